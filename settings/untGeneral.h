@@ -1,0 +1,67 @@
+#pragma once
+// The settings file shared with the POS ("Servinek.ini") and the small helpers
+// every part of the desk uses.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "os/Platform.h"
+
+namespace od {
+
+// A settings write the system refused; the message names the file.
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads and writes the settings file. Nothing is cached: every call finds the
+// file again (location rule), reads or rewrites it and closes it.
+class SettingsStore {
+public:
+    // devFolder: where SETTINGS/TEST=1 in the local file sends every read and write.
+    explicit SettingsStore(std::filesystem::path programFolder,
+                           std::filesystem::path devFolder = ORDERDESK_DEV_SETTINGS_DIR);
+
+    // The file the location rule picks now.
+    std::filesystem::path SettingsFile() const;
+    const std::filesystem::path& ProgramFolder() const { return programFolder_; }
+    const std::filesystem::path& DevFolder() const { return devFolder_; }
+    bool IsDevelopmentMode() const;  // SETTINGS/TEST of the local file is exactly "1"
+
+    // Empty text when the file, section or key is missing. Throws SettingsError when the file
+    // exists but is not text.
+    std::string Read(std::string_view section, std::string_view key) const;
+    // Creates file, section or key as needed; changes only that key's line. Throws SettingsError.
+    void Write(std::string_view section, std::string_view key, std::string_view value) const;
+
+private:
+    std::filesystem::path programFolder_;
+    std::filesystem::path devFolder_;
+};
+
+// The process-wide store behind ReadSetting / WriteSetting, set once at start-up.
+void InitSettings(const std::filesystem::path& programFolder);
+SettingsStore& Settings();
+
+std::string ReadSetting(std::string_view section, std::string_view key);
+void WriteSetting(std::string_view section, std::string_view key, std::string_view value);
+
+bool IsYemekSepetiConfigured(const SettingsStore& s = Settings());
+bool IsGetirYemekConfigured(const SettingsStore& s = Settings());
+bool IsTrendyolYemekConfigured(const SettingsStore& s = Settings());
+
+// 0 when no process has that executable name (compared without regard to case).
+ProcessId FindProcessByExeName(IProcessApi& os, std::string_view exeName);
+// First visible, enabled top-level window of the process; 0 when none or pid is 0.
+WindowHandle FindProcessWindow(IProcessApi& os, ProcessId pid);
+
+// Widths count characters (UTF-8 code points), not bytes.
+std::string PadLeft(std::string_view text, char32_t pad, int width);
+std::string ZeroPad(std::string_view text, int width);
+// Drops white space outside JSON strings; escaped quotes inside strings are honoured.
+std::string CompactJson(std::string_view text);
+std::string RemoveQuotes(std::string_view text);
+
+}  // namespace od
