@@ -34,7 +34,7 @@ std::optional<Currency> Currency::Parse(std::string_view text) {
         anyDigit = true;
         int d = c - '0';
         if (!seenSep) {
-            if (units > (INT64_MAX / kScale - 9) / 10) return std::nullopt;
+            if (units > (INT64_MAX - d) / 10) return std::nullopt;
             units = units * 10 + d;
         } else if (fracDigits < 4) {
             frac = frac * 10 + d;
@@ -46,7 +46,9 @@ std::optional<Currency> Currency::Parse(std::string_view text) {
     }
     if (!anyDigit) return std::nullopt;
     for (int i = fracDigits; i < 4; ++i) frac *= 10;
-    std::int64_t raw = units * kScale + frac + (roundUp ? 1 : 0);
+    std::int64_t raw = 0;
+    if (__builtin_mul_overflow(units, kScale, &raw) || __builtin_add_overflow(raw, frac + (roundUp ? 1 : 0), &raw))
+        return std::nullopt;
     return FromRaw(negative ? -raw : raw);
 }
 
