@@ -1,9 +1,35 @@
-// deskctl: the desk's command-line tool for support staff and tests.
+// deskctl: the desk's command-line tool for a restaurant's IT person and for tests.
+#include <cstring>
+#include <exception>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/DeskCommands.h"
+
+namespace {
+
+const char* kUsage =
+    "usage:\n"
+    "  deskctl db-init DIR                      create a demo program folder (embedded POS database, Servinek.ini)\n"
+    "  deskctl get DIR SECTION KEY              print a setting of the program folder DIR\n"
+    "  deskctl set DIR SECTION KEY VALUE        write a setting of the program folder DIR\n"
+    "  deskctl proc DIR PROCEDURE [@NAME=VALUE ...]\n"
+    "                                           run a stored procedure on DIR's database, print JSON\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::cerr << "usage: deskctl COMMAND ...\n";
-    return 2;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        std::cerr << kUsage;
+        return args.empty() ? 2 : 0;
+    }
+    try {
+        return od::RunDeskCommand(args, std::cout, std::cerr);
+    } catch (const std::exception& e) {
+        std::cerr << "deskctl: " << e.what() << "\n";
+        return 1;
+    }
 }

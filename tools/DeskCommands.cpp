@@ -1,0 +1,179 @@
+#include "tools/DeskCommands.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "app/dmdPrj.h"
+#include "os/Clock.h"
+#include "pos/EmbeddedProcedures.h"
+#include "pos/embedded/DemoData.h"
+#include "settings/untGeneral.h"
+
+namespace od {
+namespace {
+
+namespace fs = std::filesystem;
+
+int Usage(std::ostream& err, const char* line) {
+    err << "usage: deskctl " << line << "\n";
+    return 2;
+}
+
+fs::path ExistingFolder(const std::string& dir) {
+    fs::path p(dir);
+    if (!fs::is_directory(p)) throw std::runtime_error("program folder not found: " + dir);
+    return fs::absolute(p);
+}
+
+int DbInit(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    if (a.size() != 2) return Usage(err, "db-init DIR");
+    const fs::path dir = fs::absolute(a[1]);
+    fs::create_directories(dir);
+    // An existing POS database or settings file is somebody's data: never overwrite it.
+    for (const char* name : {"pos.db", "Servinek.ini"}) {
+        if (fs::exists(dir / name))
+            throw std::runtime_error((dir / name).string() + " already exists; choose an empty folder");
+    }
+    SettingsStore settings(dir);
+    SystemClock clock;
+    for (const auto& [section, key, value] : DemoSettings()) settings.Write(section, key, value);
+
+    TdmdPrj dm;
+    dm.Connect(settings);
+    InTransaction(dm.connDB, [&] {
+        CreateEmbeddedSchema(dm.connDB.Backend());
+        CreateDemoData(dm.connDB.Backend(), clock);
+    });
+    out << "created demo program folder " << dir.string() << "\n";
+    return 0;
+}
+
+int Get(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    if (a.size() != 4) return Usage(err, "get DIR SECTION KEY");
+    SettingsStore settings(ExistingFolder(a[1]));
+    out << settings.Read(a[2], a[3]) << "\n";
+    return 0;
+}
+
+int Set(const std::vector<std::string>& a, std::ostream& err) {
+    if (a.size() != 5) return Usage(err, "set DIR SECTION KEY VALUE");
+    SettingsStore settings(ExistingFolder(a[1]));
+    settings.Write(a[2], a[3], a[4]);
+    return 0;
+}
+
+nlohmann::ordered_json ToJson(const DbValue& v) {
+    switch (v.kind()) {
+        case DbValue::Kind::Null: return nullptr;
+        case DbValue::Kind::Integer: return v.AsInt();
+        case DbValue::Kind::Float: return v.AsFloat();
+        case DbValue::Kind::Boolean: return v.AsBool();
+        case DbValue::Kind::Money:
+        case DbValue::Kind::DateTime:
+        case DbValue::Kind::Text: return v.AsString();
+    }
+    return nullptr;
+}
+
+int Proc(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    if (a.size() < 3) return Usage(err, "proc DIR PROCEDURE [@NAME=VALUE ...]");
+    SettingsStore settings(ExistingFolder(a[1]));
+    TdmdPrj dm;
+    dm.Connect(settings);
+
+    TStoredProc sp(dm.connDB, a[2]);
+    sp.Refresh();
+    for (std::size_t i = 3; i < a.size(); ++i) {
+        const std::string& arg = a[i];
+        const auto eq = arg.find('=');
+        if (arg.empty() || arg[0] != '@' || eq == std::string::npos || eq == 1)
+            throw std::runtime_error("parameter must be written @NAME=VALUE: " + arg);
+        const std::string name = arg.substr(0, eq);
+        ProcParameter* param = nullptr;
+        for (auto& p : sp.Parameters()) {
+            if (p.name.size() == name.size() &&
+                std::equal(p.name.begin(), p.name.end(), name.begin(),
+                           [](char x, char y) { return std::toupper((unsigned char)x) == std::toupper((unsigned char)y); }))
+                param = &p;
+        }
+        if (!param) {
+            sp.SetParam(name, DbValue{});  // raises the layer's own "unknown parameter" error
+            continue;
+        }
+        sp.SetParam(name, ParameterValueFromText(*param, arg.substr(eq + 1)));
+    }
+    const ResultSet rows = sp.Open();
+
+    nlohmann::ordered_json result;
+    result["rows"] = nlohmann::ordered_json::array();
+    for (const auto& row : rows.rows) {
+        nlohmann::ordered_json obj = nlohmann::ordered_json::object();
+        for (std::size_t c = 0; c < rows.columns.size() && c < row.size(); ++c) obj[rows.columns[c]] = ToJson(row[c]);
+        result["rows"].push_back(std::move(obj));
+    }
+    result["return"] = sp.ReturnValue();
+    out << result.dump(2) << "\n";
+    return 0;
+}
+
+}  // namespace
+
+DbValue ParameterValueFromText(const ProcParameter& param, const std::string& text) {
+    auto fail = [&]() -> DbValue {
+        throw DbError("value \"" + text + "\" does not fit parameter " + param.name);
+    };
+    switch (param.type) {
+        case DbType::Boolean:
+            if (text == "1" || text == "true" || text == "TRUE") return DbValue::Bool(true);
+            if (text == "0" || text == "false" || text == "FALSE") return DbValue::Bool(false);
+            return fail();
+        case DbType::TinyInt:
+        case DbType::SmallInt:
+        case DbType::Integer:
+        case DbType::BigInt: {
+            std::size_t used = 0;
+            long long v = 0;
+            try {
+                v = std::stoll(text, &used);
+            } catch (const std::exception&) {
+                return fail();
+            }
+            if (used != text.size()) return fail();
+            return DbValue::Int(v);
+        }
+        case DbType::Currency: {
+            auto c = Currency::Parse(text);
+            return c ? DbValue::Money(*c) : fail();
+        }
+        case DbType::Float: {
+            std::size_t used = 0;
+            double v = 0;
+            try {
+                v = std::stod(text, &used);
+            } catch (const std::exception&) {
+                return fail();
+            }
+            if (used != text.size()) return fail();
+            return DbValue::Float(v);
+        }
+        case DbType::DateTime: {
+            auto d = ParseLooseDateTime(text);
+            return d ? DbValue::Date(*d) : fail();
+        }
+        default: return DbValue::Text(text);
+    }
+}
+
+int RunDeskCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const std::string& cmd = args.at(0);
+    if (cmd == "db-init") return DbInit(args, out, err);
+    if (cmd == "get") return Get(args, out, err);
+    if (cmd == "set") return Set(args, err);
+    if (cmd == "proc") return Proc(args, out, err);
+    err << "deskctl: unknown command \"" << cmd << "\" (try deskctl --help)\n";
+    return 2;
+}
+
+}  // namespace od
