@@ -33,7 +33,7 @@ public:
     virtual bool IsWindowEnabled(WindowHandle w) = 0;
     // Brings the window to the front, maximised.
     virtual void ShowMaximizedAndActivate(WindowHandle w) = 0;
-    // Sends a message and waits until the receiver has handled it.
+    // Sends a message and waits until the receiver has handled it. On X11 see kX11WindowMessageAtom.
     virtual std::intptr_t SendMessageBlocking(WindowHandle w, std::uint32_t msg, std::uintptr_t wParam,
                                               std::intptr_t lParam) = 0;
     // Starts a program with the shell verb "open", no parameters, normal window.
@@ -83,6 +83,12 @@ public:
 private:
     std::filesystem::path dir_;
 };
+
+// X11 has no synchronous window message. There SendMessageBlocking sends the receiving
+// window's owner a ClientMessage of this atom, format 32: l[0] = msg, l[1] = wParam (low 32
+// bits), l[2] = lParam (low 32 bits), l[3] = wParam (high 32 bits). The event has reached the
+// X server when the call returns, which then answers 0.
+inline constexpr const char* kX11WindowMessageAtom = "OD_WINDOW_MESSAGE";
 
 // Environment variable that points the program folder elsewhere (tests, demo).
 inline constexpr const char* kProgramFolderEnv = "ORDERDESK_HOME";
