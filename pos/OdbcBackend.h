@@ -1,0 +1,60 @@
+#pragma once
+// The POS's SQL Server database (or any ODBC data source) through unixODBC /
+// the Windows driver manager: one connection handle, statements per call.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pos/Database.h"
+
+namespace od {
+
+// The T-SQL batch that calls a procedure and the values bound to its '?' marks, in order.
+struct ProcedureCallSql {
+    std::string sql;
+    std::vector<DbValue> params;
+    std::vector<std::string> outputNames;  // output parameters, in the order of the final SELECT's columns
+};
+
+// Builds the call of a SQL Server procedure: only assigned parameters are passed (by name,
+// so the others keep their defaults); result sets come first, then one row with the return
+// value and the output parameters. Throws DbError for a name that is not a plain
+// procedure name (no brackets, quotes, spaces or ';' other than the group suffix).
+ProcedureCallSql BuildProcedureCall(const std::string& procName, const std::vector<ProcParameter>& params);
+
+class OdbcBackend : public IDbBackend {
+public:
+    // connectionString is a complete ODBC string ("Driver=...;..."); the login gives up after
+    // loginTimeoutSeconds.
+    explicit OdbcBackend(std::string connectionString, int loginTimeoutSeconds = 8);
+    ~OdbcBackend() override;
+    OdbcBackend(const OdbcBackend&) = delete;
+    OdbcBackend& operator=(const OdbcBackend&) = delete;
+
+    void Open() override;
+    void Close() override;
+    bool IsOpen() const override;
+    void SetCommandTimeout(int seconds) override { commandTimeout_ = seconds; }
+    void BeginTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() const override { return inTransaction_; }
+    ResultSet Query(const std::string& sql, const std::vector<DbValue>& params) override;
+    std::int64_t Execute(const std::string& sql, const std::vector<DbValue>& params) override;
+    std::vector<ProcParameter> ProcedureParameters(const std::string& procName) override;
+    ProcResult CallProcedure(const std::string& procName, const std::vector<ProcParameter>& params) override;
+
+private:
+    struct Handles;
+    // Runs sql and collects every result set that has columns; returns the rows changed.
+    std::int64_t Run(const std::string& sql, const std::vector<DbValue>& params, std::vector<ResultSet>* sets);
+    void EndTransaction(bool commit);
+
+    std::string connectionString_;
+    int loginTimeout_;
+    int commandTimeout_ = 0;
+    bool inTransaction_ = false;
+    std::unique_ptr<Handles> h_;
+};
+
+}  // namespace od
