@@ -1,0 +1,188 @@
+#include "pos/embedded/DemoData.h"
+
+#include "pos/EmbeddedProcedures.h"
+#include "settings/DateTime.h"
+
+namespace od {
+
+namespace {
+
+struct Item {
+    const char* code;
+    const char* name;
+    int stockGroup;
+    int printerGroup;
+    std::int64_t priceUnits;
+    const char* barcode;
+};
+
+// Printer groups 1 Mutfak, 2 Bar, 3 Tatlı.
+const Item kItems[] = {
+    {"STK001", "Adana Kebap", 1, 1, 320, "8690000000011"},
+    {"STK002", "Urfa Kebap", 1, 1, 320, "8690000000028"},
+    {"STK003", "Tavuk Şiş", 1, 1, 260, "8690000000035"},
+    {"STK004", "İskender", 1, 1, 380, "8690000000042"},
+    {"STK005", "Lahmacun", 2, 1, 90, "8690000000059"},
+    {"STK006", "Kıymalı Pide", 2, 1, 210, "8690000000066"},
+    {"STK007", "Kaşarlı Pide", 2, 1, 190, "8690000000073"},
+    {"STK008", "Karışık Pide", 2, 1, 240, "8690000000080"},
+    {"STK009", "Mercimek Çorbası", 3, 1, 95, "8690000000097"},
+    {"STK010", "Ezogelin Çorbası", 3, 1, 95, "8690000000103"},
+    {"STK011", "Çoban Salata", 3, 1, 80, "8690000000110"},
+    {"STK012", "Ayran", 4, 2, 35, "8690000000127"},
+    {"STK013", "Şalgam", 4, 2, 40, "8690000000134"},
+    {"STK014", "Kola", 4, 2, 45, "8690000000141"},
+    {"STK015", "Maden Suyu", 4, 2, 30, "8690000000158"},
+    {"STK016", "Türk Kahvesi", 4, 2, 60, "8690000000165"},
+    {"STK017", "Çay", 4, 2, 20, "8690000000172"},
+    {"STK018", "Künefe", 5, 3, 150, "8690000000189"},
+    {"STK019", "Sütlaç", 5, 3, 90, "8690000000196"},
+    {"STK020", "Baklava (4 Dilim)", 5, 3, 180, "8690000000202"},
+    {"STK021", "Kazandibi", 5, 3, 95, "8690000000219"},
+};
+
+struct Feature {
+    const char* stockCode;
+    const char* text;
+    std::int64_t priceUnits;
+};
+
+const Feature kFeatures[] = {
+    {"STK001", "Acılı", 0},           {"STK001", "Acısız", 0},          {"STK001", "Ekstra Lavaş", 15},
+    {"STK004", "Ekstra Tereyağı", 25}, {"STK005", "Bol Limonlu", 0},     {"STK005", "Soğansız", 0},
+    {"STK007", "Ekstra Kaşar", 40},    {"STK014", "Şekersiz", 0},        {"STK016", "Sade", 0},
+    {"STK016", "Orta", 0},             {"STK016", "Şekerli", 0},         {"STK018", "Dondurmalı", 30},
+};
+
+struct CatalogueOption {
+    const char* productId;
+    const char* optionId;
+    const char* name;
+    std::int64_t priceUnits;
+    const char* featureStockCode;  // with featureText: the POS feature it is matched to
+    const char* featureText;
+};
+
+const CatalogueOption kCatalogueOptions[] = {
+    {"64f0a1c2e4b0a1b2c3d40001", "64f0a1c2e4b0a1b2c3d4a001", "Acılı", 0, "STK001", "Acılı"},
+    {"64f0a1c2e4b0a1b2c3d40001", "64f0a1c2e4b0a1b2c3d4a002", "Ekstra Lavaş", 15, "STK001", "Ekstra Lavaş"},
+    {"64f0a1c2e4b0a1b2c3d40003", "64f0a1c2e4b0a1b2c3d4a003", "Dondurmalı", 30, nullptr, nullptr},
+    {"100734", "200511", "Ekstra Kaşar", 40, "STK007", "Ekstra Kaşar"},
+};
+
+std::int64_t IdOf(IDbBackend& db, const std::string& sql, const std::vector<DbValue>& params) {
+    return db.Query(sql, params).rows.at(0).at(0).AsInt();
+}
+
+}  // namespace
+
+const std::vector<DemoCatalogueProduct>& DemoCatalogueProducts() {
+    static const std::vector<DemoCatalogueProduct> products = {
+        {4, "64f0a1c2e4b0a1b2c3d40001", "Adana Kebap", Currency::FromUnits(320), "8690000000011"},
+        {4, "64f0a1c2e4b0a1b2c3d40002", "Lahmacun", Currency::FromUnits(90), "8690000000059"},
+        {4, "64f0a1c2e4b0a1b2c3d40003", "Künefe", Currency::FromUnits(150), "8690000000189"},
+        {4, "64f0a1c2e4b0a1b2c3d40004", "Ayran (300 ml)", Currency::FromUnits(35), ""},
+        {5, "100734", "Kaşarlı Pide", Currency::FromUnits(190), "8690000000073"},
+        {5, "100735", "İskender Porsiyon", Currency::FromUnits(380), "8690000000042"},
+        {5, "100736", "Türk Kahvesi", Currency::FromUnits(60), ""},
+    };
+    return products;
+}
+
+void CreateDemoData(IDbBackend& db, const IClock& clock) {
+    CreateEmbeddedSchema(db);
+    if (!db.Query("SELECT ID FROM TBL_SUBE_MAIN LIMIT 1", {}).Empty()) return;
+
+    const DbValue now = DbValue::Date(LocalNow(clock));
+    const auto text = [](const char* s) { return DbValue::Text(s); };
+    const auto money = [](std::int64_t units) { return DbValue::Money(Currency::FromUnits(units)); };
+
+    const bool ownTransaction = !db.InTransaction();
+    if (ownTransaction) db.BeginTransaction();
+    try {
+        const std::string branch =
+            "INSERT INTO TBL_SUBE_MAIN (ID, SUBEKODU, SUBEADI, ISMERKEZ, AKTIF, ADRES, IL, ILCE, TELEFON, CREATEDATE) "
+            "VALUES (?, ?, ?, ?, 1, ?, 'İstanbul', ?, ?, ?)";
+        db.Execute(branch, {DbValue::Int(kDemoBranchId), DbValue::Text(std::string(kDemoBranchCode)),
+                            text("Merkez Beşiktaş"), DbValue::Bool(true), text("Sinanpaşa Mah. Ihlamurdere Cad. No:12"),
+                            text("Beşiktaş"), text("0212 555 10 20"), now});
+        db.Execute(branch, {DbValue::Int(2), text("KDK"), text("Kadıköy Şube"), DbValue::Bool(false),
+                            text("Caferağa Mah. Moda Cad. No:45"), text("Kadıköy"), text("0216 555 30 40"), now});
+
+        const char* printerGroups[] = {"Mutfak", "Bar", "Tatlı"};
+        for (int i = 0; i < 3; ++i)
+            db.Execute("INSERT INTO TBL_YAZICI_GRUP (ID, GRUPADI) VALUES (?, ?)",
+                       {DbValue::Int(i + 1), text(printerGroups[i])});
+        const char* stockGroups[] = {"Kebaplar", "Pideler", "Çorba ve Salata", "İçecekler", "Tatlılar"};
+        for (int i = 0; i < 5; ++i)
+            db.Execute("INSERT INTO TBL_STOK_GRUP (ID, GRUPADI) VALUES (?, ?)", {DbValue::Int(i + 1), text(stockGroups[i])});
+
+        int plu = 100;
+        for (const Item& it : kItems) {
+            db.Execute("INSERT INTO TBL_STOK_MAIN (STOKKODU, STOKADI, STOKGRUPID, YAZICIGRUPID, FIYAT, PLUNO, DEPTNO, "
+                       "BARKODTIPID, MENSEI, KDV, CREATEDATE) VALUES (?, ?, ?, ?, ?, ?, 1, 1, 'Türkiye', 10, ?)",
+                       {text(it.code), text(it.name), DbValue::Int(it.stockGroup), DbValue::Int(it.printerGroup),
+                        money(it.priceUnits), DbValue::Int(++plu), now});
+            db.Execute("INSERT INTO TBL_STOK_BARKOD (STOKID, BARKOD) VALUES (last_insert_rowid(), ?)", {text(it.barcode)});
+        }
+        for (const Feature& f : kFeatures)
+            db.Execute("INSERT INTO TBL_STOK_OZELLIK (STOKID, ACIKLAMA, FIYAT) "
+                       "SELECT ID, ?, ? FROM TBL_STOK_MAIN WHERE STOKKODU = ?",
+                       {text(f.text), money(f.priceUnits), text(f.stockCode)});
+
+        const char* couriers[][3] = {{"Mehmet Yılmaz", "0532 111 22 33", "Beşiktaş"},
+                                     {"Ahmet Demir", "0533 444 55 66", "Şişli"},
+                                     {"Emre Kaya", "0535 777 88 99", "Kadıköy"}};
+        for (const auto& c : couriers)
+            db.Execute("INSERT INTO TBL_ADISYON_KURYE (AKTIF, KURYEADI, TELEFON, IL, ILCE, PRIMYUZDE, CREATEDATE, "
+                       "CREATEUSERID) VALUES (1, ?, ?, 'İstanbul', ?, 5, ?, 1)",
+                       {text(c[0]), text(c[1]), text(c[2]), now});
+
+        for (const DemoCatalogueProduct& p : DemoCatalogueProducts()) {
+            db.Execute("INSERT INTO TBL_STOK_YEMEK_SEPETI (TIP, PRODUCTID, OPTIONID, NAME, TITLE, PRICE, CREATEDATE) "
+                       "VALUES ('Products', ?, '', ?, ?, ?, ?)",
+                       {DbValue::Text(p.productId), DbValue::Text(p.name),
+                        text(p.platformType == 5 ? "GENEL" : "Ana Yemekler"), DbValue::Money(p.price), now});
+            if (!p.barcode.empty())
+                db.Execute("INSERT INTO TBL_STOK_YEMEK_SEPETI_ESLESME (YEMEKSEPETIID, BARKOD, CHANGEDATE) VALUES (?, ?, ?)",
+                           {DbValue::Text(p.productId), DbValue::Text(p.barcode), now});
+        }
+        for (const CatalogueOption& o : kCatalogueOptions) {
+            db.Execute("INSERT INTO TBL_STOK_YEMEK_SEPETI (TIP, PRODUCTID, OPTIONID, NAME, TITLE, PRICE, CREATEDATE) "
+                       "VALUES ('Options', ?, ?, ?, '', ?, ?)",
+                       {text(o.productId), text(o.optionId), text(o.name), money(o.priceUnits), now});
+            if (!o.featureStockCode) continue;
+            const std::int64_t feature =
+                IdOf(db,
+                     "SELECT O.ID FROM TBL_STOK_OZELLIK O JOIN TBL_STOK_MAIN S ON S.ID = O.STOKID "
+                     "WHERE S.STOKKODU = ? AND O.ACIKLAMA = ?",
+                     {text(o.featureStockCode), text(o.featureText)});
+            db.Execute("INSERT INTO TBL_STOK_OZELLIK_YEMEK_SEPETI (YEMEKSEPETIID, OZELLIKID, CHANGEDATE) VALUES (?, ?, ?)",
+                       {text(o.optionId), DbValue::Int(feature), now});
+        }
+    } catch (...) {
+        if (ownTransaction) db.Rollback();
+        throw;
+    }
+    if (ownTransaction) db.Commit();
+}
+
+std::vector<std::tuple<std::string, std::string, std::string>> DemoSettings(std::string_view printerName) {
+    std::vector<std::tuple<std::string, std::string, std::string>> s = {
+        {"SETTINGS", "CONNSTR", "Provider=SQLite;Data Source=pos.db"},
+        {"SETTINGS", "USERCODE", "DEMO"},
+        {"SETTINGS", "TEST", "0"},
+        {"SIPARIS", "SUBEKODU", std::string(kDemoBranchCode)},
+        {"DB", "SUBEID", std::to_string(kDemoBranchId)},
+        {"DB", "SERVINEKKAYITSAYISI", "100"},
+        {"SERVINEK", "NOACCEPT", "0"},
+    };
+    if (!printerName.empty()) {
+        const std::string printer(printerName);
+        s.emplace_back("SETTINGS", "ADISYONPRINTER", printer);
+        for (const char* group : {"1", "2", "3"}) s.emplace_back("PRINTERS", group, printer);
+    }
+    return s;
+}
+
+}  // namespace od
