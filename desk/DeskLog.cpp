@@ -1,0 +1,87 @@
+#include "desk/DeskLog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "settings/TextCodec.h"
+#include "settings/untGeneral.h"
+
+namespace od {
+namespace {
+
+// The code page cannot hold every character (emoji in a customer note); Windows writes '?'
+// for those, and so do we rather than lose the line.
+std::string ToCodePage(std::string_view utf8) {
+    std::string out;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const Utf8Step step = NextUtf8(utf8, pos);
+        const std::size_t len = step.length ? step.length : 1;
+        auto bytes = step.valid ? EncodeText(utf8.substr(pos, len), TextEncoding::Windows1254) : std::nullopt;
+        out += bytes ? *bytes : std::string("?");
+        pos += len;
+    }
+    return out;
+}
+
+}  // namespace
+
+DeskLog::DeskLog(std::filesystem::path programFolder, const IClock& clock, std::string prefix)
+    : programFolder_(std::move(programFolder)), clock_(clock), prefix_(std::move(prefix)) {}
+
+std::string DeskLog::FileNameFor(std::string_view prefix, TDateTime localDate) {
+    const DateTimeParts p = DecodeDateTime(localDate);
+    return std::string(prefix) + ZeroPad(std::to_string(p.day), 2) + ZeroPad(std::to_string(p.month), 2) +
+           ZeroPad(std::to_string(p.year), 2) + "_LOG.TXT";
+}
+
+std::string DeskLog::TimeStamp(TDateTime local) {
+    const DateTimeParts p = DecodeDateTime(local);
+    const std::string full = FormatTurkish(local);
+    if (p.hour == 0 && p.minute == 0 && p.second == 0 && p.millisecond == 0) return full.substr(0, 10);
+    return full;
+}
+
+std::filesystem::path DeskLog::TodayFile() const {
+    return programFolder_ / "LOGS" / FileNameFor(prefix_, LocalNow(clock_));
+}
+
+void DeskLog::Log(std::string_view data) {
+    const TDateTime now = LocalNow(clock_);
+    const std::string line = TimeStamp(now) + " -> " + std::string(data);
+    const std::filesystem::path file = programFolder_ / "LOGS" / FileNameFor(prefix_, now);
+
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::FILE* f = std::fopen(file.c_str(), "ab");
+    if (!f) throw std::system_error(errno, std::generic_category(), "log file " + file.string());
+    const std::string bytes = ToCodePage(line) + "\r\n";
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!ok || !closed) throw std::system_error(EIO, std::generic_category(), "log file " + file.string());
+
+    for (const auto& listener : listeners_) listener(line);
+}
+
+std::vector<std::string> DeskLog::ReadToday() const {
+    std::vector<std::string> lines;
+    std::ifstream in(TodayFile(), std::ios::binary);
+    if (!in) return lines;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = DecodeText(buffer.str(), TextEncoding::Windows1254);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace od

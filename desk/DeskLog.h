@@ -1,0 +1,46 @@
+#pragma once
+// The desk's activity log: one text file per day under LOGS in the program
+// folder, in the POS computers' code page (1254) with CRLF line ends, and a
+// feed of the same lines for the board's memo.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/Clock.h"
+#include "settings/DateTime.h"
+
+namespace od {
+
+class DeskLog {
+public:
+    using Listener = std::function<void(const std::string& line)>;
+
+    // prefix: "SERVINEKSIPARIS_" for the board; the matching windows use their own.
+    DeskLog(std::filesystem::path programFolder, const IClock& clock, std::string prefix = "SERVINEKSIPARIS_");
+
+    // Appends "time stamp -> data" to today's file (created with its folder when missing)
+    // and hands the line to every listener. Throws std::system_error when the file cannot be
+    // written; the caller decides.
+    void Log(std::string_view data);
+
+    void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
+
+    // Today's file: prefix + ZeroPad(day) + ZeroPad(month) + ZeroPad(year) + "_LOG.TXT".
+    // The year gives its first two digits, so "SERVINEKSIPARIS_050320_LOG.TXT" on 5 March 2026.
+    std::filesystem::path TodayFile() const;
+    static std::string FileNameFor(std::string_view prefix, TDateTime localDate);
+    // "dd.MM.yyyy HH:mm:ss"; at exactly midnight only "dd.MM.yyyy", as Windows prints it.
+    static std::string TimeStamp(TDateTime local);
+    // Today's file as UTF-8 lines (empty when there is none yet), for the memo at start.
+    std::vector<std::string> ReadToday() const;
+
+private:
+    std::filesystem::path programFolder_;
+    const IClock& clock_;
+    std::string prefix_;
+    std::vector<Listener> listeners_;
+};
+
+}  // namespace od

@@ -1,0 +1,67 @@
+#pragma once
+// The new-order alert: "Uyari.wav" played up to five times on a worker thread.
+// The board holds a reference to the running alert and starts a new one only
+// while it holds none; a stop request takes effect after the current round.
+#include <atomic>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "os/Platform.h"
+
+namespace od {
+
+class TWavThread {
+public:
+    static constexpr int kRounds = 5;
+
+    // Runs Execute on its own thread at once.
+    TWavThread(ISound& sound, std::filesystem::path wavFile);
+    ~TWavThread();  // joins
+    TWavThread(const TWavThread&) = delete;
+    TWavThread& operator=(const TWavThread&) = delete;
+
+    void Stop() { IsStop = true; }
+    bool Finished() const { return finished_; }
+    int RoundsPlayed() const { return rounds_; }
+    void Join();
+
+    std::atomic<bool> IsStop{false};
+
+private:
+    void Execute();
+    ISound& sound_;
+    std::filesystem::path wavFile_;
+    std::atomic<bool> finished_{false};
+    std::atomic<int> rounds_{0};
+    std::thread thread_;
+};
+
+// The board's WavThread reference and the threads it let go of.
+class AlertSound {
+public:
+    AlertSound(ISound& sound, std::filesystem::path programFolder);
+    ~AlertSound();
+
+    // Starts an alert when "Uyari.wav" exists and no alert is referenced (or the referenced one
+    // has finished). Returns true when one was started.
+    bool StartIfIdle();
+    // Opening an order: the referenced alert stops after its current round; the reference clears.
+    void StopCurrent();
+    // After the detail window: forget the reference; an alert started meanwhile plays on.
+    void ClearReference();
+    bool Running() const;
+    // Waits for every alert thread (shutdown, tests).
+    void JoinAll();
+
+private:
+    void Prune();
+    ISound& sound_;
+    std::filesystem::path wavFile_;
+    std::list<std::unique_ptr<TWavThread>> threads_;
+    TWavThread* current_ = nullptr;
+};
+
+}  // namespace od

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "desk/TWavThread.h"
+#include "os/Fakes.h"
+
+namespace od {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Holds each play open until the test lets it finish, so rounds can be counted exactly.
+class Gate {
+public:
+    void Enter() {
+        std::unique_lock lock(m_);
+        ++entered_;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return released_ > 0; });
+        --released_;
+    }
+    // Waits until the n-th round has started playing.
+    void WaitForRound(int n) {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return entered_ >= n; });
+    }
+    void Release(int n = 1) {
+        std::lock_guard lock(m_);
+        released_ += n;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    int entered_ = 0;
+    int released_ = 0;
+};
+
+class AlertSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("alert-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / "Uyari.wav") << "RIFF";
+        sound_.SetOnPlay([this](const fs::path&) { gate_.Enter(); });
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+    Gate gate_;
+    FakeSound sound_;
+};
+
+TEST_F(AlertSoundTest, PlaysFiveRoundsAndOnlyOneAlertAtATime) {
+    AlertSound alert(sound_, dir_);
+    ASSERT_TRUE(alert.StartIfIdle());
+    gate_.WaitForRound(1);
+    EXPECT_FALSE(alert.StartIfIdle());  // a second tick with new orders while it plays
+    gate_.Release(5);
+    alert.JoinAll();
+    EXPECT_EQ(sound_.PlayCount(), 5u);
+    EXPECT_FALSE(alert.Running());
+    EXPECT_EQ(sound_.Plays()[0], dir_ / "Uyari.wav");
+
+    gate_.Release(5);
+    EXPECT_TRUE(alert.StartIfIdle());  // the finished one no longer blocks
+    alert.JoinAll();
+    EXPECT_EQ(sound_.PlayCount(), 10u);
+}
+
+TEST_F(AlertSoundTest, OpeningAnOrderStopsAfterTheCurrentRound) {
+    AlertSound alert(sound_, dir_);
+    ASSERT_TRUE(alert.StartIfIdle());
+    gate_.WaitForRound(1);
+    gate_.Release(1);  // first round ends
+    gate_.WaitForRound(2);  // second round is playing
+    alert.StopCurrent();
+    gate_.Release(1);
+    alert.JoinAll();
+    EXPECT_EQ(sound_.PlayCount(), 2u);
+}
+
+TEST_F(AlertSoundTest, AlertStartedWhileDetailWindowOpenPlaysOn) {
+    AlertSound alert(sound_, dir_);
+    alert.StopCurrent();  // detail window opens with no alert running
+    ASSERT_TRUE(alert.StartIfIdle());  // a tick inside the modal window finds new orders
+    gate_.WaitForRound(1);
+    alert.ClearReference();  // the window closes: reference dropped, no stop
+    gate_.Release(5);
+    alert.JoinAll();
+    EXPECT_EQ(sound_.PlayCount(), 5u);
+}
+
+TEST_F(AlertSoundTest, NoSoundFileNoAlert) {
+    fs::remove(dir_ / "Uyari.wav");
+    AlertSound alert(sound_, dir_);
+    EXPECT_FALSE(alert.StartIfIdle());
+    EXPECT_EQ(sound_.PlayCount(), 0u);
+}
+
+}  // namespace
+}  // namespace od

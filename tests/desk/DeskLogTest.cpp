@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "desk/DeskLog.h"
+
+namespace od {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TimePoint UtcAt(int y, int mo, int d, int h, int mi, int s) {
+    return UtcToTimePoint(EncodeDateTime(y, mo, d, h, mi, s));
+}
+
+class DeskLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        dir_ = fs::temp_directory_path() / ("desklog-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST(DeskLogNames, DailyFileNameTakesTheFirstTwoDigitsOfTheYear) {
+    struct Case {
+        int y, m, d;
+        const char* name;
+    } cases[] = {
+        {2026, 3, 5, "SERVINEKSIPARIS_050320_LOG.TXT"},
+        {2025, 12, 31, "SERVINEKSIPARIS_311220_LOG.TXT"},
+        {2026, 12, 31, "SERVINEKSIPARIS_311220_LOG.TXT"},  // same file as the year before
+        {2026, 11, 12, "SERVINEKSIPARIS_121120_LOG.TXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DeskLog::FileNameFor("SERVINEKSIPARIS_", EncodeDateTime(c.y, c.m, c.d, 15)), c.name);
+    }
+}
+
+TEST(DeskLogNames, TimeStampLeavesOutMidnight) {
+    EXPECT_EQ(DeskLog::TimeStamp(EncodeDateTime(2026, 3, 5, 9, 7, 3)), "05.03.2026 09:07:03");
+    EXPECT_EQ(DeskLog::TimeStamp(EncodeDateTime(2026, 3, 5)), "05.03.2026");
+    EXPECT_EQ(DeskLog::TimeStamp(EncodeDateTime(2026, 3, 5, 0, 0, 1)), "05.03.2026 00:00:01");
+}
+
+TEST_F(DeskLogTest, AppendsCodePageLinesWithCrLfAndFeedsListeners) {
+    FakeClock clock(UtcAt(2026, 3, 5, 14, 30, 0));
+    DeskLog log(dir_, clock);
+    std::vector<std::string> seen;
+    log.AddListener([&](const std::string& line) { seen.push_back(line); });
+
+    log.Log("Getir Yemek Sipariş Alımında Hata : bağlantı yok");
+    clock.Advance(std::chrono::seconds(5));
+    log.Log("emoji 🍕 gets a question mark");
+
+    const fs::path file = dir_ / "LOGS" / "SERVINEKSIPARIS_050320_LOG.TXT";
+    ASSERT_TRUE(fs::exists(file));  // LOGS was missing and is made on demand
+    EXPECT_EQ(ReadBytes(file),
+              "05.03.2026 14:30:00 -> Getir Yemek Sipari\xFE Al\xFDm\xFDnda Hata : ba\xF0lant\xFD yok\r\n"
+              "05.03.2026 14:30:05 -> emoji ? gets a question mark\r\n");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "05.03.2026 14:30:00 -> Getir Yemek Sipariş Alımında Hata : bağlantı yok");
+
+    const auto lines = log.ReadToday();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], seen[0]);
+}
+
+TEST_F(DeskLogTest, ExistingFileIsAppendedNotReplaced) {
+    fs::create_directories(dir_ / "LOGS");
+    std::ofstream(dir_ / "LOGS" / "SERVINEKSIPARIS_050320_LOG.TXT", std::ios::binary) << "eski satir\r\n";
+    FakeClock clock(UtcAt(2026, 3, 5, 8, 0, 0));
+    DeskLog log(dir_, clock);
+    log.Log("yeni");
+    EXPECT_EQ(ReadBytes(dir_ / "LOGS" / "SERVINEKSIPARIS_050320_LOG.TXT"),
+              "eski satir\r\n05.03.2026 08:00:00 -> yeni\r\n");
+}
+
+TEST_F(DeskLogTest, UnwritableLogRaisesToTheCaller) {
+    // A file where the LOGS folder should be: nothing can be created below it.
+    std::ofstream(dir_ / "LOGS") << "not a folder";
+    FakeClock clock(UtcAt(2026, 3, 5, 8, 0, 0));
+    DeskLog log(dir_, clock);
+    bool told = false;
+    log.AddListener([&](const std::string&) { told = true; });
+    EXPECT_THROW(log.Log("kaybolmasın"), std::system_error);
+    EXPECT_FALSE(told);
+}
+
+}  // namespace
+}  // namespace od
