@@ -206,13 +206,14 @@ public:
         if (!d) return {};
         XErrorTrap trap(d);
         const Window root = DefaultRootWindow(d);
-        std::vector<unsigned long> ids;
+        // The window manager's lists leave out its own frames and helper windows. Stacking
+        // order and the server's child list name the bottom window first, the client list the
+        // oldest; callers expect the front window first, as on Windows.
         bool bottomFirst = true;
-        // The window manager's lists leave out its own frames and helper windows.
-        ids = Property32(d, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+        std::vector<unsigned long> ids = Property32(d, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
         if (ids.empty()) {
             ids = Property32(d, root, "_NET_CLIENT_LIST", XA_WINDOW);
-            bottomFirst = false;
+            bottomFirst = ids.empty();
         }
         if (ids.empty()) {
             Window rootReturn = 0, parent = 0;
@@ -223,7 +224,6 @@ public:
                 XFree(children);
             }
         }
-        // Stacking order lists the bottom window first; callers expect the front one first.
         if (bottomFirst) std::reverse(ids.begin(), ids.end());
         return {ids.begin(), ids.end()};
     }
