@@ -2,19 +2,14 @@
 // The settings file shared with the POS ("Servinek.ini") and the small helpers
 // every part of the desk uses.
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "os/Platform.h"
+#include "settings/IniFile.h"  // SettingsError
+#include "settings/SettingKeys.h"
 
 namespace od {
-
-// A settings write the system refused; the message names the file.
-class SettingsError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Reads and writes the settings file. Nothing is cached: every call finds the
 // file again (location rule), reads or rewrites it and closes it.
@@ -35,6 +30,9 @@ public:
     std::string Read(std::string_view section, std::string_view key) const;
     // Creates file, section or key as needed; changes only that key's line. Throws SettingsError.
     void Write(std::string_view section, std::string_view key, std::string_view value) const;
+    // The key's value, or its default when the value is missing or empty.
+    std::string Read(const SettingKey& key) const;
+    void Write(const SettingKey& key, std::string_view value) const;
 
 private:
     std::filesystem::path programFolder_;
@@ -47,6 +45,8 @@ SettingsStore& Settings();
 
 std::string ReadSetting(std::string_view section, std::string_view key);
 void WriteSetting(std::string_view section, std::string_view key, std::string_view value);
+std::string ReadSetting(const SettingKey& key);
+void WriteSetting(const SettingKey& key, std::string_view value);
 
 bool IsYemekSepetiConfigured(const SettingsStore& s = Settings());
 bool IsGetirYemekConfigured(const SettingsStore& s = Settings());

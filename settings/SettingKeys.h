@@ -1,0 +1,93 @@
+#pragma once
+// Every section and key of the settings file the desk reads or writes, with the
+// value a reader takes when the key is missing or empty. Code names keys only
+// through these constants.
+#include <string_view>
+
+namespace od {
+
+// A key of the settings file and what a reader takes when it is missing or empty.
+struct SettingKey {
+    std::string_view section;
+    std::string_view key;
+    std::string_view defaultValue;
+};
+
+namespace sections {
+inline constexpr std::string_view kSettings = "SETTINGS";
+inline constexpr std::string_view kSiparis = "SIPARIS";
+inline constexpr std::string_view kDb = "DB";
+inline constexpr std::string_view kServinek = "SERVINEK";
+inline constexpr std::string_view kYemekSepeti = "YEMEKSEPETI";
+inline constexpr std::string_view kGetirYemek = "GETIRYEMEK";
+inline constexpr std::string_view kTrendyolYemek = "TRENDYOLYEMEK";
+// One key per printer group id, value = printer name; written by the POS.
+inline constexpr std::string_view kPrinters = "PRINTERS";
+inline constexpr std::string_view kCopyPrinters = "COPYPRINTERS";
+// Named after the order board window, which keeps its grid layout version here.
+inline constexpr std::string_view kOrderBoardLayout = "frmOnlineSiparisler";
+}  // namespace sections
+
+namespace keys {
+// Written by the POS.
+inline constexpr SettingKey kConnStr{sections::kSettings, "CONNSTR", ""};
+inline constexpr SettingKey kUserCode{sections::kSettings, "USERCODE", ""};
+// "1" = development machine. Always read from the local file.
+inline constexpr SettingKey kTest{sections::kSettings, "TEST", ""};
+// The settings windows offer kNoTicketPrinter first so that no installed printer is chosen.
+inline constexpr SettingKey kAdisyonPrinter{sections::kSettings, "ADISYONPRINTER", ""};
+inline constexpr std::string_view kNoTicketPrinter = "Yazıcıya Gönderilmesin";
+
+// Older single last-order time; when non-empty it stands for all three platforms.
+inline constexpr SettingKey kSonSiparisTarihi{sections::kSettings, "SONSIPARISTARIHI", ""};
+// Empty means kLastOrderLookBackDays before now, which the reader computes.
+inline constexpr SettingKey kSonSiparisTarihiYemekSepeti{sections::kSettings, "SONSIPARISTARIHIYEMEKSEPETI", ""};
+inline constexpr SettingKey kSonSiparisTarihiGetirYemek{sections::kSettings, "SONSIPARISTARIHIGETIRYEMEK", ""};
+inline constexpr SettingKey kSonSiparisTarihiTrendyolYemek{sections::kSettings,
+                                                           "SONSIPARISTARIHITRENDYOLYEMEK", ""};
+inline constexpr int kLastOrderLookBackDays = 365;
+
+// Empty branch code = head office.
+inline constexpr SettingKey kSubeKodu{sections::kSiparis, "SUBEKODU", ""};
+// Shared with the POS: new-order marker, order to take over.
+inline constexpr SettingKey kYeniSiparis{sections::kSiparis, "YENISIPARIS", ""};
+inline constexpr SettingKey kSiparisId{sections::kSiparis, "SIPARISID", ""};
+
+// Empty = no branch filter on the order list.
+inline constexpr SettingKey kSubeId{sections::kDb, "SUBEID", ""};
+inline constexpr SettingKey kServinekKayitSayisi{sections::kDb, "SERVINEKKAYITSAYISI", "100"};
+
+// "1" = store new orders without accepting them on the platform.
+inline constexpr SettingKey kNoAccept{sections::kServinek, "NOACCEPT", ""};
+// Set to "1" as a signal to the POS after new orders were stored.
+inline constexpr SettingKey kIsSiparis{sections::kServinek, "ISSIPARIS", ""};
+
+// Non-empty = Yemeksepeti in use.
+inline constexpr SettingKey kYemekSepetiApiUrl{sections::kYemekSepeti, "APIURL", ""};
+// Read as a whole number, set when not 0.
+inline constexpr SettingKey kYemekSepetiKuryesi{sections::kYemekSepeti, "YEMEKSEPETIKURYESI", "0"};
+inline constexpr SettingKey kYemekSepetiPrint{sections::kYemekSepeti, "PRINT", ""};
+
+// Non-empty = Getir Yemek in use.
+inline constexpr SettingKey kGetirRestaurantSecretKey{sections::kGetirYemek, "RESTAURANTSECRETKEY", ""};
+// The platform's test mode; unrelated to SETTINGS/TEST.
+inline constexpr SettingKey kGetirTest{sections::kGetirYemek, "TEST", "0"};
+inline constexpr SettingKey kGetirPrint{sections::kGetirYemek, "PRINT", "0"};
+
+// Non-empty = Trendyol Yemek in use.
+inline constexpr SettingKey kTrendyolRestaurantId{sections::kTrendyolYemek, "RESTAURANTID", ""};
+inline constexpr SettingKey kTrendyolSupplierId{sections::kTrendyolYemek, "SUPPLIERID", ""};
+// API user name and password of the supplier API.
+inline constexpr SettingKey kTrendyolApiKey{sections::kTrendyolYemek, "APIKEY", ""};
+inline constexpr SettingKey kTrendyolApiSecret{sections::kTrendyolYemek, "APISECRET", ""};
+inline constexpr SettingKey kTrendyolPrint{sections::kTrendyolYemek, "PRINT", "0"};
+
+// Empty = the board's grid layout is not restored.
+inline constexpr SettingKey kOrderBoardLayoutVersion{sections::kOrderBoardLayout, "Version", ""};
+}  // namespace keys
+
+// Flags are written as "1" / "0" and read by comparing with "1".
+inline constexpr std::string_view kFlagOn = "1";
+inline constexpr std::string_view kFlagOff = "0";
+
+}  // namespace od
