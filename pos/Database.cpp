@@ -15,7 +15,9 @@ namespace od {
 
 namespace {
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 std::string ToLower(std::string_view s) {
     std::string r(s);
@@ -32,7 +34,9 @@ bool IStartsWith(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && IEquals(s.substr(0, prefix.size()), prefix);
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view Trim(std::string_view t) {
     while (!t.empty() && IsSpace(t.front())) t.remove_prefix(1);
@@ -114,7 +118,9 @@ std::vector<Segment> Tokenize(std::string_view text) {
     return out;
 }
 
-bool IsPasswordKey(std::string_view key) { return IEquals(key, "Password") || IEquals(key, "PWD"); }
+bool IsPasswordKey(std::string_view key) {
+    return IEquals(key, "Password") || IEquals(key, "PWD");
+}
 
 // An ODBC attribute value, braced when it could otherwise be misread.
 std::string OdbcValue(std::string_view v) {
@@ -198,7 +204,8 @@ std::string MaskConnectionString(std::string_view text) {
 
 std::string OleDbToOdbc(std::string_view oleDb, std::string_view odbcDriver) {
     const ConnectionStringParts parts = ParseConnectionString(oleDb);
-    const std::string driver = odbcDriver.empty() ? std::string(OD_SQLSERVER_ODBC_DRIVER) : std::string(odbcDriver);
+    const std::string driver =
+        odbcDriver.empty() ? std::string(OD_SQLSERVER_ODBC_DRIVER) : std::string(odbcDriver);
     const bool freeTds = IEquals(driver, "FreeTDS");
 
     // OLE DB lets a later item override an earlier one (the appended Application Name does).
@@ -244,7 +251,8 @@ std::string OleDbToOdbc(std::string_view oleDb, std::string_view odbcDriver) {
             if (port.empty()) port = std::string(Trim(server.substr(comma + 1)));
             server = std::string(Trim(server.substr(0, comma)));
         }
-        if (server == "." || IEquals(server, "(local)")) server = "localhost";
+        if (server == "." || IEquals(server, "(local)"))
+            server = "localhost";
         else if (IStartsWith(server, ".\\") || IStartsWith(server, "(local)\\"))
             server = "localhost" + server.substr(server.find('\\'));
     }
@@ -344,7 +352,9 @@ void TConnection::Close() {
     backend_.reset();
 }
 
-bool TConnection::Connected() const { return backend_ && backend_->IsOpen(); }
+bool TConnection::Connected() const {
+    return backend_ && backend_->IsOpen();
+}
 
 IDbBackend& TConnection::Backend() {
     if (!Connected()) throw DbError("Veritabanı bağlantısı açık değil");
@@ -356,10 +366,18 @@ void TConnection::AttachBackend(std::unique_ptr<IDbBackend> backend) {
     if (backend_) backend_->SetCommandTimeout(commandTimeout_);
 }
 
-void TConnection::BeginTrans() { Backend().BeginTransaction(); }
-void TConnection::CommitTrans() { Backend().Commit(); }
-void TConnection::RollbackTrans() { Backend().Rollback(); }
-bool TConnection::InTransaction() const { return Connected() && backend_->InTransaction(); }
+void TConnection::BeginTrans() {
+    Backend().BeginTransaction();
+}
+void TConnection::CommitTrans() {
+    Backend().Commit();
+}
+void TConnection::RollbackTrans() {
+    Backend().Rollback();
+}
+bool TConnection::InTransaction() const {
+    return Connected() && backend_->InTransaction();
+}
 
 ResultSet TConnection::Query(const std::string& sql, const std::vector<DbValue>& params) {
     return Backend().Query(sql, params);
@@ -420,7 +438,9 @@ ResultSet TStoredProc::Open() {
     return std::move(r.resultSets.front());
 }
 
-void TStoredProc::ExecProc() { Run(); }
+void TStoredProc::ExecProc() {
+    Run();
+}
 
 std::int64_t TStoredProc::ReturnValue() const {
     for (const ProcParameter& p : params_)

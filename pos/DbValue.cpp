@@ -98,11 +98,14 @@ DbValue DbValue::Bool(bool v) {
 
 std::int64_t DbValue::AsInt() const {
     switch (kind_) {
-        case Kind::Null: return 0;
+        case Kind::Null:
+            return 0;
         case Kind::Integer:
-        case Kind::Boolean: return i_;
+        case Kind::Boolean:
+            return i_;
         case Kind::Float:
-        case Kind::DateTime: return RoundToInt(d_, "Sayı");
+        case Kind::DateTime:
+            return RoundToInt(d_, "Sayı");
         case Kind::Money: {
             // Round half away from zero, as money is shown.
             const std::int64_t q = i_ / Currency::kScale;
@@ -122,12 +125,16 @@ std::int64_t DbValue::AsInt() const {
 
 double DbValue::AsFloat() const {
     switch (kind_) {
-        case Kind::Null: return 0;
+        case Kind::Null:
+            return 0;
         case Kind::Integer:
-        case Kind::Boolean: return static_cast<double>(i_);
+        case Kind::Boolean:
+            return static_cast<double>(i_);
         case Kind::Float:
-        case Kind::DateTime: return d_;
-        case Kind::Money: return Currency::FromRaw(i_).ToDouble();
+        case Kind::DateTime:
+            return d_;
+        case Kind::Money:
+            return Currency::FromRaw(i_).ToDouble();
         case Kind::Text:
             if (auto d = ParseReal(s_)) return *d;
             CannotRead(s_, "sayı");
@@ -137,7 +144,8 @@ double DbValue::AsFloat() const {
 
 Currency DbValue::AsCurrency() const {
     switch (kind_) {
-        case Kind::Null: return {};
+        case Kind::Null:
+            return {};
         case Kind::Integer:
         case Kind::Boolean:
             if (i_ > std::numeric_limits<std::int64_t>::max() / Currency::kScale ||
@@ -148,7 +156,8 @@ Currency DbValue::AsCurrency() const {
         case Kind::DateTime:
             if (!std::isfinite(d_) || std::fabs(d_) > 9.2e14) throw DbError("Tutar aralık dışı");
             return Currency::FromDouble(d_);
-        case Kind::Money: return Currency::FromRaw(i_);
+        case Kind::Money:
+            return Currency::FromRaw(i_);
         case Kind::Text:
             if (auto c = Currency::Parse(s_)) return *c;
             // Exponent forms ("1.5E+2") come from drivers that print floats.
@@ -160,12 +169,16 @@ Currency DbValue::AsCurrency() const {
 
 TDateTime DbValue::AsDateTime() const {
     switch (kind_) {
-        case Kind::Null: return 0;
+        case Kind::Null:
+            return 0;
         case Kind::Integer:
-        case Kind::Boolean: return static_cast<double>(i_);
+        case Kind::Boolean:
+            return static_cast<double>(i_);
         case Kind::Float:
-        case Kind::DateTime: return d_;
-        case Kind::Money: return Currency::FromRaw(i_).ToDouble();
+        case Kind::DateTime:
+            return d_;
+        case Kind::Money:
+            return Currency::FromRaw(i_).ToDouble();
         case Kind::Text:
             if (auto t = ParseLooseDateTime(s_)) return *t;
             if (auto d = ParseReal(s_)) return *d;
@@ -176,18 +189,22 @@ TDateTime DbValue::AsDateTime() const {
 
 bool DbValue::AsBool() const {
     switch (kind_) {
-        case Kind::Null: return false;
+        case Kind::Null:
+            return false;
         case Kind::Integer:
         case Kind::Boolean:
-        case Kind::Money: return i_ != 0;
+        case Kind::Money:
+            return i_ != 0;
         case Kind::Float:
-        case Kind::DateTime: return d_ != 0;
+        case Kind::DateTime:
+            return d_ != 0;
         case Kind::Text: {
             const std::string_view t = Trim(s_);
             std::string lower(t);
             for (char& c : lower)
                 if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (lower.empty() || lower == "false" || lower == "no" || lower == "hayır" || lower == "f") return false;
+            if (lower.empty() || lower == "false" || lower == "no" || lower == "hayır" || lower == "f")
+                return false;
             if (lower == "true" || lower == "yes" || lower == "evet" || lower == "t") return true;
             if (auto d = ParseReal(lower)) return *d != 0;
             CannotRead(s_, "mantıksal değer");
@@ -198,12 +215,18 @@ bool DbValue::AsBool() const {
 
 std::string DbValue::AsString() const {
     switch (kind_) {
-        case Kind::Null: return {};
-        case Kind::Integer: return std::to_string(i_);
-        case Kind::Boolean: return i_ ? "1" : "0";
-        case Kind::Money: return Currency::FromRaw(i_).ToString();
-        case Kind::DateTime: return FormatIso(d_);
-        case Kind::Text: return s_;
+        case Kind::Null:
+            return {};
+        case Kind::Integer:
+            return std::to_string(i_);
+        case Kind::Boolean:
+            return i_ ? "1" : "0";
+        case Kind::Money:
+            return Currency::FromRaw(i_).ToString();
+        case Kind::DateTime:
+            return FormatIso(d_);
+        case Kind::Text:
+            return s_;
         case Kind::Float: {
             // Shortest text that reads back to the same double, without an exponent for everyday values.
             char buf[64];
@@ -220,13 +243,17 @@ std::string DbValue::AsString() const {
 bool DbValue::operator==(const DbValue& o) const {
     if (kind_ != o.kind_) return false;
     switch (kind_) {
-        case Kind::Null: return true;
+        case Kind::Null:
+            return true;
         case Kind::Integer:
         case Kind::Boolean:
-        case Kind::Money: return i_ == o.i_;
+        case Kind::Money:
+            return i_ == o.i_;
         case Kind::Float:
-        case Kind::DateTime: return d_ == o.d_;
-        case Kind::Text: return s_ == o.s_;
+        case Kind::DateTime:
+            return d_ == o.d_;
+        case Kind::Text:
+            return s_ == o.s_;
     }
     return false;
 }

@@ -14,7 +14,9 @@ namespace od {
 
 namespace {
 
-bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+bool Succeeded(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 
 // All diagnostic records of a handle as one line ("[08001] ... ; [01000] ...").
 std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
@@ -24,7 +26,8 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
         SQLINTEGER native = 0;
         SQLCHAR message[1024] = {};
         SQLSMALLINT length = 0;
-        if (!Succeeded(SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length))) break;
+        if (!Succeeded(SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length)))
+            break;
         if (!out.empty()) out += "; ";
         out += "[" + std::string(reinterpret_cast<char*>(state)) + "] " + reinterpret_cast<char*>(message);
     }
@@ -42,7 +45,8 @@ void Check(SQLRETURN rc, const std::string& what, SQLSMALLINT type, SQLHANDLE ha
 struct Statement {
     SQLHSTMT h = SQL_NULL_HSTMT;
     explicit Statement(SQLHDBC dbc) {
-        if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h))) Fail("ODBC komutu oluşturulamadı", SQL_HANDLE_DBC, dbc);
+        if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h)))
+            Fail("ODBC komutu oluşturulamadı", SQL_HANDLE_DBC, dbc);
     }
     ~Statement() {
         if (h != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, h);
@@ -71,29 +75,30 @@ void BindParams(SQLHSTMT stmt, const std::vector<DbValue>& params, std::vector<P
         switch (v.kind()) {
             case DbValue::Kind::Null:
                 b.indicator = SQL_NULL_DATA;
-                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
-                                      &b.indicator);
+                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr,
+                                      0, &b.indicator);
                 break;
             case DbValue::Kind::Integer:
                 b.integer = v.AsInt();
-                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &b.integer, 0,
-                                      nullptr);
+                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0,
+                                      &b.integer, 0, nullptr);
                 break;
             case DbValue::Kind::Boolean:
                 b.bit = v.AsBool() ? 1 : 0;
-                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &b.bit, 0, nullptr);
+                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &b.bit, 0,
+                                      nullptr);
                 break;
             case DbValue::Kind::Float:
                 b.real = v.AsFloat();
-                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.real, 0,
-                                      nullptr);
+                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.real,
+                                      0, nullptr);
                 break;
             case DbValue::Kind::Money:
                 // Decimal text keeps all four decimals exact; a double would not.
                 b.text = v.AsString();
                 b.indicator = static_cast<SQLLEN>(b.text.size());
-                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 19, 4, b.text.data(),
-                                      static_cast<SQLLEN>(b.text.size() + 1), &b.indicator);
+                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 19, 4,
+                                      b.text.data(), static_cast<SQLLEN>(b.text.size() + 1), &b.indicator);
                 break;
             case DbValue::Kind::DateTime: {
                 const DateTimeParts p = DecodeDateTime(v.AsDateTime());
@@ -104,17 +109,18 @@ void BindParams(SQLHSTMT stmt, const std::vector<DbValue>& params, std::vector<P
                 b.stamp.minute = static_cast<SQLUSMALLINT>(p.minute);
                 b.stamp.second = static_cast<SQLUSMALLINT>(p.second);
                 b.stamp.fraction = static_cast<SQLUINTEGER>(p.millisecond) * 1'000'000u;
-                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3,
-                                      &b.stamp, 0, nullptr);
+                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+                                      23, 3, &b.stamp, 0, nullptr);
                 break;
             }
             case DbValue::Kind::Text: {
-                // UTF-8 in a char buffer: the driver converts it (FreeTDS with ClientCharset=UTF-8).
+                // UTF-8 in a char buffer, declared as national text: the driver converts it to UTF-16
+                // (FreeTDS with ClientCharset=UTF-8), so letters outside the server's code page survive.
                 b.text = v.AsString();
                 b.indicator = static_cast<SQLLEN>(b.text.size());
                 const SQLULEN size = std::max<SQLULEN>(1, b.text.size());
-                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size, 0, b.text.data(),
-                                      static_cast<SQLLEN>(b.text.size() + 1), &b.indicator);
+                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_WVARCHAR, size, 0,
+                                      b.text.data(), static_cast<SQLLEN>(b.text.size() + 1), &b.indicator);
                 break;
             }
         }
@@ -154,7 +160,8 @@ DbValue ReadColumn(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT sqlType) {
         case SQL_INTEGER:
         case SQL_BIGINT: {
             std::int64_t v = 0;
-            Check(SQLGetData(stmt, col, SQL_C_SBIGINT, &v, 0, &ind), "Kolon okunamadı", SQL_HANDLE_STMT, stmt);
+            Check(SQLGetData(stmt, col, SQL_C_SBIGINT, &v, 0, &ind), "Kolon okunamadı", SQL_HANDLE_STMT,
+                  stmt);
             return ind == SQL_NULL_DATA ? DbValue() : DbValue::Int(v);
         }
         case SQL_REAL:
@@ -225,41 +232,62 @@ ResultSet ReadResultSet(SQLHSTMT stmt, SQLSMALLINT columns) {
 
 DbType TypeFromSql(SQLSMALLINT t) {
     switch (t) {
-        case SQL_BIT: return DbType::Boolean;
-        case SQL_TINYINT: return DbType::TinyInt;
-        case SQL_SMALLINT: return DbType::SmallInt;
-        case SQL_INTEGER: return DbType::Integer;
-        case SQL_BIGINT: return DbType::BigInt;
+        case SQL_BIT:
+            return DbType::Boolean;
+        case SQL_TINYINT:
+            return DbType::TinyInt;
+        case SQL_SMALLINT:
+            return DbType::SmallInt;
+        case SQL_INTEGER:
+            return DbType::Integer;
+        case SQL_BIGINT:
+            return DbType::BigInt;
         case SQL_DECIMAL:
-        case SQL_NUMERIC: return DbType::Currency;
+        case SQL_NUMERIC:
+            return DbType::Currency;
         case SQL_REAL:
         case SQL_FLOAT:
-        case SQL_DOUBLE: return DbType::Float;
+        case SQL_DOUBLE:
+            return DbType::Float;
         case SQL_TYPE_DATE:
         case SQL_TYPE_TIME:
         case SQL_TYPE_TIMESTAMP:
         case SQL_DATETIME:
-        case SQL_TIMESTAMP: return DbType::DateTime;
+        case SQL_TIMESTAMP:
+            return DbType::DateTime;
         case SQL_BINARY:
         case SQL_VARBINARY:
-        case SQL_LONGVARBINARY: return DbType::Binary;
-        default: return DbType::String;
+        case SQL_LONGVARBINARY:
+            return DbType::Binary;
+        default:
+            return DbType::String;
     }
 }
 
 const char* TsqlType(DbType t) {
     switch (t) {
-        case DbType::Boolean: return "BIT";
-        case DbType::TinyInt: return "TINYINT";
-        case DbType::SmallInt: return "SMALLINT";
-        case DbType::Integer: return "INT";
-        case DbType::BigInt: return "BIGINT";
-        case DbType::Currency: return "MONEY";
-        case DbType::Float: return "FLOAT";
-        case DbType::DateTime: return "DATETIME";
-        case DbType::String: return "NVARCHAR(4000)";
-        case DbType::Binary: return "VARBINARY(MAX)";
-        case DbType::Unknown: break;
+        case DbType::Boolean:
+            return "BIT";
+        case DbType::TinyInt:
+            return "TINYINT";
+        case DbType::SmallInt:
+            return "SMALLINT";
+        case DbType::Integer:
+            return "INT";
+        case DbType::BigInt:
+            return "BIGINT";
+        case DbType::Currency:
+            return "MONEY";
+        case DbType::Float:
+            return "FLOAT";
+        case DbType::DateTime:
+            return "DATETIME";
+        case DbType::String:
+            return "NVARCHAR(4000)";
+        case DbType::Binary:
+            return "VARBINARY(MAX)";
+        case DbType::Unknown:
+            break;
     }
     return "SQL_VARIANT";
 }
@@ -276,7 +304,8 @@ std::string QuoteProcedureName(const std::string& procName) {
     if (auto semi = base.find(';'); semi != std::string::npos) {
         suffix = base.substr(semi + 1);
         base.resize(semi);
-        if (suffix.empty() || !std::all_of(suffix.begin(), suffix.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (suffix.empty() ||
+            !std::all_of(suffix.begin(), suffix.end(), [](char c) { return c >= '0' && c <= '9'; }))
             throw DbError("Geçersiz prosedür adı: " + procName);
     }
     if (base.empty()) throw DbError("Geçersiz prosedür adı: " + procName);
@@ -320,7 +349,8 @@ ProcedureCallSql BuildProcedureCall(const std::string& procName, const std::vect
     int outputs = 0;
     for (const ProcParameter& p : params) {
         if (p.direction == ParamDirection::ReturnValue) continue;
-        const bool output = p.direction == ParamDirection::Output || p.direction == ParamDirection::InputOutput;
+        const bool output =
+            p.direction == ParamDirection::Output || p.direction == ParamDirection::InputOutput;
         // A pure output is always passed so its value can be read back; the rest only when set.
         if (!p.assigned && p.direction != ParamDirection::Output) continue;
         const std::string name = CheckedParamName(procName, p.name);
@@ -363,7 +393,9 @@ OdbcBackend::OdbcBackend(std::string connectionString, int loginTimeoutSeconds)
 
 OdbcBackend::~OdbcBackend() = default;
 
-bool OdbcBackend::IsOpen() const { return h_ && h_->connected; }
+bool OdbcBackend::IsOpen() const {
+    return h_ && h_->connected;
+}
 
 void OdbcBackend::Open() {
     if (IsOpen()) return;
@@ -380,8 +412,8 @@ void OdbcBackend::Open() {
     std::string in = connectionString_;
     SQLCHAR out[2048];
     SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnect(h->dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out,
-                                          sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = SQLDriverConnect(h->dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS,
+                                          out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
     if (!Succeeded(rc)) Fail("Veritabanına bağlanılamadı", SQL_HANDLE_DBC, h->dbc);
     h->connected = true;
     inTransaction_ = false;
@@ -441,8 +473,9 @@ std::int64_t OdbcBackend::Execute(const std::string& sql, const std::vector<DbVa
 void OdbcBackend::BeginTransaction() {
     if (!IsOpen()) throw DbError("Veritabanı bağlantısı açık değil");
     if (inTransaction_) throw DbError("Zaten açık bir veritabanı işlemi (transaction) var");
-    Check(SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-          "İşlem başlatılamadı", SQL_HANDLE_DBC, h_->dbc);
+    Check(
+        SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+        "İşlem başlatılamadı", SQL_HANDLE_DBC, h_->dbc);
     inTransaction_ = true;
 }
 
@@ -456,7 +489,8 @@ void OdbcBackend::EndTransaction(bool commit) {
 }
 
 void OdbcBackend::Commit() {
-    if (!IsOpen() || !inTransaction_) throw DbError("Onaylanacak açık bir veritabanı işlemi (transaction) yok");
+    if (!IsOpen() || !inTransaction_)
+        throw DbError("Onaylanacak açık bir veritabanı işlemi (transaction) yok");
     EndTransaction(true);
 }
 
@@ -493,8 +527,8 @@ std::vector<ProcParameter> OdbcBackend::ProcedureParameters(const std::string& p
     Statement stmt(h_->dbc);
     Check(SQLProcedureColumns(stmt.h, nullptr, 0,
                               schema.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(schemaPattern.data()),
-                              schema.empty() ? 0 : SQL_NTS, reinterpret_cast<SQLCHAR*>(namePattern.data()), SQL_NTS,
-                              nullptr, 0),
+                              schema.empty() ? 0 : SQL_NTS, reinterpret_cast<SQLCHAR*>(namePattern.data()),
+                              SQL_NTS, nullptr, 0),
           "Prosedür parametreleri okunamadı (" + procName + ")", SQL_HANDLE_STMT, stmt.h);
     const ResultSet rows = ReadResultSet(stmt.h, 13);
 
@@ -506,7 +540,8 @@ std::vector<ProcParameter> OdbcBackend::ProcedureParameters(const std::string& p
         const std::string procBase = proc.substr(0, proc.find(';'));
         if (procBase.size() != base.size() ||
             !std::equal(procBase.begin(), procBase.end(), base.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
             }))
             continue;
         found = true;
@@ -514,11 +549,20 @@ std::vector<ProcParameter> OdbcBackend::ProcedureParameters(const std::string& p
         p.name = rows.rows[r][3].AsString();
         p.type = TypeFromSql(static_cast<SQLSMALLINT>(rows.rows[r][5].AsInt()));
         switch (rows.rows[r][4].AsInt()) {
-            case SQL_PARAM_INPUT: p.direction = ParamDirection::Input; break;
-            case SQL_PARAM_INPUT_OUTPUT: p.direction = ParamDirection::InputOutput; break;
-            case SQL_PARAM_OUTPUT: p.direction = ParamDirection::Output; break;
-            case SQL_RETURN_VALUE: p.direction = ParamDirection::ReturnValue; break;
-            default: continue;  // result-set columns
+            case SQL_PARAM_INPUT:
+                p.direction = ParamDirection::Input;
+                break;
+            case SQL_PARAM_INPUT_OUTPUT:
+                p.direction = ParamDirection::InputOutput;
+                break;
+            case SQL_PARAM_OUTPUT:
+                p.direction = ParamDirection::Output;
+                break;
+            case SQL_RETURN_VALUE:
+                p.direction = ParamDirection::ReturnValue;
+                break;
+            default:
+                continue;  // result-set columns
         }
         if (p.name.empty()) continue;
         if (p.name.front() != '@') p.name.insert(0, "@");
@@ -528,7 +572,8 @@ std::vector<ProcParameter> OdbcBackend::ProcedureParameters(const std::string& p
     auto rv = std::find_if(params.begin(), params.end(),
                            [](const ProcParameter& p) { return p.direction == ParamDirection::ReturnValue; });
     if (rv == params.end())
-        params.insert(params.begin(), {"@RETURN_VALUE", DbType::Integer, ParamDirection::ReturnValue, {}, false});
+        params.insert(params.begin(),
+                      {"@RETURN_VALUE", DbType::Integer, ParamDirection::ReturnValue, {}, false});
     else
         std::rotate(params.begin(), rv, rv + 1);
     return params;

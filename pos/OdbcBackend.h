@@ -47,7 +47,8 @@ public:
 private:
     struct Handles;
     // Runs sql and collects every result set that has columns; returns the rows changed.
-    std::int64_t Run(const std::string& sql, const std::vector<DbValue>& params, std::vector<ResultSet>* sets);
+    std::int64_t Run(const std::string& sql, const std::vector<DbValue>& params,
+                     std::vector<ResultSet>* sets);
     void EndTransaction(bool commit);
 
     std::string connectionString_;

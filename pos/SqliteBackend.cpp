@@ -18,7 +18,8 @@ using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
 bool IEquals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -60,31 +61,43 @@ DbValue ReadColumn(sqlite3_stmt* s, int col, Declared declared) {
     if (type == SQLITE_INTEGER) {
         const sqlite3_int64 v = sqlite3_column_int64(s, col);
         switch (declared) {
-            case Declared::Money: return DbValue::Money(Currency::FromUnits(v));
-            case Declared::Date: return DbValue::Date(static_cast<double>(v));
-            case Declared::Bool: return DbValue::Bool(v != 0);
-            case Declared::Plain: break;
+            case Declared::Money:
+                return DbValue::Money(Currency::FromUnits(v));
+            case Declared::Date:
+                return DbValue::Date(static_cast<double>(v));
+            case Declared::Bool:
+                return DbValue::Bool(v != 0);
+            case Declared::Plain:
+                break;
         }
         return DbValue::Int(v);
     }
     const double v = sqlite3_column_double(s, col);
     switch (declared) {
-        case Declared::Money: return DbValue::Money(Currency::FromDouble(v));
-        case Declared::Date: return DbValue::Date(v);
-        case Declared::Bool: return DbValue::Bool(v != 0);
-        case Declared::Plain: break;
+        case Declared::Money:
+            return DbValue::Money(Currency::FromDouble(v));
+        case Declared::Date:
+            return DbValue::Date(v);
+        case Declared::Bool:
+            return DbValue::Bool(v != 0);
+        case Declared::Plain:
+            break;
     }
     return DbValue::Float(v);
 }
 
 int Bind(sqlite3_stmt* s, int index, const DbValue& v) {
     switch (v.kind()) {
-        case DbValue::Kind::Null: return sqlite3_bind_null(s, index);
-        case DbValue::Kind::Integer: return sqlite3_bind_int64(s, index, v.AsInt());
-        case DbValue::Kind::Boolean: return sqlite3_bind_int(s, index, v.AsBool() ? 1 : 0);
+        case DbValue::Kind::Null:
+            return sqlite3_bind_null(s, index);
+        case DbValue::Kind::Integer:
+            return sqlite3_bind_int64(s, index, v.AsInt());
+        case DbValue::Kind::Boolean:
+            return sqlite3_bind_int(s, index, v.AsBool() ? 1 : 0);
         case DbValue::Kind::Float:
         case DbValue::Kind::DateTime:
-        case DbValue::Kind::Money: return sqlite3_bind_double(s, index, v.AsFloat());
+        case DbValue::Kind::Money:
+            return sqlite3_bind_double(s, index, v.AsFloat());
         case DbValue::Kind::Text: {
             const std::string text = v.AsString();
             return sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -95,7 +108,9 @@ int Bind(sqlite3_stmt* s, int index, const DbValue& v) {
 
 }  // namespace
 
-void SqliteBackend::DbCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void SqliteBackend::DbCloser::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
 
 SqliteBackend::SqliteBackend(std::string path, int busyTimeoutSeconds)
     : path_(std::move(path)), busyTimeout_(busyTimeoutSeconds) {}
@@ -210,14 +225,15 @@ std::int64_t SqliteBackend::Run(const std::string& sql, const std::vector<DbValu
             if (!collect) continue;
             std::vector<DbValue> row;
             row.reserve(static_cast<std::size_t>(columns));
-            for (int c = 0; c < columns; ++c) row.push_back(ReadColumn(raw, c, declared[static_cast<std::size_t>(c)]));
+            for (int c = 0; c < columns; ++c)
+                row.push_back(ReadColumn(raw, c, declared[static_cast<std::size_t>(c)]));
             rows->rows.push_back(std::move(row));
         }
         if (rc != SQLITE_DONE) Fail("SQL çalıştırılamadı", rc);
     }
     if (next != params.size())
-        throw DbError("SQL " + std::to_string(next) + " parametre bekliyor, " + std::to_string(params.size()) +
-                      " verildi");
+        throw DbError("SQL " + std::to_string(next) + " parametre bekliyor, " +
+                      std::to_string(params.size()) + " verildi");
     return static_cast<std::int64_t>(sqlite3_total_changes64(db) - before);
 }
 
@@ -231,7 +247,9 @@ std::int64_t SqliteBackend::Execute(const std::string& sql, const std::vector<Db
     return Run(sql, params, nullptr);
 }
 
-bool SqliteBackend::InTransaction() const { return db_ && sqlite3_get_autocommit(db_.get()) == 0; }
+bool SqliteBackend::InTransaction() const {
+    return db_ && sqlite3_get_autocommit(db_.get()) == 0;
+}
 
 void SqliteBackend::BeginTransaction() {
     if (InTransaction()) throw DbError("Zaten açık bir veritabanı işlemi (transaction) var");
@@ -250,7 +268,9 @@ void SqliteBackend::Rollback() {
     Execute("ROLLBACK", {});
 }
 
-std::string SqliteBackend::JournalMode() { return Query("PRAGMA journal_mode", {}).rows.at(0).at(0).AsString(); }
+std::string SqliteBackend::JournalMode() {
+    return Query("PRAGMA journal_mode", {}).rows.at(0).at(0).AsString();
+}
 
 std::vector<ProcParameter> SqliteBackend::ProcedureParameters(const std::string& procName) {
     const EmbeddedProcedure* proc = FindEmbeddedProcedure(procName);
@@ -261,7 +281,8 @@ std::vector<ProcParameter> SqliteBackend::ProcedureParameters(const std::string&
     return out;
 }
 
-ProcResult SqliteBackend::CallProcedure(const std::string& procName, const std::vector<ProcParameter>& params) {
+ProcResult SqliteBackend::CallProcedure(const std::string& procName,
+                                        const std::vector<ProcParameter>& params) {
     Handle();
     const EmbeddedProcedure* proc = FindEmbeddedProcedure(procName);
     if (!proc) throw DbError("Prosedür bulunamadı: " + procName);
@@ -269,8 +290,10 @@ ProcResult SqliteBackend::CallProcedure(const std::string& procName, const std::
     for (ProcParameter& a : args) a.assigned = false;
     for (const ProcParameter& p : params) {
         if (!p.assigned || p.direction == ParamDirection::ReturnValue) continue;
-        auto it = std::find_if(args.begin(), args.end(), [&](const ProcParameter& a) { return IEquals(a.name, p.name); });
-        if (it == args.end()) throw DbError("Prosedür " + procName + " bu parametreyi tanımlamıyor: " + p.name);
+        auto it = std::find_if(args.begin(), args.end(),
+                               [&](const ProcParameter& a) { return IEquals(a.name, p.name); });
+        if (it == args.end())
+            throw DbError("Prosedür " + procName + " bu parametreyi tanımlamıyor: " + p.name);
         it->value = p.value;
         it->assigned = true;
     }

@@ -11,9 +11,12 @@ TEST(ConnectionString, ParsesQuotedAndBracedValues) {
         const char* text;
         std::vector<std::pair<std::string, std::string>> items;
     } cases[] = {
-        {"plain pairs with spaces around", " Provider = SQLOLEDB.1 ; Data Source=srv\\SQL2019 ;",
+        {"plain pairs with spaces around",
+         " Provider = SQLOLEDB.1 ; Data Source=srv\\SQL2019 ;",
          {{"Provider", "SQLOLEDB.1"}, {"Data Source", "srv\\SQL2019"}}},
-        {"double-quoted value with ';'", "Password=\"a;b\";User ID=sa", {{"Password", "a;b"}, {"User ID", "sa"}}},
+        {"double-quoted value with ';'",
+         "Password=\"a;b\";User ID=sa",
+         {{"Password", "a;b"}, {"User ID", "sa"}}},
         {"single-quoted value with doubled quote", "Password='it''s'", {{"Password", "it's"}}},
         {"braced value with doubled '}'", "PWD={x}}y;z}", {{"PWD", "x}y;z"}}},
         {"empty value kept", "Application Name=", {{"Application Name", ""}}},
@@ -86,41 +89,54 @@ struct OdbcCase {
 
 class OleDbToOdbcTest : public testing::TestWithParam<OdbcCase> {};
 
-TEST_P(OleDbToOdbcTest, Translates) { EXPECT_EQ(OleDbToOdbc(GetParam().oleDb, GetParam().driver), GetParam().expected); }
+TEST_P(OleDbToOdbcTest, Translates) {
+    EXPECT_EQ(OleDbToOdbc(GetParam().oleDb, GetParam().driver), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OleDbToOdbcTest,
     testing::Values(
-        OdbcCase{"PosStringOnFreeTds",
-                 "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Password=123;Initial Catalog=SERVINEK;"
-                 "Data Source=KASA\\SQLEXPRESS;Application Name=0001",
-                 "FreeTDS",
-                 "Driver={FreeTDS};Server=KASA\\SQLEXPRESS;Database=SERVINEK;UID=sa;PWD=123;APP=0001;"
-                 "TDS_Version=7.4;ClientCharset=UTF-8"},
-        OdbcCase{"WindowsDriverKeepsHostPort", "Provider=SQLOLEDB;Data Source=10.0.0.5,1433;Initial Catalog=POS",
-                 "SQL Server", "Driver={SQL Server};Server=10.0.0.5,1433;Database=POS"},
-        OdbcCase{"FreeTdsSplitsHostPort", "Provider=SQLOLEDB;Data Source=10.0.0.5, 1433;Initial Catalog=POS",
-                 "FreeTDS", "Driver={FreeTDS};Server=10.0.0.5;Port=1433;Database=POS;TDS_Version=7.4;ClientCharset=UTF-8"},
+        OdbcCase{
+            "PosStringOnFreeTds",
+            "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Password=123;Initial Catalog=SERVINEK;"
+            "Data Source=KASA\\SQLEXPRESS;Application Name=0001",
+            "FreeTDS",
+            "Driver={FreeTDS};Server=KASA\\SQLEXPRESS;Database=SERVINEK;UID=sa;PWD=123;APP=0001;"
+            "TDS_Version=7.4;ClientCharset=UTF-8"},
+        OdbcCase{"WindowsDriverKeepsHostPort",
+                 "Provider=SQLOLEDB;Data Source=10.0.0.5,1433;Initial Catalog=POS", "SQL Server",
+                 "Driver={SQL Server};Server=10.0.0.5,1433;Database=POS"},
+        OdbcCase{
+            "FreeTdsSplitsHostPort", "Provider=SQLOLEDB;Data Source=10.0.0.5, 1433;Initial Catalog=POS",
+            "FreeTDS",
+            "Driver={FreeTDS};Server=10.0.0.5;Port=1433;Database=POS;TDS_Version=7.4;ClientCharset=UTF-8"},
         OdbcCase{"FreeTdsLocalInstance", "Provider=SQLOLEDB;Data Source=(local)\\SQL2019", "FreeTDS",
                  "Driver={FreeTDS};Server=localhost\\SQL2019;TDS_Version=7.4;ClientCharset=UTF-8"},
-        OdbcCase{"IntegratedSecurity",
-                 "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=POS;"
-                 "Data Source=.",
-                 "SQL Server", "Driver={SQL Server};Server=.;Database=POS;Trusted_Connection=Yes"},
-        OdbcCase{"IntegratedSecurityFalseDropped", "Provider=SQLOLEDB;Data Source=s;Integrated Security=False",
-                 "SQL Server", "Driver={SQL Server};Server=s"},
+        OdbcCase{
+            "IntegratedSecurity",
+            "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=POS;"
+            "Data Source=.",
+            "SQL Server", "Driver={SQL Server};Server=.;Database=POS;Trusted_Connection=Yes"},
+        OdbcCase{"IntegratedSecurityFalseDropped",
+                 "Provider=SQLOLEDB;Data Source=s;Integrated Security=False", "SQL Server",
+                 "Driver={SQL Server};Server=s"},
         OdbcCase{"AliasKeysAndQuotedPassword",
-                 "Provider=SQLNCLI11;Server=s;Database=d;UID=u;PWD=\"p;w}d\";Workstation ID=KASA1;Connect Timeout=15",
-                 "SQL Server", "Driver={SQL Server};Server=s;Database=d;UID=u;PWD={p;w}}d};WSID=KASA1;Timeout=15"},
+                 "Provider=SQLNCLI11;Server=s;Database=d;UID=u;PWD=\"p;w}d\";Workstation ID=KASA1;Connect "
+                 "Timeout=15",
+                 "SQL Server",
+                 "Driver={SQL Server};Server=s;Database=d;UID=u;PWD={p;w}}d};WSID=KASA1;Timeout=15"},
         OdbcCase{"ValueWithSpacesBraced", "Provider=SQLOLEDB;Data Source=s;Application Name=Online Siparis",
                  "SQL Server", "Driver={SQL Server};Server=s;APP={Online Siparis}"},
-        OdbcCase{"AppendedApplicationNameWins", "Provider=SQLOLEDB;Data Source=s;Application Name=POS;Application Name=U7",
-                 "SQL Server", "Driver={SQL Server};Server=s;APP=U7"},
+        OdbcCase{"AppendedApplicationNameWins",
+                 "Provider=SQLOLEDB;Data Source=s;Application Name=POS;Application Name=U7", "SQL Server",
+                 "Driver={SQL Server};Server=s;APP=U7"},
         OdbcCase{"OleDbOnlyKeysDropped",
-                 "Provider=SQLOLEDB.1;Data Source=s;Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096;"
+                 "Provider=SQLOLEDB.1;Data Source=s;Use Procedure for Prepare=1;Auto Translate=True;Packet "
+                 "Size=4096;"
                  "Tag with column collation when possible=False;Use Encryption for Data=False",
                  "SQL Server", "Driver={SQL Server};Server=s"},
-        OdbcCase{"EncryptionOnFreeTds", "Provider=MSOLEDBSQL;Data Source=s;Use Encryption for Data=True", "FreeTDS",
+        OdbcCase{"EncryptionOnFreeTds", "Provider=MSOLEDBSQL;Data Source=s;Use Encryption for Data=True",
+                 "FreeTDS",
                  "Driver={FreeTDS};Server=s;Encryption=require;TDS_Version=7.4;ClientCharset=UTF-8"},
         OdbcCase{"GivenTdsVersionKept", "Provider=SQLOLEDB;Data Source=s;TDS_Version=7.3", "FreeTDS",
                  "Driver={FreeTDS};Server=s;TDS_Version=7.3;ClientCharset=UTF-8"}),
@@ -133,7 +149,8 @@ TEST(OleDbToOdbc, DefaultDriverIsThePlatformsSqlServerDriver) {
 }
 
 TEST(OleDbToOdbc, NoServerThrows) {
-    EXPECT_THROW(OleDbToOdbc("Provider=SQLOLEDB.1;Initial Catalog=POS;User ID=sa;Password=x", "FreeTDS"), DbError);
+    EXPECT_THROW(OleDbToOdbc("Provider=SQLOLEDB.1;Initial Catalog=POS;User ID=sa;Password=x", "FreeTDS"),
+                 DbError);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST(TConnection, BadConnectionStringsGiveAClearReason) {
         {"only the appended application name", ";Application Name=0001", "Provider"},
         {"not key=value", "sunucu adı", "anahtar=değer"},
         {"unknown provider", "Provider=OraOLEDB.Oracle;Data Source=x", "OraOLEDB.Oracle"},
-        {"SQL Server without a server", "Provider=SQLOLEDB.1;Initial Catalog=POS;Application Name=1", "Data Source"},
+        {"SQL Server without a server", "Provider=SQLOLEDB.1;Initial Catalog=POS;Application Name=1",
+         "Data Source"},
         {"embedded without a file", "Provider=SQLite;Application Name=1", "Data Source"},
     };
     for (const Case& c : cases) {

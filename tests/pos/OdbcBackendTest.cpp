@@ -16,11 +16,13 @@ class OdbcBackendTest : public testing::Test {
 protected:
     void SetUp() override {
         std::random_device rd;
-        file_ = fs::temp_directory_path() / ("od_odbc_" + std::to_string(rd()) + std::to_string(rd()) + ".db");
+        file_ =
+            fs::temp_directory_path() / ("od_odbc_" + std::to_string(rd()) + std::to_string(rd()) + ".db");
         db_ = std::make_unique<OdbcBackend>("Driver=SQLite3;Database=" + file_.string());
         db_->Open();
         db_->Execute(
-            "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(200), PRICE DECIMAL(19,4), AT TIMESTAMP, QTY DOUBLE,"
+            "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(200), PRICE DECIMAL(19,4), AT TIMESTAMP, "
+            "QTY DOUBLE,"
             " N INTEGER)",
             {});
     }
@@ -174,8 +176,8 @@ TEST(ProcedureCall, PassesOnlyAssignedParametersByName) {
 }
 
 TEST(ProcedureCall, NoParametersAndSchemaName) {
-    const ProcedureCallSql call =
-        BuildProcedureCall("dbo.SP_ADISYON_KURYE_LIST", {Param("@RETURN_VALUE", ParamDirection::ReturnValue, DbType::Integer)});
+    const ProcedureCallSql call = BuildProcedureCall(
+        "dbo.SP_ADISYON_KURYE_LIST", {Param("@RETURN_VALUE", ParamDirection::ReturnValue, DbType::Integer)});
     EXPECT_EQ(call.sql,
               "DECLARE @od_rv INT;\n"
               "EXEC @od_rv = [dbo].[SP_ADISYON_KURYE_LIST];\n"

@@ -32,8 +32,10 @@ class SqliteBackendTest : public testing::Test {
 protected:
     void SetUp() override {
         db.Open();
-        db.Execute("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT, PRICE MONEY, AT DATETIME, FLAG BIT, QTY REAL)",
-                   {});
+        db.Execute(
+            "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT, PRICE MONEY, AT DATETIME, FLAG BIT, QTY "
+            "REAL)",
+            {});
     }
     std::int64_t Count() { return db.Query("SELECT COUNT(*) AS N FROM T", {}).Value(0, "N").AsInt(); }
 
