@@ -30,6 +30,7 @@ public:
     virtual std::vector<WindowHandle> TopLevelWindows() = 0;
     virtual ProcessId WindowProcess(WindowHandle w) = 0;
     virtual bool IsWindowVisible(WindowHandle w) = 0;
+    // X11 knows no disabled top-level windows: there every existing window is enabled.
     virtual bool IsWindowEnabled(WindowHandle w) = 0;
     // Brings the window to the front, maximised.
     virtual void ShowMaximizedAndActivate(WindowHandle w) = 0;

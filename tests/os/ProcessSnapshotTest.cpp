@@ -79,6 +79,12 @@ TEST(ProcessSnapshotTest, NamesAProcessByTheFileNameOfItsArgv0) {
         SCOPED_TRACE(c.argv0);
         Child child(SpawnSleepAs(c.argv0));
         ASSERT_GT(child.pid(), 0u);
+        // posix_spawn returns while the kernel may still be laying out the new argv.
+        ASSERT_TRUE(test::WaitUntil([&] {
+            std::string argv0;
+            std::getline(std::ifstream("/proc/" + std::to_string(child.pid()) + "/cmdline"), argv0, '\0');
+            return !argv0.empty();
+        }));
         const auto list = MakeSystemProcessApi()->Snapshot();
         const ProcessEntry* e = FindPid(list, child.pid());
         ASSERT_NE(e, nullptr);
