@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -65,7 +67,9 @@ std::string_view ValueOf(std::string_view line) {
     return v;
 }
 
-bool HasAny(std::string_view s, std::string_view chars) { return s.find_first_of(chars) != s.npos; }
+bool HasAny(std::string_view s, std::string_view chars) {
+    return s.find_first_of(chars) != s.npos;
+}
 
 bool HasNonAscii(std::string_view s) {
     for (char c : s) {
@@ -86,9 +90,17 @@ std::string TempSuffix() {
 
 }  // namespace
 
+std::string PathText(const std::filesystem::path& file) {
+    // u8string: string() would go through the ANSI code page on Windows and may throw.
+    const std::u8string u8 = file.u8string();
+    return {u8.begin(), u8.end()};
+}
+
 IniFile::IniFile(std::filesystem::path file) : file_(std::move(file)) {}
 
-std::string IniFile::FileName() const { return file_.string(); }
+std::string IniFile::FileName() const {
+    return PathText(file_);
+}
 
 IniFile IniFile::FromBytes(std::filesystem::path file, std::string_view bytes) {
     IniFile ini(std::move(file));
@@ -122,7 +134,8 @@ IniFile IniFile::FromBytes(std::filesystem::path file, std::string_view bytes) {
             ini.lines_.push_back({std::string(rest), ""});
             break;
         }
-        const std::size_t eolLen = (rest[brk] == '\r' && brk + 1 < rest.size() && rest[brk + 1] == '\n') ? 2 : 1;
+        const std::size_t eolLen =
+            (rest[brk] == '\r' && brk + 1 < rest.size() && rest[brk + 1] == '\n') ? 2 : 1;
         ini.lines_.push_back({std::string(rest.substr(0, brk)), std::string(rest.substr(brk, eolLen))});
         rest.remove_prefix(brk + eolLen);
     }
@@ -134,12 +147,12 @@ IniFile IniFile::Load(const std::filesystem::path& file) {
     const auto status = fs::status(file, ec);
     if (status.type() == fs::file_type::not_found) return IniFile(file);
     if (ec || status.type() == fs::file_type::directory) {
-        throw SettingsError(file.string() + " ayar dosyası okunamıyor");
+        throw SettingsError(PathText(file) + " ayar dosyası okunamıyor");
     }
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw SettingsError(file.string() + " ayar dosyası okunamıyor");
+    if (!in) throw SettingsError(PathText(file) + " ayar dosyası okunamıyor");
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw SettingsError(file.string() + " ayar dosyası okunamıyor");
+    if (in.bad()) throw SettingsError(PathText(file) + " ayar dosyası okunamıyor");
     return FromBytes(file, bytes);
 }
 
@@ -282,7 +295,8 @@ void IniFile::Save() const {
     if (!fs::is_directory(folder, ec)) {
         throw SettingsError(name + " ayar dosyasına yazılamıyor: klasör bulunamadı");
     }
-    const fs::path temp = folder / (file_.filename().string() + TempSuffix());
+    fs::path temp = file_;
+    temp += TempSuffix();  // same folder, so the rename cannot cross file systems
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) throw SettingsError(name + " ayar dosyasına yazılamıyor: klasöre dosya yazılamıyor");

@@ -74,4 +74,7 @@ private:
     bool bom_ = false;
 };
 
+// A path as UTF-8 text, for messages.
+std::string PathText(const std::filesystem::path& file);
+
 }  // namespace od

@@ -41,8 +41,10 @@ inline constexpr std::string_view kNoTicketPrinter = "Yazıcıya Gönderilmesin"
 // Older single last-order time; when non-empty it stands for all three platforms.
 inline constexpr SettingKey kSonSiparisTarihi{sections::kSettings, "SONSIPARISTARIHI", ""};
 // Empty means kLastOrderLookBackDays before now, which the reader computes.
-inline constexpr SettingKey kSonSiparisTarihiYemekSepeti{sections::kSettings, "SONSIPARISTARIHIYEMEKSEPETI", ""};
-inline constexpr SettingKey kSonSiparisTarihiGetirYemek{sections::kSettings, "SONSIPARISTARIHIGETIRYEMEK", ""};
+inline constexpr SettingKey kSonSiparisTarihiYemekSepeti{sections::kSettings, "SONSIPARISTARIHIYEMEKSEPETI",
+                                                         ""};
+inline constexpr SettingKey kSonSiparisTarihiGetirYemek{sections::kSettings, "SONSIPARISTARIHIGETIRYEMEK",
+                                                        ""};
 inline constexpr SettingKey kSonSiparisTarihiTrendyolYemek{sections::kSettings,
                                                            "SONSIPARISTARIHITRENDYOLYEMEK", ""};
 inline constexpr int kLastOrderLookBackDays = 365;

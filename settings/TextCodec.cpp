@@ -31,8 +31,8 @@ constexpr std::array<TurkishLetter, 6> kTurkishLetters = {{
 }};
 
 bool IsSingleByte(TextEncoding e) {
-    return e == TextEncoding::Windows1254 || e == TextEncoding::Windows1252 ||
-           e == TextEncoding::Iso8859_1 || e == TextEncoding::Iso8859_9;
+    return e == TextEncoding::Windows1254 || e == TextEncoding::Windows1252 || e == TextEncoding::Iso8859_1 ||
+           e == TextEncoding::Iso8859_9;
 }
 
 char32_t SingleByteToUnicode(unsigned char b, TextEncoding e) {
@@ -61,7 +61,9 @@ std::optional<unsigned char> UnicodeToSingleByte(char32_t c, TextEncoding e) {
     return std::nullopt;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool LabelIs(std::string_view label, std::string_view name) {
     if (label.size() != name.size()) return false;

@@ -90,15 +90,21 @@ SettingsStore& Settings() {
     return *store;
 }
 
-std::string ReadSetting(std::string_view section, std::string_view key) { return Settings().Read(section, key); }
+std::string ReadSetting(std::string_view section, std::string_view key) {
+    return Settings().Read(section, key);
+}
 
 void WriteSetting(std::string_view section, std::string_view key, std::string_view value) {
     Settings().Write(section, key, value);
 }
 
-std::string ReadSetting(const SettingKey& key) { return Settings().Read(key); }
+std::string ReadSetting(const SettingKey& key) {
+    return Settings().Read(key);
+}
 
-void WriteSetting(const SettingKey& key, std::string_view value) { Settings().Write(key, value); }
+void WriteSetting(const SettingKey& key, std::string_view value) {
+    Settings().Write(key, value);
+}
 
 bool IsYemekSepetiConfigured(const SettingsStore& s) {
     return !s.Read(keys::kYemekSepetiApiUrl.section, keys::kYemekSepetiApiUrl.key).empty();
@@ -144,7 +150,9 @@ std::string PadLeft(std::string_view text, char32_t pad, int width) {
     return padding + std::string(text.substr(0, cut));
 }
 
-std::string ZeroPad(std::string_view text, int width) { return PadLeft(text, U'0', width); }
+std::string ZeroPad(std::string_view text, int width) {
+    return PadLeft(text, U'0', width);
+}
 
 std::string CompactJson(std::string_view text) {
     std::string out;

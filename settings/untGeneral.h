@@ -26,7 +26,7 @@ public:
     bool IsDevelopmentMode() const;  // SETTINGS/TEST of the local file is exactly "1"
 
     // Empty text when the file, section or key is missing. Throws SettingsError when the file
-    // exists but is not text.
+    // exists but cannot be read or is not text.
     std::string Read(std::string_view section, std::string_view key) const;
     // Creates file, section or key as needed; changes only that key's line. Throws SettingsError.
     void Write(std::string_view section, std::string_view key, std::string_view value) const;
@@ -41,6 +41,7 @@ private:
 
 // The process-wide store behind ReadSetting / WriteSetting, set once at start-up.
 void InitSettings(const std::filesystem::path& programFolder);
+// Throws std::logic_error before InitSettings.
 SettingsStore& Settings();
 
 std::string ReadSetting(std::string_view section, std::string_view key);

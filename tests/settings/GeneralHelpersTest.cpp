@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct PadCase {
     int width;
     std::string expected;
 };
+void PrintTo(const PadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PadLeftTest : public testing::TestWithParam<PadCase> {};
 
@@ -43,16 +47,23 @@ struct JsonCase {
     std::string text;
     std::string expected;
 };
+void PrintTo(const JsonCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CompactJsonTest : public testing::TestWithParam<JsonCase> {};
 
-TEST_P(CompactJsonTest, DropsSpaceBetweenTokensOnly) { EXPECT_EQ(CompactJson(GetParam().text), GetParam().expected); }
+TEST_P(CompactJsonTest, DropsSpaceBetweenTokensOnly) {
+    EXPECT_EQ(CompactJson(GetParam().text), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, CompactJsonTest,
     testing::Values(
-        JsonCase{"PrettyPrinted", "{\r\n\t\"id\" : 5,\n  \"items\" : [ 1 , 2 ]\v\f}\n", "{\"id\":5,\"items\":[1,2]}"},
-        JsonCase{"SpacesInsideStringsKept", "{ \"müşteri adı\" : \"Ali  Veli\" }", "{\"müşteri adı\":\"Ali  Veli\"}"},
+        JsonCase{"PrettyPrinted", "{\r\n\t\"id\" : 5,\n  \"items\" : [ 1 , 2 ]\v\f}\n",
+                 "{\"id\":5,\"items\":[1,2]}"},
+        JsonCase{"SpacesInsideStringsKept", "{ \"müşteri adı\" : \"Ali  Veli\" }",
+                 "{\"müşteri adı\":\"Ali  Veli\"}"},
         // A lone escaped quote must not end the string: the note keeps its spaces.
         JsonCase{"EscapedQuoteInNote", "{\"note\": \"5\\\" pizza, acı olsun\" , \"x\": 1}",
                  "{\"note\":\"5\\\" pizza, acı olsun\",\"x\":1}"},
@@ -63,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "{\"a\":1,\"b\":2,\"c\":3}"},
         JsonCase{"UnicodeSpacesInsideKept", "{\"a\": \"x\u00A0y\u3000z\"}", "{\"a\":\"x\u00A0y\u3000z\"}"},
         JsonCase{"ZeroWidthNoBreakIsNotSpace", "\uFEFF{ }", "\uFEFF{}"},
-        JsonCase{"InvalidBytesPassThrough", "{ \"a\":\xFF }", "{\"a\":\xFF}"},
-        JsonCase{"Empty", "", ""}),
+        JsonCase{"InvalidBytesPassThrough", "{ \"a\":\xFF }", "{\"a\":\xFF}"}, JsonCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RemoveQuotesTest, RemovesEveryDoubleQuote) {
@@ -143,12 +153,9 @@ TEST(FindProcessTest, ByExeNameOrFullPathFirstMatchWins) {
 TEST(FindProcessTest, FirstVisibleEnabledWindowOfTheProcess) {
     FakeProcessApi os;
     os.windows = {
-        {1, 20, false, true},  // hidden
-        {2, 30, true, true},
-        {3, 20, true, false},  // disabled behind a modal dialog
-        {4, 20, true, true},
-        {5, 20, true, true},
-        {6, 0, true, true},
+        {1, 20, false, true},                        // hidden
+        {2, 30, true, true},  {3, 20, true, false},  // disabled behind a modal dialog
+        {4, 20, true, true},  {5, 20, true, true},  {6, 0, true, true},
     };
     struct Case {
         ProcessId pid;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "TempFolder.h"
@@ -36,6 +37,9 @@ struct ReadCase {
     const char* key;
     std::optional<std::string> value;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IniReadTest : public testing::TestWithParam<ReadCase> {};
 
@@ -98,6 +102,9 @@ struct RewriteCase {
     std::string oldLine;  // in the file's own encoding
     std::string newLine;
 };
+void PrintTo(const RewriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IniRewriteTest : public testing::TestWithParam<RewriteCase> {};
 
@@ -122,12 +129,16 @@ INSTANTIATE_TEST_SUITE_P(
     PosFiles, IniRewriteTest,
     testing::Values(
         RewriteCase{"Cp1254TurkishValue", kCp1254, "SETTINGS", "ADISYONPRINTER", "Salon Yazıcısı Ğ",
-                    "ADISYONPRINTER=Mutfak Yaz\xFD" "c\xFDs\xFD \xDE\xD0\xDD\r\n",
-                    "ADISYONPRINTER=Salon Yaz\xFD" "c\xFDs\xFD \xD0\r\n"},
+                    "ADISYONPRINTER=Mutfak Yaz\xFD"
+                    "c\xFDs\xFD \xDE\xD0\xDD\r\n",
+                    "ADISYONPRINTER=Salon Yaz\xFD"
+                    "c\xFDs\xFD \xD0\r\n"},
         RewriteCase{"KeepsSpacingAroundEquals", kCp1254, "SETTINGS", "USERCODE", "7", "USERCODE = 1 \r\n",
                     "USERCODE = 7\r\n"},
         RewriteCase{"KeepsTheFilesSpellingOfTheKey", kCp1254, "SIPARIS", "SUBEKODU", "ANKARA",
-                    "subekodu=\xDDSTANBUL-\xDE" "1\r\n", "subekodu=ANKARA\r\n"},
+                    "subekodu=\xDDSTANBUL-\xDE"
+                    "1\r\n",
+                    "subekodu=ANKARA\r\n"},
         RewriteCase{"FirstOfDuplicateSections", kCp1254, "SETTINGS", "CONNSTR", "yeni",
                     std::string("CONNSTR=") + kConnStr + "\r\n", "CONNSTR=yeni\r\n"},
         RewriteCase{"EmptyValueKeepsTheKey", kCp1254, "PRINTERS", "2", "", "2=\"Mutfak 2\"\r\n", "2=\r\n"},
@@ -149,6 +160,9 @@ struct InsertCase {
     std::string value;
     std::string after;
 };
+void PrintTo(const InsertCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IniInsertTest : public testing::TestWithParam<InsertCase> {};
 
@@ -168,21 +182,24 @@ TEST_P(IniInsertTest, AddsWhereTheFileExpectsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, IniInsertTest,
     testing::Values(
-        InsertCase{"AfterLastKeyNotBeforeNextSectionsComment", "[A]\nx=1\n\n; about B\n[B]\ny=2\n", "A", "z", "3",
-                   "[A]\nx=1\nz=3\n\n; about B\n[B]\ny=2\n"},
+        InsertCase{"AfterLastKeyNotBeforeNextSectionsComment", "[A]\nx=1\n\n; about B\n[B]\ny=2\n", "A", "z",
+                   "3", "[A]\nx=1\nz=3\n\n; about B\n[B]\ny=2\n"},
         InsertCase{"IntoFirstOfDuplicateSections", "[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=2\r\n", "a", "Z", "3",
                    "[A]\r\nx=1\r\nZ=3\r\n[B]\r\n[A]\r\ny=2\r\n"},
-        InsertCase{"SectionWithoutKeys", "[A]\n; note\n[B]\nq=1\n", "A", "k", "v", "[A]\nk=v\n; note\n[B]\nq=1\n"},
+        InsertCase{"SectionWithoutKeys", "[A]\n; note\n[B]\nq=1\n", "A", "k", "v",
+                   "[A]\nk=v\n; note\n[B]\nq=1\n"},
         InsertCase{"AfterUnterminatedLastLine", "[A]\r\nx=1", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
         InsertCase{"NewSectionAtEndCrlf", "[A]\r\nx=1\r\n", "B", "k", "v", "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
-        InsertCase{"NewSectionAtEndLf", "; POS\n[A]\nx=1\n\n", "B", "k", "v", "; POS\n[A]\nx=1\n\n[B]\nk=v\n"},
+        InsertCase{"NewSectionAtEndLf", "; POS\n[A]\nx=1\n\n", "B", "k", "v",
+                   "; POS\n[A]\nx=1\n\n[B]\nk=v\n"},
         InsertCase{"KeyWithoutEqualsGetsValue", "[A]\nflag\n", "A", "FLAG", "1", "[A]\nflag=1\n"},
         InsertCase{"OldMacLineEnds", "[A]\rx=1\r", "A", "x", "2", "[A]\rx=2\r"},
         InsertCase{"ValueWithEquals", "[A]\n", "A", "CONNSTR", "a=b;c=d", "[A]\nCONNSTR=a=b;c=d\n"},
         InsertCase{"AsciiFileTakesTurkishAsCp1254", "[A]\r\n", "A", "k", "ş", "[A]\r\nk=\xFE\r\n"},
         InsertCase{"Utf8FileStaysUtf8", "[A]\nad=Işık\n", "A", "k", "ş", "[A]\nad=Işık\nk=ş\n"},
         InsertCase{"NewFileIsCp1254Crlf", std::nullopt, "SETTINGS", "ADISYONPRINTER", "Yazıcı",
-                   "[SETTINGS]\r\nADISYONPRINTER=Yaz\xFD" "c\xFD\r\n"},
+                   "[SETTINGS]\r\nADISYONPRINTER=Yaz\xFD"
+                   "c\xFD\r\n"},
         InsertCase{"EmptyFileCountsAsNew", "", "SETTINGS", "TEST", "0", "[SETTINGS]\r\nTEST=0\r\n"},
         InsertCase{"NewFileBeyondCp1254IsUtf8WithBom", std::nullopt, "A", "k", "日本",
                    "\xEF\xBB\xBF[A]\r\nk=日本\r\n"}),

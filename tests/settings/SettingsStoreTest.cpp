@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "TempFolder.h"
@@ -38,6 +39,9 @@ struct LocationCase {
     std::optional<std::string> localSettings;  // nullopt: no local file at all
     bool development;
 };
+void PrintTo(const LocationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LocationTest : public testing::TestWithParam<LocationCase> {};
 
@@ -235,10 +239,11 @@ TEST(SettingsStoreTest, PlatformIsConfiguredWhenItsKeyHasAValue) {
          "[TRENDYOLYEMEK]\r\nRESTAURANTID=7\r\n",
          true, true, true},
         {"EmptyValuesAreNotConfigured",
-         "[YEMEKSEPETI]\r\nAPIURL=\r\n[GETIRYEMEK]\r\nRESTAURANTSECRETKEY=  \r\n[TRENDYOLYEMEK]\r\nRESTAURANTID=\"\"\r\n",
+         "[YEMEKSEPETI]\r\nAPIURL=\r\n[GETIRYEMEK]\r\nRESTAURANTSECRETKEY=  "
+         "\r\n[TRENDYOLYEMEK]\r\nRESTAURANTID=\"\"\r\n",
          false, false, false},
-        {"OtherKeysOfTheSectionDoNotCount", "[GETIRYEMEK]\r\nPRINT=1\r\n[TRENDYOLYEMEK]\r\nSUPPLIERID=3\r\n", false,
-         false, false},
+        {"OtherKeysOfTheSectionDoNotCount", "[GETIRYEMEK]\r\nPRINT=1\r\n[TRENDYOLYEMEK]\r\nSUPPLIERID=3\r\n",
+         false, false, false},
         {"OnlyTrendyol", "[trendyolyemek]\r\nrestaurantid=7\r\n", false, false, true},
     };
     for (const auto& c : cases) {

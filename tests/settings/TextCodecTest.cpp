@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace od {
@@ -14,6 +15,9 @@ struct DecodeCase {
     std::string bytes;
     std::string utf8;
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 
@@ -27,14 +31,17 @@ INSTANTIATE_TEST_SUITE_P(
     Encodings, DecodeTest,
     testing::Values(
         DecodeCase{"Cp1254TurkishLetters", TextEncoding::Windows1254, "\xD0\xDD\xDE\xF0\xFD\xFE", "ĞİŞğış"},
-        DecodeCase{"Cp1252SameBytesAreWestern", TextEncoding::Windows1252, "\xD0\xDD\xDE\xF0\xFD\xFE", "ÐÝÞðýþ"},
+        DecodeCase{"Cp1252SameBytesAreWestern", TextEncoding::Windows1252, "\xD0\xDD\xDE\xF0\xFD\xFE",
+                   "ÐÝÞðýþ"},
         DecodeCase{"Iso8859_9TurkishLetters", TextEncoding::Iso8859_9, "\xD0\xDD\xDE\xF0\xFD\xFE", "ĞİŞğış"},
         DecodeCase{"Cp1254SharedLetters", TextEncoding::Windows1254, "\xC7\xD6\xDC\xE7\xF6\xFC", "ÇÖÜçöü"},
         DecodeCase{"Cp1254EuroAndQuotes", TextEncoding::Windows1254, "\x80\x93\x94", "€“”"},
         DecodeCase{"Cp1252HasZCaron", TextEncoding::Windows1252, "\x8E\x9E", "Žž"},
         DecodeCase{"Cp1254LacksZCaron", TextEncoding::Windows1254, "\x8E\x9E", "\xC2\x8E\xC2\x9E"},
         DecodeCase{"Cp1252UnassignedByteIsC1", TextEncoding::Windows1252, "\x81", "\xC2\x81"},
-        DecodeCase{"Latin1HighControls", TextEncoding::Iso8859_1, "\x80\xE9", "\xC2\x80" "é"},
+        DecodeCase{"Latin1HighControls", TextEncoding::Iso8859_1, "\x80\xE9",
+                   "\xC2\x80"
+                   "é"},
         DecodeCase{"Utf16Bmp", TextEncoding::Utf16Le, std::string("A\0\x1E\x01", 4), "AĞ"},
         DecodeCase{"Utf16SurrogatePair", TextEncoding::Utf16Le, "\x3C\xD8\x55\xDF", "\xF0\x9F\x8D\x95"},
         DecodeCase{"Utf8Unchanged", TextEncoding::Utf8, "şiş \xF0\x9F\x8D\x95", "şiş \xF0\x9F\x8D\x95"}),
@@ -59,12 +66,9 @@ TEST(TextCodecTest, EncodeRefusesWhatTheTargetCannotHold) {
         const char* utf8;
         TextEncoding encoding;
     } cases[] = {
-        {"日本", TextEncoding::Windows1254},
-        {"Ž", TextEncoding::Windows1254},
-        {"ğ", TextEncoding::Iso8859_1},
-        {"ğ", TextEncoding::Windows1252},
-        {"€", TextEncoding::Iso8859_9},
-        {"ok \xFF", TextEncoding::Utf8},  // not UTF-8 to begin with
+        {"日本", TextEncoding::Windows1254}, {"Ž", TextEncoding::Windows1254},
+        {"ğ", TextEncoding::Iso8859_1},      {"ğ", TextEncoding::Windows1252},
+        {"€", TextEncoding::Iso8859_9},      {"ok \xFF", TextEncoding::Utf8},  // not UTF-8 to begin with
         {"ok \xFF", TextEncoding::Utf16Le},
     };
     for (const auto& c : cases) {
@@ -86,7 +90,13 @@ TEST(TextCodecTest, BrokenInputFailsStrictlyAndIsReplacedLossily) {
         {"BeyondUnicode", "\xF4\x90\x80\x80", TextEncoding::Utf8,
          "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"OddLengthUtf16", std::string("A\0B", 3), TextEncoding::Utf16Le, "A\xEF\xBF\xBD"},
-        {"LoneHighSurrogate", std::string("\x3C\xD8" "A\0", 4), TextEncoding::Utf16Le, "\xEF\xBF\xBD" "A"},
+        {"LoneHighSurrogate",
+         std::string("\x3C\xD8"
+                     "A\0",
+                     4),
+         TextEncoding::Utf16Le,
+         "\xEF\xBF\xBD"
+         "A"},
         {"LoneLowSurrogate", "\x55\xDF", TextEncoding::Utf16Le, "\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
@@ -128,7 +138,9 @@ TEST(TextCodecTest, Utf8LengthCountsCharacters) {
     EXPECT_EQ(Utf8Length(""), 0u);
     EXPECT_EQ(Utf8Length("ağaç"), 4u);
     EXPECT_EQ(Utf8Length("\xF0\x9F\x8D\x95!"), 2u);
-    EXPECT_EQ(Utf8Length("a\xFF" "b"), 3u);  // a stray byte counts once
+    EXPECT_EQ(Utf8Length("a\xFF"
+                         "b"),
+              3u);  // a stray byte counts once
 }
 
 }  // namespace
