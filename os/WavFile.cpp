@@ -105,7 +105,8 @@ std::optional<WavSound> ParseWav(std::span<const std::uint8_t> bytes, WavError* 
     WavSound sound;
     sound.format = *format;
     const std::size_t frameBytes = sound.format.BytesPerFrame();
-    sound.samples.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(data.size() / frameBytes * frameBytes));
+    sound.samples.assign(data.begin(),
+                         data.begin() + static_cast<std::ptrdiff_t>(data.size() / frameBytes * frameBytes));
     return sound;
 }
 

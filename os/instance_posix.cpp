@@ -20,8 +20,8 @@ std::filesystem::path LockFile(const std::string& name) {
     std::string safe;
     safe.reserve(name.size());
     for (unsigned char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '_';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_';
         safe += ok ? static_cast<char>(c) : '_';
     }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -68,6 +68,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ISingleInstance> MakeSystemSingleInstance() { return std::make_unique<FlockSingleInstance>(); }
+std::unique_ptr<ISingleInstance> MakeSystemSingleInstance() {
+    return std::make_unique<FlockSingleInstance>();
+}
 
 }  // namespace od

@@ -26,8 +26,8 @@ struct DestList {
 class CupsPrinters final : public IPrinters {
 public:
     std::vector<std::string> InstalledPrinters() override {
-        std::unique_ptr<http_t, HttpCloser> http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
-                                                              cupsEncryption(), 1, kConnectTimeoutMs, nullptr));
+        std::unique_ptr<http_t, HttpCloser> http(httpConnect2(
+            cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs, nullptr));
         if (!http) return {};
         httpSetTimeout(http.get(), kReplyTimeoutSeconds, nullptr, nullptr);
 
@@ -47,6 +47,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<IPrinters> MakeSystemPrinters() { return std::make_unique<CupsPrinters>(); }
+std::unique_ptr<IPrinters> MakeSystemPrinters() {
+    return std::make_unique<CupsPrinters>();
+}
 
 }  // namespace od

@@ -152,7 +152,9 @@ XEvent ClientMessage32(Window w, Atom type, std::initializer_list<long> data) {
     return ev;
 }
 
-long Low32(std::uint64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+long Low32(std::uint64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
 
 // ---- starting programs ----
 
@@ -289,8 +291,8 @@ public:
         XErrorTrap trap(d);
         const auto wide = static_cast<std::uint64_t>(wParam);
         XEvent ev = ClientMessage32(static_cast<Window>(w), XInternAtom(d, kX11WindowMessageAtom, False),
-                                    {static_cast<long>(msg), Low32(wide), Low32(static_cast<std::uint64_t>(lParam)),
-                                     Low32(wide >> 32), 0});
+                                    {static_cast<long>(msg), Low32(wide),
+                                     Low32(static_cast<std::uint64_t>(lParam)), Low32(wide >> 32), 0});
         // An empty event mask delivers the event to the client that created the window.
         XSendEvent(d, static_cast<Window>(w), False, NoEventMask, &ev);
         trap.Failed();
@@ -300,7 +302,8 @@ public:
     bool ShellOpen(const std::filesystem::path& exe) override {
         std::error_code ec;
         const auto path = std::filesystem::absolute(exe, ec);
-        if (ec || !std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), X_OK) != 0) return false;
+        if (ec || !std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), X_OK) != 0)
+            return false;
         const std::string file = path.string();
         const std::string dir = path.parent_path().string();
 
@@ -353,6 +356,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IProcessApi> MakeSystemProcessApi() { return std::make_unique<PosixProcessApi>(); }
+std::unique_ptr<IProcessApi> MakeSystemProcessApi() {
+    return std::make_unique<PosixProcessApi>();
+}
 
 }  // namespace od

@@ -21,11 +21,16 @@ void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
 snd_pcm_format_t AlsaFormat(const WavFormat& f) {
     switch (f.bitsPerSample) {
-        case 8: return SND_PCM_FORMAT_U8;
-        case 16: return SND_PCM_FORMAT_S16_LE;
-        case 24: return SND_PCM_FORMAT_S24_3LE;
-        case 32: return SND_PCM_FORMAT_S32_LE;
-        default: return SND_PCM_FORMAT_UNKNOWN;
+        case 8:
+            return SND_PCM_FORMAT_U8;
+        case 16:
+            return SND_PCM_FORMAT_S16_LE;
+        case 24:
+            return SND_PCM_FORMAT_S24_3LE;
+        case 32:
+            return SND_PCM_FORMAT_S32_LE;
+        default:
+            return SND_PCM_FORMAT_UNKNOWN;
     }
 }
 
@@ -70,6 +75,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ISound> MakeSystemSound() { return std::make_unique<AlsaSound>(); }
+std::unique_ptr<ISound> MakeSystemSound() {
+    return std::make_unique<AlsaSound>();
+}
 
 }  // namespace od

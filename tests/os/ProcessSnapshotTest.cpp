@@ -44,7 +44,8 @@ pid_t SpawnSleepAs(const std::string& argv0) {
 }
 
 const ProcessEntry* FindPid(const std::vector<ProcessEntry>& list, ProcessId pid) {
-    const auto it = std::find_if(list.begin(), list.end(), [&](const ProcessEntry& e) { return e.pid == pid; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const ProcessEntry& e) { return e.pid == pid; });
     return it == list.end() ? nullptr : &*it;
 }
 
@@ -59,9 +60,10 @@ TEST(ProcessSnapshotTest, ListsThisProcessWithItsExecutable) {
 TEST(ProcessSnapshotTest, IsInAscendingPidOrderWithoutDuplicates) {
     const auto list = MakeSystemProcessApi()->Snapshot();
     ASSERT_FALSE(list.empty());
-    EXPECT_TRUE(std::adjacent_find(list.begin(), list.end(), [](const ProcessEntry& a, const ProcessEntry& b) {
-                    return a.pid >= b.pid;
-                }) == list.end());
+    EXPECT_TRUE(
+        std::adjacent_find(list.begin(), list.end(), [](const ProcessEntry& a, const ProcessEntry& b) {
+            return a.pid >= b.pid;
+        }) == list.end());
 }
 
 TEST(ProcessSnapshotTest, NamesAProcessByTheFileNameOfItsArgv0) {

@@ -108,7 +108,8 @@ TEST_F(SingleInstanceTest, FallsBackToTmpWithTheUserInTheName) {
     bool running = true;
     auto lock = instance_->Acquire(name, running);
     ASSERT_NE(lock, nullptr);
-    const fs::path file = fs::path("/tmp") / ("orderdesk-" + std::to_string(::getuid()) + "-" + name + ".lock");
+    const fs::path file =
+        fs::path("/tmp") / ("orderdesk-" + std::to_string(::getuid()) + "-" + name + ".lock");
     EXPECT_TRUE(fs::exists(file));
     lock.reset();
     fs::remove(file);

@@ -21,7 +21,9 @@ void Put32(Bytes& b, std::uint32_t v) {
     Put16(b, v & 0xFFFF);
     Put16(b, v >> 16);
 }
-void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void PutId(Bytes& b, const char* id) {
+    b.insert(b.end(), id, id + 4);
+}
 
 // A chunk with a declared size that may differ from the body actually written.
 void PutChunk(Bytes& b, const char* id, const Bytes& body, std::optional<std::uint32_t> declared = {}) {
@@ -101,7 +103,8 @@ std::vector<WavCase> Cases() {
     return {
         {"Pcm16Stereo", Riff(Chunks({fmt16, Chunk("data", Samples(32))})), WavError::None, 2, 16, 44100, 8},
         {"Pcm8MonoOddLengthPadded",
-         Riff(Chunks({Chunk("fmt ", Fmt(1, 1, 8000, 8)), Chunk("data", Samples(5)), Chunk("LIST", Samples(3))})),
+         Riff(Chunks(
+             {Chunk("fmt ", Fmt(1, 1, 8000, 8)), Chunk("data", Samples(5)), Chunk("LIST", Samples(3))})),
          WavError::None, 1, 8, 8000, 5},
         {"Pcm24Extensible",
          Riff(Chunks({Chunk("fmt ", FmtExtensible(2, 48000, 24, 1)), Chunk("data", Samples(24))})),
@@ -109,13 +112,13 @@ std::vector<WavCase> Cases() {
         {"Pcm32Mono", Riff(Chunks({Chunk("fmt ", Fmt(1, 1, 22050, 32)), Chunk("data", Samples(12))})),
          WavError::None, 1, 32, 22050, 3},
         // An odd-sized chunk before "fmt " only lines up when its pad byte is skipped.
-        {"OddMetadataChunkFirst",
-         Riff(Chunks({Chunk("LIST", Samples(5)), fmt16, Chunk("data", Samples(8))})), WavError::None, 2, 16,
-         44100, 2},
+        {"OddMetadataChunkFirst", Riff(Chunks({Chunk("LIST", Samples(5)), fmt16, Chunk("data", Samples(8))})),
+         WavError::None, 2, 16, 44100, 2},
         {"PartialLastFrameDropped", Riff(Chunks({fmt16, Chunk("data", Samples(7))})), WavError::None, 2, 16,
          44100, 1},
-        {"CutMetadataAfterData", Riff(Chunks({fmt16, Chunk("data", Samples(8)), Chunk("LIST", Samples(4), 400)})),
-         WavError::None, 2, 16, 44100, 2},
+        {"CutMetadataAfterData",
+         Riff(Chunks({fmt16, Chunk("data", Samples(8)), Chunk("LIST", Samples(4), 400)})), WavError::None, 2,
+         16, 44100, 2},
         {"TruncatedData", Riff(Chunks({fmt16, Chunk("data", Samples(10), 100)})), WavError::Truncated},
         {"TruncatedFormat", Riff(Chunk("fmt ", Bytes(6), 16)), WavError::Truncated},
         {"NotRiff", Riff(Chunks({fmt16, Chunk("data", Samples(8))}), "WAVE", "RIFX"), WavError::NotRiffWave},
@@ -131,7 +134,8 @@ std::vector<WavCase> Cases() {
          WavError::UnsupportedFormat},
         {"TwelveBit", Riff(Chunks({Chunk("fmt ", Fmt(1, 1, 8000, 12, 2)), Chunk("data", Samples(8))})),
          WavError::UnsupportedFormat},
-        {"BlockAlignMismatch", Riff(Chunks({Chunk("fmt ", Fmt(1, 2, 8000, 16, 2)), Chunk("data", Samples(8))})),
+        {"BlockAlignMismatch",
+         Riff(Chunks({Chunk("fmt ", Fmt(1, 2, 8000, 16, 2)), Chunk("data", Samples(8))})),
          WavError::UnsupportedFormat},
         {"ZeroRate", Riff(Chunks({Chunk("fmt ", Fmt(1, 1, 0, 16)), Chunk("data", Samples(8))})),
          WavError::UnsupportedFormat},
@@ -167,8 +171,8 @@ TEST(WavFileTest, LoadsFromDiskAndReportsUnreadablePaths) {
     test::TempDir dir;
     const auto file = dir.path() / "Uyari.wav";
     const Bytes bytes = Riff(Chunks({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("data", Samples(20))}));
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
     WavError error = WavError::Unreadable;
     const auto sound = LoadWavFile(file, &error);
@@ -198,8 +202,8 @@ TEST(SystemSoundTest, ReturnsPromptlyForAPlayableFile) {
     test::TempDir dir;
     const auto file = dir.path() / "Uyari.wav";
     const Bytes bytes = Riff(Chunks({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("data", Bytes(160))}));
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const auto start = std::chrono::steady_clock::now();
     MakeSystemSound()->PlayWavSync(file);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -33,7 +33,8 @@ protected:
         Display* d = pos_.get();
         const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 200, 100, 0, 0, 0);
         const Atom wmPid = XInternAtom(d, "_NET_WM_PID", False);
-        XChangeProperty(d, w, wmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+        XChangeProperty(d, w, wmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid),
+                        1);
         if (mapped) XMapWindow(d, w);
         XSync(d, False);
         return w;
@@ -51,7 +52,8 @@ TEST_F(X11WindowsTest, FindsTheWindowsOfAProcess) {
     const Window other = CreateWindow(true, 999999);
 
     const auto list = TopLevel();
-    for (Window w : {shown, hidden, other}) EXPECT_NE(std::find(list.begin(), list.end(), w), list.end()) << w;
+    for (Window w : {shown, hidden, other})
+        EXPECT_NE(std::find(list.begin(), list.end(), w), list.end()) << w;
     EXPECT_EQ(api_->WindowProcess(shown), static_cast<ProcessId>(::getpid()));
     EXPECT_EQ(api_->WindowProcess(hidden), static_cast<ProcessId>(::getpid()));
     EXPECT_EQ(api_->WindowProcess(other), 999999u);
@@ -126,8 +128,8 @@ TEST_F(X11WindowsTest, SendMessageDeliversAClientMessageToTheWindowsOwner) {
 
         XEvent ev{};
         // The sender waited for the server, so the event is already on its way to us.
-        ASSERT_TRUE(test::WaitUntil(
-            [&] { return XCheckTypedWindowEvent(d, w, ClientMessage, &ev) == True; }, std::chrono::seconds(2)));
+        ASSERT_TRUE(test::WaitUntil([&] { return XCheckTypedWindowEvent(d, w, ClientMessage, &ev) == True; },
+                                    std::chrono::seconds(2)));
         EXPECT_EQ(ev.xclient.message_type, type);
         EXPECT_EQ(ev.xclient.format, 32);
         EXPECT_EQ(ev.xclient.data.l[0], static_cast<long>(c.msg));
