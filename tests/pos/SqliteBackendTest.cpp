@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
+#include "pos/EmbeddedProcedures.h"
 #include "pos/SqliteBackend.h"
 
 namespace od {
@@ -173,6 +175,47 @@ TEST_F(SqliteBackendTest, UnknownProcedureIsNamed) {
             EXPECT_NE(std::string(e.what()).find("SP_DOES_NOT_EXIST"), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(SqliteBackendProcedures, DescribesEmbeddedProceduresAndRejectsUndeclaredParameters) {
+    SqliteBackend db(":memory:");
+    db.Open();
+    // Any case and the group suffix find the procedure.
+    const std::vector<ProcParameter> params = db.ProcedureParameters("sp_sube_main_list;1");
+    ASSERT_GE(params.size(), 2u);
+    EXPECT_EQ(params[0].name, "@RETURN_VALUE");
+    EXPECT_EQ(params[0].direction, ParamDirection::ReturnValue);
+    EXPECT_TRUE(std::any_of(params.begin(), params.end(),
+                            [](const ProcParameter& p) { return p.name == "@SUBEKODU"; }));
+    EXPECT_TRUE(
+        std::all_of(params.begin(), params.end(), [](const ProcParameter& p) { return !p.assigned; }));
+
+    ProcParameter undeclared{"@SUBEADI", DbType::String, ParamDirection::Input, DbValue::Text("x"), true};
+    try {
+        db.CallProcedure("SP_SUBE_MAIN_LIST;1", {undeclared});
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("SP_SUBE_MAIN_LIST"), std::string::npos) << what;
+        EXPECT_NE(what.find("@SUBEADI"), std::string::npos) << what;
+    }
+    // A procedure failing halfway (here: no tables yet) leaves no transaction behind.
+    EXPECT_THROW(db.CallProcedure("SP_SUBE_MAIN_LIST;1", {}), DbError);
+    EXPECT_FALSE(db.InTransaction());
+    // Inside the caller's transaction only the procedure's own part is undone.
+    db.Execute("CREATE TABLE K (X INTEGER)", {});
+    db.BeginTransaction();
+    db.Execute("INSERT INTO K VALUES (1)", {});
+    EXPECT_THROW(db.CallProcedure("SP_SUBE_MAIN_LIST;1", {}), DbError);
+    EXPECT_TRUE(db.InTransaction());
+    db.Commit();
+    EXPECT_EQ(db.Query("SELECT COUNT(*) FROM K", {}).rows.at(0).at(0).AsInt(), 1);
+
+    CreateEmbeddedSchema(db);
+    // Set but not assigned counts as not passed, as after Refresh.
+    undeclared.assigned = false;
+    EXPECT_NO_THROW(db.CallProcedure("SP_SUBE_MAIN_LIST;1", {undeclared}));
+    EXPECT_FALSE(db.InTransaction());
 }
 
 TEST_F(SqliteBackendTest, CommandTimeoutInterruptsLongStatement) {
