@@ -1,0 +1,69 @@
+#pragma once
+// One synchronous HTTP exchange, behind an interface so the platform clients can be
+// pointed at any server; CurlHttpTransport is the real one.
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace od {
+
+class SettingsStore;
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequestData {
+    std::string method;  // "GET", "POST", "PUT", "PATCH"
+    std::string url;
+    HttpHeaders headers;  // sent in this order, exactly these (no engine defaults)
+    std::string body;     // sent whenever non-empty, GET included
+};
+
+struct HttpResponse {
+    int status = 0;
+    std::string statusText;  // reason phrase of the status line; empty when the server sent none
+    HttpHeaders headers;
+    std::string body;     // bytes as received
+    std::string charset;  // from Content-Type; empty when none was declared
+};
+
+// No answer at all: connection refused, time-out, broken TLS, reply cut short.
+class HttpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Sends one request and waits for the whole answer. Throws HttpError when no complete
+// answer arrives; any status code is an answer.
+class IHttpTransport {
+public:
+    virtual ~IHttpTransport() = default;
+    virtual HttpResponse Send(const HttpRequestData& request) = 0;
+};
+
+struct HttpTransportOptions {
+    // Connecting (name resolution included) and each wait for data are bounded by this.
+    std::chrono::milliseconds timeout{500'000};
+    // PEM bundle to verify HTTPS servers against; empty = the system's store.
+    std::filesystem::path caBundle;
+};
+
+// libcurl, one easy handle per request; certificates are always verified.
+class CurlHttpTransport final : public IHttpTransport {
+public:
+    explicit CurlHttpTransport(HttpTransportOptions options = {});
+    // Time-out and CA bundle from the settings (SERVINEK/HTTPTIMEOUT seconds, SERVINEK/CABUNDLE).
+    static HttpTransportOptions OptionsFromSettings(const SettingsStore& settings);
+    HttpResponse Send(const HttpRequestData& request) override;
+    const HttpTransportOptions& Options() const { return options_; }
+
+private:
+    HttpTransportOptions options_;
+};
+
+// The charset parameter of a Content-Type value ("application/json; charset=UTF-8" -> "UTF-8").
+std::string CharsetOfContentType(std::string_view contentType);
+
+}  // namespace od

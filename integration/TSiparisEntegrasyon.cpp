@@ -1,0 +1,511 @@
+#include "integration/TSiparisEntegrasyon.h"
+
+#include <array>
+#include <charconv>
+#include <fstream>
+
+#include "integration/ClientSettingKeys.h"
+#include "pos/Database.h"
+#include "settings/TextCodec.h"
+#include "settings/untGeneral.h"
+
+namespace od {
+namespace {
+
+constexpr std::string_view kRelayUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0";
+constexpr std::string_view kRateLimitText =
+    "  [ErrorMessage : Sorgu Zaman Aşımı. Lütfen Bir Süre Bekleyip Tekrar Deneyiniz.!]";
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::optional<Json> ParseCompact(const std::string& text) {
+    Json j = Json::parse(CompactJson(text), nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return j;
+}
+
+std::string ErrorCodeText(std::string_view label, bool bracketed, int status, std::string_view message,
+                          const std::string& url, const std::string& data) {
+    std::string s(label);
+    s += bracketed ? "  [ErrorCode : " : "  ErrorCode : ";
+    s += std::to_string(status) + "]" + " [ErrorMessage : " + std::string(message) + "] Url : " + url +
+         " Data : " + data;
+    return s;
+}
+
+// The "exception" member and the "errors" list of a supplier API reply. nullTest: a null
+// "errors" counts as none (200 replies); without it a null list is a broken reply.
+void AppendExceptionAndErrors(std::string_view label, const Json& reply, const std::string& responseStr,
+                              bool nullTest, std::string& ErrorMessage) {
+    if (Contains(responseStr, "\"exception\"")) {
+        const Json* ex = FindMember(reply, "exception");
+        if (ex && PrintedValue(*ex) != "null")
+            ErrorMessage = std::string(label) + "  [Exception : " + MemberText(*ex) + "]";
+    }
+    if (!Contains(responseStr, "\"errors\"")) return;
+    const Json* errors = FindMember(reply, "errors");
+    if (!errors || (nullTest && errors->is_null())) return;
+    if (!errors->is_array()) throw PlatformReplyError("\"errors\" bir liste değil");
+    for (const Json& e : *errors) {
+        ErrorMessage += " [Error Key : " + MemberText(RequiredMember(e, "key", "errors")) + "] ";
+        ErrorMessage += " [Error Message : " + MemberText(RequiredMember(e, "message", "errors")) + "] ";
+    }
+}
+
+// Code points of a UTF-8 text; a byte that is not valid UTF-8 is kept as itself, tagged.
+constexpr char32_t kRawByteTag = 0x8000'0000;
+
+std::u32string ToUnits(std::string_view text) {
+    std::u32string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Step s = NextUtf8(text, pos);
+        out.push_back(s.valid ? s.codePoint : (kRawByteTag | static_cast<unsigned char>(text[pos])));
+        pos += s.valid ? s.length : 1;
+    }
+    return out;
+}
+
+std::string FromUnits(const std::u32string& units) {
+    std::string out;
+    for (char32_t u : units) {
+        if (u & kRawByteTag)
+            out.push_back(static_cast<char>(u & 0xFF));
+        else
+            AppendUtf8(out, u);
+    }
+    return out;
+}
+
+// Simple lower-case mapping of the letters the repair patterns can meet.
+char32_t Fold(char32_t c) {
+    if (c >= U'A' && c <= U'Z') return c + 32;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    switch (c) {
+        case 0x152: return 0x153;
+        case 0x160: return 0x161;
+        case 0x17D: return 0x17E;
+        case 0x178: return 0xFF;
+        default: return c;
+    }
+}
+
+void ReplaceAllNoCase(std::u32string& text, std::u32string_view pattern, std::u32string_view replacement) {
+    std::u32string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool match = i + pattern.size() <= text.size();
+        for (std::size_t k = 0; match && k < pattern.size(); ++k) match = Fold(text[i + k]) == Fold(pattern[k]);
+        if (match) {
+            out += replacement;
+            i += pattern.size();
+        } else {
+            out.push_back(text[i++]);
+        }
+    }
+    text = std::move(out);
+}
+
+struct Repair {
+    std::u32string_view pattern;
+    std::u32string_view letter;
+};
+// The order matters: later patterns must not see letters produced by earlier ones.
+constexpr std::array<Repair, 17> kRepairs{{
+    {U"\u00C4\u00B1", U"\u0131"},  // ı
+    {U"\u00C4\u00B0", U"\u0130"},  // İ
+    {U"\u00C4\u0178", U"\u011F"},  // ğ
+    {U"\u00C4\u009E", U"\u011E"},  // Ğ
+    {U"\u00C3\u00BC", U"\u00FC"},  // ü
+    {U"\u00C3\u0153", U"\u00DC"},  // Ü
+    {U"\u00C5\u0178", U"\u015F"},  // ş
+    {U"\u00C5\u009E", U"\u015E"},  // Ş
+    {U"\u00C3\u00B6", U"\u00F6"},  // ö
+    {U"\u00C3\u2013", U"\u00D6"},  // Ö
+    {U"\u00C3\u00A7", U"\u00E7"},  // ç
+    {U"\u00C3\u2021", U"\u00C7"},  // Ç
+    {U"\u00C3\u0087", U"\u00C7"},  // Ç
+    {U"\u00C3\u009C", U"\u00DC"},  // Ü
+    {U"\u00C3\u0096", U"\u00D6"},  // Ö
+    {U"\u00C4\u009F", U"\u011F"},  // ğ
+    {U"\u00C5\u009F", U"\u015F"},  // ş
+}};
+
+void ApplyRepairs(std::u32string& units) {
+    for (const Repair& r : kRepairs) ReplaceAllNoCase(units, r.pattern, r.letter);
+}
+
+// UTF-8 held in single characters, decoded by the low byte of each character.
+// nullopt when the text is not made entirely of complete sequences.
+std::optional<std::u32string> RedecodeSingleCharUtf8(const std::u32string& in) {
+    std::u32string out;
+    auto continuation = [](char32_t c) { return (c & kRawByteTag) == 0 && (c & 0xC0) == 0x80; };
+    for (std::size_t i = 0; i < in.size();) {
+        const char32_t c = in[i];
+        if (c & kRawByteTag) return std::nullopt;
+        if (c < 0x80) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        if ((c & 0x20) == 0) {
+            if (i + 1 >= in.size() || !continuation(in[i + 1])) return std::nullopt;
+            cp = ((c & 0x1F) << 6) | (in[i + 1] & 0x3F);
+            i += 2;
+        } else {
+            if (i + 2 >= in.size() || !continuation(in[i + 1]) || !continuation(in[i + 2])) return std::nullopt;
+            cp = ((c & 0x1F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
+            i += 3;
+        }
+        if (cp >= 0xD800 && cp <= 0xDFFF) return std::nullopt;
+        out.push_back(cp);
+    }
+    return out;
+}
+
+std::string_view TrimControl(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+// ---- reading replies ----
+
+const Json* FindMember(const Json& v, std::string_view name) {
+    if (!v.is_object()) return nullptr;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it.key() == name) return &it.value();
+    return nullptr;
+}
+
+const Json& RequiredMember(const Json& v, std::string_view name, std::string_view where) {
+    if (const Json* m = FindMember(v, name)) return *m;
+    std::string msg = "yanıtta zorunlu alan eksik: \"" + std::string(name) + "\"";
+    if (!where.empty()) msg += " (" + std::string(where) + ")";
+    throw PlatformReplyError(msg);
+}
+
+std::string PrintedValue(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string MemberText(const Json& v) {
+    if (v.is_string()) return v.get_ref<const std::string&>();
+    return RemoveQuotes(PrintedValue(v));
+}
+
+bool IsSet(const Json* v) { return v && !v->is_null(); }
+
+bool IsFilled(const Json* v, bool trim) {
+    if (!IsSet(v)) return false;
+    const std::string text = MemberText(*v);
+    return trim ? !TrimControl(text).empty() : !text.empty();
+}
+
+Currency MoneyOf(const Json& v) { return Currency::Parse(MemberText(v)).value_or(Currency{}); }
+
+double RealOf(const Json& v) {
+    std::string text = MemberText(v);
+    for (char& c : text)
+        if (c == ',') c = '.';
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return (ec == std::errc{} && ptr == end && !text.empty()) ? value : 0.0;
+}
+
+std::string WriteSpacedObject(const Json& object, std::string_view separator) {
+    std::string out = "{";
+    bool first = true;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!first) out += separator;
+        first = false;
+        out += PrintedValue(Json(it.key())) + ": " + PrintedValue(it.value());
+    }
+    return out + "}";
+}
+
+std::string UrlEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string Base64Encode(std::string_view bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+        out += {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], kAlphabet[n & 63]};
+    }
+    if (i + 1 == bytes.size()) {
+        const unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+        out += {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], '=', '='};
+    } else if (i + 2 == bytes.size()) {
+        const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        out += {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], '='};
+    }
+    return out;
+}
+
+std::string MaskSecret(std::string_view secret) {
+    if (secret.empty()) return {};
+    // The last four characters of a long secret tell support which key is configured.
+    if (Utf8Length(secret) >= 12 && IsValidUtf8(secret)) {
+        std::size_t pos = secret.size();
+        for (int n = 0; n < 4; ++n) {
+            do --pos;
+            while (pos > 0 && (static_cast<unsigned char>(secret[pos]) & 0xC0) == 0x80);
+        }
+        return "****" + std::string(secret.substr(pos));
+    }
+    return "****";
+}
+
+// ---- text repair ----
+
+std::string ReplaceMisdecodedTurkish(std::string_view text) {
+    std::u32string units = ToUnits(text);
+    ApplyRepairs(units);
+    return FromUnits(units);
+}
+
+std::string GetirJsonToTurkish(std::string_view text) {
+    std::u32string units = ToUnits(text);
+    ApplyRepairs(units);
+    ReplaceAllNoCase(units, U"\u00E2??", U"'");
+    return FromUnits(units);
+}
+
+std::string TrendyolJsonToTurkish(std::string_view text) {
+    std::u32string units = ToUnits(text);
+    if (auto decoded = RedecodeSingleCharUtf8(units)) units = std::move(*decoded);
+    ApplyRepairs(units);
+    return FromUnits(units);
+}
+
+// ---- transport ----
+
+std::string DecodeReplyBody(const std::string& body, const std::string& charset) {
+    const auto enc = charset.empty() ? std::optional<TextEncoding>{} : EncodingFromCharset(charset);
+    return DecodeText(body, enc.value_or(TextEncoding::Utf8));
+}
+
+std::optional<Json> ClassifyRelayReply(std::string_view label, int status, std::string_view statusText,
+                                       const std::string& responseStr, const std::string& url,
+                                       const std::string& data, std::string& ErrorMessage) {
+    const std::string L(label);
+    if (status == 200) {
+        std::optional<Json> result;
+        try {
+            result = ParseCompact(responseStr);
+            if (!result) return std::nullopt;
+            if (Contains(responseStr, "\"errorResponse\"")) {
+                const Json* er = FindMember(*result, "errorResponse");
+                const Json* msg = er ? FindMember(*er, "message") : nullptr;
+                if (msg) {
+                    const std::string m = MemberText(*msg);
+                    if (m != "OK")
+                        ErrorMessage = Contains(m, "rate limit") ? L + std::string(kRateLimitText)
+                                                                 : L + "  [ErrorMessage : " + m + "]";
+                }
+            } else if (Contains(responseStr, "\"message\"")) {
+                const Json* msg = FindMember(*result, "message");
+                if (msg && MemberText(*msg) != "OK") ErrorMessage = L + "  [ErrorMessage : " + MemberText(*msg) + "]";
+            }
+        } catch (const std::exception& e) {
+            ErrorMessage = L + " JSon Parse Edilemedi. Hata : " + e.what();
+        }
+        return result;
+    }
+    try {
+        const std::optional<Json> parsed = ParseCompact(responseStr);
+        // A body that is not a JSON object cannot be asked for members; it ends in the
+        // catch below like any other failure while reading.
+        if (!parsed || !parsed->is_object()) throw PlatformReplyError("JSON nesnesi değil");
+        if (const Json* er = FindMember(*parsed, "errorResponse"))
+            ErrorMessage = L + "  [ErrorMessage : " + RemoveQuotes(PrintedValue(*er)) + "]";
+        else if (!responseStr.empty())
+            ErrorMessage = ErrorCodeText(label, false, status, responseStr, url, data);
+        else
+            ErrorMessage = ErrorCodeText(label, true, status, statusText, url, data);
+    } catch (const std::exception&) {
+        ErrorMessage = ErrorCodeText(label, true, status, responseStr.empty() ? statusText : responseStr, url, data);
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> ClassifyDirectReply(std::string_view label, int status, std::string_view statusText,
+                                        const std::string& responseStr, const std::string& url,
+                                        const std::string& data, std::string& ErrorMessage) {
+    const std::string L(label);
+    if (status == 200) {
+        std::optional<Json> result;
+        try {
+            result = ParseCompact(responseStr);
+            if (!result) return std::nullopt;
+            AppendExceptionAndErrors(label, *result, responseStr, true, ErrorMessage);
+        } catch (const std::exception& e) {
+            ErrorMessage = L + " JSon Parse Edilemedi. Hata : " + e.what();
+        }
+        return result;
+    }
+    try {
+        const std::optional<Json> parsed = ParseCompact(responseStr);
+        if (parsed && FindMember(*parsed, "errors"))
+            AppendExceptionAndErrors(label, *parsed, responseStr, false, ErrorMessage);
+        else if (!responseStr.empty())
+            ErrorMessage = ErrorCodeText(label, false, status, responseStr, url, data);
+        else
+            ErrorMessage = ErrorCodeText(label, true, status, statusText, url, data);
+    } catch (const std::exception&) {
+        ErrorMessage = ErrorCodeText(label, true, status, responseStr.empty() ? statusText : responseStr, url, data);
+    }
+    return std::nullopt;
+}
+
+// ---- the base class ----
+
+TSiparisEntegrasyon::TSiparisEntegrasyon(TClientContext context, bool ATest)
+    : Test(ATest), context_(std::move(context)) {}
+
+std::optional<Json> TSiparisEntegrasyon::HttpRequest(const std::string&, const std::string&, const std::string&,
+                                                     const std::string&, const std::string&, std::string&,
+                                                     std::string&, bool) {
+    return std::nullopt;
+}
+
+std::string TSiparisEntegrasyon::JsonToTurkish(const std::string&) { return {}; }
+std::string TSiparisEntegrasyon::GetToken() { return {}; }
+ResultPtr<TSiparisProduct> TSiparisEntegrasyon::GetProducts() { return nullptr; }
+ResultPtr<TOrder> TSiparisEntegrasyon::GetOrders() { return nullptr; }
+ResultPtr<std::string> TSiparisEntegrasyon::AcceptOrder(const std::string&, const std::string&, bool) {
+    return nullptr;
+}
+ResultPtr<std::string> TSiparisEntegrasyon::OrderReceived(const std::string&) { return nullptr; }
+std::string TSiparisEntegrasyon::ChangeRestaurantStatus(bool) { return {}; }
+ResultPtr<TCancelReason> TSiparisEntegrasyon::CancelReasons(const std::string&) { return nullptr; }
+
+ResultPtr<std::string> TSiparisEntegrasyon::ChangeStatus(int PlatformType, const std::string& Id,
+                                                         const std::string& OrderToken, TSiparisDurumu ASiparisDurumu,
+                                                         const std::string&, const std::string& KuryeAdi,
+                                                         const std::string&, const std::string& IptalNedeni,
+                                                         const std::string& PosFisID) {
+    if (!context_.connection) throw DbError("sipariş durumu kaydedilemedi: veritabanı bağlantısı yok");
+    TStoredProc sp(*context_.connection, "SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE;1");
+    sp.Refresh();
+    sp.SetParam("@PLATFORMTYPE", DbValue::Int(PlatformType));
+    // Yemeksepeti rows are found by the order token the platform wrote into ORDERID.
+    sp.SetParam("@ORDERID", DbValue::Text(PlatformType == kPlatformYemekSepeti ? OrderToken : Id));
+    sp.SetParam("@ORDERSTATE", DbValue::Int(Ordinal(ASiparisDurumu)));
+    if (ASiparisDurumu != TSiparisDurumu::stIptalEdildi) sp.SetParam("@KURYEADI", DbValue::Text(KuryeAdi));
+    if (!PosFisID.empty()) sp.SetParam("@POSFISID", DbValue::Text(PosFisID));
+    sp.SetParam("@CANCELREASON", DbValue::Text(IptalNedeni));
+    sp.ExecProc();
+    return nullptr;
+}
+
+std::optional<Json> TSiparisEntegrasyon::RelayHttpRequest(std::string_view label, const std::string& Url,
+                                                          const std::string& Data, const std::string& IslemTipi,
+                                                          const std::string& ATokenType, const std::string& AToken,
+                                                          std::string& ErrorMessage, std::string& ResponseStr,
+                                                          bool IsJsonRequest) {
+    ErrorMessage.clear();
+    ResponseStr.clear();
+    HttpResponse reply;
+    try {
+        HttpRequestData request{IslemTipi, Url, {}, Data};
+        request.headers = {
+            {"User-Agent", std::string(kRelayUserAgent)},
+            {"Content-Type", IsJsonRequest ? "application/json" : "application/x-www-form-urlencoded"},
+            {"Accept", "application/json"},
+            {"accept-charset", "utf-8"},
+            {"CharSet", "utf-8"},
+        };
+        if (!AToken.empty()) request.headers.emplace_back(ATokenType, AToken);
+        reply = context_.transport.Send(request);
+        ResponseStr = DecodeReplyBody(reply.body, reply.charset);
+        WriteTraceFile(kRelayResponseTrace, ResponseStr);
+    } catch (const std::exception& e) {
+        ErrorMessage = std::string(label) + " Veri Alınamadı. Hata : " + e.what();
+        return std::nullopt;
+    }
+    return ClassifyRelayReply(label, reply.status, reply.statusText, ResponseStr, Url, Data, ErrorMessage);
+}
+
+std::optional<Json> TSiparisEntegrasyon::DirectHttpRequest(std::string_view label, const std::string& Url,
+                                                           const std::string& Data, const std::string& IslemTipi,
+                                                           const std::string& userAgent, std::string& ErrorMessage,
+                                                           std::string& ResponseStr) {
+    ErrorMessage.clear();
+    ResponseStr.clear();
+    HttpResponse reply;
+    try {
+        // The platform decodes the credentials in the POS computers' code page.
+        const std::string credentials = UserName + ":" + PassWord;
+        const std::string ansi = EncodeText(credentials, TextEncoding::Windows1254).value_or(credentials);
+        HttpRequestData request{IslemTipi, Url, {}, Data};
+        request.headers = {
+            {"Content-Type", "application/json"},
+            {"Accept", "application/json"},
+            {"accept-charset", "utf-8"},
+            {"CharSet", "utf-8"},
+            {"Authorization", "Basic " + Base64Encode(ansi)},
+            {"x-agentname", "Kelmora"},
+            {"x-executor-user", std::string(kTrendyolExecutorUser)},
+        };
+        if (!userAgent.empty()) request.headers.emplace_back("User-Agent", userAgent);
+        WriteTraceFile(kTrendyolRequestTrace, "Url : " + Url + "\nUserName:" + MaskSecret(UserName) +
+                                                  " PassWord : " + MaskSecret(PassWord) + "\nToken : " + Token +
+                                                  "\nData : " + Data);
+        reply = context_.transport.Send(request);
+        ResponseStr = DecodeReplyBody(reply.body, reply.charset);
+        WriteTraceFile(kTrendyolResponseTrace, ResponseStr);
+    } catch (const std::exception& e) {
+        ErrorMessage = std::string(label) + " Veri Alınamadı. Hata : " + e.what();
+        return std::nullopt;
+    }
+    return ClassifyDirectReply(label, reply.status, reply.statusText, ResponseStr, Url, Data, ErrorMessage);
+}
+
+void TSiparisEntegrasyon::WriteTraceFile(std::string_view fileName, std::string_view text) const {
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "\r\n";
+        } else {
+            out.push_back(c);
+        }
+    }
+    if (!out.empty() && !out.ends_with("\r\n")) out += "\r\n";
+    const std::filesystem::path path = context_.programFolder / std::filesystem::path(std::string(fileName));
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) throw std::runtime_error(path.string() + " yazılamadı");
+    f.write(out.data(), static_cast<std::streamsize>(out.size()));
+    if (!f) throw std::runtime_error(path.string() + " yazılamadı");
+}
+
+std::optional<std::string> TSiparisEntegrasyon::TokenProblem(const std::string& token) {
+    if (token.empty()) return std::string("Token Alınamadı");
+    std::string head = token.substr(0, 4);
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (head == "hata") return "Token Alımında " + token;
+    return std::nullopt;
+}
+
+}  // namespace od

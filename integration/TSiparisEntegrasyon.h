@@ -1,0 +1,157 @@
+#pragma once
+// Base of the three platform clients: credentials of one platform, the operations
+// the desk calls on any platform, the two HTTP transport variants with their error
+// texts, and the order-state update in the POS database.
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "integration/HttpTransport.h"
+#include "integration/OrderModel.h"
+#include "os/Clock.h"
+
+namespace od {
+
+class SettingsStore;
+class TConnection;
+
+using Json = nlohmann::ordered_json;
+
+// What a client works with; tests put a fake clock and a simulator-bound transport here.
+struct TClientContext {
+    const SettingsStore& settings;
+    TConnection* connection;  // the POS database (connDB); null where nothing is stored
+    const IClock& clock;
+    IHttpTransport& transport;
+    std::filesystem::path programFolder;  // where the trace files go
+};
+
+// A platform reply that lacks what the order model needs (missing member, unreadable
+// number, date or flag). Operations raise it instead of returning part of a reply.
+class PlatformReplyError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TSiparisEntegrasyon {
+public:
+    TSiparisEntegrasyon(TClientContext context, bool ATest);
+    virtual ~TSiparisEntegrasyon() = default;
+    TSiparisEntegrasyon(const TSiparisEntegrasyon&) = delete;
+    TSiparisEntegrasyon& operator=(const TSiparisEntegrasyon&) = delete;
+
+    std::string Token;      // value of the extra relay header (Getir Yemek: the relay key)
+    std::string TokenType;  // its name ("x-api-key")
+    bool Test = false;
+    std::string PassWord;  // Basic authentication (Trendyol Yemek: API secret)
+    std::string UserName;  // Basic authentication (Trendyol Yemek: API key)
+    std::string Url;       // base address the operation paths are appended to
+    std::string RestaurantId;
+    std::string SubeId;  // POS branch passed when orders are stored; empty = not passed
+    std::string SupplierId;
+    std::string RestaurantSecretKey;
+
+    // One request, classified. ErrorMessage is empty exactly when the call counts as
+    // successful; ResponseStr holds the decoded reply text when one arrived. The result is
+    // the parsed reply, or none (no reply, or a body that is not JSON).
+    virtual std::optional<Json> HttpRequest(const std::string& Url, const std::string& Data,
+                                            const std::string& IslemTipi, const std::string& ATokenType,
+                                            const std::string& AToken, std::string& ErrorMessage,
+                                            std::string& ResponseStr, bool IsJsonRequest);
+    virtual std::string JsonToTurkish(const std::string& Value);
+    virtual std::string GetToken();
+    virtual ResultPtr<TSiparisProduct> GetProducts();
+    virtual ResultPtr<TOrder> GetOrders();
+    virtual ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken, bool IsScheduled);
+    virtual ResultPtr<std::string> OrderReceived(const std::string& Id);
+    // Base version: records the state in the order row and returns none. Database errors
+    // are not caught. Client versions report to the platform first.
+    virtual ResultPtr<std::string> ChangeStatus(int PlatformType, const std::string& Id, const std::string& OrderToken,
+                                                TSiparisDurumu ASiparisDurumu, const std::string& DeliveryType,
+                                                const std::string& KuryeAdi, const std::string& IptalId,
+                                                const std::string& IptalNedeni, const std::string& PosFisID);
+    virtual std::string ChangeRestaurantStatus(bool isOpen);
+    virtual ResultPtr<TCancelReason> CancelReasons(const std::string& Id);
+
+    const TClientContext& Context() const { return context_; }
+
+protected:
+    // The relay variant (Yemeksepeti, Getir Yemek); label goes in front of every error text.
+    std::optional<Json> RelayHttpRequest(std::string_view label, const std::string& Url, const std::string& Data,
+                                         const std::string& IslemTipi, const std::string& ATokenType,
+                                         const std::string& AToken, std::string& ErrorMessage,
+                                         std::string& ResponseStr, bool IsJsonRequest);
+    // The direct variant (Trendyol Yemek): Basic authorisation, request trace with the
+    // secrets masked; userAgent is sent only when not empty.
+    std::optional<Json> DirectHttpRequest(std::string_view label, const std::string& Url, const std::string& Data,
+                                          const std::string& IslemTipi, const std::string& userAgent,
+                                          std::string& ErrorMessage, std::string& ResponseStr);
+    // Replaces a file of the program folder with text, lines ended by CR LF.
+    void WriteTraceFile(std::string_view fileName, std::string_view text) const;
+    // The token test every caller applies: an error text, or nullopt when the token is usable.
+    static std::optional<std::string> TokenProblem(const std::string& token);
+
+private:
+    TClientContext context_;
+};
+
+// Trace file names in the program folder.
+inline constexpr std::string_view kRelayResponseTrace = "GetirResponse.Txt";
+inline constexpr std::string_view kTrendyolRequestTrace = "TrendyolRequest.Txt";
+inline constexpr std::string_view kTrendyolResponseTrace = "TrendyolResponse.Txt";
+inline constexpr std::string_view kTrendyolOrdersTrace = "TrendyolSiparisResponse.Txt";
+
+// Error classification of a reply that arrived, shared by the transport variants. They set
+// ErrorMessage (empty = success) and return the parsed body or none.
+std::optional<Json> ClassifyRelayReply(std::string_view label, int status, std::string_view statusText,
+                                       const std::string& responseStr, const std::string& url,
+                                       const std::string& data, std::string& ErrorMessage);
+std::optional<Json> ClassifyDirectReply(std::string_view label, int status, std::string_view statusText,
+                                        const std::string& responseStr, const std::string& url,
+                                        const std::string& data, std::string& ErrorMessage);
+
+// Reply bytes as text, by the declared charset; UTF-8 when none or an unknown one is declared.
+std::string DecodeReplyBody(const std::string& body, const std::string& charset);
+
+// Text repairs for Turkish letters whose UTF-8 bytes were read as single-byte characters.
+// The seventeen fixed replacements, ignoring letter case.
+std::string ReplaceMisdecodedTurkish(std::string_view text);
+// Getir Yemek: the seventeen, then "â??" becomes an apostrophe.
+std::string GetirJsonToTurkish(std::string_view text);
+// Trendyol Yemek: re-decodes text that is UTF-8 held in single characters, then the
+// seventeen. Text that is not entirely such a sequence is not re-decoded, so letters
+// already written correctly survive.
+std::string TrendyolJsonToTurkish(std::string_view text);
+
+// Reading platform replies.
+// First member of that exact name; null when absent or when v is not an object.
+const Json* FindMember(const Json& v, std::string_view name);
+// The member, or PlatformReplyError naming it (where says in which part of the reply).
+const Json& RequiredMember(const Json& v, std::string_view name, std::string_view where);
+// JSON text of a value as the writer prints it (strings with their quotes).
+std::string PrintedValue(const Json& v);
+// A string's decoded value; any other value's printed form without double quotes.
+std::string MemberText(const Json& v);
+// Present and not null.
+bool IsSet(const Json* v);
+// Set and with non-empty member text; trimmed of white space and control characters first
+// when trim is true.
+bool IsFilled(const Json* v, bool trim);
+// Member text as money / as a real (either separator); 0 when it does not convert.
+Currency MoneyOf(const Json& v);
+double RealOf(const Json& v);
+// Writes an object with ": " after each name and separator between members; values are
+// written compactly. Keeps the layout the platforms have always received while escaping
+// every value.
+std::string WriteSpacedObject(const Json& object, std::string_view separator);
+// Percent-encodes everything but unreserved characters (for query values and path segments).
+std::string UrlEncode(std::string_view text);
+// Base64 without line breaks.
+std::string Base64Encode(std::string_view bytes);
+// A secret as it may appear in a trace: never in clear.
+std::string MaskSecret(std::string_view secret);
+
+}  // namespace od

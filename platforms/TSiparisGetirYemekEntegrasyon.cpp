@@ -1,0 +1,427 @@
+#include "platforms/TSiparisGetirYemekEntegrasyon.h"
+
+#include <charconv>
+#include <chrono>
+
+#include "integration/ClientSettingKeys.h"
+#include "settings/untGeneral.h"
+
+namespace od {
+namespace {
+
+constexpr std::string_view kLabel = "Getir Yemek";
+constexpr auto kTokenLifetime = std::chrono::minutes(45);
+
+// Not keyed by restaurant or test flag: one desk serves one restaurant.
+struct TokenCache {
+    std::string token;
+    std::string restaurantId;
+    TimePoint fetchedAt{};
+};
+TokenCache& Cache() {
+    static TokenCache cache;
+    return cache;
+}
+
+std::chrono::minutes WholeMinutesBetween(TimePoint a, TimePoint b) {
+    return std::chrono::duration_cast<std::chrono::minutes>(a > b ? a - b : b - a);
+}
+
+std::string Where(std::string_view base, std::size_t index) { return std::string(base) + "[" + std::to_string(index) + "]"; }
+
+std::string Repaired(const Json& v) { return GetirJsonToTurkish(MemberText(v)); }
+std::string RequiredText(const Json& o, std::string_view name, std::string_view where) {
+    return MemberText(RequiredMember(o, name, where));
+}
+std::string RequiredRepaired(const Json& o, std::string_view name, std::string_view where) {
+    return Repaired(RequiredMember(o, name, where));
+}
+
+std::optional<long long> ParseInteger(const std::string& text) {
+    long long value = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+') ++begin;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc{} || ptr != end || begin == end) return std::nullopt;
+    return value;
+}
+
+bool BoolOf(const Json& v, std::string_view name, std::string_view where) {
+    std::string printed = PrintedValue(v);
+    std::string lower = printed;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "true") return true;
+    if (lower == "false") return false;
+    double number = 0;
+    const auto [ptr, ec] = std::from_chars(printed.data(), printed.data() + printed.size(), number);
+    if (ec == std::errc{} && ptr == printed.data() + printed.size() && !printed.empty()) return number != 0;
+    throw PlatformReplyError("\"" + std::string(name) + "\" doğru/yanlış değil: " + printed + " (" +
+                             std::string(where) + ")");
+}
+
+TDateTime DateOf(const Json& v, std::string_view name, std::string_view where) {
+    const std::string text = MemberText(v);
+    if (auto d = ParseXmlDateTime(text)) return *d;
+    throw PlatformReplyError("\"" + std::string(name) + "\" tarih değil: " + text + " (" + std::string(where) + ")");
+}
+
+void MapLine(const Json& p, std::size_t index, std::string_view where, TOrderProduct& line) {
+    line.id = RequiredText(p, "id", where);
+    line.ProductId = RequiredText(p, "product", where);
+    line.Name = RequiredRepaired(p, "name", where);
+    if (const Json* note = FindMember(p, "note"); IsSet(note)) {
+        line.Note = Repaired(*note);
+        line.Name += " ( " + line.Note + " )";
+    }
+    line.Price = MoneyOf(RequiredMember(p, "priceWithOption", where));
+    line.ListPrice = MoneyOf(RequiredMember(p, "totalPriceWithOption", where));
+    line.Quantity = MoneyOf(RequiredMember(p, "count", where)).ToDouble();
+    line.OrderIndex = static_cast<int>(index) + 1;
+    const Json* options = FindMember(p, "options");
+    if (!IsSet(options)) return;
+    if (!options->is_array()) throw PlatformReplyError("\"options\" bir liste değil (" + std::string(where) + ")");
+    for (std::size_t k = 0; k < options->size(); ++k) {
+        const Json& o = (*options)[k];
+        const std::string at = Where(std::string(where) + ".options", k);
+        TOrderOption& option = line.AddOption();
+        option.Id = RequiredText(o, "optionId", at);
+        option.Name = RequiredRepaired(o, "name", at);
+        option.ProductOrderId = RequiredText(o, "orderDetailId", at);
+    }
+}
+
+std::unique_ptr<TOrder> MapOrder(const Json& o, std::string_view where, const IClock& clock) {
+    auto order = std::make_unique<TOrder>(clock);
+    order->PlatformType = kPlatformGetirYemek;
+    order->Id = RequiredText(o, "id", where);
+    order->ConfirmationId = RequiredText(o, "confirmationId", where);
+    const std::string status = RequiredText(o, "status", where);
+    const auto statusCode = ParseInteger(status);
+    if (!statusCode || *statusCode < INT32_MIN || *statusCode > INT32_MAX)
+        throw PlatformReplyError("\"status\" tamsayı değil: " + status + " (" + std::string(where) + ")");
+    order->orderStatus = static_cast<int>(*statusCode);
+    order->MessageId = "0";
+    order->DeliveryType = RequiredText(o, "deliveryType", where);
+    order->RestaurantName = RequiredText(o, "restaurantId", where);
+    order->OrderTotal = MoneyOf(RequiredMember(o, "totalDiscountedPrice", where));
+    order->ChangeInTotal = "0";
+    order->DeliveryTime = DateOf(RequiredMember(o, "checkoutDate", where), "checkoutDate", where);
+    order->isScheduled = BoolOf(RequiredMember(o, "isScheduled", where), "isScheduled", where);
+    order->doNotKnock = BoolOf(RequiredMember(o, "doNotKnock", where), "doNotKnock", where);
+    order->isEcoFriendly = BoolOf(RequiredMember(o, "isEcoFriendly", where), "isEcoFriendly", where);
+    order->scheduledDate = order->DeliveryTime;
+    if (const Json* scheduled = FindMember(o, "scheduledDate"); IsSet(scheduled))
+        order->scheduledDate = DateOf(*scheduled, "scheduledDate", where);
+    order->CustomerName = RequiredRepaired(o, "clientName", where);
+    order->CustomerPhone = RequiredRepaired(o, "clientPhoneNumber", where);
+
+    order->Address = RequiredRepaired(o, "address", where);
+    static constexpr std::pair<std::string_view, std::string_view> kParts[] = {
+        {"aptNo", " No : "}, {"floor", " K : "}, {"doorNo", " D : "}, {"district", " "}, {"city", " "}};
+    for (const auto& [name, separator] : kParts) {
+        const Json* part = FindMember(o, name);
+        if (IsFilled(part, true)) order->Address += std::string(separator) + Repaired(*part);
+    }
+    if (const Json* d = FindMember(o, "district"); IsFilled(d, true)) order->Region = Repaired(*d);
+    if (const Json* c = FindMember(o, "city"); IsFilled(c, true)) order->City = Repaired(*c);
+    if (const Json* d = FindMember(o, "description"); IsFilled(d, true)) order->AddressDescription = Repaired(*d);
+
+    order->PaymentNote = RequiredRepaired(o, "paymentMethodText", where);
+    const auto method = ParseInteger(RequiredText(o, "paymentMethod", where));
+    order->PaymentMethodId = method && *method >= INT32_MIN && *method <= INT32_MAX ? static_cast<int>(*method) : 0;
+    order->OrderNote = RequiredRepaired(o, "clientNote", where) + " " + RequiredRepaired(o, "courierName", where);
+
+    const Json& products = RequiredMember(o, "products", where);
+    if (!products.is_array()) throw PlatformReplyError("\"products\" bir liste değil (" + std::string(where) + ")");
+    for (std::size_t i = 0; i < products.size(); ++i)
+        MapLine(products[i], i, Where(std::string(where) + ".products", i), order->AddProduct());
+    return order;
+}
+
+}  // namespace
+
+TSiparisGetirYemekEntegrasyon::TSiparisGetirYemekEntegrasyon(TClientContext context, bool ATest)
+    : TSiparisEntegrasyon(std::move(context), ATest) {
+    const SettingsStore& settings = Context().settings;
+    Url = settings.Read(keys::kGetirRelayUrl);
+    while (Url.ends_with('/')) Url.pop_back();
+    TokenType = "x-api-key";
+    Token = settings.Read(keys::kGetirRelayKey);
+    RestaurantSecretKey = settings.Read(keys::kGetirRestaurantSecretKey);
+}
+
+void TSiparisGetirYemekEntegrasyon::ResetTokenCache() { Cache() = {}; }
+
+std::optional<Json> TSiparisGetirYemekEntegrasyon::HttpRequest(const std::string& AUrl, const std::string& Data,
+                                                               const std::string& IslemTipi,
+                                                               const std::string& ATokenType,
+                                                               const std::string& AToken, std::string& ErrorMessage,
+                                                               std::string& ResponseStr, bool IsJsonRequest) {
+    return RelayHttpRequest(kLabel, AUrl, Data, IslemTipi, ATokenType, AToken, ErrorMessage, ResponseStr,
+                            IsJsonRequest);
+}
+
+std::string TSiparisGetirYemekEntegrasyon::JsonToTurkish(const std::string& Value) { return GetirJsonToTurkish(Value); }
+
+std::optional<Json> TSiparisGetirYemekEntegrasyon::Send(const std::string& path, const std::string& method,
+                                                        const std::string& body, std::string& ErrorMessage,
+                                                        std::string& ResponseStr) {
+    return HttpRequest(Url + path, body, method, TokenType, Token, ErrorMessage, ResponseStr, true);
+}
+
+std::string TSiparisGetirYemekEntegrasyon::GetToken() {
+    TokenCache& cache = Cache();
+    const TimePoint now = Context().clock.Now();
+    if (!cache.token.empty() && WholeMinutesBetween(cache.fetchedAt, now) < kTokenLifetime) {
+        RestaurantId = cache.restaurantId;
+        return cache.token;
+    }
+    std::string error, response;
+    const auto reply = Send("/restaurants/GetToken?isTest=" + std::string(Test ? "true" : "false") +
+                                "&restaurantSecretKey=" + UrlEncode(RestaurantSecretKey),
+                            "POST", "", error, response);
+    if (!error.empty()) return "Hata : " + error + " Response : " + response;
+    const Json* token = reply ? FindMember(*reply, "token") : nullptr;
+    if (!token) return {};
+    const Json* restaurant = FindMember(*reply, "restaurantId");
+    cache.token = MemberText(*token);
+    cache.restaurantId = restaurant ? MemberText(*restaurant) : std::string();
+    cache.fetchedAt = now;
+    RestaurantId = cache.restaurantId;
+    return cache.token;
+}
+
+OwnedList<TOrder> TSiparisGetirYemekEntegrasyon::MapOrders(const Json& reply, const IClock& clock) {
+    if (!reply.is_array()) throw PlatformReplyError("sipariş yanıtı bir liste değil");
+    OwnedList<TOrder> orders;
+    for (std::size_t i = 0; i < reply.size(); ++i) orders.push_back(MapOrder(reply[i], Where("orders", i), clock));
+    return orders;
+}
+
+ResultPtr<TOrder> TSiparisGetirYemekEntegrasyon::GetOrders() {
+    auto result = std::make_unique<TSiparisResultSet<TOrder>>();
+    const std::string token = GetToken();
+    if (auto problem = TokenProblem(token)) {
+        result->ErrorMessage = *problem;
+        return result;
+    }
+    Json body = Json::object();
+    body["restaurantId"] = RestaurantId;
+    std::string error, response;
+    const auto reply = Send("/restaurants/orders", "GET", WriteSpacedObject(body, ", "), error, response);
+    if (!error.empty()) {
+        result->ErrorMessage = error;
+        result->Response = response;
+        return result;
+    }
+    if (!reply) return result;
+    result->Results() = MapOrders(*reply, Context().clock);
+    return result;
+}
+
+OwnedList<TSiparisProduct> TSiparisGetirYemekEntegrasyon::MapProducts(const Json& reply) {
+    OwnedList<TSiparisProduct> products;
+    const Json& categories = RequiredMember(reply, "productCategories", "");
+    if (!categories.is_array()) throw PlatformReplyError("\"productCategories\" bir liste değil");
+    for (std::size_t c = 0; c < categories.size(); ++c) {
+        const std::string cat = Where("productCategories", c);
+        const Json& list = RequiredMember(categories[c], "products", cat);
+        if (!list.is_array()) throw PlatformReplyError("\"products\" bir liste değil (" + cat + ")");
+        for (std::size_t p = 0; p < list.size(); ++p) {
+            const Json& item = list[p];
+            const std::string at = Where(cat + ".products", p);
+            const std::string id = RequiredText(item, "id", at);
+            auto product = std::make_unique<TSiparisProduct>(
+                id, RequiredRepaired(RequiredMember(item, "name", at), "tr", at + ".name"),
+                RequiredRepaired(RequiredMember(item, "description", at), "tr", at + ".description"), id,
+                RealOf(RequiredMember(item, "price", at)));
+            if (const Json* groups = FindMember(item, "optionCategories"); IsSet(groups)) {
+                if (!groups->is_array()) throw PlatformReplyError("\"optionCategories\" bir liste değil (" + at + ")");
+                for (std::size_t g = 0; g < groups->size(); ++g) {
+                    const Json* options = FindMember((*groups)[g], "options");
+                    if (!IsSet(options)) continue;
+                    const std::string og = Where(at + ".optionCategories", g);
+                    if (!options->is_array()) throw PlatformReplyError("\"options\" bir liste değil (" + og + ")");
+                    for (std::size_t k = 0; k < options->size(); ++k) {
+                        const Json& o = (*options)[k];
+                        const std::string oat = Where(og + ".options", k);
+                        product->Options().push_back(std::make_unique<TSiparisOption>(
+                            RequiredText(o, "id", oat), RequiredRepaired(RequiredMember(o, "name", oat), "tr", oat + ".name"),
+                            RealOf(RequiredMember(o, "price", oat))));
+                    }
+                }
+            }
+            products.push_back(std::move(product));
+        }
+    }
+    return products;
+}
+
+ResultPtr<TSiparisProduct> TSiparisGetirYemekEntegrasyon::GetProducts() {
+    auto result = std::make_unique<TSiparisResultSet<TSiparisProduct>>();
+    const std::string token = GetToken();
+    if (auto problem = TokenProblem(token)) {
+        result->ErrorMessage = *problem;
+        return result;
+    }
+    Json body = Json::object();
+    body["isTest"] = Test;
+    body["token"] = token;
+    std::string error, response;
+    const auto reply = Send("/restaurants/products", "GET", WriteSpacedObject(body, ", "), error, response);
+    if (!error.empty()) {
+        result->ErrorMessage = error;
+        result->Response = response;
+        return result;
+    }
+    if (!reply) throw PlatformReplyError("Getir Yemek ürün listesi okunamadı: " + response);
+    result->Results() = MapProducts(*reply);
+    return result;
+}
+
+Json TSiparisGetirYemekEntegrasyon::OrderStateBody(const std::string& token, const std::string& orderId,
+                                                   std::string_view action, const std::string& cancelReasonId,
+                                                   const std::string& cancelNote) const {
+    Json body = Json::object();
+    body["isTest"] = Test;
+    body["token"] = token;
+    body["orderId"] = orderId;
+    body["orderAction"] = action;
+    body["cancelReasonId"] = cancelReasonId;
+    body["cancelNote"] = cancelNote;
+    return body;
+}
+
+ResultPtr<std::string> TSiparisGetirYemekEntegrasyon::AcceptOrder(const std::string& Id, const std::string&,
+                                                                  bool IsScheduled) {
+    auto result = std::make_unique<TSiparisResultSet<std::string>>();
+    const std::string token = GetToken();
+    if (auto problem = TokenProblem(token)) {
+        result->ErrorMessage = *problem;
+        return result;
+    }
+    const std::string_view action = IsScheduled ? "verify_scheduled" : "verify";
+    std::string error, response;
+    Send("/restaurants/OrderStatus", "PATCH", PrintedValue(OrderStateBody(token, Id, action, "", "")), error, response);
+    std::string lower = error;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // A scheduled order refused now is verified by the relay later; "already" means done before.
+    if (error.empty() || IsScheduled || lower.find("already") != std::string::npos) {
+        result->Results().push_back("OK");
+    } else {
+        result->ErrorMessage = error;
+        result->Response = response;
+    }
+    return result;
+}
+
+ResultPtr<std::string> TSiparisGetirYemekEntegrasyon::OrderReceived(const std::string& Id) {
+    auto result = std::make_unique<TSiparisResultSet<std::string>>();
+    Json body = Json::object();
+    body["orderId"] = Id;
+    std::string error, response;
+    Send("/restaurants/OrderReceived", "PATCH", WriteSpacedObject(body, ", "), error, response);
+    if (!error.empty()) {
+        result->ErrorMessage = error;
+        result->Response = response;
+    } else {
+        result->Results().push_back("OK");
+    }
+    return result;
+}
+
+ResultPtr<std::string> TSiparisGetirYemekEntegrasyon::ChangeStatus(
+    int PlatformType, const std::string& Id, const std::string& OrderToken, TSiparisDurumu ASiparisDurumu,
+    const std::string& DeliveryType, const std::string& KuryeAdi, const std::string& IptalId,
+    const std::string& IptalNedeni, const std::string& PosFisID) {
+    auto recordState = [&] {
+        TSiparisEntegrasyon::ChangeStatus(PlatformType, Id, OrderToken, ASiparisDurumu, DeliveryType, KuryeAdi, IptalId,
+                                          IptalNedeni, PosFisID);
+    };
+    auto result = std::make_unique<TSiparisResultSet<std::string>>();
+    const std::string token = GetToken();
+    if (auto problem = TokenProblem(token)) {
+        result->ErrorMessage = *problem;
+        return result;
+    }
+    std::string_view action;
+    std::string cancelReasonId, cancelNote;
+    switch (ASiparisDurumu) {
+        case TSiparisDurumu::stHazirlaniyor: {
+            result = AcceptOrder(Id, "", false);
+            if (result->ErrorMessage.empty()) recordState();
+            return result;
+        }
+        case TSiparisDurumu::stYolaCikti: action = DeliveryType == "1" ? "handover" : "prepare"; break;
+        case TSiparisDurumu::stTeslimEdildi: action = "deliver"; break;
+        case TSiparisDurumu::stIptalEdildi:
+            action = "cancel";
+            cancelReasonId = IptalId;
+            cancelNote = IptalNedeni;
+            break;
+        default: recordState(); return result;
+    }
+    const Json body = OrderStateBody(token, Id, action, cancelReasonId, cancelNote);
+    std::string error, response;
+    if (KuryeAdi != "NOTSEND") Send("/restaurants/OrderStatus", "PATCH", PrintedValue(body), error, response);
+    if (error.empty()) {
+        result->Results().push_back("OK");
+        recordState();
+        return result;
+    }
+    std::string lower = error;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("already") != std::string::npos) {
+        // The relay has this state already; the row keeps what it had.
+        result->Results().push_back("OK");
+        return result;
+    }
+    result->ErrorMessage = error.find("BadRequest") != std::string::npos ? "Lütfen Bir Süre Sonra Tekrar Deneyin" : error;
+    result->Response = response;
+    return result;
+}
+
+std::string TSiparisGetirYemekEntegrasyon::ChangeRestaurantStatus(bool isOpen) {
+    const std::string token = GetToken();
+    if (auto problem = TokenProblem(token)) return *problem;
+    Json body = Json::object();
+    body["isTest"] = Test;
+    body["token"] = token;
+    body["isOpen"] = isOpen;
+    std::string error, response;
+    Send("/restaurants/RestaurantStatus", "PATCH", PrintedValue(body), error, response);
+    return error.empty() ? "OK" : error;
+}
+
+ResultPtr<TCancelReason> TSiparisGetirYemekEntegrasyon::CancelReasons(const std::string& Id) {
+    auto result = std::make_unique<TSiparisResultSet<TCancelReason>>();
+    const std::string token = GetToken();
+    if (auto problem = TokenProblem(token)) {
+        result->ErrorMessage = *problem;
+        return result;
+    }
+    Json body = Json::object();
+    body["isTest"] = Test;
+    body["token"] = token;
+    body["foodOrderId"] = Id;
+    std::string error, response;
+    const auto reply = Send("/restaurants/CancelReasons", "GET", WriteSpacedObject(body, ",  "), error, response);
+    if (!error.empty()) {
+        result->ErrorMessage = error;
+        result->Response = response;
+        return result;
+    }
+    const Json* reasons = reply ? FindMember(*reply, "reasons") : nullptr;
+    if (!IsSet(reasons)) return result;
+    if (!reasons->is_array()) throw PlatformReplyError("\"reasons\" bir liste değil");
+    for (std::size_t i = 0; i < reasons->size(); ++i) {
+        const Json& r = (*reasons)[i];
+        const std::string at = Where("reasons", i);
+        result->Results().push_back(
+            std::make_unique<TCancelReason>(RequiredRepaired(r, "id", at), RequiredRepaired(r, "message", at)));
+    }
+    return result;
+}
+
+}  // namespace od

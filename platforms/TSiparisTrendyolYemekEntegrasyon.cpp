@@ -1,0 +1,417 @@
+#include "platforms/TSiparisTrendyolYemekEntegrasyon.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "integration/ClientSettingKeys.h"
+#include "settings/untGeneral.h"
+
+namespace od {
+namespace {
+
+constexpr std::string_view kLabel = "Trendyol Yemek";
+
+std::string Where(std::string_view base, std::size_t index) { return std::string(base) + "[" + std::to_string(index) + "]"; }
+
+std::string Repaired(const Json& v) { return TrendyolJsonToTurkish(MemberText(v)); }
+std::string RequiredText(const Json& o, std::string_view name, std::string_view where) {
+    return MemberText(RequiredMember(o, name, where));
+}
+std::string RequiredRepaired(const Json& o, std::string_view name, std::string_view where) {
+    return Repaired(RequiredMember(o, name, where));
+}
+
+std::optional<long long> ParseInteger(const std::string& text) {
+    long long value = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+') ++begin;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc{} || ptr != end || begin == end) return std::nullopt;
+    return value;
+}
+
+const Json& RequiredArray(const Json& o, std::string_view name, std::string_view where) {
+    const Json& v = RequiredMember(o, name, where);
+    if (!v.is_array()) throw PlatformReplyError("\"" + std::string(name) + "\" bir liste değil (" + std::string(where) + ")");
+    return v;
+}
+
+// The platform's package state as a desk state; comparisons are exact.
+TSiparisDurumu StateOfPackage(const std::string& status) {
+    if (status == "Created") return TSiparisDurumu::stBekliyor;
+    if (status == "Picking") return TSiparisDurumu::stHazirlaniyor;
+    if (status == "Invoiced" || status == "Shipped") return TSiparisDurumu::stYolaCikti;
+    if (status == "Delivered") return TSiparisDurumu::stTeslimEdildi;
+    return TSiparisDurumu::stIptalEdildi;
+}
+
+void MapLine(const Json& l, std::size_t index, std::string_view where, TOrder& order) {
+    TOrderProduct& line = order.AddProduct();
+    line.id = RequiredText(l, "productId", where);
+    line.ProductId = line.id;
+    line.Name = RequiredRepaired(l, "name", where);
+    line.Price = MoneyOf(RequiredMember(l, "unitSellingPrice", where));
+    line.ListPrice = line.Price;
+    line.Quantity = 1;
+    line.OrderIndex = static_cast<int>(index) + 1;
+
+    // One element of "items" per unit: the line's price is the unit price times their count.
+    const Json* items = FindMember(l, "items");
+    if (items && items->is_array() && !items->empty()) {
+        const auto n = static_cast<double>(items->size());
+        line.Quantity = n;
+        line.Price = line.Price * n;
+        line.ListPrice = line.ListPrice * n;
+        for (std::size_t i = 0; i < items->size(); ++i) {
+            const Json* promotions = FindMember((*items)[i], "promotions");
+            if (!promotions || !promotions->is_array()) continue;
+            for (std::size_t p = 0; p < promotions->size(); ++p) {
+                const std::string at = Where(Where(std::string(where) + ".items", i) + ".promotions", p);
+                // Only the seller's share comes off what the restaurant is paid.
+                const Currency seller =
+                    MoneyOf(RequiredMember(RequiredMember((*promotions)[p], "amount", at), "seller", at + ".amount"));
+                line.Price -= seller;
+                line.ListPrice -= seller;
+                order.OrderTotal -= seller;
+            }
+        }
+    }
+
+    if (const Json* modifiers = FindMember(l, "modifierProducts"); IsSet(modifiers)) {
+        if (!modifiers->is_array()) throw PlatformReplyError("\"modifierProducts\" bir liste değil (" + std::string(where) + ")");
+        if (!modifiers->empty()) {
+            line.Name += " (";
+            for (std::size_t m = 0; m < modifiers->size(); ++m) {
+                if (m > 0) line.Name += " - ";
+                line.Name += RequiredRepaired((*modifiers)[m], "name", Where(std::string(where) + ".modifierProducts", m));
+            }
+            line.Name += " )";
+        }
+    }
+    if (const Json* removed = FindMember(l, "removedIngredients"); IsSet(removed)) {
+        if (!removed->is_array()) throw PlatformReplyError("\"removedIngredients\" bir liste değil (" + std::string(where) + ")");
+        if (!removed->empty()) {
+            std::string names;
+            for (std::size_t r = 0; r < removed->size(); ++r)
+                names += " " + RequiredRepaired((*removed)[r], "name", Where(std::string(where) + ".removedIngredients", r)) + ",";
+            names.pop_back();
+            line.Name += " ( " + names + " olmasın ) ";
+        }
+    }
+    if (const Json* extras = FindMember(l, "extraIngredients"); IsSet(extras)) {
+        if (!extras->is_array()) throw PlatformReplyError("\"extraIngredients\" bir liste değil (" + std::string(where) + ")");
+        for (std::size_t e = 0; e < extras->size(); ++e) {
+            const std::string at = Where(std::string(where) + ".extraIngredients", e);
+            TOrderOption& option = line.AddOption();
+            option.Id = RequiredText((*extras)[e], "id", at);
+            option.Name = RequiredRepaired((*extras)[e], "name", at);
+            option.ProductOrderId = line.id;
+        }
+    }
+}
+
+std::unique_ptr<TOrder> MapPackage(const Json& p, std::string_view where, const IClock& clock) {
+    auto order = std::make_unique<TOrder>(clock);
+    order->PlatformType = kPlatformTrendyolYemek;
+    order->Id = RequiredText(p, "id", where);
+    order->ConfirmationId = RequiredText(p, "orderCode", where);
+    order->orderStatus = Ordinal(StateOfPackage(RequiredText(p, "packageStatus", where)));
+    order->MessageId = "0";
+    order->DeliveryType = RequiredText(p, "deliveryType", where);
+    order->RestaurantName = RequiredText(p, "storeId", where);
+    order->OrderTotal = MoneyOf(RequiredMember(p, "totalPrice", where));
+    order->ChangeInTotal = "0";
+
+    const std::string created = RequiredText(p, "packageCreationDate", where);
+    const auto ms = ParseInteger(created);
+    if (!ms) throw PlatformReplyError("\"packageCreationDate\" tamsayı değil: " + created + " (" + std::string(where) + ")");
+    // Whole seconds since 1970 in UTC; the milliseconds are dropped.
+    order->DeliveryTime = static_cast<double>(*ms / 1000) / 86400.0 + kUnixEpochDays;
+    order->scheduledDate = order->DeliveryTime;
+
+    const Json& customer = RequiredMember(p, "customer", where);
+    order->CustomerName = RequiredRepaired(customer, "firstName", std::string(where) + ".customer") + " " +
+                          RequiredRepaired(customer, "lastName", std::string(where) + ".customer");
+
+    if (const Json* address = FindMember(p, "address"); IsSet(address)) {
+        const std::string at = std::string(where) + ".address";
+        if (const Json* phone = FindMember(*address, "phone"); IsFilled(phone, false)) order->CustomerPhone = MemberText(*phone);
+        order->Address = RequiredRepaired(*address, "address1", at);
+        static constexpr std::pair<std::string_view, std::string_view> kParts[] = {
+            {"address2", " "}, {"neighborhood", " "}, {"apartmentNumber", " No : "},
+            {"floor", " K : "}, {"doorNumber", " D : "}, {"district", " "}};
+        for (const auto& [name, separator] : kParts) {
+            const Json* part = FindMember(*address, name);
+            if (IsFilled(part, false)) order->Address += std::string(separator) + Repaired(*part);
+        }
+        if (const Json* d = FindMember(*address, "addressDescription"); IsFilled(d, false))
+            order->Address += " (" + Repaired(*d) + ")";
+    }
+    if (const Json* payment = FindMember(p, "payment"); IsSet(payment))
+        order->PaymentNote = RequiredRepaired(*payment, "paymentType", std::string(where) + ".payment");
+    order->OrderNote = RequiredRepaired(p, "customerNote", where);
+
+    const Json& lines = RequiredArray(p, "lines", where);
+    for (std::size_t i = 0; i < lines.size(); ++i) MapLine(lines[i], i, Where(std::string(where) + ".lines", i), *order);
+    return order;
+}
+
+std::string AsciiUpper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+TSiparisTrendyolYemekEntegrasyon::TSiparisTrendyolYemekEntegrasyon(TClientContext context, bool ATest)
+    : TSiparisEntegrasyon(std::move(context), ATest) {
+    const SettingsStore& settings = Context().settings;
+    RestaurantId = settings.Read(keys::kTrendyolRestaurantId);
+    SupplierId = settings.Read(keys::kTrendyolSupplierId);
+    UserName = settings.Read(keys::kTrendyolApiKey);
+    PassWord = settings.Read(keys::kTrendyolApiSecret);
+    std::string base = settings.Read(keys::kTrendyolApiUrl);
+    while (base.ends_with('/')) base.pop_back();
+    Url = base + "/mealgw/suppliers/" + UrlEncode(SupplierId);
+    userAgent_ = settings.Read(keys::kTrendyolUserAgent);
+}
+
+std::optional<Json> TSiparisTrendyolYemekEntegrasyon::HttpRequest(const std::string& AUrl, const std::string& Data,
+                                                                  const std::string& IslemTipi, const std::string&,
+                                                                  const std::string&, std::string& ErrorMessage,
+                                                                  std::string& ResponseStr, bool) {
+    return DirectHttpRequest(kLabel, AUrl, Data, IslemTipi, userAgent_, ErrorMessage, ResponseStr);
+}
+
+std::string TSiparisTrendyolYemekEntegrasyon::JsonToTurkish(const std::string& Value) {
+    return TrendyolJsonToTurkish(Value);
+}
+
+std::optional<Json> TSiparisTrendyolYemekEntegrasyon::Send(const std::string& path, const std::string& method,
+                                                           const std::string& body, std::string& ErrorMessage,
+                                                           std::string& ResponseStr) {
+    return HttpRequest(Url + path, body, method, TokenType, Token, ErrorMessage, ResponseStr, true);
+}
+
+OwnedList<TOrder> TSiparisTrendyolYemekEntegrasyon::MapPackages(const Json& page, const IClock& clock) {
+    OwnedList<TOrder> orders;
+    const Json* content = FindMember(page, "content");
+    if (!IsSet(content)) return orders;
+    if (!content->is_array()) throw PlatformReplyError("\"content\" bir liste değil");
+    for (std::size_t i = 0; i < content->size(); ++i)
+        orders.push_back(MapPackage((*content)[i], Where("content", i), clock));
+    return orders;
+}
+
+ResultPtr<TOrder> TSiparisTrendyolYemekEntegrasyon::GetOrders() {
+    auto result = std::make_unique<TSiparisResultSet<TOrder>>();
+    for (int page = 0;; ++page) {
+        if (page >= kMaxOrderPages) {
+            result->ErrorMessage = std::string(kLabel) + "  [ErrorMessage : Sipariş listesi " +
+                                   std::to_string(kMaxOrderPages) + " sayfada bitmedi, okuma durduruldu]";
+            return result;
+        }
+        std::string error, response;
+        const auto reply = Send("/packages?storeId=" + UrlEncode(RestaurantId) + "&packageStatuses=Created&page=" +
+                                    std::to_string(page) + "&size=50",
+                                "GET", "", error, response);
+        if (!error.empty()) {
+            result->ErrorMessage = error;
+            result->Response = response;
+            return result;
+        }
+        if (!reply) throw PlatformReplyError("Trendyol Yemek sipariş sayfası okunamadı: " + response);
+        const Json* content = FindMember(*reply, "content");
+        if (!IsSet(content) || (content->is_array() && content->empty())) return result;
+        WriteTraceFile(kTrendyolOrdersTrace, response);
+        for (auto& order : MapPackages(*reply, Context().clock)) result->Results().push_back(std::move(order));
+    }
+}
+
+OwnedList<TSiparisProduct> TSiparisTrendyolYemekEntegrasyon::MapProducts(const Json& reply) {
+    OwnedList<TSiparisProduct> products;
+    const Json& list = RequiredArray(reply, "products", "");
+    const Json& ingredients = RequiredArray(reply, "ingredients", "");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json& item = list[i];
+        const std::string at = Where("products", i);
+        const std::string id = RequiredText(item, "id", at);
+        const Json* description = FindMember(item, "description");
+        auto product = std::make_unique<TSiparisProduct>(id, RequiredRepaired(item, "name", at),
+                                                         IsSet(description) ? Repaired(*description) : std::string(),
+                                                         id, RealOf(RequiredMember(item, "sellingPrice", at)));
+        if (const Json* own = FindMember(item, "ingredients"); IsSet(own)) {
+            if (!own->is_array()) throw PlatformReplyError("\"ingredients\" bir liste değil (" + at + ")");
+            for (const Json& ref : *own) {
+                const std::string wanted = MemberText(ref);
+                for (std::size_t k = 0; k < ingredients.size(); ++k) {
+                    const Json& entry = ingredients[k];
+                    const std::string eat = Where("ingredients", k);
+                    if (RequiredText(entry, "id", eat) != wanted) continue;
+                    if (RequiredText(entry, "status", eat) == "ACTIVE")
+                        product->Options().push_back(std::make_unique<TSiparisOption>(
+                            wanted, RequiredRepaired(entry, "name", eat), RealOf(RequiredMember(entry, "price", eat))));
+                    break;
+                }
+            }
+        }
+        products.push_back(std::move(product));
+    }
+    return products;
+}
+
+ResultPtr<TSiparisProduct> TSiparisTrendyolYemekEntegrasyon::GetProducts() {
+    auto result = std::make_unique<TSiparisResultSet<TSiparisProduct>>();
+    std::string error, response;
+    const auto reply = Send("/restaurants/" + UrlEncode(RestaurantId) + "/products", "GET", "", error, response);
+    if (!error.empty()) {
+        result->ErrorMessage = error;
+        result->Response = response;
+        return result;
+    }
+    if (!reply) throw PlatformReplyError("Trendyol Yemek ürün listesi okunamadı: " + response);
+    result->Results() = MapProducts(*reply);
+    return result;
+}
+
+ResultPtr<std::string> TSiparisTrendyolYemekEntegrasyon::AcceptOrder(const std::string& Id, const std::string&, bool) {
+    auto result = std::make_unique<TSiparisResultSet<std::string>>();
+    Json body = Json::object();
+    body["packageId"] = Id;
+    body["preparationTime"] = 30;
+    std::string error, response;
+    Send("/packages/picked", "PUT", PrintedValue(body), error, response);
+    if (!error.empty()) {
+        result->ErrorMessage = error;
+        result->Response = response;
+    } else {
+        result->Results().push_back("OK");
+    }
+    return result;
+}
+
+TSiparisTrendyolYemekEntegrasyon::ItemIds TSiparisTrendyolYemekEntegrasyon::ReadPackageItemIds(
+    const std::string& packageId) {
+    ItemIds out;
+    std::string error, response;
+    const auto reply = Send("/packages/" + UrlEncode(packageId) + "?storeId=" + UrlEncode(RestaurantId), "GET", "",
+                            error, response);
+    if (!error.empty()) {
+        out.error = "Hata : " + error;
+        return out;
+    }
+    try {
+        const Json* lines = reply ? FindMember(*reply, "lines") : nullptr;
+        if (!lines) return out;
+        if (!lines->is_array()) throw PlatformReplyError("\"lines\" bir liste değil");
+        for (std::size_t i = 0; i < lines->size(); ++i) {
+            const std::string at = Where("lines", i);
+            const Json& items = RequiredArray((*lines)[i], "items", at);
+            for (std::size_t k = 0; k < items.size(); ++k)
+                out.ids.push_back(RequiredText(items[k], "packageItemId", Where(at + ".items", k)));
+        }
+    } catch (const std::exception& e) {
+        out.ids.clear();
+        out.error = "Hata : " + std::string(e.what()) + " " + response;
+    }
+    return out;
+}
+
+std::string TSiparisTrendyolYemekEntegrasyon::GetOrderCancelItemList(const std::string& AOrderId) {
+    const ItemIds items = ReadPackageItemIds(AOrderId);
+    if (!items.error.empty()) return items.error;
+    std::string joined;
+    for (const std::string& id : items.ids) {
+        if (!joined.empty()) joined += ",";
+        joined += PrintedValue(Json(id));
+    }
+    return joined;
+}
+
+ResultPtr<std::string> TSiparisTrendyolYemekEntegrasyon::ChangeStatus(
+    int PlatformType, const std::string& Id, const std::string& OrderToken, TSiparisDurumu ASiparisDurumu,
+    const std::string& DeliveryType, const std::string& KuryeAdi, const std::string& IptalId,
+    const std::string& IptalNedeni, const std::string& PosFisID) {
+    auto recordState = [&] {
+        TSiparisEntegrasyon::ChangeStatus(PlatformType, Id, OrderToken, ASiparisDurumu, DeliveryType, KuryeAdi, IptalId,
+                                          IptalNedeni, PosFisID);
+    };
+    auto result = std::make_unique<TSiparisResultSet<std::string>>();
+    std::string error, response;
+    switch (ASiparisDurumu) {
+        case TSiparisDurumu::stHazirlaniyor:
+            result = AcceptOrder(Id, "", false);
+            if (result->ErrorMessage.empty()) recordState();
+            return result;
+        case TSiparisDurumu::stYolaCikti:
+            if (KuryeAdi == "NOTSEND") break;
+            if (KuryeAdi.empty() || AsciiUpper(KuryeAdi) == "TRENDYOL") {
+                // The platform's courier collects it: the package is invoiced.
+                Json body = Json::object();
+                body["packageId"] = Id;
+                Send("/packages/invoiced", "PUT", WriteSpacedObject(body, ", "), error, response);
+            } else {
+                Send("/packages/" + UrlEncode(Id) + "/manual-shipped", "PUT", "", error, response);
+            }
+            break;
+        case TSiparisDurumu::stTeslimEdildi:
+            if (KuryeAdi == "NOTSEND") break;
+            Send("/packages/" + UrlEncode(Id) + "/manual-delivered", "PUT", "", error, response);
+            break;
+        case TSiparisDurumu::stIptalEdildi: {
+            if (KuryeAdi == "NOTSEND") break;
+            // A cancellation names the package's items; without them it is not sent at all.
+            const ItemIds items = ReadPackageItemIds(Id);
+            if (!items.error.empty()) {
+                result->ErrorMessage = items.error;
+                return result;
+            }
+            const auto reason = ParseInteger(IptalId);
+            if (!reason) {
+                result->ErrorMessage = std::string(kLabel) + "  [ErrorMessage : Geçersiz iptal nedeni: " + IptalId + "]";
+                return result;
+            }
+            Json body = Json::object();
+            body["packageId"] = Id;
+            body["itemIdList"] = items.ids;
+            body["reasonId"] = *reason;
+            Send("/packages/unsupplied", "PUT", WriteSpacedObject(body, ", "), error, response);
+            break;
+        }
+        default: recordState(); return result;
+    }
+    if (!error.empty()) {
+        result->ErrorMessage = error;
+        result->Response = response;
+        return result;
+    }
+    result->Results().push_back("OK");
+    recordState();
+    return result;
+}
+
+std::string TSiparisTrendyolYemekEntegrasyon::ChangeRestaurantStatus(bool isOpen) {
+    Json body = Json::object();
+    body["status"] = isOpen ? "OPEN" : "CLOSED";
+    std::string error, response;
+    Send("/restaurants/" + UrlEncode(RestaurantId) + "/status", "PUT", WriteSpacedObject(body, ", "), error, response);
+    return error.empty() ? "OK" : error;
+}
+
+ResultPtr<TCancelReason> TSiparisTrendyolYemekEntegrasyon::CancelReasons(const std::string&) {
+    static constexpr std::pair<std::string_view, std::string_view> kReasons[] = {
+        {"621", "Tedarik problemi"},
+        {"622", "Mağaza kapalı"},
+        {"623", "Mağaza siparişi hazırlayamıyor"},
+        {"624", "Yüksek yoğunluk / Kurye yok"},
+        {"626", "Alan Dışı"},
+        {"627", "Sipariş karışıklığı"},
+    };
+    auto result = std::make_unique<TSiparisResultSet<TCancelReason>>();
+    for (const auto& [id, message] : kReasons)
+        result->Results().push_back(std::make_unique<TCancelReason>(std::string(id), std::string(message)));
+    return result;
+}
+
+}  // namespace od

@@ -1,0 +1,55 @@
+#pragma once
+// Trendyol Yemek client: talks to the supplier API directly (HTTPS, Basic
+// authorisation), pages through waiting packages and maps desk states to package actions.
+#include <vector>
+
+#include "integration/TSiparisEntegrasyon.h"
+
+namespace od {
+
+class TSiparisTrendyolYemekEntegrasyon : public TSiparisEntegrasyon {
+public:
+    // Reads store id, supplier id, API key and secret (and the optional User-Agent) once.
+    TSiparisTrendyolYemekEntegrasyon(TClientContext context, bool ATest);
+
+    std::optional<Json> HttpRequest(const std::string& Url, const std::string& Data, const std::string& IslemTipi,
+                                    const std::string& ATokenType, const std::string& AToken,
+                                    std::string& ErrorMessage, std::string& ResponseStr,
+                                    bool IsJsonRequest) override;
+    std::string JsonToTurkish(const std::string& Value) override;
+    ResultPtr<TSiparisProduct> GetProducts() override;
+    // Pages of 50 from page 0 until an empty page; stops with an error after kMaxOrderPages.
+    ResultPtr<TOrder> GetOrders() override;
+    ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken, bool IsScheduled) override;
+    ResultPtr<std::string> ChangeStatus(int PlatformType, const std::string& Id, const std::string& OrderToken,
+                                        TSiparisDurumu ASiparisDurumu, const std::string& DeliveryType,
+                                        const std::string& KuryeAdi, const std::string& IptalId,
+                                        const std::string& IptalNedeni, const std::string& PosFisID) override;
+    std::string ChangeRestaurantStatus(bool isOpen) override;
+    ResultPtr<TCancelReason> CancelReasons(const std::string& Id) override;
+
+    // The inside of a JSON array of the package's item ids ("\"11\",\"12\""), or an error
+    // text beginning with "Hata : ".
+    std::string GetOrderCancelItemList(const std::string& AOrderId);
+
+    // The orders of one packages page (its "content"). Throws PlatformReplyError when the page
+    // lacks a member the model needs; no order is returned then.
+    static OwnedList<TOrder> MapPackages(const Json& page, const IClock& clock);
+    static OwnedList<TSiparisProduct> MapProducts(const Json& reply);
+
+    // A store never has this many waiting packages; more means the API keeps answering.
+    static constexpr int kMaxOrderPages = 200;
+
+private:
+    struct ItemIds {
+        std::vector<std::string> ids;
+        std::string error;  // "Hata : ..." when the package could not be read
+    };
+    ItemIds ReadPackageItemIds(const std::string& packageId);
+    std::optional<Json> Send(const std::string& path, const std::string& method, const std::string& body,
+                             std::string& ErrorMessage, std::string& ResponseStr);
+
+    std::string userAgent_;
+};
+
+}  // namespace od

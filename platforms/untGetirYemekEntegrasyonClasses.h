@@ -1,0 +1,3 @@
+#pragma once
+// Getir Yemek client unit.
+#include "platforms/TSiparisGetirYemekEntegrasyon.h"

@@ -1,0 +1,3 @@
+#pragma once
+// Trendyol Yemek client unit.
+#include "platforms/TSiparisTrendyolYemekEntegrasyon.h"
