@@ -1,3 +1,5 @@
 #pragma once
-// Order integration core: the order model and (with the platform clients) the client base.
+// Order integration core: the order model, the client base and the Yemeksepeti client.
 #include "integration/OrderModel.h"
+#include "integration/TSiparisEntegrasyon.h"
+#include "integration/TSiparisYemekSepetNewEntegrasyon.h"
