@@ -10,6 +10,7 @@
 #include "pos/EmbeddedProcedures.h"
 #include "pos/embedded/DemoData.h"
 #include "settings/untGeneral.h"
+#include "tools/SimCommand.h"
 #include "tools/MapCommand.h"
 
 namespace od {
@@ -173,6 +174,7 @@ int RunDeskCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (cmd == "get") return Get(args, out, err);
     if (cmd == "set") return Set(args, err);
     if (cmd == "proc") return Proc(args, out, err);
+    if (cmd == "sim") return RunSimCommand(args, out, err);
     if (cmd == "map") return RunMapCommand(args, std::cin, out, err);
     err << "deskctl: unknown command \"" << cmd << "\" (try deskctl --help)\n";
     return 2;

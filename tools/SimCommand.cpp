@@ -1,0 +1,117 @@
+#include "tools/SimCommand.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/dmdPrj.h"
+#include "settings/untGeneral.h"
+#include "tools/sim/PlatformSimulator.h"
+
+namespace od {
+namespace {
+
+int Usage(std::ostream& err) {
+    err << "usage: deskctl sim DIR [--port N] [--orders K] [--every SECONDS]\n";
+    return 2;
+}
+
+bool ReadCount(const std::string& text, int& value) {
+    try {
+        std::size_t used = 0;
+        value = std::stoi(text, &used);
+        return used == text.size() && value >= 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// SIGINT and SIGTERM are blocked in every thread and taken here, so the server's
+// threads are never interrupted and the main thread wakes for them or its timer.
+class StopSignals {
+public:
+    StopSignals() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGINT);
+        sigaddset(&set_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+    }
+    ~StopSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    // True when a stop signal arrived within the wait.
+    bool Wait(std::chrono::milliseconds d) {
+        timespec ts{static_cast<time_t>(d.count() / 1000), static_cast<long>(d.count() % 1000) * 1'000'000};
+        const int sig = sigtimedwait(&set_, nullptr, &ts);
+        return sig == SIGINT || sig == SIGTERM;
+    }
+
+private:
+    sigset_t set_;
+    sigset_t previous_;
+};
+
+}  // namespace
+
+int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() < 2) return Usage(err);
+    int port = 0, orders = 0, every = 0;
+    for (std::size_t i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return Usage(err);
+        int* target = args[i] == "--port" ? &port : args[i] == "--orders" ? &orders : args[i] == "--every" ? &every : nullptr;
+        if (!target || !ReadCount(args[i + 1], *target)) return Usage(err);
+    }
+    if (port > 65535) return Usage(err);
+    const std::filesystem::path dir(args[1]);
+    if (!std::filesystem::is_directory(dir)) throw std::runtime_error("program folder not found: " + args[1]);
+    SettingsStore settings(std::filesystem::absolute(dir));
+
+    StopSignals signals;  // before any thread starts, so all of them inherit the mask
+    SystemClock clock;
+    sim::PlatformSimulator simulator(clock);
+    simulator.Start(port);
+    simulator.WriteSettings(settings);
+
+    TdmdPrj dm;
+    try {
+        dm.Connect(settings);
+        simulator.AttachPosDatabase(&dm.connDB);
+    } catch (const std::exception& e) {
+        err << "deskctl sim: POS database not opened (" << e.what()
+            << "); Yemeksepeti orders will not reach it\n";
+    }
+
+    auto guarded = [&](auto&& work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            err << "deskctl sim: " << e.what() << "\n";
+        }
+    };
+    guarded([&] { simulator.GenerateOrders(orders); });
+    simulator.SetOrderInterval(std::chrono::seconds(every));
+
+    out << "platform simulator on " << simulator.BaseUrl() << "\n"
+        << "  Getir Yemek relay     " << simulator.GetirRelayUrl() << "/restaurants/\n"
+        << "  Yemeksepeti relay     " << simulator.YemekSepetiApiUrl() << "/Login, /YemekSepeti/...\n"
+        << "  Trendyol Yemek API    " << simulator.TrendyolApiUrl() << "/mealgw/suppliers/"
+        << simulator.Credentials().trendyolSupplierId << "/\n"
+        << "settings of " << settings.ProgramFolder().string() << " now point here; " << orders
+        << " order(s) waiting per platform";
+    if (every > 0) out << ", one more every " << every << " s";
+    out << "; Ctrl+C stops\n" << std::flush;
+
+    while (!signals.Wait(std::chrono::milliseconds(250))) {
+        guarded([&] {
+            if (const int added = simulator.Tick(); added > 0) out << added << " new order(s)\n" << std::flush;
+        });
+    }
+    simulator.Stop();
+    out << "simulator stopped after " << simulator.RequestCount() << " request(s)\n";
+    return 0;
+}
+
+}  // namespace od

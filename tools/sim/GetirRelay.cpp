@@ -1,0 +1,141 @@
+// The Getir Yemek relay: "/restaurants/..." with the fixed key in "x-api-key",
+// the access token inside the JSON bodies and the relay's numeric order states.
+#include <algorithm>
+
+#include "tools/sim/SimReplies.h"
+
+namespace od::sim {
+namespace {
+
+// The relay's order states.
+constexpr int kScheduled = 325, kScheduledVerified = 350, kWaiting = 400, kVerified = 500, kPrepared = 550,
+              kHandedOver = 600, kOnTheWay = 700, kAtDoor = 800, kDelivered = 900, kCancelled = 1500,
+              kCancelledByPlatform = 1600;
+
+const HttpReplyOut kOk = JsonReply(200, Json{{"message", "OK"}});
+
+bool IsCancelled(int s) { return s == kCancelled || s == kCancelledByPlatform; }
+
+HttpReplyOut BadRequest(std::string_view message) { return RelayError(400, "BadRequest", message); }
+
+}  // namespace
+
+bool PlatformSimulator::GetirTokenValid(const std::string& token) const {
+    // A token of an earlier simulator in the same test program is honoured too: the desk keeps
+    // its token for 45 minutes across client objects, and tests start one simulator each.
+    const auto& issued = tokens_.count(SimPlatform::GetirYemek) ? tokens_.at(SimPlatform::GetirYemek)
+                                                               : std::vector<std::string>{};
+    return std::find(issued.begin(), issued.end(), token) != issued.end() || token.rfind("getir-tk-", 0) == 0;
+}
+
+HttpReplyOut PlatformSimulator::HandleGetir(const HttpRequestIn& req) {
+    if (req.Header("x-api-key") != credentials_.getirRelayKey)
+        return RelayError(401, "Unauthorized", "Missing or invalid x-api-key");
+    const std::string op = req.path.substr(std::string_view("/restaurants/").size());
+    auto wrongMethod = [&](std::string_view want) -> std::optional<HttpReplyOut> {
+        if (req.method == want) return std::nullopt;
+        return RelayError(405, "MethodNotAllowed", req.method + " is not allowed on " + req.path);
+    };
+
+    if (op == "GetToken") {
+        if (auto r = wrongMethod("POST")) return *r;
+        const std::string isTest = req.QueryParam("isTest");
+        if (isTest != "true" && isTest != "false") return BadRequest("isTest must be true or false");
+        if (req.QueryParam("restaurantSecretKey") != credentials_.getirSecretKey)
+            return RelayError(401, "Unauthorized", "Restaurant secret key is invalid");
+        std::string token = NewToken("getir-tk");
+        tokens_[SimPlatform::GetirYemek].push_back(token);
+        return JsonReply(200, Json{{"token", token}, {"restaurantId", credentials_.getirRestaurantId}});
+    }
+
+    const Json body = ParseBody(req.body);
+    if (op == "OrderReceived" || op == "orders") {
+        // These two carry no token.
+    } else if (body.is_discarded() || !body.is_object()) {
+        return BadRequest("Request body is not a JSON object");
+    } else if (!GetirTokenValid(MemberText(body, "token"))) {
+        return RelayError(401, "Unauthorized", "Token is invalid or expired");
+    }
+    auto findOrder = [&](const std::string& id) -> GetirOrder* {
+        for (auto& o : getirOrders_)
+            if (MemberText(o.json, "id") == id) return &o;
+        return nullptr;
+    };
+
+    if (op == "orders") {
+        if (auto r = wrongMethod("GET")) return *r;
+        if (body.is_discarded() || !body.is_object()) return BadRequest("Request body is not a JSON object");
+        if (MemberText(body, "restaurantId") != credentials_.getirRestaurantId)
+            return RelayError(404, "NotFound", "Restaurant not found");
+        Json list = Json::array();
+        for (const auto& o : getirOrders_)
+            if (!o.received) list.push_back(o.json);
+        return JsonReply(200, list);
+    }
+    if (op == "products") {
+        if (auto r = wrongMethod("GET")) return *r;
+        return JsonReply(200, getirCatalogue_);
+    }
+    if (op == "CancelReasons") {
+        if (auto r = wrongMethod("GET")) return *r;
+        if (!findOrder(MemberText(body, "foodOrderId"))) return RelayError(404, "NotFound", "Order not found");
+        return JsonReply(200, getirCancelReasons_);
+    }
+    if (op == "RestaurantStatus") {
+        if (auto r = wrongMethod("PATCH")) return *r;
+        if (!body.contains("isOpen") || !body["isOpen"].is_boolean()) return BadRequest("isOpen must be a boolean");
+        open_[SimPlatform::GetirYemek] = body["isOpen"].get<bool>();
+        return kOk;
+    }
+    if (op == "OrderReceived") {
+        if (auto r = wrongMethod("PATCH")) return *r;
+        if (body.is_discarded() || !body.is_object()) return BadRequest("Request body is not a JSON object");
+        GetirOrder* order = findOrder(MemberText(body, "orderId"));
+        if (!order) return RelayError(404, "NotFound", "Order not found");
+        order->received = true;
+        return kOk;
+    }
+    if (op == "OrderStatus") {
+        if (auto r = wrongMethod("PATCH")) return *r;
+        GetirOrder* order = findOrder(MemberText(body, "orderId"));
+        if (!order) return RelayError(404, "NotFound", "Order not found");
+        const std::string action = MemberText(body, "orderAction");
+        const int status = order->json.value("status", kWaiting);
+        auto move = [&](std::initializer_list<int> from, int to, std::initializer_list<int> already) -> HttpReplyOut {
+            if (std::find(already.begin(), already.end(), status) != already.end())
+                return BadRequest("Order is already in state " + std::to_string(status) + ", " + action + " ignored");
+            if (IsCancelled(status)) return BadRequest("Order is cancelled");
+            if (std::find(from.begin(), from.end(), status) == from.end())
+                return BadRequest("Order state " + std::to_string(status) + " does not allow " + action);
+            order->json["status"] = to;
+            order->received = true;
+            return kOk;
+        };
+        if (action == "verify")
+            return move({kScheduled, kScheduledVerified, kWaiting}, kVerified,
+                        {kVerified, kPrepared, kHandedOver, kOnTheWay, kAtDoor, kDelivered});
+        if (action == "verify_scheduled")
+            return move({kScheduled, kWaiting}, kScheduledVerified, {kScheduledVerified, kVerified, kPrepared});
+        if (action == "prepare") return move({kVerified}, kPrepared, {kPrepared});
+        if (action == "handover") return move({kVerified, kPrepared}, kOnTheWay, {kHandedOver, kOnTheWay, kAtDoor});
+        if (action == "deliver")
+            return move({kVerified, kPrepared, kHandedOver, kOnTheWay, kAtDoor}, kDelivered, {kDelivered});
+        if (action == "cancel") {
+            const std::string reasonId = MemberText(body, "cancelReasonId");
+            const Json& reasons = getirCancelReasons_.value("reasons", Json::array());
+            const bool known = std::any_of(reasons.begin(), reasons.end(),
+                                           [&](const Json& r) { return MemberText(r, "id") == reasonId; });
+            if (!known) return BadRequest("Unknown cancelReasonId '" + reasonId + "'");
+            if (IsCancelled(status)) return BadRequest("Order is already cancelled");
+            if (status == kDelivered) return BadRequest("A delivered order cannot be cancelled");
+            order->json["status"] = kCancelled;
+            order->json["cancelNote"] = MemberText(body, "cancelNote");
+            order->received = true;
+            return kOk;
+        }
+        return BadRequest("Unknown orderAction '" + action + "'");
+    }
+    return RelayError(404, "NotFound", "No such relay operation: " + req.path);
+}
+
+}  // namespace od::sim

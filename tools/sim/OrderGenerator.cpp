@@ -1,0 +1,125 @@
+#include "tools/sim/OrderGenerator.h"
+
+#include <array>
+
+namespace od::sim {
+namespace {
+
+Currency Tl(std::int64_t lira, std::int64_t kurus = 0) { return Currency::FromRaw(lira * 10'000 + kurus * 100); }
+
+const std::array<const char*, 14> kFirstNames = {"Ayşe",  "Mehmet", "Zeynep", "Mustafa", "Elif",   "Emre",  "Şükrü",
+                                                  "Gülşen", "İbrahim", "Özge", "Çağrı",  "Ümit", "Ebru", "Oğuz"};
+const std::array<const char*, 12> kLastNames = {"Yılmaz", "Kaya",   "Demir", "Şahin",  "Çelik", "Yıldız",
+                                                 "Öztürk", "Aydın", "Arslan", "Doğan", "Kılıç", "Güneş"};
+struct Place {
+    const char* district;
+    const char* city;
+    const char* neighborhood;
+};
+const std::array<Place, 8> kPlaces = {{{"Kadıköy", "İstanbul", "Caferağa Mahallesi"},
+                                       {"Beşiktaş", "İstanbul", "Sinanpaşa Mahallesi"},
+                                       {"Üsküdar", "İstanbul", "Altunizade Mahallesi"},
+                                       {"Şişli", "İstanbul", "Teşvikiye Mahallesi"},
+                                       {"Çankaya", "Ankara", "Kızılay Mahallesi"},
+                                       {"Keçiören", "Ankara", "Etlik Mahallesi"},
+                                       {"Karşıyaka", "İzmir", "Bostanlı Mahallesi"},
+                                       {"Bornova", "İzmir", "Erzene Mahallesi"}}};
+const std::array<const char*, 8> kStreets = {"Bağdat Caddesi",   "Moda Caddesi",     "Atatürk Bulvarı", "Gül Sokak",
+                                             "Şehit Ömer Sokak", "Çiçekçi Sokak", "İnönü Caddesi",  "Güzelyalı Sokak"};
+const std::array<const char*, 6> kDirections = {"Eczanenin yanı",          "Mavi kapılı bina",
+                                                "Parkın karşısı",          "Köşedeki fırının üstü",
+                                                "Site girişinden sola dönün", ""};
+const std::array<const char*, 6> kNotes = {"Zili çalmayın, bebek uyuyor", "Çatal bıçak istemiyorum",
+                                           "Acı sos ekleyin lütfen",      "Kapıya bırakabilirsiniz",
+                                           "Servis ekmeği olsun",          ""};
+const std::array<const char*, 3> kPayments = {"Online Kredi Kartı", "Kapıda Nakit", "Kapıda Kredi Kartı"};
+const std::array<const char*, 4> kRemovable = {"Soğan", "Domates", "Maydanoz", "Turşu"};
+const std::array<const char*, 4> kLineNotes = {"İyi pişmiş olsun", "Sosu ayrı koyun", "Az tuzlu", ""};
+
+}  // namespace
+
+const std::vector<MenuProduct>& DemoMenu() {
+    static const std::vector<MenuProduct> menu = {
+        {"P1001", "Kebaplar", "Adana Kebap", "Zırh kıyması acılı kebap, lavaş ve közlenmiş biberle", Tl(180),
+         {{"O2001", "Ekstra Lavaş", Tl(10)}, {"O2002", "Ekstra Acılı", Tl(0)}, {"O2003", "Yarım Porsiyon Pilav", Tl(25)}}},
+        {"P1002", "Kebaplar", "Urfa Kebap", "Acısız zırh kıyması kebap", Tl(175),
+         {{"O2001", "Ekstra Lavaş", Tl(10)}, {"O2003", "Yarım Porsiyon Pilav", Tl(25)}}},
+        {"P1003", "Kebaplar", "İskender", "Tereyağlı, yoğurtlu döner", Tl(220), {{"O2004", "Ekstra Tereyağı", Tl(15)}}},
+        {"P1004", "Kebaplar", "Tavuk Şiş", "Marine edilmiş tavuk göğsü", Tl(160),
+         {{"O2001", "Ekstra Lavaş", Tl(10)}, {"O2005", "Közlenmiş Domates", Tl(12, 50)}}},
+        {"P1005", "Pide ve Lahmacun", "Lahmacun", "İnce hamur, bol yeşillik", Tl(60), {{"O2002", "Ekstra Acılı", Tl(0)}}},
+        {"P1006", "Pide ve Lahmacun", "Kaşarlı Karışık Pide", "Sucuk, kıyma ve kaşar", Tl(150),
+         {{"O2006", "Ekstra Kaşar", Tl(20)}, {"O2007", "Yumurtalı", Tl(10)}}},
+        {"P1007", "Çorbalar", "Mercimek Çorbası", "Limon ve kıtır ekmekle", Tl(55), {}},
+        {"P1008", "Salatalar", "Çoban Salata", "Domates, salatalık, biber, soğan", Tl(50), {}},
+        {"P1009", "Tatlılar", "Künefe", "Hatay peyniriyle, sıcak servis", Tl(90), {{"O2008", "Dondurmalı", Tl(20)}}},
+        {"P1010", "İçecekler", "Ayran", "Yayık ayranı, 300 ml", Tl(20), {{"O2009", "Büyük Boy", Tl(7, 50)}}},
+        {"P1011", "İçecekler", "Şalgam Suyu", "Acılı, 330 ml", Tl(25), {}},
+    };
+    return menu;
+}
+
+Currency GeneratedLine::UnitPrice() const {
+    Currency unit = product->price;
+    for (const auto& o : options) unit += o.price;
+    return unit;
+}
+
+Currency GeneratedOrder::Total() const {
+    Currency sum;
+    for (const auto& l : lines) sum += l.LineTotal();
+    return sum;
+}
+
+Currency GeneratedOrder::DiscountedTotal() const {
+    Currency sum = Total();
+    for (const auto& l : lines) sum -= l.sellerDiscount;
+    return sum;
+}
+
+OrderGenerator::OrderGenerator(const IClock& clock, std::uint32_t seed) : clock_(clock), rng_(seed) {}
+
+int OrderGenerator::Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(rng_); }
+
+GeneratedOrder OrderGenerator::Next() {
+    GeneratedOrder o;
+    o.number = ++number_;
+    o.created = clock_.Now();
+    o.firstName = kFirstNames[Pick(kFirstNames.size())];
+    o.lastName = kLastNames[Pick(kLastNames.size())];
+    o.phone = "05" + std::to_string(30 + Pick(25)) + std::to_string(1000000 + Pick(8999999));
+    const Place& place = kPlaces[Pick(kPlaces.size())];
+    o.district = place.district;
+    o.city = place.city;
+    o.neighborhood = place.neighborhood;
+    o.street = std::string(kStreets[Pick(kStreets.size())]);
+    o.aptNo = std::to_string(1 + Pick(120));
+    // Houses have no floor or door number; about a quarter of the addresses leave them out.
+    if (Pick(4) != 0) {
+        o.floor = std::to_string(Pick(9));
+        o.doorNo = std::to_string(1 + Pick(24));
+    }
+    o.addressDescription = kDirections[Pick(kDirections.size())];
+    o.note = kNotes[Pick(kNotes.size())];
+    o.paymentMethod = 1 + Pick(kPayments.size());
+    o.paymentText = kPayments[o.paymentMethod - 1];
+
+    const auto& menu = DemoMenu();
+    const int lineCount = 1 + Pick(4);
+    for (int i = 0; i < lineCount; ++i) {
+        GeneratedLine line;
+        line.product = &menu[Pick(menu.size())];
+        line.quantity = Pick(5) == 0 ? 2 + Pick(2) : 1;
+        for (const auto& opt : line.product->options)
+            if (Pick(3) == 0) line.options.push_back(opt);
+        if (line.product->category == "Kebaplar" && Pick(3) == 0)
+            line.removed.push_back(kRemovable[Pick(kRemovable.size())]);
+        line.note = kLineNotes[Pick(kLineNotes.size())];
+        // Now and then the restaurant funds a 10% promotion on a line.
+        if (Pick(6) == 0) line.sellerDiscount = Currency::FromRaw(line.LineTotal().Raw() / 10 / 100 * 100);
+        o.lines.push_back(std::move(line));
+    }
+    return o;
+}
+
+}  // namespace od::sim

@@ -1,0 +1,219 @@
+#pragma once
+// Stand-in for the three delivery platforms on loopback: the Getir Yemek relay,
+// the Yemeksepeti relay and the Trendyol Yemek supplier API, with their state,
+// a log of every request, demo orders over time and faults on demand. Used by
+// the client tests (one object per test) and by "deskctl sim" for a demo.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "os/Clock.h"
+#include "settings/TextCodec.h"
+#include "tools/sim/OrderGenerator.h"
+#include "tools/sim/SimHttpServer.h"
+
+namespace od {
+class TConnection;
+class SettingsStore;
+}  // namespace od
+
+namespace od::sim {
+
+using Json = nlohmann::ordered_json;
+
+enum class SimPlatform { YemekSepeti = 0, GetirYemek = 4, TrendyolYemek = 5 };
+
+// What the simulated platforms expect from their callers.
+struct SimCredentials {
+    std::string getirRelayKey = "Tk4wRbn2QeLzx9VhoPa7MuDs3YcJf8";
+    std::string getirSecretKey = "getir-sim-gizli/anahtar+1";  // needs URL-encoding in the query
+    std::string getirRestaurantId = "5f8a1c2e9b3d4a0017e6c1a2";
+    std::string trendyolSupplierId = "107215";
+    std::string trendyolStoreId = "38214";
+    std::string trendyolApiKey = "sim-api-key";
+    std::string trendyolApiSecret = "sim-api-secret";
+};
+
+// A reply the simulator gives instead of (or on top of) the normal one.
+struct SimFault {
+    enum class Kind {
+        Status,        // the given status, body and content type; nothing else happens
+        RateLimit,     // the platform's "too many requests" reply
+        NotJson,       // an HTML page with the given status
+        CutShort,      // the normal reply, announced longer than sent, then the connection closes
+        Delay,         // the normal reply after a pause
+        Charset,       // the normal reply in other bytes or under another declared charset
+        TokenRefused,  // the platform's answer to a bad token or bad credentials
+    };
+    Kind kind = Kind::Status;
+    int status = 500;
+    std::string reason;  // status text; empty = the usual one
+    std::string body;
+    std::string contentType = "application/json; charset=utf-8";
+    std::chrono::milliseconds delay{0};
+    std::string declaredCharset;          // Charset: "" = no charset parameter at all
+    TextEncoding bytes = TextEncoding::Utf8;  // Charset: how the body's bytes are written
+
+    static SimFault Status(int status, std::string body = {},
+                           std::string contentType = "application/json; charset=utf-8", std::string reason = {});
+    static SimFault RateLimit();
+    static SimFault NotJson(int status = 200);
+    static SimFault CutShort();
+    static SimFault Delay(std::chrono::milliseconds d);
+    // Body written in `bytes`, Content-Type declaring `declared` (e.g. UTF-8 bytes declared
+    // "ISO-8859-1", or windows-1254 bytes declared "utf-8").
+    static SimFault Charset(std::string declared, TextEncoding bytes);
+    static SimFault TokenRefused();
+};
+
+using RecordedRequest = HttpRequestIn;
+
+// A Yemeksepeti order as the simulated relay knows it.
+struct YemekSepetiOrderView {
+    std::string token;  // the ORDERID of the POS row
+    std::string code;   // the platform's short order code (MESSAGEID)
+    std::int64_t posRowId = 0;  // 0 when no POS database was attached
+    std::vector<std::string> statuses;  // every "Status" reported, in order
+    std::string reason, message;        // of the last rejection
+};
+
+class PlatformSimulator {
+public:
+    explicit PlatformSimulator(const IClock& clock, SimCredentials credentials = {}, std::uint32_t seed = 20260101);
+    ~PlatformSimulator();
+    PlatformSimulator(const PlatformSimulator&) = delete;
+    PlatformSimulator& operator=(const PlatformSimulator&) = delete;
+
+    // Serves on host:port (0 = a free port). Throws std::runtime_error when it cannot.
+    void Start(int port = 0, const std::string& host = "127.0.0.1");
+    void Stop();
+    int Port() const { return port_; }
+    std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
+    // The base addresses the clients take from their settings.
+    std::string GetirRelayUrl() const { return BaseUrl(); }
+    std::string YemekSepetiApiUrl() const { return BaseUrl(); }
+    std::string TrendyolApiUrl() const { return BaseUrl(); }  // the client appends "/mealgw/suppliers/..."
+    const SimCredentials& Credentials() const { return credentials_; }
+
+    // Points a program folder's settings at this simulator: addresses and credentials of all
+    // three platforms.
+    void WriteSettings(const SettingsStore& settings) const;
+
+    // Yemeksepeti orders are written into this POS database as they are created (borrowed;
+    // used only on the thread that adds or generates orders). Null detaches.
+    void AttachPosDatabase(TConnection* conn);
+
+    // Orders. The Add functions take the platform's own JSON as a test wants it served
+    // (members the test leaves out stay out); they return the order's id.
+    std::string AddGetirOrder(Json order);
+    std::string AddTrendyolPackage(Json package);
+    std::string AddYemekSepetiOrder(const GeneratedOrder& order);
+    // A generated order on that platform; returns its id (Yemeksepeti: its token).
+    std::string GenerateOrder(SimPlatform platform);
+    void GenerateOrders(int perPlatform);
+    // The platform JSON a generated order is served as.
+    static Json GetirOrderJson(const GeneratedOrder& o, const std::string& restaurantId);
+    static Json TrendyolPackageJson(const GeneratedOrder& o, const std::string& storeId);
+
+    // Demo: one new order every `every` on the clock, the platforms in turn; 0 stops it.
+    void SetOrderInterval(std::chrono::seconds every);
+    // Creates the orders that are due by now; returns how many.
+    int Tick();
+
+    // State, as the platforms hold it.
+    std::optional<int> GetirStatus(const std::string& id) const;
+    bool GetirReceived(const std::string& id) const;  // verified or acknowledged by the desk
+    void SetGetirStatus(const std::string& id, int status);
+    std::optional<std::string> TrendyolStatus(const std::string& id) const;
+    std::optional<YemekSepetiOrderView> YemekSepetiOrder(const std::string& token) const;
+    std::vector<std::string> GetirOrderIds() const;
+    std::vector<std::string> TrendyolPackageIds() const;
+    std::vector<std::string> YemekSepetiTokens() const;
+    bool RestaurantOpen(SimPlatform platform) const;
+    void SetRestaurantOpen(SimPlatform platform, bool open);
+    std::vector<std::string> IssuedTokens(SimPlatform platform) const;
+    // Replace the served catalogue / cancel reasons (defaults come from the demo menu).
+    void SetGetirCatalogue(Json reply);
+    void SetTrendyolCatalogue(Json reply);
+    void SetGetirCancelReasons(Json reply);
+    Json GetirCatalogue() const;
+    Json TrendyolCatalogue() const;
+
+    // Every request received, in order of arrival.
+    std::vector<RecordedRequest> Requests() const;
+    // Those whose path is exactly `path` (query not compared).
+    std::vector<RecordedRequest> RequestsTo(std::string_view path) const;
+    std::size_t RequestCount() const;
+    void ClearRequests();
+
+    // Faults: the next `times` requests, whatever their path.
+    void FailNext(SimFault fault, int times = 1);
+    // Requests to exactly `path` (and whose query holds `queryContains`), after letting `skip`
+    // of them through; times < 0 = until cleared.
+    void FailPath(std::string path, SimFault fault, int times = -1, int skip = 0, std::string queryContains = {});
+    void ClearFaults();
+
+private:
+    struct FaultRule {
+        std::string path;  // empty = any
+        std::string queryContains;
+        SimFault fault;
+        int skip = 0;
+        int times = 1;
+    };
+    struct GetirOrder {
+        Json json;
+        bool received = false;
+    };
+    struct YsOrder {
+        GeneratedOrder order;
+        YemekSepetiOrderView view;
+    };
+
+    HttpReplyOut Handle(const HttpRequestIn& req);
+    std::optional<SimFault> TakeFault(const HttpRequestIn& req);
+    HttpReplyOut FaultReply(const SimFault& fault, std::string_view path) const;
+    HttpReplyOut Route(const HttpRequestIn& req);
+    // Per platform; called with mutex_ held.
+    HttpReplyOut HandleGetir(const HttpRequestIn& req);
+    HttpReplyOut HandleYemekSepeti(const HttpRequestIn& req);
+    HttpReplyOut HandleTrendyol(const HttpRequestIn& req);
+    bool GetirTokenValid(const std::string& token) const;
+    bool YemekSepetiTokenValid(const std::string& token) const;
+    std::string NewToken(std::string_view prefix);
+    std::string AddGeneratedLocked(SimPlatform platform, const GeneratedOrder& o);
+    std::int64_t WriteYemekSepetiRow(const GeneratedOrder& o, const std::string& token, const std::string& code);
+
+    const IClock& clock_;
+    SimCredentials credentials_;
+    OrderGenerator generator_;
+    SimHttpServer server_;
+    int port_ = 0;
+    TConnection* pos_ = nullptr;
+
+    mutable std::mutex mutex_;
+    std::vector<RecordedRequest> requests_;
+    std::deque<FaultRule> faults_;
+    std::vector<GetirOrder> getirOrders_;
+    std::vector<Json> trendyolPackages_;
+    std::vector<YsOrder> ysOrders_;
+    std::map<SimPlatform, bool> open_;
+    std::map<SimPlatform, std::vector<std::string>> tokens_;
+    Json getirCatalogue_, trendyolCatalogue_, getirCancelReasons_;
+    std::uint64_t tokenCounter_ = 0;
+    std::chrono::seconds interval_{0};
+    TimePoint nextDue_{};
+    int rotation_ = 0;
+};
+
+}  // namespace od::sim
