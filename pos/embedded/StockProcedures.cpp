@@ -1,5 +1,8 @@
 // Branches, stock items, item features and couriers as the lookup lists browse them.
+#include <algorithm>
+
 #include "pos/embedded/ProcedureKit.h"
+#include "pos/embedded/TurkishCollation.h"
 
 namespace od::embedded {
 
@@ -7,23 +10,46 @@ namespace {
 
 constexpr std::int64_t kBrowseDefaultRows = 1000;
 
-// A search parameter narrows by prefix; the lists turn the user's '*' into '%' for
-// anything else. Blank text leaves the column unfiltered.
-void AddSearch(std::string& sql, std::vector<DbValue>& values, const ProcArgs& args, std::string_view param,
-               const char* column) {
-    const std::string text = Text(args, param);
-    if (text.find_first_not_of(' ') == std::string::npos) return;
-    sql += std::string(" AND ") + column + " LIKE ?";
-    values.push_back(DbValue::Text(text + "%"));
-}
+// A search narrows a column by prefix; the lists turn the user's '*' into '%' for anything
+// else. Matching, order and the row limit are applied here with the Turkish collation, which
+// SQLite lacks: "çay" must find "Çay" and "İskender" sort before "Kaşarlı".
+struct Browse {
+    std::vector<std::pair<std::string, std::string>> searches;  // result column, LIKE pattern
+    std::vector<std::string> orderBy;
 
-void AddLimit(std::string& sql, std::vector<DbValue>& values, const ProcArgs& args) {
-    const auto count = OptInt(args, "@RECORDCOUNT");
-    if (count && *count > 0) {
-        sql += " LIMIT ?";
-        values.push_back(DbValue::Int(*count));
+    void Search(const ProcArgs& args, std::string_view param, std::string column) {
+        const std::string text = Text(args, param);
+        if (text.find_first_not_of(' ') == std::string::npos) return;  // blank = no filter
+        searches.emplace_back(std::move(column), text + "%");
     }
-}
+
+    ResultSet Apply(ResultSet rs, const ProcArgs& args) const {
+        std::vector<int> cols;
+        for (const auto& [column, pattern] : searches) cols.push_back(rs.ColumnIndex(column));
+        std::vector<std::vector<DbValue>> kept;
+        for (auto& row : rs.rows) {
+            bool ok = true;
+            for (std::size_t k = 0; k < searches.size() && ok; ++k)
+                ok = TurkishLike(row[static_cast<std::size_t>(cols[k])].AsString(), searches[k].second);
+            if (ok) kept.push_back(std::move(row));
+        }
+        std::vector<std::size_t> order;
+        for (const auto& column : orderBy) order.push_back(static_cast<std::size_t>(rs.ColumnIndex(column)));
+        std::stable_sort(kept.begin(), kept.end(), [&](const auto& a, const auto& b) {
+            for (std::size_t c : order) {
+                const auto ka = TurkishSortKey(a[c].AsString());
+                const auto kb = TurkishSortKey(b[c].AsString());
+                if (ka != kb) return ka < kb;
+            }
+            return false;
+        });
+        const auto count = OptInt(args, "@RECORDCOUNT");
+        if (count && *count > 0 && kept.size() > static_cast<std::size_t>(*count))
+            kept.resize(static_cast<std::size_t>(*count));
+        rs.rows = std::move(kept);
+        return rs;
+    }
+};
 
 ProcResult BranchList(IDbBackend& db, const ProcArgs& args) {
     std::string sql =
@@ -40,7 +66,7 @@ ProcResult BranchList(IDbBackend& db, const ProcArgs& args) {
 }
 
 ProcResult StockBrowse(IDbBackend& db, const ProcArgs& args) {
-    std::string sql = R"(SELECT S.ID, S.STOKADI, S.STOKKODU, SG.GRUPADI, S.FIYAT, S.BAKIYE, S.MASRAFYUZDE,
+    const std::string sql = R"(SELECT S.ID, S.STOKADI, S.STOKKODU, SG.GRUPADI, S.FIYAT, S.BAKIYE, S.MASRAFYUZDE,
         S.KARYUZDE, S.PLUNO, S.DEPTNO, S.BARKODTIPID, S.CALISMASEKLI,
         CASE S.CALISMASEKLI WHEN 'K' THEN 'KG' WHEN 'L' THEN 'LT' ELSE 'ADET' END AS CALISMASEKLIDESC,
         S.ISHALKUNYE, S.ISSERINOTAKIP, S.MERKEZAKTIF, S.TARTILI, S.MENSEI, B.BARKOD, S.RENK, S.RENKADI,
@@ -49,34 +75,40 @@ ProcResult StockBrowse(IDbBackend& db, const ProcArgs& args) {
     LEFT JOIN TBL_STOK_GRUP SG ON SG.ID = S.STOKGRUPID
     LEFT JOIN TBL_STOK_BARKOD B ON B.STOKID = S.ID
     WHERE S.AKTIF = 1)";
-    std::vector<DbValue> values;
-    AddSearch(sql, values, args, "@STOKADI", "S.STOKADI");
-    AddSearch(sql, values, args, "@STOKKODU", "S.STOKKODU");
-    AddSearch(sql, values, args, "@BARKOD", "B.BARKOD");
-    AddSearch(sql, values, args, "@GRUPADI", "SG.GRUPADI");
-    sql += " ORDER BY S.STOKADI, B.BARKOD";
-    AddLimit(sql, values, args);
-    return Rows(db.Query(sql, values));
+    Browse browse;
+    browse.Search(args, "@STOKADI", "STOKADI");
+    browse.Search(args, "@STOKKODU", "STOKKODU");
+    browse.Search(args, "@BARKOD", "BARKOD");
+    browse.Search(args, "@GRUPADI", "GRUPADI");
+    browse.orderBy = {"STOKADI", "BARKOD"};
+    return Rows(browse.Apply(db.Query(sql, {}), args));
 }
 
 ProcResult FeatureBrowse(IDbBackend& db, const ProcArgs& args) {
-    std::string sql = R"(SELECT O.ID AS OZELLIKID, S.ID AS STOKID, S.STOKKODU, S.STOKADI, O.ACIKLAMA, O.FIYAT
+    const std::string sql = R"(SELECT O.ID AS OZELLIKID, S.ID AS STOKID, S.STOKKODU, S.STOKADI, O.ACIKLAMA, O.FIYAT
     FROM TBL_STOK_OZELLIK O JOIN TBL_STOK_MAIN S ON S.ID = O.STOKID
     WHERE S.AKTIF = 1)";
-    std::vector<DbValue> values;
-    AddSearch(sql, values, args, "@STOKKODU", "S.STOKKODU");
-    AddSearch(sql, values, args, "@STOKADI", "S.STOKADI");
-    AddSearch(sql, values, args, "@ACIKLAMA", "O.ACIKLAMA");
-    sql += " ORDER BY S.STOKADI, O.ACIKLAMA";
-    AddLimit(sql, values, args);
-    return Rows(db.Query(sql, values));
+    Browse browse;
+    browse.Search(args, "@STOKKODU", "STOKKODU");
+    browse.Search(args, "@STOKADI", "STOKADI");
+    browse.Search(args, "@ACIKLAMA", "ACIKLAMA");
+    browse.orderBy = {"STOKADI", "ACIKLAMA"};
+    return Rows(browse.Apply(db.Query(sql, {}), args));
 }
 
+// Active couriers first, each part in Turkish alphabetical order.
 ProcResult CourierList(IDbBackend& db, const ProcArgs&) {
-    return Rows(db.Query(
+    ResultSet rs = db.Query(
         "SELECT ID, AKTIF, KURYEADI, ADRES, IL, ILCE, TELEFON, PRIMYUZDE, ACIKLAMA, CREATEDATE, CHANGEDATE, "
-        "CREATEUSERID, CHANGEUSERID FROM TBL_ADISYON_KURYE ORDER BY AKTIF DESC, KURYEADI",
-        {}));
+        "CREATEUSERID, CHANGEUSERID FROM TBL_ADISYON_KURYE",
+        {});
+    const auto active = static_cast<std::size_t>(rs.ColumnIndex("AKTIF"));
+    const auto name = static_cast<std::size_t>(rs.ColumnIndex("KURYEADI"));
+    std::stable_sort(rs.rows.begin(), rs.rows.end(), [&](const auto& a, const auto& b) {
+        if (a[active].AsBool() != b[active].AsBool()) return a[active].AsBool();
+        return TurkishLess(a[name].AsString(), b[name].AsString());
+    });
+    return Rows(std::move(rs));
 }
 
 }  // namespace
