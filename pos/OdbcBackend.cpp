@@ -437,24 +437,29 @@ std::int64_t OdbcBackend::Run(const std::string& sql, const std::vector<DbValue>
     BindParams(stmt.h, params, buffers);
     std::string text = sql;
     SQLRETURN rc = SQLExecDirect(stmt.h, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-    if (rc == SQL_NO_DATA) return 0;
-    Check(rc, "SQL çalıştırılamadı", SQL_HANDLE_STMT, stmt.h);
+    // SQL_NO_DATA only says the first statement touched no rows; later ones in the batch
+    // (a procedure's result sets, the final SELECT) still follow.
+    bool current = rc != SQL_NO_DATA;
+    if (current) Check(rc, "SQL çalıştırılamadı", SQL_HANDLE_STMT, stmt.h);
     std::int64_t changed = 0;
     // A batch yields row counts and result sets in turn; an error raised late in a procedure
     // only shows when its result is reached, so every result is walked.
     for (;;) {
-        SQLSMALLINT columns = 0;
-        Check(SQLNumResultCols(stmt.h, &columns), "Sonuç okunamadı", SQL_HANDLE_STMT, stmt.h);
-        if (columns > 0) {
-            ResultSet rs = ReadResultSet(stmt.h, columns);
-            if (sets) sets->push_back(std::move(rs));
-        } else {
-            SQLLEN count = -1;
-            if (Succeeded(SQLRowCount(stmt.h, &count)) && count > 0) changed += count;
+        if (current) {
+            SQLSMALLINT columns = 0;
+            Check(SQLNumResultCols(stmt.h, &columns), "Sonuç okunamadı", SQL_HANDLE_STMT, stmt.h);
+            if (columns > 0) {
+                ResultSet rs = ReadResultSet(stmt.h, columns);
+                if (sets) sets->push_back(std::move(rs));
+            } else {
+                SQLLEN count = -1;
+                if (Succeeded(SQLRowCount(stmt.h, &count)) && count > 0) changed += count;
+            }
         }
         rc = SQLMoreResults(stmt.h);
         if (rc == SQL_NO_DATA) break;
         Check(rc, "SQL çalıştırılamadı", SQL_HANDLE_STMT, stmt.h);
+        current = true;
     }
     return changed;
 }
