@@ -98,10 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OdbcCase{
             "PosStringOnFreeTds",
-            "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Password=123;Initial Catalog=SERVINEK;"
+            "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Password=123;Initial Catalog=POSDB;"
             "Data Source=KASA\\SQLEXPRESS;Application Name=0001",
             "FreeTDS",
-            "Driver={FreeTDS};Server=KASA\\SQLEXPRESS;Database=SERVINEK;UID=sa;PWD=123;APP=0001;"
+            "Driver={FreeTDS};Server=KASA\\SQLEXPRESS;Database=POSDB;UID=sa;PWD=123;APP=0001;"
             "TDS_Version=7.4;ClientCharset=UTF-8"},
         OdbcCase{"WindowsDriverKeepsHostPort",
                  "Provider=SQLOLEDB;Data Source=10.0.0.5,1433;Initial Catalog=POS", "SQL Server",
