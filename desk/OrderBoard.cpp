@@ -1,0 +1,302 @@
+#include "desk/OrderBoard.h"
+
+#include <charconv>
+#include <exception>
+
+#include "integration/TSiparisYemekSepetNewEntegrasyon.h"
+#include "platforms/TSiparisGetirYemekEntegrasyon.h"
+#include "platforms/TSiparisTrendyolYemekEntegrasyon.h"
+
+namespace od {
+namespace {
+
+constexpr const char* kGetirPrefix = "Getir Yemek Sipariş Alımında Hata : ";
+constexpr const char* kTrendyolPrefix = "Trendyol Yemek Sipariş Alımında Hata : ";
+
+// The text form the settings file keeps dates in: whole seconds.
+TDateTime ToSecondPrecision(TDateTime value) {
+    auto back = ParseLooseDateTime(FormatTurkish(value));
+    return back ? *back : value;
+}
+
+std::optional<std::int64_t> ParseWhole(const std::string& text) {
+    std::int64_t v = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc{} || ptr != end || text.empty()) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+std::unique_ptr<TSiparisEntegrasyon> PlatformClientFactory::GetirYemek(bool test) {
+    return std::make_unique<TSiparisGetirYemekEntegrasyon>(context_, test);
+}
+
+std::unique_ptr<TSiparisEntegrasyon> PlatformClientFactory::YemekSepeti(const std::string& url) {
+    auto client = std::make_unique<TSiparisYemekSepetNewEntegrasyon>(context_, false);
+    client->Url = url;
+    return client;
+}
+
+std::unique_ptr<TSiparisEntegrasyon> PlatformClientFactory::TrendyolYemek() {
+    return std::make_unique<TSiparisTrendyolYemekEntegrasyon>(context_, false);
+}
+
+OrderBoard::OrderBoard(BoardServices services)
+    : services_(services),
+      pos_(services.os, services.settings),
+      alert_(services.sound, services.settings.ProgramFolder()) {}
+
+void OrderBoard::Start() {
+    const auto count = ParseWhole(Setting(keys::kServinekKayitSayisi));
+    recordCount_ = count ? *count : kDefaultRecordCount;
+    RefreshList();
+    for (StorePlatform p : {StorePlatform::GetirYemek, StorePlatform::YemekSepeti, StorePlatform::TrendyolYemek}) {
+        if (RestaurantConfigured(p)) RestaurantButtonClick(p);
+    }
+}
+
+void OrderBoard::Tick() {
+    if (!timerEnabled_) return;  // a tick is running (a modal window inside it pumps the timer)
+    timerEnabled_ = false;
+    struct Reenable {
+        bool& flag;
+        ~Reenable() { flag = true; }
+    } reenable{timerEnabled_};
+
+    LoadLastOrderDates();
+    posNotified_ = false;
+
+    // Every platform runs in every tick. A platform whose poll raises is logged under its
+    // own prefix so that one broken reply cannot keep the other platforms from their orders.
+    bool anyNew = false;
+    auto guarded = [&](const char* prefix, bool (OrderBoard::*poll)()) {
+        try {
+            anyNew = (this->*poll)() || anyNew;
+        } catch (const std::exception& e) {
+            Log(std::string(prefix) + e.what());
+        }
+    };
+    guarded(kGetirPrefix, &OrderBoard::PollGetirYemek);
+    guarded("Yemek Sepeti Sipariş Alımında Hata : ", &OrderBoard::PollYemekSepeti);
+    guarded(kTrendyolPrefix, &OrderBoard::PollTrendyolYemek);
+
+    if (anyNew) {
+        SaveLastOrderDates();
+        alert_.StartIfIdle();
+    }
+    RefreshList();
+}
+
+void OrderBoard::LoadLastOrderDates() {
+    const TDateTime fallback = LocalNow(services_.clock) - kLookBackDays;
+    auto parse = [&](const std::string& text) {
+        const auto v = ParseLooseDateTime(text);
+        return v ? *v : fallback;
+    };
+    const std::string single = Setting(keys::kSonSiparisTarihi);
+    if (!single.empty()) {
+        LastOrderDateYemekSepeti = LastOrderDateGetirYemek = LastOrderDateTrendyolYemek = parse(single);
+        return;
+    }
+    LastOrderDateYemekSepeti = parse(Setting(keys::kSonSiparisTarihiYemekSepeti));
+    LastOrderDateGetirYemek = parse(Setting(keys::kSonSiparisTarihiGetirYemek));
+    LastOrderDateTrendyolYemek = parse(Setting(keys::kSonSiparisTarihiTrendyolYemek));
+}
+
+void OrderBoard::SaveLastOrderDates() {
+    const SettingsStore& s = services_.settings;
+    s.Write(keys::kSonSiparisTarihiYemekSepeti.section, keys::kSonSiparisTarihiYemekSepeti.key,
+            FormatTurkish(LastOrderDateYemekSepeti));
+    s.Write(keys::kSonSiparisTarihiGetirYemek.section, keys::kSonSiparisTarihiGetirYemek.key,
+            FormatTurkish(LastOrderDateGetirYemek));
+    s.Write(keys::kSonSiparisTarihiTrendyolYemek.section, keys::kSonSiparisTarihiTrendyolYemek.key,
+            FormatTurkish(LastOrderDateTrendyolYemek));
+    s.Write(keys::kSonSiparisTarihi.section, keys::kSonSiparisTarihi.key, "");
+}
+
+void OrderBoard::NotifyOnce() {
+    if (posNotified_) return;
+    pos_.NotifyPosOfNewOrders(mainWindow);
+    posNotified_ = true;
+}
+
+bool OrderBoard::PollGetirYemek() {
+    TStoredProc branches(services_.connection, "SP_SUBE_MAIN_LIST;1");
+    branches.Refresh();
+    const ResultSet rows = branches.Open();
+    bool anyNew = false;
+    for (std::size_t row = 0; row < rows.RowCount(); ++row) {
+        if (Setting(keys::kGetirRestaurantSecretKey).empty()) continue;
+        auto client = services_.clients.GetirYemek(Setting(keys::kGetirTest) == "1");
+        const auto fetched = client->GetOrders();
+        if (!fetched) {
+            Log(std::string(kGetirPrefix) + "platformdan yanıt alınamadı");
+            continue;
+        }
+        if (!fetched->ErrorMessage.empty()) {
+            Log(kGetirPrefix + fetched->ErrorMessage);
+            continue;
+        }
+        if (fetched->Results().empty()) continue;
+        const auto saved = SaveOrders(*client, fetched->Results(), autoPrint);
+        if (!saved->ErrorMessage.empty()) {
+            Log(kGetirPrefix + saved->ErrorMessage);
+            continue;
+        }
+        for (const auto& order : fetched->Results()) {
+            if (order->isScheduled || order->orderStatus >= 1500 || !(order->DeliveryTime > LastOrderDateGetirYemek))
+                continue;
+            LastOrderDateGetirYemek = order->DeliveryTime;
+            NotifyOnce();
+            anyNew = true;
+        }
+    }
+    return anyNew;
+}
+
+bool OrderBoard::PollYemekSepeti() {
+    const std::string url = Setting(keys::kYemekSepetiApiUrl);
+    if (url.empty()) return false;
+
+    TStoredProc list(services_.connection, "SP_SIPARIS_PLATFORM_MAIN_DATE_LIST");
+    list.Refresh();
+    list.SetParam("@CREATEDATE", DbValue::Date(LastOrderDateYemekSepeti));
+    list.SetParam("@PLATFORMTYPE", DbValue::Int(kPlatformYemekSepeti));
+    const ResultSet rows = list.Open();
+    const bool noAccept = Setting(keys::kNoAccept) == "1";
+
+    bool anyNew = false;
+    for (std::size_t row = 0; row < rows.RowCount(); ++row) {
+        const TDateTime created = ToSecondPrecision(rows.Value(row, "CREATEDATE").AsDateTime());
+        const std::string id = rows.Value(row, "ID").AsString();
+        const bool isNew = created > ToSecondPrecision(LastOrderDateYemekSepeti);
+        if (isNew) {
+            LastOrderDateYemekSepeti = created;
+            NotifyOnce();
+            anyNew = true;
+        }
+        // A row in the same second as the newest one is not new by the date rule, yet it may
+        // never have been accepted: accept each such row once, or the platform drops it.
+        const bool sameSecondUnseen = !isNew && created == ToSecondPrecision(LastOrderDateYemekSepeti) &&
+                                      !acceptedYemekSepeti_.count(id);
+        if (noAccept || !(isNew || sameSecondUnseen)) continue;
+        acceptedYemekSepeti_.insert(id);
+
+        const std::string orderId = rows.Value(row, "ORDERID").AsString();
+        try {
+            auto client = services_.clients.YemekSepeti(url);
+            const auto accepted = client->AcceptOrder(id, orderId, false);
+            if (accepted && !accepted->ErrorMessage.empty())
+                Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : " + accepted->ErrorMessage);
+        } catch (const std::exception& e) {
+            Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Exception : " + e.what());
+        }
+    }
+    return anyNew;
+}
+
+bool OrderBoard::PollTrendyolYemek() {
+    if (Setting(keys::kTrendyolRestaurantId).empty()) return false;
+    auto client = services_.clients.TrendyolYemek();
+    const auto fetched = client->GetOrders();
+    if (!fetched) {
+        Log(std::string(kTrendyolPrefix) + "platformdan yanıt alınamadı");
+        return false;
+    }
+    if (!fetched->ErrorMessage.empty()) {
+        Log(kTrendyolPrefix + fetched->ErrorMessage);
+        return false;
+    }
+    if (fetched->Results().empty()) return false;
+    Log("Trendyol Response : " + fetched->Response);
+    const auto saved = SaveOrders(*client, fetched->Results(), autoPrint);
+    if (!saved->ErrorMessage.empty()) {
+        Log(kTrendyolPrefix + saved->ErrorMessage);
+        return false;
+    }
+    bool anyNew = false;
+    for (const auto& order : fetched->Results()) {
+        if (!(order->DeliveryTime > LastOrderDateTrendyolYemek)) continue;
+        LastOrderDateTrendyolYemek = order->DeliveryTime;
+        NotifyOnce();
+        anyNew = true;
+    }
+    return anyNew;
+}
+
+std::string OrderBoard::StateList() const {
+    std::string list;
+    for (int state = 0; state < 5; ++state) {
+        if (!stateFilter[state]) continue;
+        if (!list.empty()) list += ',';
+        list += std::to_string(state);
+    }
+    return list;
+}
+
+void OrderBoard::RefreshList() {
+    TStoredProc sp(services_.connection, "SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1");
+    sp.Refresh();
+    const std::string subeId = Setting(keys::kSubeId);
+    if (!subeId.empty()) sp.SetParam("@SUBEID", DbValue::Text(subeId));
+    const std::string states = StateList();
+    if (!states.empty()) sp.SetParam("@ORDERSTATES", DbValue::Text(states));
+    sp.SetParam("@RECORDCOUNT", DbValue::Int(recordCount_));
+    rows_ = sp.Open();
+}
+
+void OrderBoard::EnterRecordCount(std::int64_t value) {
+    recordCount_ = value < 1 ? kDefaultRecordCount : value;
+    services_.settings.Write(keys::kServinekKayitSayisi.section, keys::kServinekKayitSayisi.key,
+                             std::to_string(recordCount_));
+    RefreshList();
+}
+
+bool OrderBoard::RestaurantConfigured(StorePlatform p) const {
+    switch (p) {
+        case StorePlatform::GetirYemek: return IsGetirYemekConfigured(services_.settings);
+        case StorePlatform::YemekSepeti: return IsYemekSepetiConfigured(services_.settings);
+        case StorePlatform::TrendyolYemek: return IsTrendyolYemekConfigured(services_.settings);
+    }
+    return false;
+}
+
+void OrderBoard::RestaurantButtonClick(StorePlatform p) {
+    if (!RestaurantConfigured(p)) return;
+    int& tag = tags_[static_cast<int>(p)];
+    const bool open = tag == 0;
+    const char* prefix = p == StorePlatform::GetirYemek    ? "Getir Yemek Dükkan Açılışında Hata : "
+                         : p == StorePlatform::YemekSepeti ? "Yemek Sepeti Dükkan Açılışında Hata : "
+                                                           : "Trendyol Yemek Dükkan Açılışında Hata : ";
+    std::string result;
+    try {
+        std::unique_ptr<TSiparisEntegrasyon> client;
+        switch (p) {
+            case StorePlatform::GetirYemek:
+                client = services_.clients.GetirYemek(Setting(keys::kGetirTest) == "1");
+                break;
+            case StorePlatform::YemekSepeti:
+                client = services_.clients.YemekSepeti(Setting(keys::kYemekSepetiApiUrl));
+                break;
+            case StorePlatform::TrendyolYemek: client = services_.clients.TrendyolYemek(); break;
+        }
+        result = client->ChangeRestaurantStatus(open);
+    } catch (const std::exception& e) {
+        result = e.what();
+    }
+    if (result == "OK") {
+        tag = open ? 1 : 0;
+        return;
+    }
+    Log(prefix + result);
+}
+
+void OrderBoard::CloseOpenRestaurants() {
+    for (StorePlatform p : {StorePlatform::GetirYemek, StorePlatform::YemekSepeti, StorePlatform::TrendyolYemek}) {
+        if (RestaurantTag(p) == 1) RestaurantButtonClick(p);
+    }
+}
+
+}  // namespace od

@@ -1,0 +1,124 @@
+#pragma once
+// The order board's behaviour without a screen: the ten-second tick that polls
+// each platform, stores new orders, tells the POS and sounds the alert; the
+// order list with its state filters; the per-platform restaurant open/close
+// action. The board window shows this and forwards its events here; deskctl
+// runs it headless.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "desk/DeskLog.h"
+#include "desk/TWavThread.h"
+#include "integration/OrderPersistence.h"
+#include "integration/TSiparisEntegrasyon.h"
+#include "os/Platform.h"
+#include "pos/Database.h"
+#include "pos/PosProgram.h"
+#include "settings/untGeneral.h"
+
+namespace od {
+
+// Creates a platform client for one operation.
+class IPlatformClientFactory {
+public:
+    virtual ~IPlatformClientFactory() = default;
+    virtual std::unique_ptr<TSiparisEntegrasyon> GetirYemek(bool test) = 0;
+    virtual std::unique_ptr<TSiparisEntegrasyon> YemekSepeti(const std::string& url) = 0;
+    virtual std::unique_ptr<TSiparisEntegrasyon> TrendyolYemek() = 0;
+};
+
+// The real clients over the given context.
+class PlatformClientFactory final : public IPlatformClientFactory {
+public:
+    explicit PlatformClientFactory(TClientContext context) : context_(std::move(context)) {}
+    std::unique_ptr<TSiparisEntegrasyon> GetirYemek(bool test) override;
+    std::unique_ptr<TSiparisEntegrasyon> YemekSepeti(const std::string& url) override;
+    std::unique_ptr<TSiparisEntegrasyon> TrendyolYemek() override;
+
+private:
+    TClientContext context_;
+};
+
+struct BoardServices {
+    const SettingsStore& settings;
+    TConnection& connection;
+    const IClock& clock;
+    IProcessApi& os;
+    ISound& sound;
+    DeskLog& log;
+    IPlatformClientFactory& clients;
+};
+
+enum class StorePlatform { GetirYemek = 0, YemekSepeti = 1, TrendyolYemek = 2 };
+
+class OrderBoard {
+public:
+    static constexpr int kDefaultRecordCount = 100;
+    static constexpr int kLookBackDays = 365;
+
+    explicit OrderBoard(BoardServices services);
+
+    // What the window does when it is created: record count from the settings, first list,
+    // and the restaurant opened on every configured platform.
+    void Start();
+
+    // One refresh tick. The timer is off while it runs and on again afterwards, also when an
+    // error ends the tick early; that error is then raised to the caller.
+    void Tick();
+    bool TimerEnabled() const { return timerEnabled_; }
+
+    // The order list as the grid shows it.
+    void RefreshList();
+    const ResultSet& Rows() const { return rows_; }
+    // Filter boxes for states 0..4; a change should be followed by RefreshList().
+    std::array<bool, 5> stateFilter{true, true, true, false, false};
+    // "0,1,2" for the boxes as at start; empty when none is checked.
+    std::string StateList() const;
+    std::int64_t RecordCount() const { return recordCount_; }
+    // Enter in the record-count box: below 1 becomes 100; saved and the list reloads.
+    void EnterRecordCount(std::int64_t value);
+
+    // Restaurant buttons.
+    bool RestaurantConfigured(StorePlatform p) const;
+    int RestaurantTag(StorePlatform p) const { return tags_[static_cast<int>(p)]; }
+    void RestaurantButtonClick(StorePlatform p);
+    // At exit, when the user agrees: close every restaurant that is open.
+    void CloseOpenRestaurants();
+
+    // Appends to the daily log and the listeners (the memo).
+    void Log(const std::string& text) { services_.log.Log(text); }
+
+    AlertSound& Alert() { return alert_; }
+    // Filled in by the desk window: automatic kitchen tickets for new orders.
+    AutoPrintHook autoPrint;
+    // This program's main window, sent with the POS messages.
+    WindowHandle mainWindow = 0;
+
+    TDateTime LastOrderDateYemekSepeti = 0;
+    TDateTime LastOrderDateGetirYemek = 0;
+    TDateTime LastOrderDateTrendyolYemek = 0;
+
+private:
+    void LoadLastOrderDates();
+    void SaveLastOrderDates();
+    bool PollGetirYemek();
+    bool PollYemekSepeti();
+    bool PollTrendyolYemek();
+    void NotifyOnce();
+    std::string Setting(const SettingKey& key) const { return services_.settings.Read(key.section, key.key); }
+
+    BoardServices services_;
+    PosProgram pos_;
+    AlertSound alert_;
+    ResultSet rows_;
+    std::int64_t recordCount_ = kDefaultRecordCount;
+    std::array<int, 3> tags_{0, 0, 0};
+    bool timerEnabled_ = true;
+    bool posNotified_ = false;
+    std::set<std::string> acceptedYemekSepeti_;  // row ids accepted by this process
+};
+
+}  // namespace od

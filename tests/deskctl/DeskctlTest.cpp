@@ -1,0 +1,159 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "tools/DeskCommands.h"
+
+namespace od {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CmdRun {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs a command line the way main() does, including its error reporting.
+CmdRun Deskctl(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    CmdRun r;
+    try {
+        r.status = RunDeskCommand(args, out, err);
+    } catch (const std::exception& e) {
+        err << "deskctl: " << e.what() << "\n";
+        r.status = 1;
+    }
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+class DeskctlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("deskctl-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        const CmdRun r = Deskctl({"db-init", dir_.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static nlohmann::json Proc(std::vector<std::string> extra) {
+        std::vector<std::string> args{"proc", dir_.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const CmdRun r = Deskctl(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return nlohmann::json::parse(r.out);
+    }
+    static fs::path dir_;
+};
+fs::path DeskctlTest::dir_;
+
+TEST_F(DeskctlTest, DbInitMakesAFolderTheDeskCanOpen) {
+    EXPECT_TRUE(fs::exists(dir_ / "pos.db"));
+    EXPECT_EQ(Deskctl({"get", dir_.string(), "settings", "connstr"}).out, "Provider=SQLite;Data Source=pos.db\n");
+
+    const auto branches = Proc({"SP_SUBE_MAIN_LIST;1"});
+    ASSERT_EQ(branches["rows"].size(), 2u);
+    EXPECT_TRUE(branches["rows"][0].contains("ISMERKEZ"));
+    EXPECT_EQ(branches["return"], 0);
+
+    const auto head = Proc({"SP_SUBE_MAIN_LIST;1", "@SUBEKODU=MRK"});
+    ASSERT_EQ(head["rows"].size(), 1u);
+
+    EXPECT_FALSE(Proc({"SP_ADISYON_KURYE_LIST"})["rows"].empty());
+}
+
+TEST_F(DeskctlTest, DbInitNeverOverwritesAnExistingFolder) {
+    const CmdRun again = Deskctl({"db-init", dir_.string()});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_THAT(again.err, ::testing::HasSubstr("already exists"));
+    EXPECT_EQ(Proc({"SP_SUBE_MAIN_LIST;1"})["rows"].size(), 2u);
+}
+
+TEST_F(DeskctlTest, InsertThroughProcThenListIt) {
+    const auto inserted = Proc({"SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE;1", "@PLATFORMTYPE=4", "@ORDERID=abc'1",
+                                "@CUSTOMERNAME=Ayşe Yılmaz", "@ORDERTOTAL=140.5", "@ORDERSTATE=1",
+                                "@DELIVERYTIME=05.03.2026 14:30:00"});
+    const int id = inserted["return"];
+    EXPECT_GT(id, 0);
+
+    const auto listed = Proc({"SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1", "@ID=" + std::to_string(id)});
+    ASSERT_EQ(listed["rows"].size(), 1u);
+    const auto& row = listed["rows"][0];
+    EXPECT_EQ(row["ORDERID"], "abc'1");
+    EXPECT_EQ(row["CUSTOMERNAME"], "Ayşe Yılmaz");
+    EXPECT_EQ(row["ORDERTOTAL"], "140.5000");
+    EXPECT_EQ(row["DELIVERYTIME"], "2026-03-05T14:30:00");
+    EXPECT_EQ(row["STATEDESCRIPTION"], "HAZIRLANIYOR");
+}
+
+TEST_F(DeskctlTest, SettingsRoundTripKeepsTheRestOfTheFile) {
+    const fs::path ini = dir_ / "Servinek.ini";
+    auto bytes = [&] {
+        std::ifstream in(ini, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string before = bytes();
+    const std::string original = Deskctl({"get", dir_.string(), "SERVINEK", "NOACCEPT"}).out;
+    ASSERT_EQ(Deskctl({"set", dir_.string(), "SERVINEK", "NOACCEPT", "1"}).status, 0);
+    EXPECT_EQ(Deskctl({"get", dir_.string(), "servinek", "NoAccept"}).out, "1\n");
+    EXPECT_NE(bytes(), before);
+    ASSERT_EQ(Deskctl({"set", dir_.string(), "SERVINEK", "NOACCEPT", original.substr(0, original.size() - 1)}).status,
+              0);
+    EXPECT_EQ(bytes(), before);  // every other byte of the file is as it was
+}
+
+TEST_F(DeskctlTest, BadInputGetsAClearError) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{"proc", dir_.string(), "SP_NOT_THERE"}, 1, "SP_NOT_THERE"},
+        {{"proc", dir_.string(), "SP_SUBE_MAIN_LIST;1", "@NOPE=1"}, 1, "@NOPE"},
+        {{"proc", dir_.string(), "SP_SUBE_MAIN_LIST;1", "SUBEKODU=MRK"}, 1, "@NAME=VALUE"},
+        {{"proc", dir_.string(), "SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1", "@ID=abc"}, 1, "@ID"},
+        {{"proc", (dir_ / "missing").string(), "SP_SUBE_MAIN_LIST;1"}, 1, "not found"},
+        {{"get", dir_.string(), "SETTINGS"}, 2, "usage"},
+        {{"frobnicate"}, 2, "unknown command"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CmdRun r = Deskctl(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_THAT(r.err, ::testing::HasSubstr(c.err));
+    }
+}
+
+TEST(DeskctlConnection, MissingOrBrokenConnectionStringIsReported) {
+    const fs::path dir = fs::temp_directory_path() / ("deskctl-conn-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    struct Case {
+        const char* connstr;
+        const char* err;
+    } cases[] = {
+        {"", ""},
+        {"this is not a connection string", ""},
+        {"Provider=Oracle;Data Source=x", "Oracle"},
+        {"Provider=SQLite;Data Source=no/such/folder/pos.db", "pos.db"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.connstr);
+        std::ofstream(dir / "Servinek.ini", std::ios::binary) << "[SETTINGS]\r\nCONNSTR=" << c.connstr << "\r\n";
+        const CmdRun r = Deskctl({"proc", dir.string(), "SP_SUBE_MAIN_LIST;1"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_THAT(r.err, ::testing::HasSubstr(c.err));
+        EXPECT_NE(r.err, "deskctl: \n");
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace od
