@@ -195,6 +195,7 @@ std::optional<Json> TSiparisTrendyolYemekEntegrasyon::Send(const std::string& pa
 }
 
 OwnedList<TOrder> TSiparisTrendyolYemekEntegrasyon::MapPackages(const Json& page, const IClock& clock) {
+    if (!page.is_object()) throw PlatformReplyError("paket sayfası bir JSON nesnesi değil");
     OwnedList<TOrder> orders;
     const Json* content = FindMember(page, "content");
     if (!IsSet(content)) return orders;

@@ -1,0 +1,92 @@
+// deskctl map: what support staff see for a platform reply.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/platforms/FixtureFiles.h"
+#include "tools/MapCommand.h"
+
+namespace od {
+namespace {
+
+struct MapRun {
+    int status;
+    std::string out, err;
+};
+
+MapRun Map(const std::string& platform, const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = RunMapCommand({"map", platform}, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(MapCommand, PrintsGetirOrdersWithModelNamesAndFormats) {
+    const MapRun r = Map("getir", testing_clients::ReadFixture("getir_orders_basic.json"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json orders = Json::parse(r.out);
+    ASSERT_EQ(orders.size(), 2u);
+    const Json& o = orders[0];
+    EXPECT_EQ(o["Id"], "65a1f0c2e4b0a1000c3d9e01");
+    EXPECT_EQ(o["ConfirmationId"], "K7Q2");
+    EXPECT_EQ(o["orderStatus"], 400);
+    EXPECT_EQ(o["PlatformType"], 4);
+    EXPECT_EQ(o["CustomerName"], "Ayşe Yılmaz");
+    EXPECT_EQ(o["OrderTotal"], "140.5000");
+    EXPECT_EQ(o["DeliveryTime"], "2026-01-05T12:00:00");
+    EXPECT_EQ(o["doNotKnock"], true);
+    EXPECT_EQ(o["isScheduled"], false);
+    const Json& line = o["ProductList"][0];
+    EXPECT_EQ(line["Name"], "Lahmacun (  )");
+    EXPECT_EQ(line["Price"], "45.0000");
+    EXPECT_EQ(line["Quantity"], 2.0);
+    EXPECT_EQ(line["OptionList"][0]["Name"], "Acılı");
+    EXPECT_EQ(line["OptionList"][0]["ProductOrderId"], "d1");
+    // Every property of the model is there, in the model's order.
+    EXPECT_EQ(o.begin().key(), "CustomerType");
+    EXPECT_EQ(std::prev(o.end()).key(), "orderStatus");
+    EXPECT_EQ(o.size(), 34u);
+    EXPECT_EQ(line.size(), 14u);
+}
+
+TEST(MapCommand, PrintsTrendyolPage) {
+    const MapRun r = Map("trendyol", testing_clients::ReadFixture("trendyol_packages_page.json"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json orders = Json::parse(r.out);
+    ASSERT_EQ(orders.size(), 2u);
+    EXPECT_EQ(orders[0]["OrderTotal"], "205.5000");
+    EXPECT_EQ(orders[0]["ProductList"][0]["ListPrice"], "140.0000");
+    EXPECT_EQ(orders[1]["orderStatus"], 2);
+}
+
+struct BadInput {
+    const char* name;
+    const char* platform;
+    const char* input;
+    int status;
+    const char* errContains;
+};
+
+class MapCommandRefuses : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(MapCommandRefuses, WithOneLineAndStatus) {
+    const MapRun r = Map(GetParam().platform, GetParam().input);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(GetParam().errContains), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MapCommandRefuses,
+    ::testing::Values(BadInput{"NotJson", "getir", "<html>502</html>", 1, "not JSON"},
+                      BadInput{"MissingMember", "getir", R"([{"id":"x"}])", 1, "confirmationId"},
+                      BadInput{"BadCreationDate", "trendyol",
+                               R"({"content":[{"id":"1","orderCode":"A","packageStatus":"Created","deliveryType":"GO",
+                                   "storeId":1,"totalPrice":1,"packageCreationDate":"dün"}]})",
+                               1, "packageCreationDate"},
+                      BadInput{"UnknownPlatform", "yemeksepeti", "[]", 2, "usage"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace od
