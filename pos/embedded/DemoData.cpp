@@ -1,5 +1,7 @@
 #include "pos/embedded/DemoData.h"
 
+#include <cstdio>
+
 #include "pos/EmbeddedProcedures.h"
 #include "settings/DateTime.h"
 
@@ -54,21 +56,58 @@ const Feature kFeatures[] = {
     {"STK016", "Orta", 0},             {"STK016", "Şekerli", 0},         {"STK018", "Dondurmalı", 30},
 };
 
-struct CatalogueOption {
-    const char* productId;
-    const char* optionId;
+// The demo menu the platform simulator serves (menu number = its id digits), with the POS
+// barcode or feature each item is matched to. Şalgam Suyu stays unmatched so the matching
+// window has work to show.
+struct MenuProduct {
+    int number;
+    const char* name;
+    const char* title;
+    std::int64_t priceUnits;
+    const char* barcode;
+};
+const MenuProduct kMenuProducts[] = {
+    {1001, "Adana Kebap", "Kebaplar", 180, "8690000000011"},
+    {1002, "Urfa Kebap", "Kebaplar", 175, "8690000000028"},
+    {1003, "İskender", "Kebaplar", 220, "8690000000042"},
+    {1004, "Tavuk Şiş", "Kebaplar", 160, "8690000000035"},
+    {1005, "Lahmacun", "Pide ve Lahmacun", 60, "8690000000059"},
+    {1006, "Kaşarlı Karışık Pide", "Pide ve Lahmacun", 150, "8690000000080"},
+    {1007, "Mercimek Çorbası", "Çorbalar", 55, "8690000000097"},
+    {1008, "Çoban Salata", "Salatalar", 50, "8690000000110"},
+    {1009, "Künefe", "Tatlılar", 90, "8690000000189"},
+    {1010, "Ayran", "İçecekler", 20, "8690000000127"},
+    {1011, "Şalgam Suyu", "İçecekler", 25, ""},
+};
+
+struct MenuOption {
+    int productNumber;
+    int number;
     const char* name;
     std::int64_t priceUnits;
     const char* featureStockCode;  // with featureText: the POS feature it is matched to
     const char* featureText;
 };
-
-const CatalogueOption kCatalogueOptions[] = {
-    {"64f0a1c2e4b0a1b2c3d40001", "64f0a1c2e4b0a1b2c3d4a001", "Acılı", 0, "STK001", "Acılı"},
-    {"64f0a1c2e4b0a1b2c3d40001", "64f0a1c2e4b0a1b2c3d4a002", "Ekstra Lavaş", 15, "STK001", "Ekstra Lavaş"},
-    {"64f0a1c2e4b0a1b2c3d40003", "64f0a1c2e4b0a1b2c3d4a003", "Dondurmalı", 30, nullptr, nullptr},
-    {"100734", "200511", "Ekstra Kaşar", 40, "STK007", "Ekstra Kaşar"},
+const MenuOption kMenuOptions[] = {
+    {1001, 2001, "Ekstra Lavaş", 10, "STK001", "Ekstra Lavaş"},
+    {1001, 2002, "Ekstra Acılı", 0, "STK001", "Acılı"},
+    {1003, 2004, "Ekstra Tereyağı", 15, "STK004", "Ekstra Tereyağı"},
+    {1006, 2006, "Ekstra Kaşar", 20, "STK007", "Ekstra Kaşar"},
+    {1009, 2008, "Dondurmalı", 20, "STK018", "Dondurmalı"},
 };
+
+// Getir Yemek ids are 24 hex digits; the simulator builds them from a kind and the number.
+std::string GetirId(unsigned kind, int number) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "64b7e3f2a9c41d%04x%06d", kind, number);
+    return buf;
+}
+constexpr unsigned kGetirProduct = 0xb1;
+constexpr unsigned kGetirOption = 0xb2;
+
+std::string PlatformId(int platformType, unsigned getirKind, int number) {
+    return platformType == 4 ? GetirId(getirKind, number) : std::to_string(number);
+}
 
 std::int64_t IdOf(IDbBackend& db, const std::string& sql, const std::vector<DbValue>& params) {
     return db.Query(sql, params).rows.at(0).at(0).AsInt();
@@ -77,15 +116,14 @@ std::int64_t IdOf(IDbBackend& db, const std::string& sql, const std::vector<DbVa
 }  // namespace
 
 const std::vector<DemoCatalogueProduct>& DemoCatalogueProducts() {
-    static const std::vector<DemoCatalogueProduct> products = {
-        {4, "64f0a1c2e4b0a1b2c3d40001", "Adana Kebap", Currency::FromUnits(320), "8690000000011"},
-        {4, "64f0a1c2e4b0a1b2c3d40002", "Lahmacun", Currency::FromUnits(90), "8690000000059"},
-        {4, "64f0a1c2e4b0a1b2c3d40003", "Künefe", Currency::FromUnits(150), "8690000000189"},
-        {4, "64f0a1c2e4b0a1b2c3d40004", "Ayran (300 ml)", Currency::FromUnits(35), ""},
-        {5, "100734", "Kaşarlı Pide", Currency::FromUnits(190), "8690000000073"},
-        {5, "100735", "İskender Porsiyon", Currency::FromUnits(380), "8690000000042"},
-        {5, "100736", "Türk Kahvesi", Currency::FromUnits(60), ""},
-    };
+    static const std::vector<DemoCatalogueProduct> products = [] {
+        std::vector<DemoCatalogueProduct> v;
+        for (int platform : {4, 5})
+            for (const MenuProduct& p : kMenuProducts)
+                v.push_back({platform, PlatformId(platform, kGetirProduct, p.number), p.name,
+                             Currency::FromUnits(p.priceUnits), p.barcode});
+        return v;
+    }();
     return products;
 }
 
@@ -139,26 +177,33 @@ void CreateDemoData(IDbBackend& db, const IClock& clock) {
                        {text(c[0]), text(c[1]), text(c[2]), now});
 
         for (const DemoCatalogueProduct& p : DemoCatalogueProducts()) {
+            const char* title = "GENEL";  // Trendyol Yemek imports carry no description
+            for (const MenuProduct& m : kMenuProducts)
+                if (p.platformType == 4 && p.name == m.name) title = m.title;
             db.Execute("INSERT INTO TBL_STOK_YEMEK_SEPETI (TIP, PRODUCTID, OPTIONID, NAME, TITLE, PRICE, CREATEDATE) "
                        "VALUES ('Products', ?, '', ?, ?, ?, ?)",
-                       {DbValue::Text(p.productId), DbValue::Text(p.name),
-                        text(p.platformType == 5 ? "GENEL" : "Ana Yemekler"), DbValue::Money(p.price), now});
+                       {DbValue::Text(p.productId), DbValue::Text(p.name), text(title), DbValue::Money(p.price), now});
             if (!p.barcode.empty())
                 db.Execute("INSERT INTO TBL_STOK_YEMEK_SEPETI_ESLESME (YEMEKSEPETIID, BARKOD, CHANGEDATE) VALUES (?, ?, ?)",
                            {DbValue::Text(p.productId), DbValue::Text(p.barcode), now});
         }
-        for (const CatalogueOption& o : kCatalogueOptions) {
-            db.Execute("INSERT INTO TBL_STOK_YEMEK_SEPETI (TIP, PRODUCTID, OPTIONID, NAME, TITLE, PRICE, CREATEDATE) "
-                       "VALUES ('Options', ?, ?, ?, '', ?, ?)",
-                       {text(o.productId), text(o.optionId), text(o.name), money(o.priceUnits), now});
-            if (!o.featureStockCode) continue;
-            const std::int64_t feature =
-                IdOf(db,
-                     "SELECT O.ID FROM TBL_STOK_OZELLIK O JOIN TBL_STOK_MAIN S ON S.ID = O.STOKID "
-                     "WHERE S.STOKKODU = ? AND O.ACIKLAMA = ?",
-                     {text(o.featureStockCode), text(o.featureText)});
-            db.Execute("INSERT INTO TBL_STOK_OZELLIK_YEMEK_SEPETI (YEMEKSEPETIID, OZELLIKID, CHANGEDATE) VALUES (?, ?, ?)",
-                       {text(o.optionId), DbValue::Int(feature), now});
+        for (int platform : {4, 5}) {
+            for (const MenuOption& o : kMenuOptions) {
+                const std::string optionId = PlatformId(platform, kGetirOption, o.number);
+                db.Execute(
+                    "INSERT INTO TBL_STOK_YEMEK_SEPETI (TIP, PRODUCTID, OPTIONID, NAME, TITLE, PRICE, CREATEDATE) "
+                    "VALUES ('Options', ?, ?, ?, '', ?, ?)",
+                    {DbValue::Text(PlatformId(platform, kGetirProduct, o.productNumber)), DbValue::Text(optionId),
+                     text(o.name), money(o.priceUnits), now});
+                const std::int64_t feature =
+                    IdOf(db,
+                         "SELECT O.ID FROM TBL_STOK_OZELLIK O JOIN TBL_STOK_MAIN S ON S.ID = O.STOKID "
+                         "WHERE S.STOKKODU = ? AND O.ACIKLAMA = ?",
+                         {text(o.featureStockCode), text(o.featureText)});
+                db.Execute(
+                    "INSERT INTO TBL_STOK_OZELLIK_YEMEK_SEPETI (YEMEKSEPETIID, OZELLIKID, CHANGEDATE) VALUES (?, ?, ?)",
+                    {DbValue::Text(optionId), DbValue::Int(feature), now});
+            }
         }
     } catch (...) {
         if (ownTransaction) db.Rollback();

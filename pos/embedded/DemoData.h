@@ -16,7 +16,8 @@ namespace od {
 inline constexpr std::string_view kDemoBranchCode = "MRK";  // the head office
 inline constexpr int kDemoBranchId = 1;
 
-// One product of a platform's demo catalogue, as a platform simulator can offer it.
+// One product of a platform's demo catalogue: the menu the platform simulator serves, under
+// that platform's product ids.
 struct DemoCatalogueProduct {
     int platformType;        // 4 Getir Yemek, 5 Trendyol Yemek
     std::string productId;   // the platform's id

@@ -23,8 +23,8 @@ protected:
         EmbeddedDbTest::SetUp();
         LoadDemo();
         const std::int64_t order = InsertOrder(With(Header(4, "P1"), "@SUBEID", DbValue::Int(1)));
-        const std::int64_t line = InsertLine(order, "64f0a1c2e4b0a1b2c3d40001", "Adana Kebap", 1);
-        InsertOption(line, "64f0a1c2e4b0a1b2c3d4a001", "Acılı");
+        const std::int64_t line = InsertLine(order, "64b7e3f2a9c41d00b1001001", "Adana Kebap", 1);
+        InsertOption(line, "64b7e3f2a9c41d00b2002002", "Acılı");
     }
 };
 
@@ -69,9 +69,9 @@ const ProcCase kProcedures[] = {
      {"ID", "AKTIF", "KURYEADI", "ADRES", "IL", "ILCE", "TELEFON", "PRIMYUZDE", "ACIKLAMA", "CREATEDATE", "CHANGEDATE",
       "CREATEUSERID", "CHANGEUSERID"},
      3},
-    {"ProductMatch", "SP_STOK_YEMEK_SEPETI_LIST;1", {{"@YEMEKSEPETIID", DbValue::Text("64f0a1c2e4b0a1b2c3d40001")}},
+    {"ProductMatch", "SP_STOK_YEMEK_SEPETI_LIST;1", {{"@YEMEKSEPETIID", DbValue::Text("64b7e3f2a9c41d00b1001001")}},
      {"BARKOD", "STOKADI"}, 1},
-    {"OptionMatch", "SP_STOK_OZELLIK_YEMEK_SEPETI_LIST;1", {{"@YEMEKSEPETIID", DbValue::Text("64f0a1c2e4b0a1b2c3d4a001")}},
+    {"OptionMatch", "SP_STOK_OZELLIK_YEMEK_SEPETI_LIST;1", {{"@YEMEKSEPETIID", DbValue::Text("64b7e3f2a9c41d00b2002002")}},
      {"ACIKLAMA", "OZELLIKID"}, 1},
     {"BarcodeBrowse", "SP_STOK_YEMEK_SEPETI_BROWSE", {{"@BARKOD", DbValue::Text("8690000000011")}}, {"STOKADI"}, 1},
 };

@@ -210,9 +210,9 @@ protected:
         EmbeddedDbTest::SetUp();
         LoadDemo();
         order = InsertOrder(Header(4, "L1"));
-        adana = InsertLine(order, "64f0a1c2e4b0a1b2c3d40001", "Adana Kebap", 1, 2);
-        InsertOption(adana, "64f0a1c2e4b0a1b2c3d4a001", "Acılı");
-        InsertOption(adana, "64f0a1c2e4b0a1b2c3d4a002", "Ekstra Lavaş");
+        adana = InsertLine(order, "64b7e3f2a9c41d00b1001001", "Adana Kebap", 1, 2);
+        InsertOption(adana, "64b7e3f2a9c41d00b2002002", "Acılı");
+        InsertOption(adana, "64b7e3f2a9c41d00b2002001", "Ekstra Lavaş");
         kunefe = InsertLine(order, "8690000000189", "Künefe", 2);
         InsertOption(kunefe, "opt-dondurma", "Dondurmalı");
         unmatched = InsertLine(order, "bilinmeyen-urun", "Günün Çorbası", 3);
@@ -225,7 +225,7 @@ protected:
 TEST_F(OrderLinesTest, LineListGivesEachLineItsPrinterGroup) {
     const ResultSet rs = Call("SP_SIPARIS_PLATFORM_DETAY_LIST;1", {{"@BELGEID", DbValue::Int(order)}});
     EXPECT_EQ(Column(rs, "PRODUCTID"),
-              (std::vector<std::string>{"64f0a1c2e4b0a1b2c3d40001", "8690000000189", "bilinmeyen-urun"}));
+              (std::vector<std::string>{"64b7e3f2a9c41d00b1001001", "8690000000189", "bilinmeyen-urun"}));
     EXPECT_EQ(Column(rs, "GRUPID"), (std::vector<std::string>{"1", "3", ""}));
     EXPECT_EQ(Column(rs, "STOKADI"), (std::vector<std::string>{"Adana Kebap", "Künefe", ""}));
     EXPECT_DOUBLE_EQ(rs.Value(0, "QUANTITY").AsFloat(), 2.0);
@@ -233,8 +233,8 @@ TEST_F(OrderLinesTest, LineListGivesEachLineItsPrinterGroup) {
 }
 
 TEST_F(OrderLinesTest, RepeatedLineOfTheSamePlatformLineIdIsUpdated) {
-    EXPECT_EQ(InsertLine(order, "64f0a1c2e4b0a1b2c3d40001", "Adana Kebap (Büyük)", 1, 3), adana);
-    InsertOption(adana, "64f0a1c2e4b0a1b2c3d4a001", "Acılı (Çok)");
+    EXPECT_EQ(InsertLine(order, "64b7e3f2a9c41d00b1001001", "Adana Kebap (Büyük)", 1, 3), adana);
+    InsertOption(adana, "64b7e3f2a9c41d00b2002002", "Acılı (Çok)");
     EXPECT_EQ(Count("TBL_SIPARIS_PLATFORM_DETAY"), 4);
     EXPECT_EQ(Count("TBL_SIPARIS_PLATFORM_OPTION"), 3);
     const ResultSet rs = Call("SP_SIPARIS_PLATFORM_DETAY_LIST;1", {{"@BELGEID", DbValue::Int(order)}});
@@ -251,7 +251,7 @@ TEST_F(OrderLinesTest, LineOptionListPutsOptionsUnderTheirLine) {
     EXPECT_EQ(rs.Value(0, "PORTION").AsFloat(), 1.0);
     EXPECT_EQ(rs.Value(0, "PRICE").AsCurrency(), Currency::FromUnits(100));
     EXPECT_EQ(rs.Value(1, "PRICE").AsCurrency(), Currency{});
-    EXPECT_EQ(rs.Value(0, "PRODUCTID").AsString(), "64f0a1c2e4b0a1b2c3d40001");
+    EXPECT_EQ(rs.Value(0, "PRODUCTID").AsString(), "64b7e3f2a9c41d00b1001001");
 }
 
 TEST_F(OrderLinesTest, GroupListNamesTheGroupsOfMatchedLinesOnce) {
