@@ -1,0 +1,204 @@
+// The simulated Trendyol Yemek supplier API: Basic credentials, package paging
+// and the package actions.
+#include "tests/tools/SimTestSupport.h"
+
+namespace od::simtest {
+namespace {
+
+class SimTrendyolTest : public SimTest {
+protected:
+    Json Page(int page, int size = 50) {
+        return Trendyol("GET", "/packages?" + StoreQuery() + "&packageStatuses=Created&page=" + std::to_string(page) +
+                                   "&size=" + std::to_string(size))
+            .Parsed();
+    }
+    Reply Put(const std::string& path, const Json& body) { return Trendyol("PUT", path, body.dump()); }
+    std::vector<std::string> ItemIds(const std::string& packageId) {
+        const Json package = Trendyol("GET", "/packages/" + packageId + "?" + StoreQuery()).Parsed();
+        std::vector<std::string> ids;
+        for (const auto& line : package["lines"])
+            for (const auto& item : line["items"]) ids.push_back(item["packageItemId"]);
+        return ids;
+    }
+};
+
+TEST_F(SimTrendyolTest, PagesOfFiftyUntilAnEmptyPage) {
+    for (int i = 0; i < 120; ++i) sim.GenerateOrder(SimPlatform::TrendyolYemek);
+    const std::size_t expected[] = {50, 50, 20, 0};
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        const Json reply = Page(page);
+        EXPECT_EQ(reply["content"].size(), expected[page]);
+        EXPECT_EQ(reply["page"], page);
+        EXPECT_EQ(reply["totalPages"], 3);
+    }
+    EXPECT_EQ(Page(1)["content"][0]["id"], sim.TrendyolPackageIds()[50]);
+
+    // Only the packages in the asked states.
+    ASSERT_EQ(Put("/packages/picked", {{"packageId", sim.TrendyolPackageIds()[0]}, {"preparationTime", 30}}).status, 200);
+    EXPECT_EQ(Page(0, 200)["content"].size(), 119u);
+    const Json picking = Trendyol("GET", "/packages?" + StoreQuery() + "&packageStatuses=Picking,Shipped").Parsed();
+    EXPECT_EQ(picking["content"].size(), 1u);
+}
+
+TEST_F(SimTrendyolTest, PackageCarriesWhatTheClientReads) {
+    sim.GenerateOrder(SimPlatform::TrendyolYemek);
+    const Json p = Page(0)["content"][0];
+    for (const char* member : {"id", "orderCode", "packageStatus", "deliveryType", "storeId", "totalPrice",
+                               "packageCreationDate", "customer", "customerNote", "address", "payment", "lines"})
+        EXPECT_TRUE(p.contains(member)) << member;
+    EXPECT_EQ(p["packageStatus"], "Created");
+    EXPECT_TRUE(p["packageCreationDate"].is_number_integer());
+    EXPECT_EQ(p["packageCreationDate"].get<std::int64_t>(),
+              std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now().time_since_epoch()).count());
+    EXPECT_TRUE(p["customer"].contains("firstName"));
+    EXPECT_TRUE(p["address"].contains("address1"));
+    const Json& line = p["lines"][0];
+    for (const char* member : {"productId", "name", "unitSellingPrice", "items", "modifierProducts",
+                               "removedIngredients", "extraIngredients"})
+        EXPECT_TRUE(line.contains(member)) << member;
+
+    // The package total is the sum of the line totals before the seller's promotions.
+    double total = 0;
+    for (const auto& l : p["lines"]) total += l["unitSellingPrice"].get<double>() * static_cast<double>(l["items"].size());
+    EXPECT_NEAR(p["totalPrice"].get<double>(), total, 0.005);
+}
+
+struct StepCase {
+    const char* name;
+    std::vector<std::string> path;  // steps before the tested one, as sub-paths or "picked"/"invoiced"
+    const char* step;
+    int status;
+    const char* after;
+};
+
+class SimTrendyolStepTest : public SimTrendyolTest, public ::testing::WithParamInterface<StepCase> {
+protected:
+    Reply Do(const std::string& step, const std::string& id) {
+        if (step == "picked") return Put("/packages/picked", {{"packageId", id}, {"preparationTime", 30}});
+        if (step == "invoiced") return Put("/packages/invoiced", {{"packageId", id}});
+        if (step == "unsupplied") {
+            Json items = Json::array();
+            for (const auto& item : ItemIds(id)) items.push_back(item);
+            return Put("/packages/unsupplied", {{"packageId", id}, {"itemIdList", items}, {"reasonId", 622}});
+        }
+        return Trendyol("PUT", "/packages/" + id + "/" + step);
+    }
+};
+
+TEST_P(SimTrendyolStepTest, PackageActionMovesTheStatusOrRefuses) {
+    const StepCase& c = GetParam();
+    const std::string id = sim.GenerateOrder(SimPlatform::TrendyolYemek);
+    for (const auto& s : c.path) ASSERT_EQ(Do(s, id).status, 200) << s;
+    const Reply r = Do(c.step, id);
+    EXPECT_EQ(r.status, c.status) << r.body;
+    EXPECT_EQ(sim.TrendyolStatus(id), c.after);
+    if (c.status == 200) {
+        EXPECT_TRUE(r.body.empty());
+    } else {
+        EXPECT_EQ(r.Parsed()["errors"][0]["key"], "package.status.invalid");
+        EXPECT_TRUE(r.Parsed()["exception"].is_string());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SimTrendyolStepTest,
+    ::testing::Values(StepCase{"Picked", {}, "picked", 200, "Picking"},
+                      StepCase{"PickedTwice", {"picked"}, "picked", 400, "Picking"},
+                      StepCase{"Invoiced", {"picked"}, "invoiced", 200, "Invoiced"},
+                      StepCase{"InvoicedBeforePicked", {}, "invoiced", 400, "Created"},
+                      StepCase{"ManualShipped", {"picked"}, "manual-shipped", 200, "Shipped"},
+                      StepCase{"ManualDelivered", {"picked", "invoiced"}, "manual-delivered", 200, "Delivered"},
+                      StepCase{"ManualDeliveredBeforePicked", {}, "manual-delivered", 400, "Created"},
+                      StepCase{"Unsupplied", {"picked"}, "unsupplied", 200, "UnSupplied"},
+                      StepCase{"UnsuppliedAfterDelivery", {"picked", "manual-delivered"}, "unsupplied", 400,
+                               "Delivered"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimTrendyolTest, UnsuppliedNeedsThePackagesItemsAndAKnownReason) {
+    const std::string id = sim.GenerateOrder(SimPlatform::TrendyolYemek);
+    const std::vector<std::string> items = ItemIds(id);
+    ASSERT_FALSE(items.empty());
+    const std::string list = "\"" + items[0] + "\"";
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"reason 625 does not exist", R"({"packageId": ")" + id + R"(", "itemIdList": [)" + list + R"(], "reasonId": 625})",
+         "reason.invalid"},
+        {"reason as text", R"({"packageId": ")" + id + R"(", "itemIdList": [)" + list + R"(], "reasonId": "622"})",
+         "reason.invalid"},
+        {"empty item list", R"({"packageId": ")" + id + R"(", "itemIdList": [], "reasonId": 622})", "item.list.invalid"},
+        {"item of another package", R"({"packageId": ")" + id + R"(", "itemIdList": ["1"], "reasonId": 622})",
+         "item.not.found"},
+        {"error text inside the list", R"({"packageId": ")" + id + R"(", "itemIdList": [Hata : yok], "reasonId": 622})",
+         "request.body.invalid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = Trendyol("PUT", "/packages/unsupplied", c.body);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.Parsed()["errors"][0]["key"], c.key);
+    }
+    EXPECT_EQ(sim.TrendyolStatus(id), "Created");
+    EXPECT_EQ(Trendyol("PUT", "/packages/unsupplied",
+                       R"({"packageId": ")" + id + R"(", "itemIdList": [)" + list + R"(], "reasonId": 626})")
+                  .status,
+              200);
+    EXPECT_EQ(sim.TrendyolStatus(id), "UnSupplied");
+}
+
+TEST_F(SimTrendyolTest, CatalogueAndStoreStatus) {
+    const std::string store = "/restaurants/" + Cred().trendyolStoreId;
+    const Json catalogue = Trendyol("GET", store + "/products").Parsed();
+    ASSERT_TRUE(catalogue["products"].is_array());
+    ASSERT_TRUE(catalogue["ingredients"].is_array());
+    EXPECT_TRUE(catalogue.contains("modifierGroups"));
+    const Json& adana = catalogue["products"][0];
+    EXPECT_EQ(adana["name"], "Adana Kebap");
+    EXPECT_EQ(adana["ingredients"][0], catalogue["ingredients"][0]["id"]);
+    bool passive = false;
+    for (const auto& i : catalogue["ingredients"]) passive |= i["status"] == "PASSIVE";
+    EXPECT_TRUE(passive) << "one ingredient should be passive, so its filtering shows";
+
+    for (const char* status : {"OPEN", "CLOSED"}) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(Trendyol("PUT", store + "/status", std::string(R"({"status": ")") + status + "\"}").status, 200);
+        EXPECT_EQ(sim.RestaurantOpen(SimPlatform::TrendyolYemek), std::string(status) == "OPEN");
+    }
+    EXPECT_EQ(Trendyol("PUT", store + "/status", R"({"status": "open"})").status, 400);
+    EXPECT_EQ(Trendyol("GET", "/restaurants/1/products").status, 404);
+}
+
+TEST_F(SimTrendyolTest, RefusesWrongCredentialsAndOtherSuppliers) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> headers;
+        std::string supplier;
+        long status;
+        const char* key;
+    };
+    const std::string pair = Cred().trendyolApiKey + ":" + Cred().trendyolApiSecret;
+    std::string unpadded = Base64(pair);
+    unpadded.erase(unpadded.find('='));
+    const Case cases[] = {
+        {"no authorisation", {}, Cred().trendyolSupplierId, 401, "unauthorized"},
+        {"wrong secret", {"Authorization: Basic " + Base64(Cred().trendyolApiKey + ":yanlis")}, Cred().trendyolSupplierId,
+         401, "unauthorized"},
+        {"bearer instead of basic", {"Authorization: Bearer " + Base64(pair)}, Cred().trendyolSupplierId, 401,
+         "unauthorized"},
+        {"padding left out", {"Authorization: Basic " + unpadded}, Cred().trendyolSupplierId, 401, "unauthorized"},
+        {"another supplier", {"Authorization: Basic " + Base64(pair)}, "999", 403, "supplier.forbidden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = Send({"GET", Url("/mealgw/suppliers/" + c.supplier + "/packages?" + StoreQuery()), "", c.headers});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.Parsed()["errors"][0]["key"], c.key);
+    }
+}
+
+}  // namespace
+}  // namespace od::simtest
