@@ -151,7 +151,8 @@ ProcResult MainList(IDbBackend& db, const ProcArgs& args) {
     }
     sql += " WHERE 1 = 1";
     if (const auto sube = OptInt(args, "@SUBEID")) {
-        sql += " AND M.SUBEID = ?";
+        // Platform orders arrive without a branch; every desk sees them until one is set.
+        sql += " AND (M.SUBEID = ? OR M.SUBEID IS NULL)";
         values.push_back(DbValue::Int(*sube));
     }
     const auto states = ParseIdList(args.Get("@ORDERSTATES"), "@ORDERSTATES");

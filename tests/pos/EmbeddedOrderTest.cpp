@@ -136,9 +136,12 @@ protected:
             int branch;
             int state;
         };
-        const Row rows[] = {{"O1", 1, 0}, {"O2", 2, 1}, {"O3", 1, 2}, {"O4", 1, 3}, {"O5", 2, 4}, {"O6", 1, 1}};
+        // Branch 0 stands for an order stored without a branch.
+        const Row rows[] = {{"O1", 1, 0}, {"O2", 2, 1}, {"O3", 1, 2}, {"O4", 1, 3}, {"O5", 2, 4}, {"O6", 1, 1},
+                            {"O7", 0, 1}};
         for (const Row& r : rows) {
-            Params h = With(Header(4, r.id), "@SUBEID", DbValue::Text(std::to_string(r.branch)));
+            Params h = r.branch ? With(Header(4, r.id), "@SUBEID", DbValue::Text(std::to_string(r.branch)))
+                                : Header(4, r.id);
             InsertOrder(With(h, "@ORDERSTATE", DbValue::Int(r.state)));
             clock.Advance(1min);
         }
@@ -152,15 +155,19 @@ TEST_F(OrderListTest, FiltersLimitsAndListsNewestFirst) {
         std::vector<std::string> ids;
     };
     const Case cases[] = {
-        {"defaults: every state, every branch", {}, {"O6", "O5", "O4", "O3", "O2", "O1"}},
-        {"board start states", {{"@ORDERSTATES", DbValue::Text("0,1,2")}}, {"O6", "O3", "O2", "O1"}},
+        {"defaults: every state, every branch", {}, {"O7", "O6", "O5", "O4", "O3", "O2", "O1"}},
+        {"board start states", {{"@ORDERSTATES", DbValue::Text("0,1,2")}}, {"O7", "O6", "O3", "O2", "O1"}},
         {"one state", {{"@ORDERSTATES", DbValue::Text("4")}}, {"O5"}},
-        {"empty state list = no filter", {{"@ORDERSTATES", DbValue::Text("")}}, {"O6", "O5", "O4", "O3", "O2", "O1"}},
-        {"branch as settings text", {{"@SUBEID", DbValue::Text("2")}}, {"O5", "O2"}},
-        {"branch and states", {{"@SUBEID", DbValue::Int(1)}, {"@ORDERSTATES", DbValue::Text("1,3")}}, {"O6", "O4"}},
-        {"record count", {{"@RECORDCOUNT", DbValue::Int(2)}}, {"O6", "O5"}},
+        {"empty state list = no filter",
+         {{"@ORDERSTATES", DbValue::Text("")}},
+         {"O7", "O6", "O5", "O4", "O3", "O2", "O1"}},
+        {"branch as settings text, orders without a branch too", {{"@SUBEID", DbValue::Text("2")}}, {"O7", "O5", "O2"}},
+        {"branch and states",
+         {{"@SUBEID", DbValue::Int(1)}, {"@ORDERSTATES", DbValue::Text("1,3")}},
+         {"O7", "O6", "O4"}},
+        {"record count", {{"@RECORDCOUNT", DbValue::Int(2)}}, {"O7", "O6"}},
         {"record count after filter", {{"@ORDERSTATES", DbValue::Text("0,1,2")}, {"@RECORDCOUNT", DbValue::Int(3)}},
-         {"O6", "O3", "O2"}},
+         {"O7", "O6", "O3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
