@@ -1,4 +1,5 @@
 #include "tools/DeskCommands.h"
+#include "tools/PollCommand.h"
 
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,7 @@ int RunDeskCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (cmd == "set") return Set(args, err);
     if (cmd == "proc") return Proc(args, out, err);
     if (cmd == "sim") return RunSimCommand(args, out, err);
+    if (cmd == "poll-once" || cmd == "run") return RunPollCommand(args, out, err);
     if (cmd == "map") return RunMapCommand(args, std::cin, out, err);
     err << "deskctl: unknown command \"" << cmd << "\" (try deskctl --help)\n";
     return 2;
