@@ -78,6 +78,21 @@ inline Reply Send(const Call& call) {
     return reply;
 }
 
+inline std::string Base64(const std::string& in) {
+    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+        unsigned v = static_cast<unsigned char>(in[i]) << 16;
+        if (i + 1 < in.size()) v |= static_cast<unsigned char>(in[i + 1]) << 8;
+        if (i + 2 < in.size()) v |= static_cast<unsigned char>(in[i + 2]);
+        out += a[v >> 18 & 63];
+        out += a[v >> 12 & 63];
+        out += i + 1 < in.size() ? a[v >> 6 & 63] : '=';
+        out += i + 2 < in.size() ? a[v & 63] : '=';
+    }
+    return out;
+}
+
 class SimTest : public ::testing::Test {
 protected:
     void SetUp() override { sim.Start(); }
@@ -112,21 +127,6 @@ protected:
                      {"Content-Type: application/json", "Authorization: Basic " + Base64(userPass)}});
     }
     std::string StoreQuery() const { return "storeId=" + Cred().trendyolStoreId; }
-
-    static std::string Base64(const std::string& in) {
-        static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string out;
-        for (std::size_t i = 0; i < in.size(); i += 3) {
-            unsigned v = static_cast<unsigned char>(in[i]) << 16;
-            if (i + 1 < in.size()) v |= static_cast<unsigned char>(in[i + 1]) << 8;
-            if (i + 2 < in.size()) v |= static_cast<unsigned char>(in[i + 2]);
-            out += a[v >> 18 & 63];
-            out += a[v >> 12 & 63];
-            out += i + 1 < in.size() ? a[v >> 6 & 63] : '=';
-            out += i + 2 < in.size() ? a[v & 63] : '=';
-        }
-        return out;
-    }
 
     FakeClock clock;
     PlatformSimulator sim{clock};

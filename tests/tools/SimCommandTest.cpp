@@ -1,0 +1,108 @@
+// "deskctl sim" in-process: argument checks, and one run that serves, writes
+// the settings and stops on SIGTERM.
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "settings/untGeneral.h"
+#include "tests/tools/SimTestSupport.h"
+#include "tools/SimCommand.h"
+
+namespace od::simtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SimCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("od_sim_cmd_" + std::to_string(rd()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir_;
+};
+
+TEST_F(SimCommandTest, WrongArgumentsPrintUsage) {
+    const std::string d = dir_.string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"sim"},
+        {"sim", d, "--port"},
+        {"sim", d, "--orders", "-1"},
+        {"sim", d, "--every", "often"},
+        {"sim", d, "--port", "70000"},
+        {"sim", d, "--speed", "2"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.size() > 2 ? args[2] + " " + (args.size() > 3 ? args[3] : "") : "no folder");
+        std::ostringstream out, err;
+        EXPECT_EQ(RunSimCommand(args, out, err), 2);
+        EXPECT_NE(err.str().find("usage: deskctl sim DIR"), std::string::npos);
+    }
+    std::ostringstream out, err;
+    EXPECT_THROW(RunSimCommand({"sim", (dir_ / "yok").string()}, out, err), std::runtime_error);
+}
+
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+TEST_F(SimCommandTest, ServesWithWaitingOrdersUntilSigterm) {
+    const int port = FreePort();
+    std::ostringstream out, err;
+    int status = -1;
+    std::thread run([&] {
+        status = RunSimCommand({"sim", dir_.string(), "--port", std::to_string(port), "--orders", "2"}, out, err);
+    });
+    const SettingsStore settings(dir_, dir_ / "dev");
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    // The command writes the settings once it serves; wait for that, not for a time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (settings.Read("TRENDYOLYEMEK", "APIKEY").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(settings.Read("YEMEKSEPETI", "APIURL"), base);
+
+    const std::string auth = settings.Read("TRENDYOLYEMEK", "APIKEY") + ":" + settings.Read("TRENDYOLYEMEK", "APISECRET");
+    // Waiting orders exist once the first request is answered after the settings; poll briefly.
+    Json page;
+    while (std::chrono::steady_clock::now() < deadline) {
+        page = Send({"GET",
+                     base + "/mealgw/suppliers/" + settings.Read("TRENDYOLYEMEK", "SUPPLIERID") +
+                         "/packages?storeId=" + settings.Read("TRENDYOLYEMEK", "RESTAURANTID"),
+                     "",
+                     {"Authorization: Basic " + Base64(auth)}})
+                   .Parsed();
+        if (page.is_object() && page["content"].size() == 2) break;
+    }
+    EXPECT_EQ(page["content"].size(), 2u);
+
+    pthread_kill(run.native_handle(), SIGTERM);
+    run.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.str().find("platform simulator on " + base), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("simulator stopped"), std::string::npos);
+    // The folder has no POS database configured: the command says so and still serves.
+    EXPECT_NE(err.str().find("POS database not opened"), std::string::npos) << err.str();
+}
+
+}  // namespace
+}  // namespace od::simtest
