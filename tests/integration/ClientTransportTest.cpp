@@ -1,0 +1,255 @@
+// The two transport variants against the simulator: every error branch with its exact
+// text, the headers as the platform receives them, the trace files and the time-outs.
+#include <gtest/gtest.h>
+
+#include "settings/TextCodec.h"
+#include "tests/platforms/SimClientFixture.h"
+
+namespace od {
+namespace {
+
+using testing_clients::SimClientTest;
+using sim::SimFault;
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+std::string Bytes(const std::string& utf8, TextEncoding e) { return EncodeText(utf8, e).value(); }
+
+struct Branch {
+    const char* name;
+    int status;
+    std::string body;
+    std::string contentType;
+    std::string reason;    // status text sent; empty = the usual one
+    std::string expected;  // {url} and {data} stand for the request's address and body
+};
+
+void PrintTo(const Branch& b, std::ostream* os) { *os << b.name; }
+
+const std::string kJson = "application/json; charset=utf-8";
+
+// ---- relay variant (Getir Yemek's OrderReceived; Yemeksepeti shares the code) ----
+
+class RelayBranch : public SimClientTest, public ::testing::WithParamInterface<Branch> {};
+
+TEST_P(RelayBranch, GivesExactText) {
+    const Branch& b = GetParam();
+    sim->FailPath("/restaurants/OrderReceived", SimFault::Status(b.status, b.body, b.contentType, b.reason));
+    TSiparisGetirYemekEntegrasyon client(Context(), false);
+    const auto result = client.OrderReceived("G-1");
+    const std::string expected =
+        Replace(Replace(b.expected, "{url}", sim->BaseUrl() + "/restaurants/OrderReceived"), "{data}",
+                "{\"orderId\": \"G-1\"}");
+    EXPECT_EQ(result->ErrorMessage, expected);
+    if (expected.empty()) {
+        EXPECT_EQ(result->Results(), std::vector<std::string>{"OK"});
+    } else {
+        EXPECT_TRUE(result->Results().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RelayBranch,
+    ::testing::Values(
+        Branch{"ErrorResponseOk", 200, R"({"errorResponse":{"message":"OK"}})", kJson, "", ""},
+        Branch{"RateLimit", 200, R"({"errorResponse":{"code":429,"message":"API rate limit exceeded"}})", kJson, "",
+               "Getir Yemek  [ErrorMessage : Sorgu Zaman Aşımı. Lütfen Bir Süre Bekleyip Tekrar Deneyiniz.!]"},
+        Branch{"ErrorResponseMessage", 200, R"({"errorResponse":{"message":"Sipariş \"G-1\" bulunamadı"}})", kJson,
+               "", "Getir Yemek  [ErrorMessage : Sipariş \"G-1\" bulunamadı]"},
+        Branch{"ErrorResponseWithoutMessage", 200, R"({"errorResponse":{"code":1}, "message":"yok"})", kJson, "", ""},
+        Branch{"MessageNotOk", 200, "{ \"message\" : \"Geçersiz istek\" }", kJson, "",
+               "Getir Yemek  [ErrorMessage : Geçersiz istek]"},
+        Branch{"MessageOk", 200, R"({"message":"OK"})", kJson, "", ""},
+        Branch{"OkNotJson", 200, "<html>tamam</html>", "text/html", "", ""},
+        Branch{"ServerErrorPlainText", 500, "Internal error", "text/plain", "",
+               "Getir Yemek  [ErrorCode : 500] [ErrorMessage : Internal error] Url : {url} Data : {data}"},
+        Branch{"NotFoundEmpty", 404, "", "text/plain", "",
+               "Getir Yemek  [ErrorCode : 404] [ErrorMessage : Not Found] Url : {url} Data : {data}"},
+        Branch{"StatusTextFromStatusLine", 503, "", "text/plain", "Bakimda",
+               "Getir Yemek  [ErrorCode : 503] [ErrorMessage : Bakimda] Url : {url} Data : {data}"},
+        Branch{"JsonWithoutErrorResponse", 404, R"({"error": "yok"})", kJson, "",
+               "Getir Yemek  ErrorCode : 404] [ErrorMessage : {\"error\": \"yok\"}] Url : {url} Data : {data}"},
+        Branch{"JsonErrorResponse", 400, R"({"errorResponse":{"code":400,"error":"BadRequest","message":"x y"}})",
+               kJson, "", "Getir Yemek  [ErrorMessage : {code:400,error:BadRequest,message:x y}]"},
+        Branch{"DeclaredWindows1254", 200, Bytes(R"({"message":"Sipariş bulunamadı"})", TextEncoding::Windows1254),
+               "application/json; charset=windows-1254", "", "Getir Yemek  [ErrorMessage : Sipariş bulunamadı]"},
+        // UTF-8 bytes declared as Latin-1 arrive mis-decoded: what the text repairs are for.
+        Branch{"Utf8DeclaredLatin1", 200, R"({"message":"Sipariş bulunamadı"})",
+               "application/json; charset=ISO-8859-1", "",
+               "Getir Yemek  [ErrorMessage : Sipari\u00c5\u009f bulunamad\u00c4\u00b1]"},
+        Branch{"Utf8DeclaredWindows1252", 200, R"({"message":"Şiş"})", "application/json; charset=windows-1252", "",
+               "Getir Yemek  [ErrorMessage : \u00c5\u017ei\u00c5\u0178]"},
+        Branch{"NoCharsetIsUtf8", 200, R"({"message":"Çiğ köfte yok"})", "application/json", "",
+               "Getir Yemek  [ErrorMessage : Çiğ köfte yok]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- direct variant (Trendyol Yemek's AcceptOrder) ----
+
+class DirectBranch : public SimClientTest, public ::testing::WithParamInterface<Branch> {};
+
+TEST_P(DirectBranch, GivesExactText) {
+    const Branch& b = GetParam();
+    sim->FailPath("/mealgw/suppliers/107215/packages/picked", SimFault::Status(b.status, b.body, b.contentType, b.reason));
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    const auto result = client.AcceptOrder("P-1", "", false);
+    const std::string expected =
+        Replace(Replace(b.expected, "{url}", sim->BaseUrl() + "/mealgw/suppliers/107215/packages/picked"), "{data}",
+                R"({"packageId":"P-1","preparationTime":30})");
+    EXPECT_EQ(result->ErrorMessage, expected);
+    EXPECT_EQ(result->Results().empty(), !expected.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirectBranch,
+    ::testing::Values(
+        Branch{"NullExceptionAndErrors", 200, R"({"exception":null,"errors":null})", kJson, "", ""},
+        Branch{"ExceptionAndTwoErrors", 200,
+               R"({"exception":"PackageException","errors":[{"key":"k1","message":"m 1"},{"key":"k2","message":"m2"}]})",
+               kJson, "",
+               "Trendyol Yemek  [Exception : PackageException] [Error Key : k1]  [Error Message : m 1]  "
+               "[Error Key : k2]  [Error Message : m2] "},
+        Branch{"ErrorsWithoutException", 200, R"({"errors":[{"key":"k","message":"m"}]})", kJson, "",
+               " [Error Key : k]  [Error Message : m] "},
+        Branch{"ErrorsNotAList", 200, R"({"errors":{"key":"k"}})", kJson, "",
+               "Trendyol Yemek JSon Parse Edilemedi. Hata : \"errors\" bir liste değil"},
+        Branch{"OkNotJson", 200, "<html/>", "text/html", "", ""},
+        Branch{"RefusalWithErrors", 400,
+               R"({"timestamp":0,"exception":"BadRequestException","errors":[{"key":"package.not.found","message":"Paket yok"}]})",
+               kJson, "",
+               "Trendyol Yemek  [Exception : BadRequestException] [Error Key : package.not.found]  "
+               "[Error Message : Paket yok] "},
+        Branch{"RefusalWithNullErrors", 400, R"({"errors":null})", kJson, "",
+               "Trendyol Yemek  [ErrorCode : 400] [ErrorMessage : {\"errors\":null}] Url : {url} Data : {data}"},
+        Branch{"JsonWithoutErrors", 404, R"({"message":"x"})", kJson, "",
+               "Trendyol Yemek  ErrorCode : 404] [ErrorMessage : {\"message\":\"x\"}] Url : {url} Data : {data}"},
+        // Unlike the relay, a body that is not JSON takes the form without the bracket.
+        Branch{"ServerErrorPlainText", 500, "Internal error", "text/plain", "",
+               "Trendyol Yemek  ErrorCode : 500] [ErrorMessage : Internal error] Url : {url} Data : {data}"},
+        Branch{"NotFoundEmpty", 404, "", "text/plain", "",
+               "Trendyol Yemek  [ErrorCode : 404] [ErrorMessage : Not Found] Url : {url} Data : {data}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- no answer at all ----
+
+struct NoAnswer {
+    const char* name;
+    SimFault fault;
+    const char* detail;  // expected inside the error text
+};
+
+void PrintTo(const NoAnswer& n, std::ostream* os) { *os << n.name; }
+
+class TransportFailure : public SimClientTest, public ::testing::WithParamInterface<NoAnswer> {};
+
+TEST_P(TransportFailure, BothVariantsReportNoData) {
+    transport = std::make_unique<CurlHttpTransport>(HttpTransportOptions{std::chrono::seconds(1), {}});
+    sim->FailNext(GetParam().fault, 2);
+    TSiparisGetirYemekEntegrasyon getir(Context(), false);
+    const auto relay = getir.OrderReceived("G-1");
+    EXPECT_TRUE(relay->ErrorMessage.starts_with("Getir Yemek Veri Alınamadı. Hata : ")) << relay->ErrorMessage;
+    EXPECT_NE(relay->ErrorMessage.find(GetParam().detail), std::string::npos) << relay->ErrorMessage;
+    TSiparisTrendyolYemekEntegrasyon trendyol(Context(), false);
+    const auto direct = trendyol.AcceptOrder("P-1", "", false);
+    EXPECT_TRUE(direct->ErrorMessage.starts_with("Trendyol Yemek Veri Alınamadı. Hata : ")) << direct->ErrorMessage;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TransportFailure,
+                         ::testing::Values(NoAnswer{"CutShort", SimFault::CutShort(), ""},
+                                           NoAnswer{"SlowerThanTimeout", SimFault::Delay(std::chrono::milliseconds(3000)),
+                                                    "zaman aşımı"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimClientTest, NothingListeningIsNoData) {
+    settings->Write(keys::kGetirRelayUrl, "http://127.0.0.1:1");
+    TSiparisGetirYemekEntegrasyon client(Context(), false);
+    const auto result = client.OrderReceived("G-1");
+    EXPECT_TRUE(result->ErrorMessage.starts_with("Getir Yemek Veri Alınamadı. Hata : ")) << result->ErrorMessage;
+    EXPECT_TRUE(result->Response.empty());
+}
+
+TEST_F(SimClientTest, TimeoutComesFromTheSettings) {
+    EXPECT_EQ(CurlHttpTransport::OptionsFromSettings(*settings).timeout, std::chrono::seconds(500));
+    settings->Write(keys::kHttpTimeout, "2");
+    settings->Write(keys::kHttpCaBundle, "/etc/ssl/certs/ca-certificates.crt");
+    const HttpTransportOptions o = CurlHttpTransport::OptionsFromSettings(*settings);
+    EXPECT_EQ(o.timeout, std::chrono::seconds(2));
+    EXPECT_EQ(o.caBundle, "/etc/ssl/certs/ca-certificates.crt");
+    settings->Write(keys::kHttpTimeout, "iki");
+    EXPECT_EQ(CurlHttpTransport::OptionsFromSettings(*settings).timeout, std::chrono::seconds(500));
+}
+
+TEST_F(SimClientTest, HttpsVerifiesTheServer) {
+    // The simulator speaks plain HTTP: a TLS handshake with it cannot succeed, and an
+    // unverifiable server is never accepted silently.
+    settings->Write(keys::kTrendyolApiUrl, "https://127.0.0.1:" + std::to_string(sim->Port()));
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    const auto result = client.AcceptOrder("P-1", "", false);
+    EXPECT_TRUE(result->ErrorMessage.starts_with("Trendyol Yemek Veri Alınamadı. Hata : ")) << result->ErrorMessage;
+}
+
+// ---- headers and traces ----
+
+TEST_F(SimClientTest, RelayHeadersAndResponseTrace) {
+    const std::string id = sim->GenerateOrder(sim::SimPlatform::GetirYemek);
+    TSiparisGetirYemekEntegrasyon client(Context(), false);
+    ASSERT_EQ(client.OrderReceived(id)->ErrorMessage, "");
+    const auto requests = sim->RequestsTo("/restaurants/OrderReceived");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "PATCH");
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0"},
+        {"Content-Type", "application/json"},
+        {"Accept", "application/json"},
+        {"accept-charset", "utf-8"},
+        {"CharSet", "utf-8"},
+        {"x-api-key", "Tk4wRbn2QeLzx9VhoPa7MuDs3YcJf8"}};
+    EXPECT_EQ(ClientHeaders(requests[0]), expected);
+    EXPECT_EQ(ReadFile("GetirResponse.Txt"), "{\"message\":\"OK\"}\r\n");
+}
+
+TEST_F(SimClientTest, RelayTraceLinesEndWithCrLf) {
+    sim->FailNext(SimFault::Status(500, "satır 1\nsatır 2\r\nsatır 3", "text/plain"));
+    TSiparisGetirYemekEntegrasyon client(Context(), false);
+    client.OrderReceived("G-1");
+    EXPECT_EQ(ReadFile("GetirResponse.Txt"), "satır 1\r\nsatır 2\r\nsatır 3\r\n");
+}
+
+TEST_F(SimClientTest, DirectHeadersAndMaskedRequestTrace) {
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    client.AcceptOrder("P-1", "", false);
+    auto requests = sim->RequestsTo("/mealgw/suppliers/107215/packages/picked");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "PUT");
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Content-Type", "application/json"},
+        {"Accept", "application/json"},
+        {"accept-charset", "utf-8"},
+        {"CharSet", "utf-8"},
+        {"Authorization", "Basic " + Base64Encode("sim-api-key:sim-api-secret")},
+        {"x-agentname", "Kelmora"},
+        {"x-executor-user", std::string(kTrendyolExecutorUser)}};
+    EXPECT_EQ(ClientHeaders(requests[0]), expected);
+
+    const std::string trace = ReadFile("TrendyolRequest.Txt");
+    EXPECT_EQ(trace, "Url : " + sim->BaseUrl() + "/mealgw/suppliers/107215/packages/picked\r\n" +
+                         "UserName:**** PassWord : ****cret\r\nToken : \r\n" +
+                         "Data : {\"packageId\":\"P-1\",\"preparationTime\":30}\r\n");
+    EXPECT_EQ(trace.find("sim-api-secret"), std::string::npos);
+    EXPECT_EQ(trace.find("sim-api-key"), std::string::npos);
+    EXPECT_FALSE(ReadFile("TrendyolResponse.Txt").empty());
+
+    settings->Write(keys::kTrendyolUserAgent, "107215 - SelfIntegration");
+    TSiparisTrendyolYemekEntegrasyon withAgent(Context(), false);
+    withAgent.AcceptOrder("P-1", "", false);
+    requests = sim->RequestsTo("/mealgw/suppliers/107215/packages/picked");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(ClientHeaders(requests[1]).back(),
+              (std::pair<std::string, std::string>{"User-Agent", "107215 - SelfIntegration"}));
+}
+
+}  // namespace
+}  // namespace od
