@@ -77,14 +77,15 @@ TEST_F(SimCommandTest, ServesWithWaitingOrdersUntilSigterm) {
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     // The command writes the settings once it serves; wait for that, not for a time.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (settings.Read("TRENDYOLYEMEK", "APIKEY").empty() && std::chrono::steady_clock::now() < deadline)
+    while (settings.Read("TRENDYOLYEMEK", "APISECRET").empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     EXPECT_EQ(settings.Read("YEMEKSEPETI", "APIURL"), base);
 
-    const std::string auth = settings.Read("TRENDYOLYEMEK", "APIKEY") + ":" + settings.Read("TRENDYOLYEMEK", "APISECRET");
-    // Waiting orders exist once the first request is answered after the settings; poll briefly.
+    // The waiting orders are made right after the settings are written.
     Json page;
     while (std::chrono::steady_clock::now() < deadline) {
+        const std::string auth =
+            settings.Read("TRENDYOLYEMEK", "APIKEY") + ":" + settings.Read("TRENDYOLYEMEK", "APISECRET");
         page = Send({"GET",
                      base + "/mealgw/suppliers/" + settings.Read("TRENDYOLYEMEK", "SUPPLIERID") +
                          "/packages?storeId=" + settings.Read("TRENDYOLYEMEK", "RESTAURANTID"),
