@@ -1,0 +1,130 @@
+#pragma once
+// A demo program folder (embedded POS database, settings) with the platform
+// simulator on 127.0.0.1 serving all three platforms, and a board over both on
+// a fake clock: the desk's pipeline as it runs in a restaurant, minus the screen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "desk/OrderBoard.h"
+#include "integration/HttpTransport.h"
+#include "integration/TSiparisYemekSepetNewEntegrasyon.h"
+#include "os/Fakes.h"
+#include "platforms/TSiparisGetirYemekEntegrasyon.h"
+#include "pos/embedded/DemoData.h"
+#include "pos/embedded/EmbeddedClock.h"
+#include "tools/sim/PlatformSimulator.h"
+
+namespace od::testing {
+
+namespace fs = std::filesystem;
+
+class BoardFixture : public ::testing::Test {
+protected:
+    // 5 March 2026, 12:00 UTC; the machine's zone is UTC for the whole test.
+    static TimePoint Start() { return UtcToTimePoint(EncodeDateTime(2026, 3, 5, 12, 0, 0)); }
+
+    BoardFixture()
+        : dir_(MakeDir()),
+          clock_(Start()),
+          settings_(dir_, dir_ / "dev"),
+          sim_(clock_),
+          transport_(HttpTransportOptions{std::chrono::seconds(10), {}}),
+          log_(dir_, clock_) {}
+
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        TSiparisGetirYemekEntegrasyon::ResetTokenCache();
+        TSiparisYemekSepetNewEntegrasyon::ResetTokenCache();
+        for (const auto& [section, key, value] : DemoSettings()) settings_.Write(section, key, value);
+        SetEmbeddedClock(&clock_);  // CREATEDATE of new rows follows the test's clock
+        conn_.SetBaseFolder(dir_);
+        conn_.SetConnectionString(settings_.Read("SETTINGS", "CONNSTR"));
+        conn_.Open();
+        CreateDemoData(conn_.Backend(), clock_);
+        sim_.Start();
+        sim_.WriteSettings(settings_);
+        sim_.AttachPosDatabase(&conn_);
+        log_.AddListener([this](const std::string& line) { logLines_.push_back(line); });
+        context_ = std::make_unique<TClientContext>(TClientContext{settings_, &conn_, clock_, transport_, dir_});
+        factory_ = std::make_unique<PlatformClientFactory>(*context_);
+        board_ = std::make_unique<OrderBoard>(BoardServices{settings_, conn_, clock_, os_, sound_, log_, *factory_});
+        os_.AddProcess(4242, "Servinek.exe").AddWindow(77, 4242);
+    }
+
+    void TearDown() override {
+        board_.reset();
+        sim_.Stop();
+        conn_.Close();
+        SetEmbeddedClock(nullptr);
+        fs::remove_all(dir_);
+    }
+
+    static fs::path MakeDir() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        fs::path dir = fs::temp_directory_path() /
+                       ("board-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        return dir;
+    }
+
+    // Only one platform in use; the others' switches cleared.
+    void OnlyPlatform(int platform) {
+        if (platform != kPlatformGetirYemek) settings_.Write("GETIRYEMEK", "RESTAURANTSECRETKEY", "");
+        if (platform != kPlatformYemekSepeti) settings_.Write("YEMEKSEPETI", "APIURL", "");
+        if (platform != kPlatformTrendyolYemek) settings_.Write("TRENDYOLYEMEK", "RESTAURANTID", "");
+    }
+
+    int CountRows(const std::string& where = "1=1", std::vector<DbValue> params = {}) {
+        return static_cast<int>(
+            conn_.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_MAIN WHERE " + where, params)
+                .Value(0, "N")
+                .AsInt());
+    }
+
+    ResultSet OrderRow(int platform, const std::string& orderId) {
+        return conn_.Query("SELECT * FROM TBL_SIPARIS_PLATFORM_MAIN WHERE PLATFORMTYPE = ? AND ORDERID = ?",
+                           {DbValue::Int(platform), DbValue::Text(orderId)});
+    }
+
+    std::size_t CountRequests(const std::string& path, const std::string& bodyContains = {}) {
+        std::size_t n = 0;
+        for (const auto& r : sim_.RequestsTo(path))
+            if (bodyContains.empty() || r.body.find(bodyContains) != std::string::npos) ++n;
+        return n;
+    }
+
+    bool LogHas(const std::string& text) const {
+        for (const auto& l : logLines_)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::size_t PosMessages() const {
+        std::size_t n = 0;
+        for (const auto& m : os_.sentMessages)
+            if (m.msg == 10900) ++n;
+        return n;
+    }
+
+    fs::path dir_;
+    FakeClock clock_;
+    SettingsStore settings_;
+    TConnection conn_;
+    sim::PlatformSimulator sim_;
+    CurlHttpTransport transport_;
+    DeskLog log_;
+    FakeProcessApi os_;
+    FakeSound sound_;
+    std::unique_ptr<TClientContext> context_;
+    std::unique_ptr<PlatformClientFactory> factory_;
+    std::unique_ptr<OrderBoard> board_;
+    std::vector<std::string> logLines_;
+};
+
+}  // namespace od::testing

@@ -1,0 +1,375 @@
+#include <gmock/gmock.h>
+
+#include "tests/desk/BoardFixture.h"
+
+namespace od::testing {
+namespace {
+
+using sim::SimFault;
+using sim::SimPlatform;
+using ::testing::HasSubstr;
+
+class BoardTick : public BoardFixture {
+protected:
+    void SetUp() override {
+        BoardFixture::SetUp();
+        board_->mainWindow = 1234;
+        std::ofstream(dir_ / "Uyari.wav") << "RIFF";
+    }
+
+    // A Getir Yemek order with the given relay status, its checkout `minutesAgo` before now.
+    std::string AddGetir(int status, int minutesAgo = 1, bool scheduled = false, std::string id = {}) {
+        sim::OrderGenerator gen(clock_, static_cast<std::uint32_t>(900 + generated_++));
+        sim::GeneratedOrder o = gen.Next();
+        o.created = clock_.Now() - std::chrono::minutes(minutesAgo);
+        o.number = 500 + generated_;
+        Json json = sim::PlatformSimulator::GetirOrderJson(o, sim_.Credentials().getirRestaurantId);
+        json["status"] = status;
+        if (scheduled) {
+            json["isScheduled"] = true;
+            json["scheduledDate"] = "2026-03-05T18:00:00+03:00";
+        }
+        if (!id.empty()) json["id"] = id;
+        return sim_.AddGetirOrder(json);
+    }
+
+    std::size_t Verifies() { return CountRequests("/restaurants/OrderStatus", "verify"); }
+    std::size_t Acknowledgements() { return CountRequests("/restaurants/OrderReceived"); }
+    std::size_t GetirFetches() { return CountRequests("/restaurants/orders"); }
+
+    int generated_ = 0;
+};
+
+TEST_F(BoardTick, FirstStartTakesEveryPlatformsOrdersWithOneMessageAndOneAlert) {
+    sim_.GenerateOrders(1);
+    board_->Tick();
+
+    EXPECT_EQ(CountRows("PLATFORMTYPE = 4"), 1);
+    EXPECT_EQ(CountRows("PLATFORMTYPE = 5"), 1);
+    EXPECT_EQ(CountRows("PLATFORMTYPE = 0"), 1);
+    // Getir order in status 400 is verified, the Trendyol package picked, the Yemeksepeti order accepted.
+    EXPECT_EQ(Verifies(), 1u);
+    EXPECT_EQ(sim_.TrendyolStatus(sim_.TrendyolPackageIds()[0]), "Picking");
+    EXPECT_THAT(sim_.YemekSepetiOrder(sim_.YemekSepetiTokens()[0])->statuses,
+                ::testing::ElementsAre(::testing::_));
+
+    ASSERT_EQ(PosMessages(), 1u);
+    EXPECT_EQ(os_.sentMessages[0], (SentWindowMessage{77, 10900, 1234, 1}));
+    board_->Alert().JoinAll();
+    EXPECT_EQ(sound_.PlayCount(), 5u);
+    EXPECT_EQ(sound_.Plays()[0], dir_ / "Uyari.wav");
+
+    EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHIGETIRYEMEK"), "05.03.2026 12:00:00");
+    EXPECT_FALSE(settings_.Read("SETTINGS", "SONSIPARISTARIHITRENDYOLYEMEK").empty());
+    EXPECT_FALSE(settings_.Read("SETTINGS", "SONSIPARISTARIHIYEMEKSEPETI").empty());
+    EXPECT_EQ(settings_.Read("SERVINEK", "ISSIPARIS"), "1");
+    EXPECT_EQ(board_->Rows().RowCount(), 3u);  // the list was reloaded
+    EXPECT_TRUE(board_->TimerEnabled());
+}
+
+TEST_F(BoardTick, AnOrderAlreadyStoredWritesNothingAndCallsNothing) {
+    AddGetir(400);
+    board_->Tick();
+    ASSERT_EQ(CountRows(), 1);
+    ASSERT_EQ(Verifies(), 1u);
+
+    board_->Tick();
+    EXPECT_EQ(CountRows(), 1);
+    EXPECT_EQ(Verifies(), 1u);
+    EXPECT_EQ(Acknowledgements(), 0u);
+    EXPECT_EQ(PosMessages(), 1u);  // not new any more
+}
+
+TEST_F(BoardTick, GetirStatusDecidesStateConfirmationAndNewness) {
+    struct Case {
+        int status;
+        int state;
+        bool verified;  // else acknowledged with OrderReceived
+        bool counts;    // as a new order
+    } cases[] = {
+        {325, 1, true, true}, {400, 1, true, true},  {500, 1, false, true},
+        {900, 3, false, true}, {1500, 4, false, false}, {1600, 4, false, false},
+    };
+    OnlyPlatform(kPlatformGetirYemek);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        sim_.ClearRequests();
+        os_.sentMessages.clear();
+        clock_.Advance(std::chrono::minutes(5));
+        const std::string id = AddGetir(c.status);
+        board_->Tick();
+        const ResultSet row = OrderRow(kPlatformGetirYemek, id);
+        ASSERT_EQ(row.RowCount(), 1u);
+        EXPECT_EQ(row.Value(0, "ORDERSTATE").AsInt(), c.state);
+        EXPECT_EQ(Verifies(), c.verified ? 1u : 0u);
+        EXPECT_EQ(Acknowledgements(), c.verified ? 0u : 1u);
+        EXPECT_EQ(PosMessages(), c.counts ? 1u : 0u);
+    }
+}
+
+TEST_F(BoardTick, NoAcceptStoresWithoutTellingAnyPlatform) {
+    settings_.Write("SERVINEK", "NOACCEPT", "1");
+    sim_.GenerateOrders(1);
+    board_->Tick();
+    EXPECT_EQ(CountRows(), 3);
+    EXPECT_EQ(Verifies() + Acknowledgements(), 0u);
+    EXPECT_EQ(CountRequests("/YemekSepeti/OrderStatusUpdate"), 0u);
+    EXPECT_EQ(sim_.TrendyolStatus(sim_.TrendyolPackageIds()[0]), "Created");
+    EXPECT_EQ(PosMessages(), 1u);  // still new: the POS is told and the date moves
+}
+
+TEST_F(BoardTick, TrendyolPackageInStateCreatedIsStoredAsPreparing) {
+    OnlyPlatform(kPlatformTrendyolYemek);
+    const std::string id = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+    board_->Tick();
+    const ResultSet row = OrderRow(kPlatformTrendyolYemek, id);
+    ASSERT_EQ(row.RowCount(), 1u);
+    EXPECT_EQ(row.Value(0, "ORDERSTATE").AsInt(), 1);
+}
+
+TEST_F(BoardTick, OrderIdWithAQuoteIsFoundByTheDuplicateCheck) {
+    OnlyPlatform(kPlatformGetirYemek);
+    const std::string id = AddGetir(400, 1, false, "64b7'; DELETE FROM TBL_SIPARIS_PLATFORM_MAIN; --");
+    board_->Tick();
+    board_->Tick();
+    EXPECT_EQ(OrderRow(kPlatformGetirYemek, id).RowCount(), 1u);
+    EXPECT_EQ(CountRows(), 1);
+    EXPECT_EQ(Verifies(), 1u);
+}
+
+TEST_F(BoardTick, BranchRowsDecideHowOftenGetirIsAsked) {
+    OnlyPlatform(kPlatformGetirYemek);
+    conn_.Execute("DELETE FROM TBL_SUBE_MAIN");
+    AddGetir(400);
+    board_->Tick();
+    EXPECT_EQ(GetirFetches(), 0u);
+    EXPECT_EQ(CountRows(), 0);
+
+    for (const char* code : {"A", "B", "C"})
+        conn_.Execute("INSERT INTO TBL_SUBE_MAIN (SUBEKODU, SUBEADI) VALUES (?, ?)",
+                      {DbValue::Text(code), DbValue::Text(std::string("Şube ") + code)});
+    board_->Tick();
+    EXPECT_EQ(GetirFetches(), 3u);
+    EXPECT_EQ(CountRows(), 1);  // stored once, found by the later two
+    EXPECT_EQ(Verifies(), 1u);
+}
+
+TEST_F(BoardTick, TheOlderSingleKeyStandsForAllPlatformsUntilTheFirstSave) {
+    settings_.Write("SETTINGS", "SONSIPARISTARIHI", "05.03.2026 11:30:00");
+    OnlyPlatform(kPlatformGetirYemek);
+    AddGetir(400, 45);  // before the stored time: stored, not new
+    board_->Tick();
+    EXPECT_EQ(CountRows(), 1);
+    EXPECT_EQ(PosMessages(), 0u);
+    EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHI"), "05.03.2026 11:30:00");
+
+    AddGetir(400, 10);
+    board_->Tick();
+    EXPECT_EQ(PosMessages(), 1u);
+    EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHI"), "");
+    EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHIGETIRYEMEK"), "05.03.2026 11:50:00");
+    // The platforms without a new order keep the time the single key gave them.
+    EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHITRENDYOLYEMEK"), "05.03.2026 11:30:00");
+    EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHIYEMEKSEPETI"), "05.03.2026 11:30:00");
+}
+
+TEST_F(BoardTick, UnreadableStoredTimeMeansOneYearBack) {
+    settings_.Write("SETTINGS", "SONSIPARISTARIHIGETIRYEMEK", "dün akşam");
+    OnlyPlatform(kPlatformGetirYemek);
+    clock_.Advance(std::chrono::hours(-24 * 300));
+    AddGetir(400);
+    clock_.Advance(std::chrono::hours(24 * 300));
+    board_->Tick();
+    EXPECT_EQ(PosMessages(), 1u);  // 300 days old, still within the year looked back
+}
+
+TEST_F(BoardTick, ScheduledOrdersAndLateStatusesAreStoredButNotNew) {
+    OnlyPlatform(kPlatformGetirYemek);
+    AddGetir(400, 1, /*scheduled=*/true);
+    AddGetir(1500, 1);
+    board_->Tick();
+    EXPECT_EQ(CountRows(), 2);
+    EXPECT_EQ(PosMessages(), 0u);
+    EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHIGETIRYEMEK"), "");
+    board_->Alert().JoinAll();
+    EXPECT_EQ(sound_.PlayCount(), 0u);
+}
+
+TEST_F(BoardTick, OrdersOutOfTimeOrderOnlyCountWhenLaterThanTheNewestBefore) {
+    OnlyPlatform(kPlatformGetirYemek);
+    AddGetir(400, 5);
+    AddGetir(400, 20);  // older than the one before it in the same reply
+    board_->Tick();
+    EXPECT_EQ(CountRows(), 2);
+    EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHIGETIRYEMEK"), "05.03.2026 11:55:00");
+}
+
+TEST_F(BoardTick, TwoYemekSepetiRowsInOneSecondCountOnceButAreBothAccepted) {
+    OnlyPlatform(kPlatformYemekSepeti);
+    const std::string first = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+    const std::string second = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+    board_->Tick();
+    EXPECT_EQ(PosMessages(), 1u);
+    EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHIYEMEKSEPETI"), "05.03.2026 12:00:00");
+    EXPECT_EQ(sim_.YemekSepetiOrder(first)->statuses.size(), 1u);
+    EXPECT_EQ(sim_.YemekSepetiOrder(second)->statuses.size(), 1u);
+
+    board_->Tick();  // same rows again: neither new nor accepted twice
+    EXPECT_EQ(PosMessages(), 1u);
+    EXPECT_EQ(CountRequests("/YemekSepeti/OrderStatusUpdate"), 2u);
+}
+
+TEST_F(BoardTick, FailedYemekSepetiAcceptanceIsLoggedAndTheRowStaysNew) {
+    OnlyPlatform(kPlatformYemekSepeti);
+    const std::string token = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+    sim_.FailPath("/YemekSepeti/OrderStatusUpdate", SimFault::Status(500, R"({"errorResponse":"down"})"));
+    board_->Tick();
+    EXPECT_EQ(PosMessages(), 1u);
+    EXPECT_TRUE(LogHas(token + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : Yemek Sepeti"));
+}
+
+TEST_F(BoardTick, NewOrdersOfTwoPlatformsInOneTickGiveOneMessageAndOneAlert) {
+    OnlyPlatform(-1);
+    settings_.Write("GETIRYEMEK", "RESTAURANTSECRETKEY", sim_.Credentials().getirSecretKey);
+    settings_.Write("TRENDYOLYEMEK", "RESTAURANTID", sim_.Credentials().trendyolStoreId);
+    AddGetir(400);
+    sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+    board_->Tick();
+    EXPECT_EQ(CountRows(), 2);
+    EXPECT_EQ(PosMessages(), 1u);
+    board_->Alert().JoinAll();
+    EXPECT_EQ(sound_.PlayCount(), 5u);
+}
+
+TEST_F(BoardTick, AFailingPlatformDoesNotStopTheOthers) {
+    struct Case {
+        const char* name;
+        SimFault fault;
+        const char* logged;
+    } cases[] = {
+        {"server error", SimFault::Status(500, R"({"errorResponse":{"message":"bakımda"}})"),
+         "Getir Yemek Sipariş Alımında Hata : Getir Yemek  [ErrorMessage : {message:bakımda}]"},
+        {"not json", SimFault::NotJson(502), "Getir Yemek Sipariş Alımında Hata : Getir Yemek  [ErrorCode : 502]"},
+    };
+    OnlyPlatform(-1);
+    settings_.Write("GETIRYEMEK", "RESTAURANTSECRETKEY", sim_.Credentials().getirSecretKey);
+    settings_.Write("TRENDYOLYEMEK", "RESTAURANTID", sim_.Credentials().trendyolStoreId);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim_.ClearFaults();
+        logLines_.clear();
+        clock_.Advance(std::chrono::minutes(1));
+        sim_.FailPath("/restaurants/orders", c.fault);
+        const std::string package = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+        board_->Tick();
+        EXPECT_TRUE(LogHas(c.logged)) << ::testing::PrintToString(logLines_);
+        EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, package).RowCount(), 1u);
+        EXPECT_TRUE(board_->TimerEnabled());
+    }
+}
+
+TEST_F(BoardTick, ADatabaseErrorEndsTheTickButTheTimerRunsAgain) {
+    conn_.Execute("ALTER TABLE TBL_SIPARIS_PLATFORM_MAIN RENAME TO TBL_GONE");
+    EXPECT_THROW(board_->Tick(), DbError);
+    EXPECT_TRUE(board_->TimerEnabled());
+    conn_.Execute("ALTER TABLE TBL_GONE RENAME TO TBL_SIPARIS_PLATFORM_MAIN");
+    AddGetir(400);
+    board_->Tick();  // the next tick goes on as usual
+    EXPECT_EQ(CountRows("PLATFORMTYPE = 4"), 1);
+}
+
+TEST_F(BoardTick, SecondOrdersAcceptanceFailsFirstStaysThirdWaitsForTheNextTick) {
+    OnlyPlatform(kPlatformGetirYemek);
+    conn_.Execute("DELETE FROM TBL_SUBE_MAIN WHERE SUBEKODU <> 'MRK'");  // one Getir poll per tick
+    const std::string a = AddGetir(400, 3);
+    const std::string b = AddGetir(400, 2);
+    const std::string c = AddGetir(400, 1);
+    sim_.FailPath("/restaurants/OrderStatus", SimFault::Status(400, R"({"errorResponse":"geçersiz"})"), 1, 1);
+    board_->Tick();
+    EXPECT_EQ(OrderRow(kPlatformGetirYemek, a).RowCount(), 1u);
+    EXPECT_EQ(OrderRow(kPlatformGetirYemek, b).RowCount(), 0u);
+    EXPECT_EQ(OrderRow(kPlatformGetirYemek, c).RowCount(), 0u);
+    EXPECT_EQ(CountRows("1=1"), 1);
+    EXPECT_EQ(conn_.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY").Value(0, "N").AsInt(),
+              static_cast<std::int64_t>(conn_.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY D JOIN "
+                                                    "TBL_SIPARIS_PLATFORM_MAIN M ON M.ID = D.BELGEID")
+                                            .Value(0, "N")
+                                            .AsInt()));
+    EXPECT_TRUE(LogHas("Getir Yemek Sipariş Alımında Hata : Getir Yemek  [ErrorMessage : geçersiz]"));
+    EXPECT_EQ(PosMessages(), 0u);  // the save failed: nothing counts as new in this tick
+
+    board_->Tick();
+    EXPECT_EQ(CountRows(), 3);
+    EXPECT_EQ(PosMessages(), 1u);
+}
+
+TEST_F(BoardTick, RecordCountAndStateFiltersShapeTheList) {
+    OnlyPlatform(kPlatformGetirYemek);
+    AddGetir(400, 3);
+    AddGetir(900, 2);  // delivered
+    AddGetir(400, 1);
+    board_->Tick();
+    EXPECT_EQ(board_->StateList(), "0,1,2");
+    EXPECT_EQ(board_->Rows().RowCount(), 2u);
+
+    board_->stateFilter = {false, false, false, false, false};
+    EXPECT_EQ(board_->StateList(), "");
+    board_->RefreshList();
+    EXPECT_EQ(board_->Rows().RowCount(), 3u);  // no box checked: no state filter at all
+
+    board_->EnterRecordCount(1);
+    EXPECT_EQ(board_->Rows().RowCount(), 1u);
+    EXPECT_EQ(settings_.Read("DB", "SERVINEKKAYITSAYISI"), "1");
+    board_->EnterRecordCount(-4);
+    EXPECT_EQ(board_->RecordCount(), 100);
+    EXPECT_EQ(settings_.Read("DB", "SERVINEKKAYITSAYISI"), "100");
+}
+
+class BoardRestaurants : public BoardFixture {};
+
+TEST_F(BoardRestaurants, StartOpensEveryConfiguredPlatformAndExitClosesThem) {
+    settings_.Write("DB", "SERVINEKKAYITSAYISI", "bozuk");
+    board_->Start();
+    EXPECT_EQ(board_->RecordCount(), 100);
+    for (auto p : {SimPlatform::GetirYemek, SimPlatform::YemekSepeti, SimPlatform::TrendyolYemek})
+        EXPECT_TRUE(sim_.RestaurantOpen(p));
+    for (auto p : {StorePlatform::GetirYemek, StorePlatform::YemekSepeti, StorePlatform::TrendyolYemek})
+        EXPECT_EQ(board_->RestaurantTag(p), 1);
+
+    board_->CloseOpenRestaurants();
+    for (auto p : {SimPlatform::GetirYemek, SimPlatform::YemekSepeti, SimPlatform::TrendyolYemek})
+        EXPECT_FALSE(sim_.RestaurantOpen(p));
+    for (auto p : {StorePlatform::GetirYemek, StorePlatform::YemekSepeti, StorePlatform::TrendyolYemek})
+        EXPECT_EQ(board_->RestaurantTag(p), 0);
+}
+
+TEST_F(BoardRestaurants, AFailedRequestKeepsTheStateAndIsLogged) {
+    OnlyPlatform(kPlatformTrendyolYemek);
+    sim_.FailPath("/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/restaurants/" +
+                      sim_.Credentials().trendyolStoreId + "/status",
+                  SimFault::Status(503, "", "text/plain", "Service Unavailable"));
+    board_->Start();
+    EXPECT_EQ(board_->RestaurantTag(StorePlatform::TrendyolYemek), 0);
+    EXPECT_FALSE(sim_.RestaurantOpen(SimPlatform::TrendyolYemek));
+    ASSERT_EQ(logLines_.size(), 1u);
+    EXPECT_THAT(logLines_[0], HasSubstr("Trendyol Yemek Dükkan Açılışında Hata : Trendyol Yemek  [ErrorCode : 503] "
+                                        "[ErrorMessage : Service Unavailable]"));
+    // Platforms that are not configured are not touched.
+    EXPECT_EQ(board_->RestaurantTag(StorePlatform::GetirYemek), 0);
+    EXPECT_EQ(CountRequests("/restaurants/RestaurantStatus"), 0u);
+
+    sim_.ClearFaults();
+    board_->RestaurantButtonClick(StorePlatform::TrendyolYemek);
+    EXPECT_EQ(board_->RestaurantTag(StorePlatform::TrendyolYemek), 1);
+}
+
+TEST_F(BoardRestaurants, LogLinesGoToTheDailyFileAndTheListeners) {
+    board_->Log("Deneme satırı");
+    std::ifstream in(dir_ / "LOGS" / "SERVINEKSIPARIS_050320_LOG.TXT", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "05.03.2026 12:00:00 -> Deneme sat\xFDr\xFD\r\n");
+    EXPECT_EQ(logLines_, std::vector<std::string>{"05.03.2026 12:00:00 -> Deneme satırı"});
+}
+
+}  // namespace
+}  // namespace od::testing
