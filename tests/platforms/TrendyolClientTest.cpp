@@ -1,0 +1,225 @@
+// The Trendyol Yemek client against the simulated supplier API: paging, package actions
+// with the order row they leave, cancellation with the package's items, store status.
+#include <gtest/gtest.h>
+
+#include "tests/platforms/FixtureFiles.h"
+#include "tests/platforms/SimClientFixture.h"
+
+namespace od {
+namespace {
+
+using sim::SimFault;
+using sim::SimPlatform;
+using testing_clients::SimClientTest;
+
+const std::string kBase = "/mealgw/suppliers/107215";
+
+class TrendyolClientTest : public SimClientTest {
+protected:
+    // The fixture's first package under another id and state.
+    std::string AddPackage(const std::string& id, const std::string& status = "Created") {
+        Json p = testing_clients::FixtureJson("trendyol_packages_page.json")["content"][0];
+        p["id"] = id;
+        p["packageStatus"] = status;
+        return sim->AddTrendyolPackage(p);
+    }
+};
+
+TEST_F(TrendyolClientTest, PagesThroughAllWaitingPackages) {
+    for (int i = 0; i < 120; ++i) AddPackage(std::to_string(5000 + i));
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    const auto result = client.GetOrders();
+    ASSERT_EQ(result->ErrorMessage, "");
+    ASSERT_EQ(result->Results().size(), 120u);
+    EXPECT_EQ(result->Results()[119]->Id, "5119");
+
+    // Pages 0-2 carry 50, 50 and 20 packages; page 3 comes back empty and ends the loop.
+    const auto pages = sim->RequestsTo(kBase + "/packages");
+    ASSERT_EQ(pages.size(), 4u);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages[i].method, "GET");
+        EXPECT_EQ(pages[i].query, "storeId=38214&packageStatuses=Created&page=" + std::to_string(i) + "&size=50");
+        EXPECT_EQ(pages[i].body, "");
+    }
+    EXPECT_NE(ReadFile("TrendyolSiparisResponse.Txt").find("\"page\":2"), std::string::npos);
+}
+
+TEST_F(TrendyolClientTest, EmptyFirstPageIsOneRequest) {
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    const auto result = client.GetOrders();
+    EXPECT_EQ(result->ErrorMessage, "");
+    EXPECT_TRUE(result->Results().empty());
+    EXPECT_EQ(sim->RequestsTo(kBase + "/packages").size(), 1u);
+}
+
+TEST_F(TrendyolClientTest, ErrorOnSecondPageKeepsTheFirst) {
+    for (int i = 0; i < 60; ++i) AddPackage(std::to_string(5000 + i));
+    sim->FailPath(kBase + "/packages", SimFault::TokenRefused(), 1, 1);
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    const auto result = client.GetOrders();
+    EXPECT_EQ(result->ErrorMessage,
+              "Trendyol Yemek  [Exception : UnauthorizedException] [Error Key : unauthorized]  "
+              "[Error Message : Kimlik doğrulama başarısız: API anahtarı veya şifre hatalı] ");
+    EXPECT_NE(result->Response.find("UnauthorizedException"), std::string::npos);
+    EXPECT_EQ(result->Results().size(), 50u);
+}
+
+TEST_F(TrendyolClientTest, EndlessPagesStopAtTheBound) {
+    Json page = testing_clients::FixtureJson("trendyol_packages_page.json");
+    page["content"].erase(1);
+    sim->FailPath(kBase + "/packages", SimFault::Status(200, page.dump()));
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    const auto result = client.GetOrders();
+    EXPECT_EQ(result->ErrorMessage,
+              "Trendyol Yemek  [ErrorMessage : Sipariş listesi 200 sayfada bitmedi, okuma durduruldu]");
+    EXPECT_EQ(sim->RequestsTo(kBase + "/packages").size(), 200u);
+}
+
+TEST_F(TrendyolClientTest, UnreadablePageRaises) {
+    sim->FailPath(kBase + "/packages", SimFault::NotJson(200));
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    EXPECT_THROW(client.GetOrders(), PlatformReplyError);
+}
+
+struct PackageAction {
+    const char* name;
+    const char* packageStatus;  // at the platform before the change
+    TSiparisDurumu state;
+    const char* courier;
+    const char* path;  // after the supplier prefix; "" = nothing sent
+    const char* body;
+    const char* statusAfter;
+    int rowState;  // ORDERSTATE afterwards; the row starts at 1
+};
+void PrintTo(const PackageAction& a, std::ostream* os) { *os << a.name; }
+
+class TrendyolStateChange : public TrendyolClientTest, public ::testing::WithParamInterface<PackageAction> {};
+
+TEST_P(TrendyolStateChange, ReportsThenRecords) {
+    const PackageAction& a = GetParam();
+    AddPackage("P7", a.packageStatus);
+    StoreOrderRow(kPlatformTrendyolYemek, "P7", 1);
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    const auto result = client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", a.state, "GO", a.courier, "", "", "");
+    EXPECT_EQ(result->ErrorMessage, "");
+    const auto sent = sim->Requests();
+    if (std::string(a.path).empty()) {
+        EXPECT_TRUE(sent.empty());
+    } else {
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method, "PUT");
+        EXPECT_EQ(sent[0].path, kBase + a.path);
+        EXPECT_EQ(sent[0].body, a.body);
+    }
+    EXPECT_EQ(sim->TrendyolStatus("P7"), a.statusAfter);
+    EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, "P7").state, a.rowState);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrendyolStateChange,
+    ::testing::Values(
+        PackageAction{"Waiting", "Created", TSiparisDurumu::stBekliyor, "", "", "", "Created", 0},
+        PackageAction{"Preparing", "Created", TSiparisDurumu::stHazirlaniyor, "", "/packages/picked",
+                      R"({"packageId":"P7","preparationTime":30})", "Picking", 1},
+        PackageAction{"PlatformCourier", "Picking", TSiparisDurumu::stYolaCikti, "", "/packages/invoiced",
+                      R"({"packageId": "P7"})", "Invoiced", 2},
+        PackageAction{"PlatformCourierAnyCase", "Picking", TSiparisDurumu::stYolaCikti, "tRendyol", "/packages/invoiced",
+                      R"({"packageId": "P7"})", "Invoiced", 2},
+        PackageAction{"OwnCourier", "Picking", TSiparisDurumu::stYolaCikti, "Ahmet", "/packages/P7/manual-shipped", "",
+                      "Shipped", 2},
+        PackageAction{"Delivered", "Shipped", TSiparisDurumu::stTeslimEdildi, "Ahmet", "/packages/P7/manual-delivered", "",
+                      "Delivered", 3},
+        PackageAction{"NotSend", "Picking", TSiparisDurumu::stYolaCikti, "NOTSEND", "", "", "Picking", 2},
+        PackageAction{"AssignedToBranch", "Created", TSiparisDurumu::stSubeyeAtandi, "", "", "", "Created", 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TrendyolClientTest, RefusedActionLeavesTheRowAlone) {
+    AddPackage("P7", "Created");
+    StoreOrderRow(kPlatformTrendyolYemek, "P7", 1);
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    const auto result = client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", TSiparisDurumu::stTeslimEdildi, "GO",
+                                            "Ahmet", "", "", "");
+    EXPECT_TRUE(result->ErrorMessage.starts_with("Trendyol Yemek  [Exception : ")) << result->ErrorMessage;
+    EXPECT_FALSE(result->Response.empty());
+    EXPECT_TRUE(result->Results().empty());
+    EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, "P7").state, 1);
+}
+
+TEST_F(TrendyolClientTest, CancelNamesThePackageItems) {
+    AddPackage("P7", "Picking");
+    StoreOrderRow(kPlatformTrendyolYemek, "P7", 1);
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    EXPECT_EQ(client.GetOrderCancelItemList("P7"), R"("9001","9002","9003")");
+    sim->ClearRequests();
+
+    const auto result = client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", TSiparisDurumu::stIptalEdildi, "GO", "",
+                                            "622", "Mağaza kapalı", "");
+    EXPECT_EQ(result->ErrorMessage, "");
+    const auto sent = sim->Requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].method, "GET");
+    EXPECT_EQ(sent[0].path, kBase + "/packages/P7");
+    EXPECT_EQ(sent[0].query, "storeId=38214");
+    EXPECT_EQ(sent[1].path, kBase + "/packages/unsupplied");
+    EXPECT_EQ(sent[1].body, R"({"packageId": "P7", "itemIdList": ["9001","9002","9003"], "reasonId": 622})");
+    EXPECT_EQ(sim->TrendyolStatus("P7"), "UnSupplied");
+    const auto row = OrderRow(kPlatformTrendyolYemek, "P7");
+    EXPECT_EQ(row.state, 4);
+    EXPECT_EQ(row.cancelReason, "Mağaza kapalı");
+}
+
+TEST_F(TrendyolClientTest, CancelIsNotSentWhenTheItemsCannotBeRead) {
+    AddPackage("P7", "Picking");
+    StoreOrderRow(kPlatformTrendyolYemek, "P7", 1);
+    sim->FailPath(kBase + "/packages/P7", SimFault::Status(503, "", "text/plain"));
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    const auto result = client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", TSiparisDurumu::stIptalEdildi, "GO", "",
+                                            "622", "Mağaza kapalı", "");
+    EXPECT_EQ(result->ErrorMessage, "Hata : Trendyol Yemek  [ErrorCode : 503] [ErrorMessage : Service Unavailable] Url : " +
+                                        sim->BaseUrl() + kBase + "/packages/P7?storeId=38214 Data : ");
+    EXPECT_TRUE(sim->RequestsTo(kBase + "/packages/unsupplied").empty());
+    EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, "P7").state, 1);
+    EXPECT_EQ(client.GetOrderCancelItemList("P7").substr(0, 7), "Hata : ");
+}
+
+TEST_F(TrendyolClientTest, StoreStatusAndFixedReasons) {
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    sim->SetRestaurantOpen(SimPlatform::TrendyolYemek, true);
+    EXPECT_EQ(client.ChangeRestaurantStatus(false), "OK");
+    EXPECT_FALSE(sim->RestaurantOpen(SimPlatform::TrendyolYemek));
+    const auto sent = sim->RequestsTo(kBase + "/restaurants/38214/status");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, R"({"status": "CLOSED"})");
+
+    sim->ClearRequests();
+    const auto reasons = client.CancelReasons("P7");
+    ASSERT_EQ(reasons->Results().size(), 6u);
+    EXPECT_EQ(reasons->Results()[4]->Id(), "626");
+    EXPECT_EQ(reasons->Results()[4]->Message(), "Alan Dışı");
+    EXPECT_EQ(sim->RequestCount(), 0u);
+}
+
+TEST_F(TrendyolClientTest, CatalogueOptionsAreTheActiveIngredients) {
+    sim->SetTrendyolCatalogue(Json::parse(R"({
+        "products":[{"id":"t1","name":"Lahmacun","sellingPrice":50.5,"description":null,"ingredients":["i1","i2","i9"]},
+                    {"id":"t2","name":"Ayran","sellingPrice":15,"description":"So\u00c4\u009fuk"}],
+        "ingredients":[{"id":"i1","name":"Ac\u00c4\u00b1l\u00c4\u00b1","price":0,"status":"ACTIVE"},
+                       {"id":"i2","name":"Peynir","price":7.5,"status":"PASSIVE"}],
+        "modifierGroups":[]})"));
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    const auto result = client.GetProducts();
+    ASSERT_EQ(result->ErrorMessage, "");
+    ASSERT_EQ(result->Results().size(), 2u);
+    const TSiparisProduct& t1 = *result->Results()[0];
+    EXPECT_EQ(t1.Kod(), "t1");
+    EXPECT_EQ(t1.Price(), 50.5);
+    EXPECT_EQ(t1.Description(), "");
+    ASSERT_EQ(t1.Options().size(), 1u);  // passive and unknown ingredients add nothing
+    EXPECT_EQ(t1.Options()[0]->Name(), "Acılı");
+    EXPECT_EQ(result->Results()[1]->Description(), "Soğuk");
+    EXPECT_EQ(sim->RequestsTo(kBase + "/restaurants/38214/products").size(), 1u);
+}
+
+}  // namespace
+}  // namespace od
