@@ -325,6 +325,23 @@ TEST_F(BoardTick, RecordCountAndStateFiltersShapeTheList) {
     EXPECT_EQ(settings_.Read("DB", "SERVINEKKAYITSAYISI"), "100");
 }
 
+TEST_F(BoardTick, ATickNeverStartsInsideAnother) {
+    // The automatic print window runs a modal loop inside the tick, where the timer still fires.
+    OnlyPlatform(kPlatformGetirYemek);
+    settings_.Write("GETIRYEMEK", "PRINT", "1");
+    int printed = 0;
+    board_->autoPrint = [&](int, const std::string&) {
+        ++printed;
+        EXPECT_FALSE(board_->TimerEnabled());
+        board_->Tick();  // the timer message arriving meanwhile
+    };
+    AddGetir(400);
+    board_->Tick();
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(GetirFetches(), 2u);  // one per branch row of this tick, none from the nested call
+    EXPECT_TRUE(board_->TimerEnabled());
+}
+
 class BoardRestaurants : public BoardFixture {};
 
 TEST_F(BoardRestaurants, StartOpensEveryConfiguredPlatformAndExitClosesThem) {
