@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 
@@ -71,7 +72,8 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
 
     StopSignals signals;  // before any thread starts, so all of them inherit the mask
     SystemClock clock;
-    sim::PlatformSimulator simulator(clock);
+    // A seed from the start time: each run hands out fresh order ids.
+    sim::PlatformSimulator simulator(clock, {}, static_cast<std::uint32_t>(std::time(nullptr)));
     simulator.Start(port);
     simulator.WriteSettings(settings);
 

@@ -77,7 +77,10 @@ Currency GeneratedOrder::DiscountedTotal() const {
     return sum;
 }
 
-OrderGenerator::OrderGenerator(const IClock& clock, std::uint32_t seed) : clock_(clock), rng_(seed) {}
+// The seed also picks where the running numbers start, so a simulator restarted with another
+// seed does not hand out order ids that a POS database already holds.
+OrderGenerator::OrderGenerator(const IClock& clock, std::uint32_t seed)
+    : clock_(clock), rng_(seed), number_(static_cast<int>(seed % 900) * 100) {}
 
 int OrderGenerator::Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(rng_); }
 

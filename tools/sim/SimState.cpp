@@ -35,7 +35,7 @@ Json PlatformSimulator::GetirOrderJson(const GeneratedOrder& o, const std::strin
     Json products = Json::array();
     int lineNo = 0;
     for (const auto& l : o.lines) {
-        const std::string lineId = GetirId(kLine, std::to_string(o.number * 100 + ++lineNo));
+        const std::string lineId = GetirId(kLine, std::to_string(o.number * 10 + ++lineNo));
         Json options = Json::array();
         for (const auto& opt : l.options)
             options.push_back({{"optionId", GetirId(kOption, Digits(opt.id))},
