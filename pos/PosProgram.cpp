@@ -21,10 +21,25 @@ std::filesystem::path PosProgram::ExecutablePath() const {
 }
 
 bool PosProgram::SwitchToPos(WindowHandle ourMainWindow) {
+    settings_.Write(keys::kYeniSiparis.section, keys::kYeniSiparis.key, "");
     const WindowHandle w = FindWindow();
     if (w != 0) {
         os_.ShowMaximizedAndActivate(w);
         os_.SendMessageBlocking(w, kMsgSwitchToPos, ourMainWindow, 0);
+        return true;
+    }
+    return os_.ShellOpen(ExecutablePath());
+}
+
+}  // namespace od
+
+namespace od {
+
+bool PosProgram::HandOver(const std::string& siparisId) {
+    settings_.Write(keys::kSiparisId.section, keys::kSiparisId.key, siparisId);
+    const WindowHandle w = FindWindow();
+    if (w != 0) {
+        os_.ShowMaximizedAndActivate(w);
         return true;
     }
     return os_.ShellOpen(ExecutablePath());

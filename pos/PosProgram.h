@@ -3,6 +3,7 @@
 // name, told about new orders and switches with window messages, started when
 // it is not running.
 #include <filesystem>
+#include <string>
 
 #include "os/Platform.h"
 #include "settings/untGeneral.h"
@@ -24,9 +25,13 @@ public:
     bool NotifyPosOfNewOrders(WindowHandle ourMainWindow);
     // The executable to start: beside this program, or the development folder with SETTINGS/TEST=1.
     std::filesystem::path ExecutablePath() const;
-    // Brings the POS forward maximised and sends 3268; starts it when no window was found.
-    // Returns false only when it had to be started and could not be.
+    // The user switches to the POS: YENISIPARIS is emptied, the POS brought forward maximised
+    // and sent 3268, or started when no window was found. Returns false only when it had to
+    // be started and could not be.
     bool SwitchToPos(WindowHandle ourMainWindow);
+    // Hands a stored order to the POS: its row id goes to SIPARISID, then the POS comes
+    // forward or is started.
+    bool HandOver(const std::string& siparisId);
 
 private:
     IProcessApi& os_;

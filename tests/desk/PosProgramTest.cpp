@@ -40,8 +40,10 @@ TEST_F(PosProgramTest, NewOrderMessageGoesToThePosWindowOnly) {
 TEST_F(PosProgramTest, SwitchBringsThePosForwardOrStartsIt) {
     SettingsStore settings(dir_, dir_ / "dev");
     PosProgram pos(os_, settings);
+    settings.Write("SIPARIS", "YENISIPARIS", "1");
 
     EXPECT_TRUE(pos.SwitchToPos(77));
+    EXPECT_EQ(settings.Read("SIPARIS", "YENISIPARIS"), "");
     ASSERT_EQ(os_.shellOpened.size(), 1u);
     EXPECT_EQ(os_.shellOpened[0], dir_ / "Servinek.exe");
 
@@ -54,6 +56,27 @@ TEST_F(PosProgramTest, SwitchBringsThePosForwardOrStartsIt) {
     EXPECT_EQ(os_.activated, std::vector<WindowHandle>{9});
     EXPECT_EQ(os_.sentMessages.back(), (SentWindowMessage{9, 3268, 77, 0}));
     EXPECT_EQ(os_.shellOpened.size(), 2u);
+}
+
+TEST_F(PosProgramTest, HandOverWritesTheOrderRowThenBringsThePosOrStartsIt) {
+    SettingsStore settings(dir_, dir_ / "dev");
+    PosProgram pos(os_, settings);
+    os_.shellOpenResult = false;  // a POS that will not start is not reported beyond the result
+    EXPECT_FALSE(pos.HandOver("42"));
+    EXPECT_EQ(settings.Read("SIPARIS", "SIPARISID"), "42");
+    ASSERT_EQ(os_.shellOpened.size(), 1u);
+
+    // A POS process without a usable window counts as not running: a second one is started.
+    os_.shellOpenResult = true;
+    os_.AddProcess(42, "Servinek.exe").AddWindow(9, 42, /*visible=*/false);
+    EXPECT_TRUE(pos.HandOver("43"));
+    EXPECT_EQ(os_.shellOpened.size(), 2u);
+
+    os_.AddWindow(10, 42);
+    EXPECT_TRUE(pos.HandOver("44"));
+    EXPECT_EQ(settings.Read("SIPARIS", "SIPARISID"), "44");
+    EXPECT_EQ(os_.activated, std::vector<WindowHandle>{10});
+    EXPECT_TRUE(os_.sentMessages.empty());
 }
 
 }  // namespace
