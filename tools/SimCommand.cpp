@@ -62,7 +62,10 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
     int port = 0, orders = 0, every = 0;
     for (std::size_t i = 2; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return Usage(err);
-        int* target = args[i] == "--port" ? &port : args[i] == "--orders" ? &orders : args[i] == "--every" ? &every : nullptr;
+        int* target = args[i] == "--port"     ? &port
+                      : args[i] == "--orders" ? &orders
+                      : args[i] == "--every"  ? &every
+                                              : nullptr;
         if (!target || !ReadCount(args[i + 1], *target)) return Usage(err);
     }
     if (port > 65535) return Usage(err);
@@ -108,7 +111,8 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
 
     while (!signals.Wait(std::chrono::milliseconds(250))) {
         guarded([&] {
-            if (const int added = simulator.Tick(); added > 0) out << added << " new order(s)\n" << std::flush;
+            if (const int added = simulator.Tick(); added > 0)
+                out << added << " new order(s)\n" << std::flush;
         });
     }
     simulator.Stop();

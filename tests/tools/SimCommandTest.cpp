@@ -71,7 +71,8 @@ TEST_F(SimCommandTest, ServesWithWaitingOrdersUntilSigterm) {
     std::ostringstream out, err;
     int status = -1;
     std::thread run([&] {
-        status = RunSimCommand({"sim", dir_.string(), "--port", std::to_string(port), "--orders", "2"}, out, err);
+        status =
+            RunSimCommand({"sim", dir_.string(), "--port", std::to_string(port), "--orders", "2"}, out, err);
     });
     const SettingsStore settings(dir_, dir_ / "dev");
     const std::string base = "http://127.0.0.1:" + std::to_string(port);

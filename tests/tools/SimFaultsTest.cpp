@@ -27,8 +27,9 @@ protected:
     Reply Hit(Target t, long timeoutMs) {
         Call call;
         call.timeoutMs = timeoutMs;
-        call.headers = {"Content-Type: application/json", "x-api-key: " + Cred().getirRelayKey,
-                        "Authorization: Basic " + Base64(Cred().trendyolApiKey + ":" + Cred().trendyolApiSecret)};
+        call.headers = {
+            "Content-Type: application/json", "x-api-key: " + Cred().getirRelayKey,
+            "Authorization: Basic " + Base64(Cred().trendyolApiKey + ":" + Cred().trendyolApiSecret)};
         switch (t) {
             case Target::GetirOrders:
                 call.url = Url("/restaurants/orders");
@@ -75,38 +76,44 @@ TEST_P(SimFaultTest, NextRequestMisbehavesAndTheOneAfterIsNormal) {
     EXPECT_EQ(after.contentType, "application/json; charset=utf-8");
 }
 
-const std::string kUtf8Salgam = "\xC5\x9E" "algam";   // "Şalgam" in UTF-8
-const std::string kCp1254Salgam = "\xDE" "algam";     // the same in windows-1254
+const std::string kUtf8Salgam =
+    "\xC5\x9E"
+    "algam";  // "Şalgam" in UTF-8
+const std::string kCp1254Salgam =
+    "\xDE"
+    "algam";  // the same in windows-1254
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SimFaultTest,
     ::testing::Values(
         FaultCase{"AnyStatusWithItsBody", SimFault::Status(503, R"({"errorResponse":{"message":"bakımda"}})"),
                   Target::GetirOrders, CURLE_OK, 503, "application/json; charset=utf-8", "bakımda"},
-        FaultCase{"EmptyBodyWithOwnStatusText", SimFault::Status(404, "", "text/plain", "Sayfa Yok"), Target::GetirOrders,
-                  CURLE_OK, 404, "", ""},
+        FaultCase{"EmptyBodyWithOwnStatusText", SimFault::Status(404, "", "text/plain", "Sayfa Yok"),
+                  Target::GetirOrders, CURLE_OK, 404, "", ""},
         FaultCase{"RelayRateLimitInsideA200", SimFault::RateLimit(), Target::GetirOrders, CURLE_OK, 200, "",
                   "rate limit"},
-        FaultCase{"SupplierRateLimitIs429", SimFault::RateLimit(), Target::TrendyolCatalogue, CURLE_OK, 429, "",
-                  "rate.limit.exceeded"},
+        FaultCase{"SupplierRateLimitIs429", SimFault::RateLimit(), Target::TrendyolCatalogue, CURLE_OK, 429,
+                  "", "rate.limit.exceeded"},
         FaultCase{"HtmlInsteadOfJson", SimFault::NotJson(), Target::YemekSepetiLogin, CURLE_OK, 200,
                   "text/html; charset=utf-8", "<html>"},
-        FaultCase{"ReplyCutShort", SimFault::CutShort(), Target::TrendyolCatalogue, CURLE_PARTIAL_FILE, 200, "", ""},
-        FaultCase{"SlowerThanTheClientWaits", SimFault::Delay(std::chrono::milliseconds(800)), Target::GetirOrders,
-                  CURLE_OPERATION_TIMEDOUT, 0, "", "", 150},
+        FaultCase{"ReplyCutShort", SimFault::CutShort(), Target::TrendyolCatalogue, CURLE_PARTIAL_FILE, 200,
+                  "", ""},
+        FaultCase{"SlowerThanTheClientWaits", SimFault::Delay(std::chrono::milliseconds(800)),
+                  Target::GetirOrders, CURLE_OPERATION_TIMEDOUT, 0, "", "", 150},
         FaultCase{"Utf8BytesDeclaredLatin1", SimFault::Charset("ISO-8859-1", TextEncoding::Utf8),
                   Target::TrendyolCatalogue, CURLE_OK, 200, "application/json; charset=ISO-8859-1",
                   kUtf8Salgam.c_str()},
         FaultCase{"Cp1254BytesDeclaredUtf8", SimFault::Charset("utf-8", TextEncoding::Windows1254),
-                  Target::TrendyolCatalogue, CURLE_OK, 200, "application/json; charset=utf-8", kCp1254Salgam.c_str()},
-        FaultCase{"NoCharsetDeclared", SimFault::Charset("", TextEncoding::Utf8), Target::TrendyolCatalogue, CURLE_OK,
-                  200, "application/json", kUtf8Salgam.c_str()},
+                  Target::TrendyolCatalogue, CURLE_OK, 200, "application/json; charset=utf-8",
+                  kCp1254Salgam.c_str()},
+        FaultCase{"NoCharsetDeclared", SimFault::Charset("", TextEncoding::Utf8), Target::TrendyolCatalogue,
+                  CURLE_OK, 200, "application/json", kUtf8Salgam.c_str()},
         FaultCase{"GetirTokenRefused", SimFault::TokenRefused(), Target::GetirToken, CURLE_OK, 401, "",
                   "Token is invalid"},
-        FaultCase{"YemekSepetiLoginRefused", SimFault::TokenRefused(), Target::YemekSepetiLogin, CURLE_OK, 401, "",
-                  "errorResponse"},
-        FaultCase{"TrendyolCredentialsRefused", SimFault::TokenRefused(), Target::TrendyolCatalogue, CURLE_OK, 401, "",
-                  "unauthorized"}),
+        FaultCase{"YemekSepetiLoginRefused", SimFault::TokenRefused(), Target::YemekSepetiLogin, CURLE_OK,
+                  401, "", "errorResponse"},
+        FaultCase{"TrendyolCredentialsRefused", SimFault::TokenRefused(), Target::TrendyolCatalogue, CURLE_OK,
+                  401, "", "unauthorized"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimTest, StatusTextOfAFaultIsTheOneAsked) {
@@ -128,7 +135,9 @@ TEST_F(SimTest, CharsetFaultKeepsTheTextOnlyTheBytesChange) {
 TEST_F(SimTest, PathFaultsCanSkipRequestsAndMatchTheQuery) {
     for (int i = 0; i < 60; ++i) sim.GenerateOrder(SimPlatform::TrendyolYemek);
     const std::string packages = "/mealgw/suppliers/" + Cred().trendyolSupplierId + "/packages";
-    auto page = [&](int n) { return Trendyol("GET", "/packages?" + StoreQuery() + "&page=" + std::to_string(n) + "&size=50"); };
+    auto page = [&](int n) {
+        return Trendyol("GET", "/packages?" + StoreQuery() + "&page=" + std::to_string(n) + "&size=50");
+    };
 
     // The second page fails once; the first and a retry of the second do not.
     sim.FailPath(packages, SimFault::Status(500, "{}"), 1, 0, "page=1");
@@ -154,7 +163,10 @@ TEST_F(SimTest, PathFaultsCanSkipRequestsAndMatchTheQuery) {
 
 TEST_F(SimTest, EveryRequestIsRecordedAsItArrived) {
     const std::string body = R"({"restaurantId": "r-1"})";
-    Send({"GET", Url("/restaurants/orders"), body, {"Content-Type: application/json", "x-api-key: k", "CharSet: utf-8"}});
+    Send({"GET",
+          Url("/restaurants/orders"),
+          body,
+          {"Content-Type: application/json", "x-api-key: k", "CharSet: utf-8"}});
     Trendyol("GET", "/packages?" + StoreQuery() + "&packageStatuses=Created&page=3&size=50");
     sim.FailNext(SimFault::Status(500));
     YemekSepeti("/Login");

@@ -8,8 +8,9 @@ class SimGetirTest : public SimTest {
 protected:
     Reply Action(const std::string& token, const std::string& orderId, const std::string& action,
                  const std::string& reason = {}) {
-        Json body{{"isTest", false}, {"token", token},          {"orderId", orderId},
-                  {"orderAction", action}, {"cancelReasonId", reason}, {"cancelNote", "Müşteri \"vazgeçti\""}};
+        Json body{{"isTest", false},          {"token", token},
+                  {"orderId", orderId},       {"orderAction", action},
+                  {"cancelReasonId", reason}, {"cancelNote", "Müşteri \"vazgeçti\""}};
         return Getir("PATCH", "OrderStatus", body.dump());
     }
     std::string FirstReason(const std::string& token, const std::string& orderId) {
@@ -25,7 +26,8 @@ TEST_F(SimGetirTest, TokenNeedsTheUrlEncodedSecretAndComesWithTheRestaurantId) {
     ASSERT_EQ(ok.status, 200) << ok.body;
     const Json reply = ok.Parsed();
     EXPECT_EQ(reply["restaurantId"], Cred().getirRestaurantId);
-    EXPECT_EQ(sim.IssuedTokens(SimPlatform::GetirYemek), std::vector<std::string>{reply["token"].get<std::string>()});
+    EXPECT_EQ(sim.IssuedTokens(SimPlatform::GetirYemek),
+              std::vector<std::string>{reply["token"].get<std::string>()});
 
     // The secret holds '/' and '+': sent raw, '+' reads as a space and the key no longer matches.
     const Reply raw = Getir("POST", "GetToken?isTest=true&restaurantSecretKey=" + Cred().getirSecretKey);
@@ -45,12 +47,14 @@ TEST_F(SimGetirTest, OrdersListsTheOrdersTheDeskHasNotConfirmedYet) {
     EXPECT_EQ(o["id"], first);
     EXPECT_EQ(o["status"], 400);
     EXPECT_EQ(o["restaurantId"], Cred().getirRestaurantId);
-    for (const char* member : {"confirmationId", "deliveryType", "totalDiscountedPrice", "checkoutDate", "isScheduled",
-                               "doNotKnock", "isEcoFriendly", "clientName", "clientPhoneNumber", "address",
-                               "paymentMethodText", "paymentMethod", "clientNote", "courierName", "products"})
+    for (const char* member :
+         {"confirmationId", "deliveryType", "totalDiscountedPrice", "checkoutDate", "isScheduled",
+          "doNotKnock", "isEcoFriendly", "clientName", "clientPhoneNumber", "address", "paymentMethodText",
+          "paymentMethod", "clientNote", "courierName", "products"})
         EXPECT_TRUE(o.contains(member)) << member;
     ASSERT_FALSE(o["products"].empty());
-    for (const char* member : {"id", "product", "name", "priceWithOption", "totalPriceWithOption", "count", "options"})
+    for (const char* member :
+         {"id", "product", "name", "priceWithOption", "totalPriceWithOption", "count", "options"})
         EXPECT_TRUE(o["products"][0].contains(member)) << member;
 
     EXPECT_EQ(Getir("PATCH", "OrderReceived", R"({"orderId": ")" + second + R"("})").status, 200);
@@ -66,8 +70,8 @@ struct StepCase {
     const char* name;
     int from;
     const char* action;
-    int status;          // HTTP status of the relay's answer
-    int after;           // relay state afterwards
+    int status;           // HTTP status of the relay's answer
+    int after;            // relay state afterwards
     const char* inError;  // text the refusal holds ("" = success)
 };
 
@@ -118,7 +122,8 @@ TEST_F(SimGetirTest, CancelNeedsOneOfTheRelaysReasons) {
 
 TEST_F(SimGetirTest, CatalogueAndRestaurantState) {
     const std::string token = GetirToken();
-    const Json catalogue = Getir("GET", "products", Json{{"isTest", false}, {"token", token}}.dump()).Parsed();
+    const Json catalogue =
+        Getir("GET", "products", Json{{"isTest", false}, {"token", token}}.dump()).Parsed();
     ASSERT_TRUE(catalogue.contains("productCategories"));
     const Json& product = catalogue["productCategories"][0]["products"][0];
     EXPECT_EQ(product["name"]["tr"], "Adana Kebap");
@@ -126,8 +131,8 @@ TEST_F(SimGetirTest, CatalogueAndRestaurantState) {
     EXPECT_EQ(product["optionCategories"][0]["options"][0]["name"]["tr"], "Ekstra Lavaş");
 
     EXPECT_FALSE(sim.RestaurantOpen(SimPlatform::GetirYemek));
-    const Reply open =
-        Getir("PATCH", "RestaurantStatus", Json{{"isTest", false}, {"token", token}, {"isOpen", true}}.dump());
+    const Reply open = Getir("PATCH", "RestaurantStatus",
+                             Json{{"isTest", false}, {"token", token}, {"isOpen", true}}.dump());
     EXPECT_EQ(open.status, 200);
     EXPECT_TRUE(sim.RestaurantOpen(SimPlatform::GetirYemek));
 }
@@ -151,8 +156,8 @@ TEST_F(SimGetirTest, RefusesAWrongKeyOrTokenWithAnErrorResponse) {
         SCOPED_TRACE(c.name);
         auto headers = c.headers;
         headers.push_back("Content-Type: application/json");
-        const Reply r = Send({"GET", Url("/restaurants/products"), Json{{"isTest", false}, {"token", c.token}}.dump(),
-                              headers});
+        const Reply r = Send({"GET", Url("/restaurants/products"),
+                              Json{{"isTest", false}, {"token", c.token}}.dump(), headers});
         EXPECT_EQ(r.status, 401);
         EXPECT_EQ(r.Parsed()["errorResponse"]["message"], c.message);
     }

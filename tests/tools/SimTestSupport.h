@@ -53,7 +53,8 @@ inline Reply Send(const Call& call) {
         if (line.rfind("HTTP/", 0) == 0) {
             const auto sp1 = line.find(' ');
             const auto sp2 = line.find(' ', sp1 + 1);
-            r->statusText = sp2 == std::string::npos ? "" : line.substr(sp2 + 1, line.find_last_not_of("\r\n") - sp2);
+            r->statusText =
+                sp2 == std::string::npos ? "" : line.substr(sp2 + 1, line.find_last_not_of("\r\n") - sp2);
         }
         return size * n;
     };
@@ -102,7 +103,9 @@ protected:
 
     // Getir Yemek relay: every call carries the relay key.
     Reply Getir(const std::string& method, const std::string& path, const std::string& body = {}) {
-        return Send({method, Url("/restaurants/" + path), body,
+        return Send({method,
+                     Url("/restaurants/" + path),
+                     body,
                      {"Content-Type: application/json", "x-api-key: " + Cred().getirRelayKey}});
     }
     std::string GetirToken() {
@@ -123,7 +126,9 @@ protected:
     }
     Reply TrendyolAs(const std::string& userPass, const std::string& method, const std::string& path,
                      const std::string& body = {}) {
-        return Send({method, Url("/mealgw/suppliers/" + Cred().trendyolSupplierId + path), body,
+        return Send({method,
+                     Url("/mealgw/suppliers/" + Cred().trendyolSupplierId + path),
+                     body,
                      {"Content-Type: application/json", "Authorization: Basic " + Base64(userPass)}});
     }
     std::string StoreQuery() const { return "storeId=" + Cred().trendyolStoreId; }

@@ -8,8 +8,8 @@ namespace {
 class SimTrendyolTest : public SimTest {
 protected:
     Json Page(int page, int size = 50) {
-        return Trendyol("GET", "/packages?" + StoreQuery() + "&packageStatuses=Created&page=" + std::to_string(page) +
-                                   "&size=" + std::to_string(size))
+        return Trendyol("GET", "/packages?" + StoreQuery() + "&packageStatuses=Created&page=" +
+                                   std::to_string(page) + "&size=" + std::to_string(size))
             .Parsed();
     }
     Reply Put(const std::string& path, const Json& body) { return Trendyol("PUT", path, body.dump()); }
@@ -35,17 +35,21 @@ TEST_F(SimTrendyolTest, PagesOfFiftyUntilAnEmptyPage) {
     EXPECT_EQ(Page(1)["content"][0]["id"], sim.TrendyolPackageIds()[50]);
 
     // Only the packages in the asked states.
-    ASSERT_EQ(Put("/packages/picked", {{"packageId", sim.TrendyolPackageIds()[0]}, {"preparationTime", 30}}).status, 200);
+    ASSERT_EQ(
+        Put("/packages/picked", {{"packageId", sim.TrendyolPackageIds()[0]}, {"preparationTime", 30}}).status,
+        200);
     EXPECT_EQ(Page(0, 200)["content"].size(), 119u);
-    const Json picking = Trendyol("GET", "/packages?" + StoreQuery() + "&packageStatuses=Picking,Shipped").Parsed();
+    const Json picking =
+        Trendyol("GET", "/packages?" + StoreQuery() + "&packageStatuses=Picking,Shipped").Parsed();
     EXPECT_EQ(picking["content"].size(), 1u);
 }
 
 TEST_F(SimTrendyolTest, PackageCarriesWhatTheClientReads) {
     sim.GenerateOrder(SimPlatform::TrendyolYemek);
     const Json p = Page(0)["content"][0];
-    for (const char* member : {"id", "orderCode", "packageStatus", "deliveryType", "storeId", "totalPrice",
-                               "packageCreationDate", "customer", "customerNote", "address", "payment", "lines"})
+    for (const char* member :
+         {"id", "orderCode", "packageStatus", "deliveryType", "storeId", "totalPrice", "packageCreationDate",
+          "customer", "customerNote", "address", "payment", "lines"})
         EXPECT_TRUE(p.contains(member)) << member;
     EXPECT_EQ(p["packageStatus"], "Created");
     EXPECT_TRUE(p["packageCreationDate"].is_number_integer());
@@ -60,7 +64,8 @@ TEST_F(SimTrendyolTest, PackageCarriesWhatTheClientReads) {
 
     // The package total is the sum of the line totals before the seller's promotions.
     double total = 0;
-    for (const auto& l : p["lines"]) total += l["unitSellingPrice"].get<double>() * static_cast<double>(l["items"].size());
+    for (const auto& l : p["lines"])
+        total += l["unitSellingPrice"].get<double>() * static_cast<double>(l["items"].size());
     EXPECT_NEAR(p["totalPrice"].get<double>(), total, 0.005);
 }
 
@@ -103,16 +108,16 @@ TEST_P(SimTrendyolStepTest, PackageActionMovesTheStatusOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, SimTrendyolStepTest,
-    ::testing::Values(StepCase{"Picked", {}, "picked", 200, "Picking"},
-                      StepCase{"PickedTwice", {"picked"}, "picked", 400, "Picking"},
-                      StepCase{"Invoiced", {"picked"}, "invoiced", 200, "Invoiced"},
-                      StepCase{"InvoicedBeforePicked", {}, "invoiced", 400, "Created"},
-                      StepCase{"ManualShipped", {"picked"}, "manual-shipped", 200, "Shipped"},
-                      StepCase{"ManualDelivered", {"picked", "invoiced"}, "manual-delivered", 200, "Delivered"},
-                      StepCase{"ManualDeliveredBeforePicked", {}, "manual-delivered", 400, "Created"},
-                      StepCase{"Unsupplied", {"picked"}, "unsupplied", 200, "UnSupplied"},
-                      StepCase{"UnsuppliedAfterDelivery", {"picked", "manual-delivered"}, "unsupplied", 400,
-                               "Delivered"}),
+    ::testing::Values(
+        StepCase{"Picked", {}, "picked", 200, "Picking"},
+        StepCase{"PickedTwice", {"picked"}, "picked", 400, "Picking"},
+        StepCase{"Invoiced", {"picked"}, "invoiced", 200, "Invoiced"},
+        StepCase{"InvoicedBeforePicked", {}, "invoiced", 400, "Created"},
+        StepCase{"ManualShipped", {"picked"}, "manual-shipped", 200, "Shipped"},
+        StepCase{"ManualDelivered", {"picked", "invoiced"}, "manual-delivered", 200, "Delivered"},
+        StepCase{"ManualDeliveredBeforePicked", {}, "manual-delivered", 400, "Created"},
+        StepCase{"Unsupplied", {"picked"}, "unsupplied", 200, "UnSupplied"},
+        StepCase{"UnsuppliedAfterDelivery", {"picked", "manual-delivered"}, "unsupplied", 400, "Delivered"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimTrendyolTest, UnsuppliedNeedsThePackagesItemsAndAKnownReason) {
@@ -126,14 +131,18 @@ TEST_F(SimTrendyolTest, UnsuppliedNeedsThePackagesItemsAndAKnownReason) {
         const char* key;
     };
     const Case cases[] = {
-        {"reason 625 does not exist", R"({"packageId": ")" + id + R"(", "itemIdList": [)" + list + R"(], "reasonId": 625})",
+        {"reason 625 does not exist",
+         R"({"packageId": ")" + id + R"(", "itemIdList": [)" + list + R"(], "reasonId": 625})",
          "reason.invalid"},
-        {"reason as text", R"({"packageId": ")" + id + R"(", "itemIdList": [)" + list + R"(], "reasonId": "622"})",
+        {"reason as text",
+         R"({"packageId": ")" + id + R"(", "itemIdList": [)" + list + R"(], "reasonId": "622"})",
          "reason.invalid"},
-        {"empty item list", R"({"packageId": ")" + id + R"(", "itemIdList": [], "reasonId": 622})", "item.list.invalid"},
+        {"empty item list", R"({"packageId": ")" + id + R"(", "itemIdList": [], "reasonId": 622})",
+         "item.list.invalid"},
         {"item of another package", R"({"packageId": ")" + id + R"(", "itemIdList": ["1"], "reasonId": 622})",
          "item.not.found"},
-        {"error text inside the list", R"({"packageId": ")" + id + R"(", "itemIdList": [Hata : yok], "reasonId": 622})",
+        {"error text inside the list",
+         R"({"packageId": ")" + id + R"(", "itemIdList": [Hata : yok], "reasonId": 622})",
          "request.body.invalid"},
     };
     for (const auto& c : cases) {
@@ -165,7 +174,8 @@ TEST_F(SimTrendyolTest, CatalogueAndStoreStatus) {
 
     for (const char* status : {"OPEN", "CLOSED"}) {
         SCOPED_TRACE(status);
-        EXPECT_EQ(Trendyol("PUT", store + "/status", std::string(R"({"status": ")") + status + "\"}").status, 200);
+        EXPECT_EQ(Trendyol("PUT", store + "/status", std::string(R"({"status": ")") + status + "\"}").status,
+                  200);
         EXPECT_EQ(sim.RestaurantOpen(SimPlatform::TrendyolYemek), std::string(status) == "OPEN");
     }
     EXPECT_EQ(Trendyol("PUT", store + "/status", R"({"status": "open"})").status, 400);
@@ -185,16 +195,27 @@ TEST_F(SimTrendyolTest, RefusesWrongCredentialsAndOtherSuppliers) {
     unpadded.erase(unpadded.find('='));
     const Case cases[] = {
         {"no authorisation", {}, Cred().trendyolSupplierId, 401, "unauthorized"},
-        {"wrong secret", {"Authorization: Basic " + Base64(Cred().trendyolApiKey + ":yanlis")}, Cred().trendyolSupplierId,
-         401, "unauthorized"},
-        {"bearer instead of basic", {"Authorization: Bearer " + Base64(pair)}, Cred().trendyolSupplierId, 401,
+        {"wrong secret",
+         {"Authorization: Basic " + Base64(Cred().trendyolApiKey + ":yanlis")},
+         Cred().trendyolSupplierId,
+         401,
          "unauthorized"},
-        {"padding left out", {"Authorization: Basic " + unpadded}, Cred().trendyolSupplierId, 401, "unauthorized"},
+        {"bearer instead of basic",
+         {"Authorization: Bearer " + Base64(pair)},
+         Cred().trendyolSupplierId,
+         401,
+         "unauthorized"},
+        {"padding left out",
+         {"Authorization: Basic " + unpadded},
+         Cred().trendyolSupplierId,
+         401,
+         "unauthorized"},
         {"another supplier", {"Authorization: Basic " + Base64(pair)}, "999", 403, "supplier.forbidden"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Reply r = Send({"GET", Url("/mealgw/suppliers/" + c.supplier + "/packages?" + StoreQuery()), "", c.headers});
+        const Reply r = Send(
+            {"GET", Url("/mealgw/suppliers/" + c.supplier + "/packages?" + StoreQuery()), "", c.headers});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.Parsed()["errors"][0]["key"], c.key);
     }

@@ -16,8 +16,9 @@ class SimYemekSepetiTest : public SimTest {
 protected:
     Reply Status(const std::string& token, const std::string& orderToken, const std::string& status,
                  const std::string& reason = {}) {
-        const Json body{{"BearerToken", token}, {"Status", status},  {"OrderToken", orderToken},
-                        {"OrderId", "17"},      {"Reason", reason}, {"Message", reason.empty() ? "" : "KURYE YOK"}};
+        const Json body{{"BearerToken", token},     {"Status", status},
+                        {"OrderToken", orderToken}, {"OrderId", "17"},
+                        {"Reason", reason},         {"Message", reason.empty() ? "" : "KURYE YOK"}};
         return YemekSepeti("/YemekSepeti/OrderStatusUpdate", body.dump());
     }
 };
@@ -52,7 +53,11 @@ TEST_F(SimYemekSepetiTest, StatusChangesAreKeptOrRefusedWithAnErrorText) {
         {"courier of the platform", {{"order_accepted", ""}}, "preparation-completed", "", ""},
         {"picked up", {{"order_accepted", ""}}, "order_picked_up", "", ""},
         {"reject with a reason", {}, "order_rejected", "NO_COURIER", ""},
-        {"reject without a known reason", {}, "order_rejected", "CANCELLED", "Error : Invalid rejection reason"},
+        {"reject without a known reason",
+         {},
+         "order_rejected",
+         "CANCELLED",
+         "Error : Invalid rejection reason"},
         {"reject after pick-up", {{"order_picked_up", ""}}, "order_rejected", "TOO_BUSY", "Error : Order"},
         {"anything after rejection", {{"order_rejected", "CLOSED"}}, "order_accepted", "", "Error : Order"},
         {"unknown status word", {}, "order_delivered", "", "Error : Unknown status"},
@@ -60,7 +65,8 @@ TEST_F(SimYemekSepetiTest, StatusChangesAreKeptOrRefusedWithAnErrorText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string order = sim.GenerateOrder(SimPlatform::YemekSepeti);
-        for (const auto& [status, reason] : c.before) ASSERT_EQ(Status(token, order, status, reason).status, 200);
+        for (const auto& [status, reason] : c.before)
+            ASSERT_EQ(Status(token, order, status, reason).status, 200);
         const auto before = sim.YemekSepetiOrder(order)->statuses;
         const Reply r = Status(token, order, c.status, c.reason);
         EXPECT_EQ(r.status, 200);
@@ -91,7 +97,8 @@ TEST_F(SimYemekSepetiTest, RestaurantStatusUpdateOpensAndCloses) {
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(sim.RestaurantOpen(SimPlatform::YemekSepeti), open);
     }
-    EXPECT_EQ(YemekSepeti("/YemekSepeti/RestaurantsStatusUpdate", R"({"BearerToken":")" + token + R"(","isOpen":"1"})")
+    EXPECT_EQ(YemekSepeti("/YemekSepeti/RestaurantsStatusUpdate",
+                          R"({"BearerToken":")" + token + R"(","isOpen":"1"})")
                   .status,
               400);
 }
@@ -138,7 +145,8 @@ TEST_F(SimYemekSepetiPosTest, NewOrdersAppearAsPlatformZeroRowsKeyedByTheirToken
     EXPECT_GT(row.Value(0, "ORDERTOTAL").AsCurrency(), Currency());
 
     const ResultSet lines =
-        conn.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY WHERE BELGEID = ?", {DbValue::Int(view->posRowId)});
+        conn.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY WHERE BELGEID = ?",
+                   {DbValue::Int(view->posRowId)});
     EXPECT_GE(lines.Value(0, "N").AsInt(), 1);
 
     // The board finds new Yemeksepeti orders through this procedure.

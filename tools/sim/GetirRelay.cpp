@@ -14,9 +14,13 @@ constexpr int kScheduled = 325, kScheduledVerified = 350, kWaiting = 400, kVerif
 
 const HttpReplyOut kOk = JsonReply(200, Json{{"message", "OK"}});
 
-bool IsCancelled(int s) { return s == kCancelled || s == kCancelledByPlatform; }
+bool IsCancelled(int s) {
+    return s == kCancelled || s == kCancelledByPlatform;
+}
 
-HttpReplyOut BadRequest(std::string_view message) { return RelayError(400, "BadRequest", message); }
+HttpReplyOut BadRequest(std::string_view message) {
+    return RelayError(400, "BadRequest", message);
+}
 
 }  // namespace
 
@@ -24,7 +28,7 @@ bool PlatformSimulator::GetirTokenValid(const std::string& token) const {
     // A token of an earlier simulator in the same test program is honoured too: the desk keeps
     // its token for 45 minutes across client objects, and tests start one simulator each.
     const auto& issued = tokens_.count(SimPlatform::GetirYemek) ? tokens_.at(SimPlatform::GetirYemek)
-                                                               : std::vector<std::string>{};
+                                                                : std::vector<std::string>{};
     return std::find(issued.begin(), issued.end(), token) != issued.end() || token.rfind("getir-tk-", 0) == 0;
 }
 
@@ -78,12 +82,14 @@ HttpReplyOut PlatformSimulator::HandleGetir(const HttpRequestIn& req) {
     }
     if (op == "CancelReasons") {
         if (auto r = wrongMethod("GET")) return *r;
-        if (!findOrder(MemberText(body, "foodOrderId"))) return RelayError(404, "NotFound", "Order not found");
+        if (!findOrder(MemberText(body, "foodOrderId")))
+            return RelayError(404, "NotFound", "Order not found");
         return JsonReply(200, getirCancelReasons_);
     }
     if (op == "RestaurantStatus") {
         if (auto r = wrongMethod("PATCH")) return *r;
-        if (!body.contains("isOpen") || !body["isOpen"].is_boolean()) return BadRequest("isOpen must be a boolean");
+        if (!body.contains("isOpen") || !body["isOpen"].is_boolean())
+            return BadRequest("isOpen must be a boolean");
         open_[SimPlatform::GetirYemek] = body["isOpen"].get<bool>();
         return kOk;
     }
@@ -101,9 +107,11 @@ HttpReplyOut PlatformSimulator::HandleGetir(const HttpRequestIn& req) {
         if (!order) return RelayError(404, "NotFound", "Order not found");
         const std::string action = MemberText(body, "orderAction");
         const int status = order->json.value("status", kWaiting);
-        auto move = [&](std::initializer_list<int> from, int to, std::initializer_list<int> already) -> HttpReplyOut {
+        auto move = [&](std::initializer_list<int> from, int to,
+                        std::initializer_list<int> already) -> HttpReplyOut {
             if (std::find(already.begin(), already.end(), status) != already.end())
-                return BadRequest("Order is already in state " + std::to_string(status) + ", " + action + " ignored");
+                return BadRequest("Order is already in state " + std::to_string(status) + ", " + action +
+                                  " ignored");
             if (IsCancelled(status)) return BadRequest("Order is cancelled");
             if (std::find(from.begin(), from.end(), status) == from.end())
                 return BadRequest("Order state " + std::to_string(status) + " does not allow " + action);
@@ -115,9 +123,11 @@ HttpReplyOut PlatformSimulator::HandleGetir(const HttpRequestIn& req) {
             return move({kScheduled, kScheduledVerified, kWaiting}, kVerified,
                         {kVerified, kPrepared, kHandedOver, kOnTheWay, kAtDoor, kDelivered});
         if (action == "verify_scheduled")
-            return move({kScheduled, kWaiting}, kScheduledVerified, {kScheduledVerified, kVerified, kPrepared});
+            return move({kScheduled, kWaiting}, kScheduledVerified,
+                        {kScheduledVerified, kVerified, kPrepared});
         if (action == "prepare") return move({kVerified}, kPrepared, {kPrepared});
-        if (action == "handover") return move({kVerified, kPrepared}, kOnTheWay, {kHandedOver, kOnTheWay, kAtDoor});
+        if (action == "handover")
+            return move({kVerified, kPrepared}, kOnTheWay, {kHandedOver, kOnTheWay, kAtDoor});
         if (action == "deliver")
             return move({kVerified, kPrepared, kHandedOver, kOnTheWay, kAtDoor}, kDelivered, {kDelivered});
         if (action == "cancel") {

@@ -5,12 +5,15 @@
 namespace od::sim {
 namespace {
 
-Currency Tl(std::int64_t lira, std::int64_t kurus = 0) { return Currency::FromRaw(lira * 10'000 + kurus * 100); }
+Currency Tl(std::int64_t lira, std::int64_t kurus = 0) {
+    return Currency::FromRaw(lira * 10'000 + kurus * 100);
+}
 
-const std::array<const char*, 14> kFirstNames = {"Ayşe",  "Mehmet", "Zeynep", "Mustafa", "Elif",   "Emre",  "Şükrü",
-                                                  "Gülşen", "İbrahim", "Özge", "Çağrı",  "Ümit", "Ebru", "Oğuz"};
-const std::array<const char*, 12> kLastNames = {"Yılmaz", "Kaya",   "Demir", "Şahin",  "Çelik", "Yıldız",
-                                                 "Öztürk", "Aydın", "Arslan", "Doğan", "Kılıç", "Güneş"};
+const std::array<const char*, 14> kFirstNames = {"Ayşe",  "Mehmet", "Zeynep", "Mustafa", "Elif",
+                                                 "Emre",  "Şükrü",  "Gülşen", "İbrahim", "Özge",
+                                                 "Çağrı", "Ümit",   "Ebru",   "Oğuz"};
+const std::array<const char*, 12> kLastNames = {"Yılmaz", "Kaya",  "Demir",  "Şahin", "Çelik", "Yıldız",
+                                                "Öztürk", "Aydın", "Arslan", "Doğan", "Kılıç", "Güneş"};
 struct Place {
     const char* district;
     const char* city;
@@ -24,14 +27,15 @@ const std::array<Place, 8> kPlaces = {{{"Kadıköy", "İstanbul", "Caferağa Mah
                                        {"Keçiören", "Ankara", "Etlik Mahallesi"},
                                        {"Karşıyaka", "İzmir", "Bostanlı Mahallesi"},
                                        {"Bornova", "İzmir", "Erzene Mahallesi"}}};
-const std::array<const char*, 8> kStreets = {"Bağdat Caddesi",   "Moda Caddesi",     "Atatürk Bulvarı", "Gül Sokak",
-                                             "Şehit Ömer Sokak", "Çiçekçi Sokak", "İnönü Caddesi",  "Güzelyalı Sokak"};
-const std::array<const char*, 6> kDirections = {"Eczanenin yanı",          "Mavi kapılı bina",
-                                                "Parkın karşısı",          "Köşedeki fırının üstü",
-                                                "Site girişinden sola dönün", ""};
+const std::array<const char*, 8> kStreets = {"Bağdat Caddesi", "Moda Caddesi",     "Atatürk Bulvarı",
+                                             "Gül Sokak",      "Şehit Ömer Sokak", "Çiçekçi Sokak",
+                                             "İnönü Caddesi",  "Güzelyalı Sokak"};
+const std::array<const char*, 6> kDirections = {
+    "Eczanenin yanı",        "Mavi kapılı bina",           "Parkın karşısı",
+    "Köşedeki fırının üstü", "Site girişinden sola dönün", ""};
 const std::array<const char*, 6> kNotes = {"Zili çalmayın, bebek uyuyor", "Çatal bıçak istemiyorum",
                                            "Acı sos ekleyin lütfen",      "Kapıya bırakabilirsiniz",
-                                           "Servis ekmeği olsun",          ""};
+                                           "Servis ekmeği olsun",         ""};
 const std::array<const char*, 3> kPayments = {"Online Kredi Kartı", "Kapıda Nakit", "Kapıda Kredi Kartı"};
 const std::array<const char*, 4> kRemovable = {"Soğan", "Domates", "Maydanoz", "Turşu"};
 const std::array<const char*, 4> kLineNotes = {"İyi pişmiş olsun", "Sosu ayrı koyun", "Az tuzlu", ""};
@@ -40,19 +44,52 @@ const std::array<const char*, 4> kLineNotes = {"İyi pişmiş olsun", "Sosu ayr�
 
 const std::vector<MenuProduct>& DemoMenu() {
     static const std::vector<MenuProduct> menu = {
-        {"P1001", "Kebaplar", "Adana Kebap", "Zırh kıyması acılı kebap, lavaş ve közlenmiş biberle", Tl(180),
-         {{"O2001", "Ekstra Lavaş", Tl(10)}, {"O2002", "Ekstra Acılı", Tl(0)}, {"O2003", "Yarım Porsiyon Pilav", Tl(25)}}},
-        {"P1002", "Kebaplar", "Urfa Kebap", "Acısız zırh kıyması kebap", Tl(175),
+        {"P1001",
+         "Kebaplar",
+         "Adana Kebap",
+         "Zırh kıyması acılı kebap, lavaş ve közlenmiş biberle",
+         Tl(180),
+         {{"O2001", "Ekstra Lavaş", Tl(10)},
+          {"O2002", "Ekstra Acılı", Tl(0)},
+          {"O2003", "Yarım Porsiyon Pilav", Tl(25)}}},
+        {"P1002",
+         "Kebaplar",
+         "Urfa Kebap",
+         "Acısız zırh kıyması kebap",
+         Tl(175),
          {{"O2001", "Ekstra Lavaş", Tl(10)}, {"O2003", "Yarım Porsiyon Pilav", Tl(25)}}},
-        {"P1003", "Kebaplar", "İskender", "Tereyağlı, yoğurtlu döner", Tl(220), {{"O2004", "Ekstra Tereyağı", Tl(15)}}},
-        {"P1004", "Kebaplar", "Tavuk Şiş", "Marine edilmiş tavuk göğsü", Tl(160),
+        {"P1003",
+         "Kebaplar",
+         "İskender",
+         "Tereyağlı, yoğurtlu döner",
+         Tl(220),
+         {{"O2004", "Ekstra Tereyağı", Tl(15)}}},
+        {"P1004",
+         "Kebaplar",
+         "Tavuk Şiş",
+         "Marine edilmiş tavuk göğsü",
+         Tl(160),
          {{"O2001", "Ekstra Lavaş", Tl(10)}, {"O2005", "Közlenmiş Domates", Tl(12, 50)}}},
-        {"P1005", "Pide ve Lahmacun", "Lahmacun", "İnce hamur, bol yeşillik", Tl(60), {{"O2002", "Ekstra Acılı", Tl(0)}}},
-        {"P1006", "Pide ve Lahmacun", "Kaşarlı Karışık Pide", "Sucuk, kıyma ve kaşar", Tl(150),
+        {"P1005",
+         "Pide ve Lahmacun",
+         "Lahmacun",
+         "İnce hamur, bol yeşillik",
+         Tl(60),
+         {{"O2002", "Ekstra Acılı", Tl(0)}}},
+        {"P1006",
+         "Pide ve Lahmacun",
+         "Kaşarlı Karışık Pide",
+         "Sucuk, kıyma ve kaşar",
+         Tl(150),
          {{"O2006", "Ekstra Kaşar", Tl(20)}, {"O2007", "Yumurtalı", Tl(10)}}},
         {"P1007", "Çorbalar", "Mercimek Çorbası", "Limon ve kıtır ekmekle", Tl(55), {}},
         {"P1008", "Salatalar", "Çoban Salata", "Domates, salatalık, biber, soğan", Tl(50), {}},
-        {"P1009", "Tatlılar", "Künefe", "Hatay peyniriyle, sıcak servis", Tl(90), {{"O2008", "Dondurmalı", Tl(20)}}},
+        {"P1009",
+         "Tatlılar",
+         "Künefe",
+         "Hatay peyniriyle, sıcak servis",
+         Tl(90),
+         {{"O2008", "Dondurmalı", Tl(20)}}},
         {"P1010", "İçecekler", "Ayran", "Yayık ayranı, 300 ml", Tl(20), {{"O2009", "Büyük Boy", Tl(7, 50)}}},
         {"P1011", "İçecekler", "Şalgam Suyu", "Acılı, 330 ml", Tl(25), {}},
     };
@@ -82,7 +119,9 @@ Currency GeneratedOrder::DiscountedTotal() const {
 OrderGenerator::OrderGenerator(const IClock& clock, std::uint32_t seed)
     : clock_(clock), rng_(seed), number_(static_cast<int>(seed % 900) * 100) {}
 
-int OrderGenerator::Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(rng_); }
+int OrderGenerator::Pick(int count) {
+    return std::uniform_int_distribution<int>(0, count - 1)(rng_);
+}
 
 GeneratedOrder OrderGenerator::Next() {
     GeneratedOrder o;

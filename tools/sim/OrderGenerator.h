@@ -32,7 +32,7 @@ const std::vector<MenuProduct>& DemoMenu();
 struct GeneratedLine {
     const MenuProduct* product = nullptr;
     int quantity = 1;
-    std::vector<MenuOption> options;  // chosen extras, each adds its price to the unit price
+    std::vector<MenuOption> options;   // chosen extras, each adds its price to the unit price
     std::vector<std::string> removed;  // "Soğan" -> the customer wants it without
     std::string note;
     Currency sellerDiscount;  // the restaurant's share of a promotion on this line
@@ -53,7 +53,7 @@ struct GeneratedOrder {
     TimePoint created;
 
     std::string CustomerName() const { return firstName + " " + lastName; }
-    Currency Total() const;           // before the restaurant's discounts
+    Currency Total() const;            // before the restaurant's discounts
     Currency DiscountedTotal() const;  // what the customer pays
 };
 

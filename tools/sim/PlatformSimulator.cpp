@@ -10,7 +10,9 @@
 namespace od::sim {
 namespace {
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 SimPlatform PlatformOfPath(std::string_view path) {
     if (StartsWith(path, "/restaurants/")) return SimPlatform::GetirYemek;
@@ -80,13 +82,21 @@ PlatformSimulator::PlatformSimulator(const IClock& clock, SimCredentials credent
         open_[p] = false;
 }
 
-PlatformSimulator::~PlatformSimulator() { Stop(); }
+PlatformSimulator::~PlatformSimulator() {
+    Stop();
+}
 
-void PlatformSimulator::Start(int port, const std::string& host) { port_ = server_.Listen(host, port); }
+void PlatformSimulator::Start(int port, const std::string& host) {
+    port_ = server_.Listen(host, port);
+}
 
-void PlatformSimulator::Stop() { server_.Stop(); }
+void PlatformSimulator::Stop() {
+    server_.Stop();
+}
 
-std::string PlatformSimulator::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string PlatformSimulator::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 void PlatformSimulator::WriteSettings(const SettingsStore& settings) const {
     settings.Write(keys::kYemekSepetiApiUrl, YemekSepetiApiUrl());
@@ -100,7 +110,9 @@ void PlatformSimulator::WriteSettings(const SettingsStore& settings) const {
     settings.Write(keys::kTrendyolApiSecret, credentials_.trendyolApiSecret);
 }
 
-void PlatformSimulator::AttachPosDatabase(TConnection* conn) { pos_ = conn; }
+void PlatformSimulator::AttachPosDatabase(TConnection* conn) {
+    pos_ = conn;
+}
 
 // ---- requests and faults ----
 
@@ -169,7 +181,8 @@ HttpReplyOut PlatformSimulator::FaultReply(const SimFault& fault, std::string_vi
                 return r;
             }
             return RelayError(200, "TooManyRequests", "API rate limit exceeded, please retry later");
-        case SimFault::Kind::NotJson: return TextReply(fault.status, kNotJsonPage, "text/html; charset=utf-8");
+        case SimFault::Kind::NotJson:
+            return TextReply(fault.status, kNotJsonPage, "text/html; charset=utf-8");
         case SimFault::Kind::TokenRefused:
             if (platform == SimPlatform::TrendyolYemek)
                 return SupplierError(401, "UnauthorizedException", "unauthorized",
@@ -177,16 +190,20 @@ HttpReplyOut PlatformSimulator::FaultReply(const SimFault& fault, std::string_vi
             return RelayError(401, "Unauthorized", "Token is invalid or expired");
         case SimFault::Kind::CutShort:
         case SimFault::Kind::Delay:
-        case SimFault::Kind::Charset: break;
+        case SimFault::Kind::Charset:
+            break;
     }
     return TextReply(500, "unhandled fault");
 }
 
 HttpReplyOut PlatformSimulator::Route(const HttpRequestIn& req) {
     switch (PlatformOfPath(req.path)) {
-        case SimPlatform::GetirYemek: return HandleGetir(req);
-        case SimPlatform::TrendyolYemek: return HandleTrendyol(req);
-        case SimPlatform::YemekSepeti: return HandleYemekSepeti(req);
+        case SimPlatform::GetirYemek:
+            return HandleGetir(req);
+        case SimPlatform::TrendyolYemek:
+            return HandleTrendyol(req);
+        case SimPlatform::YemekSepeti:
+            return HandleYemekSepeti(req);
     }
     return TextReply(404, "");
 }
@@ -220,7 +237,8 @@ void PlatformSimulator::FailNext(SimFault fault, int times) {
     faults_.push_front(FaultRule{{}, {}, std::move(fault), 0, times});
 }
 
-void PlatformSimulator::FailPath(std::string path, SimFault fault, int times, int skip, std::string queryContains) {
+void PlatformSimulator::FailPath(std::string path, SimFault fault, int times, int skip,
+                                 std::string queryContains) {
     std::lock_guard lock(mutex_);
     faults_.push_back(FaultRule{std::move(path), std::move(queryContains), std::move(fault), skip, times});
 }
@@ -234,7 +252,8 @@ void PlatformSimulator::ClearFaults() {
 
 std::string PlatformSimulator::NewToken(std::string_view prefix) {
     char buf[24];
-    std::snprintf(buf, sizeof buf, "%08llx", static_cast<unsigned long long>(++tokenCounter_ * 2654435761ULL));
+    std::snprintf(buf, sizeof buf, "%08llx",
+                  static_cast<unsigned long long>(++tokenCounter_ * 2654435761ULL));
     return std::string(prefix) + "-" + std::to_string(port_) + "-" + buf;
 }
 
@@ -278,9 +297,12 @@ std::string PlatformSimulator::GenerateOrder(SimPlatform platform) {
         o = generator_.Next();
     }
     switch (platform) {
-        case SimPlatform::GetirYemek: return AddGetirOrder(GetirOrderJson(o, credentials_.getirRestaurantId));
-        case SimPlatform::TrendyolYemek: return AddTrendyolPackage(TrendyolPackageJson(o, credentials_.trendyolStoreId));
-        case SimPlatform::YemekSepeti: return AddYemekSepetiOrder(o);
+        case SimPlatform::GetirYemek:
+            return AddGetirOrder(GetirOrderJson(o, credentials_.getirRestaurantId));
+        case SimPlatform::TrendyolYemek:
+            return AddTrendyolPackage(TrendyolPackageJson(o, credentials_.trendyolStoreId));
+        case SimPlatform::YemekSepeti:
+            return AddYemekSepetiOrder(o);
     }
     return {};
 }
@@ -318,7 +340,8 @@ int PlatformSimulator::Tick() {
 std::optional<int> PlatformSimulator::GetirStatus(const std::string& id) const {
     std::lock_guard lock(mutex_);
     for (const auto& o : getirOrders_)
-        if (MemberText(o.json, "id") == id && o.json.contains("status") && o.json["status"].is_number_integer())
+        if (MemberText(o.json, "id") == id && o.json.contains("status") &&
+            o.json["status"].is_number_integer())
             return o.json["status"].get<int>();
     return std::nullopt;
 }

@@ -61,11 +61,12 @@ struct SimFault {
     std::string body;
     std::string contentType = "application/json; charset=utf-8";
     std::chrono::milliseconds delay{0};
-    std::string declaredCharset;          // Charset: "" = no charset parameter at all
+    std::string declaredCharset;              // Charset: "" = no charset parameter at all
     TextEncoding bytes = TextEncoding::Utf8;  // Charset: how the body's bytes are written
 
     static SimFault Status(int status, std::string body = {},
-                           std::string contentType = "application/json; charset=utf-8", std::string reason = {});
+                           std::string contentType = "application/json; charset=utf-8",
+                           std::string reason = {});
     static SimFault RateLimit();
     static SimFault NotJson(int status = 200);
     static SimFault CutShort();
@@ -80,16 +81,17 @@ using RecordedRequest = HttpRequestIn;
 
 // A Yemeksepeti order as the simulated relay knows it.
 struct YemekSepetiOrderView {
-    std::string token;  // the ORDERID of the POS row
-    std::string code;   // the platform's short order code (MESSAGEID)
-    std::int64_t posRowId = 0;  // 0 when no POS database was attached
+    std::string token;                  // the ORDERID of the POS row
+    std::string code;                   // the platform's short order code (MESSAGEID)
+    std::int64_t posRowId = 0;          // 0 when no POS database was attached
     std::vector<std::string> statuses;  // every "Status" reported, in order
     std::string reason, message;        // of the last rejection
 };
 
 class PlatformSimulator {
 public:
-    explicit PlatformSimulator(const IClock& clock, SimCredentials credentials = {}, std::uint32_t seed = 20260101);
+    explicit PlatformSimulator(const IClock& clock, SimCredentials credentials = {},
+                               std::uint32_t seed = 20260101);
     ~PlatformSimulator();
     PlatformSimulator(const PlatformSimulator&) = delete;
     PlatformSimulator& operator=(const PlatformSimulator&) = delete;
@@ -160,7 +162,8 @@ public:
     void FailNext(SimFault fault, int times = 1);
     // Requests to exactly `path` (and whose query holds `queryContains`), after letting `skip`
     // of them through; times < 0 = until cleared.
-    void FailPath(std::string path, SimFault fault, int times = -1, int skip = 0, std::string queryContains = {});
+    void FailPath(std::string path, SimFault fault, int times = -1, int skip = 0,
+                  std::string queryContains = {});
     void ClearFaults();
 
 private:
@@ -192,7 +195,8 @@ private:
     bool YemekSepetiTokenValid(const std::string& token) const;
     std::string NewToken(std::string_view prefix);
     std::string AddGeneratedLocked(SimPlatform platform, const GeneratedOrder& o);
-    std::int64_t WriteYemekSepetiRow(const GeneratedOrder& o, const std::string& token, const std::string& code);
+    std::int64_t WriteYemekSepetiRow(const GeneratedOrder& o, const std::string& token,
+                                     const std::string& code);
 
     const IClock& clock_;
     SimCredentials credentials_;

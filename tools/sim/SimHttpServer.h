@@ -22,8 +22,8 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // One request as it arrived.
 struct HttpRequestIn {
     std::string method;
-    std::string path;   // percent-escapes kept as sent
-    std::string query;  // the text after '?', without it
+    std::string path;    // percent-escapes kept as sent
+    std::string query;   // the text after '?', without it
     HeaderList headers;  // in the order sent, names as sent
     std::string body;
 

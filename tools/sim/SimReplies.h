@@ -17,7 +17,8 @@ inline HttpReplyOut JsonReply(int status, const Json& body) {
     return r;
 }
 
-inline HttpReplyOut TextReply(int status, std::string body, std::string_view type = "text/plain; charset=utf-8") {
+inline HttpReplyOut TextReply(int status, std::string body,
+                              std::string_view type = "text/plain; charset=utf-8") {
     HttpReplyOut r;
     r.status = status;
     r.headers = {{"Content-Type", std::string(type)}};
@@ -27,7 +28,8 @@ inline HttpReplyOut TextReply(int status, std::string body, std::string_view typ
 
 // The relays pass the platform's refusal on inside "errorResponse".
 inline HttpReplyOut RelayError(int status, std::string_view error, std::string_view message) {
-    return JsonReply(status, Json{{"errorResponse", {{"code", status}, {"error", error}, {"message", message}}}});
+    return JsonReply(status,
+                     Json{{"errorResponse", {{"code", status}, {"error", error}, {"message", message}}}});
 }
 
 // The supplier API's refusal: an exception name and a list of keyed errors.
@@ -38,7 +40,9 @@ inline HttpReplyOut SupplierError(int status, std::string_view exception, std::s
                                   {"errors", Json::array({{{"key", key}, {"message", message}}})}});
 }
 
-inline Json Money(Currency c) { return c.ToDouble(); }
+inline Json Money(Currency c) {
+    return c.ToDouble();
+}
 
 // The served catalogue (Getir Yemek or Trendyol Yemek) and Getir Yemek's cancel reasons
 // before a test replaces them; built from the demo menu.
@@ -46,7 +50,9 @@ Json DefaultCatalogue(SimPlatform platform);
 Json DefaultCancelReasons();
 
 // Body of a request as JSON; a discarded value when it is empty or not JSON.
-inline Json ParseBody(const std::string& body) { return Json::parse(body, nullptr, false); }
+inline Json ParseBody(const std::string& body) {
+    return Json::parse(body, nullptr, false);
+}
 
 // A member's value as text: strings as they are, anything else as JSON (numbers stay digits).
 inline std::string MemberText(const Json& obj, std::string_view name) {

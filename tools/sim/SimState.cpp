@@ -9,10 +9,19 @@ namespace od::sim {
 namespace {
 
 // The digits of a menu id ("P1001" -> "1001").
-std::string Digits(const std::string& id) { return id.substr(1); }
+std::string Digits(const std::string& id) {
+    return id.substr(1);
+}
 
 // Platform ids look like the platform's own: Getir uses 24 hex digits.
-enum GetirKind : unsigned { kOrder = 0xa1, kLine = 0xa2, kProduct = 0xb1, kOption = 0xb2, kCategory = 0xc1, kReason = 0xd1 };
+enum GetirKind : unsigned {
+    kOrder = 0xa1,
+    kLine = 0xa2,
+    kProduct = 0xb1,
+    kOption = 0xb2,
+    kCategory = 0xc1,
+    kReason = 0xd1
+};
 std::string GetirId(GetirKind kind, const std::string& digits) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "64b7e3f2a9c41d%04x%06d", kind, std::stoi(digits));
@@ -24,8 +33,8 @@ std::string TurkishOffsetTime(TimePoint t) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
     const DateTimeParts p = DecodeDateTime(UnixMsToDateTime(ms + 3 * 3600 * 1000));
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d+03:00", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second, static_cast<int>(ms % 1000));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d+03:00", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second, static_cast<int>(ms % 1000));
     return buf;
 }
 
@@ -85,7 +94,8 @@ Json PlatformSimulator::GetirOrderJson(const GeneratedOrder& o, const std::strin
 
 Json PlatformSimulator::TrendyolPackageJson(const GeneratedOrder& o, const std::string& storeId) {
     const std::int64_t packageId = 3'100'000'000LL + o.number;
-    const auto createdMs = std::chrono::duration_cast<std::chrono::milliseconds>(o.created.time_since_epoch()).count();
+    const auto createdMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(o.created.time_since_epoch()).count();
     Json lines = Json::array();
     int item = 0;
     for (const auto& l : o.lines) {
@@ -103,7 +113,8 @@ Json PlatformSimulator::TrendyolPackageJson(const GeneratedOrder& o, const std::
         }
         Json extras = Json::array();
         for (const auto& opt : l.options)
-            extras.push_back({{"id", std::stoll(Digits(opt.id))}, {"name", opt.name}, {"price", Money(opt.price)}});
+            extras.push_back(
+                {{"id", std::stoll(Digits(opt.id))}, {"name", opt.name}, {"price", Money(opt.price)}});
         Json removed = Json::array();
         for (const auto& r : l.removed) removed.push_back({{"id", 0}, {"name", r}});
         lines.push_back({{"productId", std::stoll(Digits(l.product->id))},
@@ -115,32 +126,33 @@ Json PlatformSimulator::TrendyolPackageJson(const GeneratedOrder& o, const std::
                          {"removedIngredients", removed},
                          {"extraIngredients", extras}});
     }
-    return Json{{"id", std::to_string(packageId)},
-                {"orderCode", "TY" + std::to_string(880000 + o.number)},
-                {"orderId", std::to_string(packageId - 100'000'000)},
-                {"storeId", std::stoll(storeId)},
-                {"packageStatus", "Created"},
-                {"deliveryType", "GO"},
-                {"totalPrice", Money(o.Total())},
-                {"packageCreationDate", createdMs},
-                {"lastModifiedDate", createdMs},
-                {"customer", {{"id", 500000 + o.number}, {"firstName", o.firstName}, {"lastName", o.lastName}}},
-                {"customerNote", o.note},
-                {"address",
-                 {{"firstName", o.firstName},
-                  {"lastName", o.lastName},
-                  {"address1", o.street},
-                  {"address2", ""},
-                  {"neighborhood", o.neighborhood},
-                  {"apartmentNumber", o.aptNo},
-                  {"floor", o.floor},
-                  {"doorNumber", o.doorNo},
-                  {"district", o.district},
-                  {"city", o.city},
-                  {"addressDescription", o.addressDescription},
-                  {"phone", o.phone}}},
-                {"payment", {{"paymentType", o.paymentText}}},
-                {"lines", lines}};
+    return Json{
+        {"id", std::to_string(packageId)},
+        {"orderCode", "TY" + std::to_string(880000 + o.number)},
+        {"orderId", std::to_string(packageId - 100'000'000)},
+        {"storeId", std::stoll(storeId)},
+        {"packageStatus", "Created"},
+        {"deliveryType", "GO"},
+        {"totalPrice", Money(o.Total())},
+        {"packageCreationDate", createdMs},
+        {"lastModifiedDate", createdMs},
+        {"customer", {{"id", 500000 + o.number}, {"firstName", o.firstName}, {"lastName", o.lastName}}},
+        {"customerNote", o.note},
+        {"address",
+         {{"firstName", o.firstName},
+          {"lastName", o.lastName},
+          {"address1", o.street},
+          {"address2", ""},
+          {"neighborhood", o.neighborhood},
+          {"apartmentNumber", o.aptNo},
+          {"floor", o.floor},
+          {"doorNumber", o.doorNo},
+          {"district", o.district},
+          {"city", o.city},
+          {"addressDescription", o.addressDescription},
+          {"phone", o.phone}}},
+        {"payment", {{"paymentType", o.paymentText}}},
+        {"lines", lines}};
 }
 
 namespace {
@@ -198,10 +210,11 @@ Json DefaultTrendyolCatalogue() {
 
 Json DefaultGetirCancelReasons() {
     Json reasons = Json::array();
-    const char* texts[] = {"Restoran çok yoğun", "Ürün kalmadı", "Adres teslimat alanı dışında", "Müşteri vazgeçti",
-                           "Teknik sorun", "Restoran kapalı"};
+    const char* texts[] = {"Restoran çok yoğun", "Ürün kalmadı", "Adres teslimat alanı dışında",
+                           "Müşteri vazgeçti",   "Teknik sorun", "Restoran kapalı"};
     int n = 0;
-    for (const char* t : texts) reasons.push_back({{"id", GetirId(kReason, std::to_string(++n))}, {"message", t}});
+    for (const char* t : texts)
+        reasons.push_back({{"id", GetirId(kReason, std::to_string(++n))}, {"message", t}});
     return Json{{"reasons", reasons}};
 }
 
@@ -232,6 +245,8 @@ Json PlatformSimulator::TrendyolCatalogue() const {
 Json DefaultCatalogue(SimPlatform p) {
     return p == SimPlatform::GetirYemek ? DefaultGetirCatalogue() : DefaultTrendyolCatalogue();
 }
-Json DefaultCancelReasons() { return DefaultGetirCancelReasons(); }
+Json DefaultCancelReasons() {
+    return DefaultGetirCancelReasons();
+}
 
 }  // namespace od::sim

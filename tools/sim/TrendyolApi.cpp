@@ -11,7 +11,8 @@ namespace {
 
 // Strict standard-alphabet Base64: padding required, no line breaks or other characters.
 std::optional<std::string> DecodeBase64(std::string_view text) {
-    static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     if (text.size() % 4 != 0) return std::nullopt;
     std::string out;
     for (std::size_t i = 0; i < text.size(); i += 4) {
@@ -37,7 +38,8 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
 }
 
 std::optional<long long> WholeNumber(const std::string& text) {
-    if (text.empty() || text.size() > 12 || !std::all_of(text.begin(), text.end(), ::isdigit)) return std::nullopt;
+    if (text.empty() || text.size() > 12 || !std::all_of(text.begin(), text.end(), ::isdigit))
+        return std::nullopt;
     return std::stoll(text);
 }
 
@@ -70,7 +72,9 @@ HttpReplyOut PlatformSimulator::HandleTrendyol(const HttpRequestIn& req) {
         return SupplierError(404, "NotFoundException", "path.not.found", "Bulunamadı: " + req.path);
     const std::string rest = req.path.substr(prefix.size());
     const std::string storePath = "/restaurants/" + credentials_.trendyolStoreId;
-    auto notFound = [&] { return SupplierError(404, "NotFoundException", "path.not.found", "Bulunamadı: " + req.path); };
+    auto notFound = [&] {
+        return SupplierError(404, "NotFoundException", "path.not.found", "Bulunamadı: " + req.path);
+    };
     auto needMethod = [&](std::string_view m) -> std::optional<HttpReplyOut> {
         if (req.method == m) return std::nullopt;
         return SupplierError(405, "MethodNotAllowedException", "method.not.allowed",
@@ -104,7 +108,8 @@ HttpReplyOut PlatformSimulator::HandleTrendyol(const HttpRequestIn& req) {
         }
         std::vector<const Json*> matching;
         for (const auto& p : trendyolPackages_)
-            if (wanted.empty() || std::find(wanted.begin(), wanted.end(), MemberText(p, "packageStatus")) != wanted.end())
+            if (wanted.empty() ||
+                std::find(wanted.begin(), wanted.end(), MemberText(p, "packageStatus")) != wanted.end())
                 matching.push_back(&p);
         Json content = Json::array();
         const std::size_t first = static_cast<std::size_t>(*page * *size);
@@ -126,7 +131,8 @@ HttpReplyOut PlatformSimulator::HandleTrendyol(const HttpRequestIn& req) {
         const Json body = ParseBody(req.body);
         const std::string status = MemberText(body, "status");
         if (status != "OPEN" && status != "CLOSED")
-            return SupplierError(400, "BadRequestException", "status.invalid", "status OPEN veya CLOSED olmalı");
+            return SupplierError(400, "BadRequestException", "status.invalid",
+                                 "status OPEN veya CLOSED olmalı");
         open_[SimPlatform::TrendyolYemek] = status == "OPEN";
         return Done();
     }
@@ -140,7 +146,8 @@ HttpReplyOut PlatformSimulator::HandleTrendyol(const HttpRequestIn& req) {
         if (auto r = needMethod("PUT")) return *r;
         const Json body = ParseBody(req.body);
         if (body.is_discarded() || !body.is_object())
-            return SupplierError(400, "BadRequestException", "request.body.invalid", "İstek gövdesi okunamadı");
+            return SupplierError(400, "BadRequestException", "request.body.invalid",
+                                 "İstek gövdesi okunamadı");
         const std::string id = MemberText(body, "packageId");
         Json* package = findPackage(id);
         if (!package) return packageNotFound(id);
@@ -166,14 +173,16 @@ HttpReplyOut PlatformSimulator::HandleTrendyol(const HttpRequestIn& req) {
             return SupplierError(400, "BadRequestException", "reason.invalid", "Geçersiz iptal nedeni");
         std::vector<std::string> items;
         for (const auto& line : package->value("lines", Json::array()))
-            for (const auto& item : line.value("items", Json::array())) items.push_back(MemberText(item, "packageItemId"));
+            for (const auto& item : line.value("items", Json::array()))
+                items.push_back(MemberText(item, "packageItemId"));
         const Json& sent = body.contains("itemIdList") ? body["itemIdList"] : Json();
         if (!sent.is_array() || sent.empty())
             return SupplierError(400, "BadRequestException", "item.list.invalid", "itemIdList boş olamaz");
         for (const auto& s : sent) {
             const std::string text = s.is_string() ? s.get<std::string>() : s.dump();
             if (std::find(items.begin(), items.end(), text) == items.end())
-                return SupplierError(400, "BadRequestException", "item.not.found", "Pakette olmayan ürün: " + text);
+                return SupplierError(400, "BadRequestException", "item.not.found",
+                                     "Pakette olmayan ürün: " + text);
         }
         if (status == "Delivered" || status == "UnSupplied" || status == "Cancelled")
             return InvalidStatus(status, "unsupplied");

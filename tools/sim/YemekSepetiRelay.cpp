@@ -10,15 +10,32 @@
 namespace od::sim {
 namespace {
 
-const std::array<std::string_view, 4> kStatusWords = {"order_accepted", "preparation-completed", "order_picked_up",
-                                                       "order_rejected"};
-const std::array<std::string_view, 24> kReasonCodes = {
-    "ADDRESS_INCOMPLETE_MISSTATED", "BAD_WEATHER",   "BLACKLISTED",    "CARD_READER_NOT_AVAILABLE",
-    "CLOSED",                       "CONTENT_WRONG_MISLEADING", "FOOD_QUALITY_SPILLAGE", "FRAUD_PRANK",
-    "ITEM_UNAVAILABLE",             "LATE_DELIVERY", "MENU_ACCOUNT_SETTINGS", "MOV_NOT_REACHED",
-    "NO_COURIER",                   "NO_PICKER",     "NO_RESPONSE",    "OUTSIDE_DELIVERY_AREA",
-    "TECHNICAL_PROBLEM",            "TEST_ORDER",    "TOO_BUSY",       "UNABLE_TO_FIND",
-    "UNABLE_TO_PAY",                "UNPROFESSIONAL_BEHAVIOUR", "WILL_NOT_WORK_WITH", "WRONG_ORDER_ITEMS_DELIVERED"};
+const std::array<std::string_view, 4> kStatusWords = {"order_accepted", "preparation-completed",
+                                                      "order_picked_up", "order_rejected"};
+const std::array<std::string_view, 24> kReasonCodes = {"ADDRESS_INCOMPLETE_MISSTATED",
+                                                       "BAD_WEATHER",
+                                                       "BLACKLISTED",
+                                                       "CARD_READER_NOT_AVAILABLE",
+                                                       "CLOSED",
+                                                       "CONTENT_WRONG_MISLEADING",
+                                                       "FOOD_QUALITY_SPILLAGE",
+                                                       "FRAUD_PRANK",
+                                                       "ITEM_UNAVAILABLE",
+                                                       "LATE_DELIVERY",
+                                                       "MENU_ACCOUNT_SETTINGS",
+                                                       "MOV_NOT_REACHED",
+                                                       "NO_COURIER",
+                                                       "NO_PICKER",
+                                                       "NO_RESPONSE",
+                                                       "OUTSIDE_DELIVERY_AREA",
+                                                       "TECHNICAL_PROBLEM",
+                                                       "TEST_ORDER",
+                                                       "TOO_BUSY",
+                                                       "UNABLE_TO_FIND",
+                                                       "UNABLE_TO_PAY",
+                                                       "UNPROFESSIONAL_BEHAVIOUR",
+                                                       "WILL_NOT_WORK_WITH",
+                                                       "WRONG_ORDER_ITEMS_DELIVERED"};
 
 template <class List>
 bool Contains(const List& list, std::string_view value) {
@@ -26,14 +43,17 @@ bool Contains(const List& list, std::string_view value) {
 }
 
 // Business refusals come back as 200 with a plain text that starts with "Error".
-HttpReplyOut Refusal(std::string text) { return TextReply(200, "Error : " + std::move(text)); }
+HttpReplyOut Refusal(std::string text) {
+    return TextReply(200, "Error : " + std::move(text));
+}
 
 }  // namespace
 
 bool PlatformSimulator::YemekSepetiTokenValid(const std::string& token) const {
     // As for Getir Yemek: tokens cached by the desk from an earlier simulator still count.
     const auto it = tokens_.find(SimPlatform::YemekSepeti);
-    return (it != tokens_.end() && std::find(it->second.begin(), it->second.end(), token) != it->second.end()) ||
+    return (it != tokens_.end() &&
+            std::find(it->second.begin(), it->second.end(), token) != it->second.end()) ||
            token.rfind("ys-tk-", 0) == 0;
 }
 
@@ -41,7 +61,8 @@ HttpReplyOut PlatformSimulator::HandleYemekSepeti(const HttpRequestIn& req) {
     const bool known = req.path == "/Login" || req.path == "/YemekSepeti/OrderStatusUpdate" ||
                        req.path == "/YemekSepeti/RestaurantsStatusUpdate";
     if (!known) return RelayError(404, "NotFound", "No such relay operation: " + req.path);
-    if (req.method != "POST") return RelayError(405, "MethodNotAllowed", req.method + " is not allowed on " + req.path);
+    if (req.method != "POST")
+        return RelayError(405, "MethodNotAllowed", req.method + " is not allowed on " + req.path);
 
     if (req.path == "/Login") {
         std::string token = NewToken("ys-tk");
@@ -50,7 +71,8 @@ HttpReplyOut PlatformSimulator::HandleYemekSepeti(const HttpRequestIn& req) {
     }
 
     const Json body = ParseBody(req.body);
-    if (body.is_discarded() || !body.is_object()) return RelayError(400, "BadRequest", "Request body is not a JSON object");
+    if (body.is_discarded() || !body.is_object())
+        return RelayError(400, "BadRequest", "Request body is not a JSON object");
     if (!YemekSepetiTokenValid(MemberText(body, "BearerToken")))
         return RelayError(401, "Unauthorized", "Bearer token is invalid or expired");
 
@@ -64,7 +86,8 @@ HttpReplyOut PlatformSimulator::HandleYemekSepeti(const HttpRequestIn& req) {
     const std::string status = MemberText(body, "Status");
     const std::string token = MemberText(body, "OrderToken");
     if (!Contains(kStatusWords, status)) return Refusal("Unknown status '" + status + "'");
-    auto it = std::find_if(ysOrders_.begin(), ysOrders_.end(), [&](const YsOrder& o) { return o.view.token == token; });
+    auto it = std::find_if(ysOrders_.begin(), ysOrders_.end(),
+                           [&](const YsOrder& o) { return o.view.token == token; });
     if (it == ysOrders_.end()) return Refusal("Order not found: " + token);
     auto& history = it->view.statuses;
     if (Contains(history, "order_rejected")) return Refusal("Order " + token + " is already rejected");
