@@ -84,6 +84,9 @@ inline constexpr SettingKey kTrendyolApiKey{sections::kTrendyolYemek, "APIKEY", 
 inline constexpr SettingKey kTrendyolApiSecret{sections::kTrendyolYemek, "APISECRET", ""};
 inline constexpr SettingKey kTrendyolPrint{sections::kTrendyolYemek, "PRINT", "0"};
 
+// What the settings button asks for before it opens the settings; never shown on screen.
+inline constexpr SettingKey kSettingsAccessCode{sections::kSettings, "AYARSIFRE", "50946203"};
+
 // Empty = the board's grid layout is not restored.
 inline constexpr SettingKey kOrderBoardLayoutVersion{sections::kOrderBoardLayout, "Version", ""};
 }  // namespace keys

@@ -1,0 +1,29 @@
+#pragma once
+// Message boxes, confirmations and input boxes as the desk's behaviour asks for
+// them. Windows answer through Qt; tests queue the answers and read what was shown.
+#include <optional>
+#include <string>
+
+namespace od {
+
+// Caption of every message box of the desk.
+inline constexpr const char* kDialogCaption = "Kelmora";
+
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+    // Information icon, OK button.
+    virtual void Information(const std::string& text) = 0;
+    // An error that ended an action; the program keeps running.
+    virtual void Error(const std::string& text) = 0;
+    // OK / Cancel; true for OK.
+    virtual bool Confirm(const std::string& text) = 0;
+    // Yes / No; true for Yes.
+    virtual bool AskYesNo(const std::string& text) = 0;
+    // A line of text; nullopt when cancelled.
+    virtual std::optional<std::string> InputText(const std::string& caption, const std::string& prompt) = 0;
+    // Like InputText, but the typed characters show as '*'.
+    virtual std::optional<std::string> InputPassword(const std::string& caption, const std::string& prompt) = 0;
+};
+
+}  // namespace od

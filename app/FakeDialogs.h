@@ -1,0 +1,66 @@
+#pragma once
+// Test double for IDialogs: answers come from queues the test fills; every box
+// that would have been shown is recorded with its kind and text.
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/Dialogs.h"
+
+namespace od {
+
+class FakeDialogs final : public IDialogs {
+public:
+    struct Shown {
+        std::string kind;  // "information", "error", "confirm", "yesno", "input", "password"
+        std::string text;  // for inputs: the prompt
+        bool operator==(const Shown&) const = default;
+    };
+
+    // Answers, taken front first. An empty queue answers OK / Yes / cancelled input.
+    std::deque<bool> confirmAnswers;
+    std::deque<std::optional<std::string>> inputAnswers;
+    std::vector<Shown> shown;
+
+    void Information(const std::string& text) override { shown.push_back({"information", text}); }
+    void Error(const std::string& text) override { shown.push_back({"error", text}); }
+    bool Confirm(const std::string& text) override {
+        shown.push_back({"confirm", text});
+        return NextBool();
+    }
+    bool AskYesNo(const std::string& text) override {
+        shown.push_back({"yesno", text});
+        return NextBool();
+    }
+    std::optional<std::string> InputText(const std::string&, const std::string& prompt) override {
+        shown.push_back({"input", prompt});
+        return NextInput();
+    }
+    std::optional<std::string> InputPassword(const std::string&, const std::string& prompt) override {
+        shown.push_back({"password", prompt});
+        return NextInput();
+    }
+
+    bool Saw(const std::string& kind, const std::string& text) const {
+        for (const auto& s : shown)
+            if (s.kind == kind && s.text == text) return true;
+        return false;
+    }
+
+private:
+    bool NextBool() {
+        if (confirmAnswers.empty()) return true;
+        const bool b = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return b;
+    }
+    std::optional<std::string> NextInput() {
+        if (inputAnswers.empty()) return std::nullopt;
+        auto a = inputAnswers.front();
+        inputAnswers.pop_front();
+        return a;
+    }
+};
+
+}  // namespace od

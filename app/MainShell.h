@@ -1,0 +1,59 @@
+#pragma once
+// What the start-up and the main window decide without a screen: the single
+// instance, the database connection with its failure message, the head-office
+// flag, the branch check, the access code before the settings, switching to
+// the POS and the questions asked at exit.
+#include <memory>
+#include <string>
+
+#include "app/Dialogs.h"
+#include "app/dmdPrj.h"
+#include "desk/DeskLog.h"
+#include "os/Platform.h"
+
+namespace od {
+
+inline constexpr const char* kSingleInstanceName = "B36B0C7A-FF8D-46CB-93D6-B2623AB54BFB";
+inline constexpr const char* kAlreadyRunning = "Bu Yazılım Sistemde Açık Durumda.!";
+inline constexpr const char* kCannotConnect = "Servinek Veri Tabanına Bağlanılamadı.!";
+inline constexpr const char* kSplashFile = "SplashScreen.PNG";
+
+// The marker of a running desk; null after telling the user that another copy runs.
+std::unique_ptr<IInstanceLock> TakeSingleInstance(ISingleInstance& instances, IDialogs& dialogs);
+
+// Opens connDB from the settings. On failure the reason goes to the log (the connection's
+// messages never hold the password), the user gets the plain message, and false returns.
+bool ConnectAtStart(TdmdPrj& dm, const SettingsStore& settings, DeskLog& log, IDialogs& dialogs);
+
+class MainShell {
+public:
+    static constexpr const char* kDefineBranches = "Lütfen Şube Tanımlarını Yapınız.!";
+    static constexpr const char* kCloseQuestion = "Uygulamayı Kapatmak İstiyor musunuz?";
+    static constexpr const char* kCloseRestaurantsQuestion =
+        "Restoranınızı Tüm Platformlarda Kapalı Duruma Getirmek İstiyor musunuz?";
+    static constexpr const char* kAccessPrompt = "Lütfen Şifreyi Giriniz";
+
+    MainShell(const SettingsStore& settings, TConnection& connection, IProcessApi& os, IDialogs& dialogs);
+
+    // LOGS in the program folder, then the head-office flag from the branch code.
+    void FormCreate();
+    // Process-wide: the courier list reads it.
+    static bool HeadOffice() { return headOffice_; }
+
+    bool BranchesDefined();
+    // The access-code dialog; true when the settings may open (right code, branches defined).
+    bool AskAccessCode();
+    // Clears the new-order marker, then brings the POS forward (message 3268) or starts it.
+    void SwitchToPos(WindowHandle ourMainWindow);
+    bool ConfirmClose() { return dialogs_.Confirm(kCloseQuestion); }
+    bool ConfirmCloseRestaurants() { return dialogs_.AskYesNo(kCloseRestaurantsQuestion); }
+
+private:
+    const SettingsStore& settings_;
+    TConnection& connection_;
+    IProcessApi& os_;
+    IDialogs& dialogs_;
+    static inline bool headOffice_ = false;
+};
+
+}  // namespace od

@@ -1,0 +1,59 @@
+#include "app/QtDialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace od {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const std::string& text,
+                                QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, kDialogCaption, Q(text), buttons, parent);
+    box.setStyleSheet("QLabel { font-size: 16px; } QPushButton { min-width: 110px; min-height: 44px; font-size: 15px; }");
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+}  // namespace
+
+QWidget* QtDialogs::Parent() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return parent_;
+}
+
+void QtDialogs::Information(const std::string& text) { Ask(Parent(), QMessageBox::Information, text, QMessageBox::Ok); }
+
+void QtDialogs::Error(const std::string& text) { Ask(Parent(), QMessageBox::Critical, text, QMessageBox::Ok); }
+
+bool QtDialogs::Confirm(const std::string& text) {
+    return Ask(Parent(), QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool QtDialogs::AskYesNo(const std::string& text) {
+    return Ask(Parent(), QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtDialogs::InputText(const std::string& caption, const std::string& prompt) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(Parent(), Q(caption), Q(prompt), QLineEdit::Normal, {}, &ok);
+    if (!ok) return std::nullopt;
+    return text.toStdString();
+}
+
+std::optional<std::string> QtDialogs::InputPassword(const std::string& caption, const std::string& prompt) {
+    QInputDialog dlg(Parent());
+    dlg.setWindowTitle(Q(caption));
+    dlg.setLabelText(Q(prompt));
+    dlg.setTextEchoMode(QLineEdit::Password);
+    dlg.setOkButtonText("OK");
+    dlg.setCancelButtonText("Cancel");
+    dlg.setObjectName("PasswordDlg");
+    dlg.setStyleSheet("QLabel, QLineEdit { font-size: 16px; } QPushButton { min-width: 100px; min-height: 40px; }");
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return dlg.textValue().toStdString();
+}
+
+}  // namespace od

@@ -1,0 +1,145 @@
+#include "app/TfrmMain.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "desk/DeskLook.h"
+#include "desk/TfrmOnlineSiparisler.h"
+
+namespace od {
+namespace {
+
+void SettingsPlaceholder(QWidget* parent) {
+    QDialog dlg(parent);
+    dlg.setObjectName("frmSettings");
+    dlg.setWindowTitle("Ayarlar");
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* text = new QLabel("Ayarlar penceresi bu sürümde henüz yok.", &dlg);
+    text->setStyleSheet("font-size: 16px;");
+    layout->addWidget(text);
+    auto* close = new QPushButton("Kapat", &dlg);
+    close->setMinimumHeight(48);
+    close->setStyleSheet(look::BigButtonStyle(look::kTeal));
+    QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::accept);
+    layout->addWidget(close);
+    dlg.resize(420, 160);
+    dlg.exec();
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(const DeskWindows& desk, MainShell& shell, QWidget* parent)
+    : QWidget(parent), openSettings(SettingsPlaceholder), desk_(desk), shell_(shell) {
+    setObjectName("frmMain");
+    setWindowTitle("Dorvik Sipariş");
+    setWindowFlag(Qt::FramelessWindowHint);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* sPanel1 = new QWidget(this);
+    sPanel1->setObjectName("sPanel1");
+    sPanel1->setFixedWidth(89);
+    sPanel1->setAttribute(Qt::WA_StyledBackground);
+    sPanel1->setStyleSheet(QString("#sPanel1 { background: %1; }"
+                                   " QPushButton { background: %1; color: white; border: none;"
+                                   " border-bottom: 1px solid rgba(255,255,255,60); font-size: 13px; font-weight: bold; }"
+                                   " QPushButton:hover, QPushButton:pressed, QPushButton:checked,"
+                                   " QPushButton:disabled { background: %1; color: white; }")
+                               .arg(look::kTeal));
+    auto* nav = new QVBoxLayout(sPanel1);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->setSpacing(0);
+    auto navButton = [&](const char* name, const char* caption, void (TfrmMain::*slot)()) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), sPanel1);
+        b->setObjectName(name);
+        b->setFixedHeight(80);
+        connect(b, &QPushButton::clicked, this, slot);
+        nav->addWidget(b);
+    };
+    navButton("btnSiparis", "Siparişler", &TfrmMain::btnSiparisClick);
+    navButton("btnServinek", "Servinek", &TfrmMain::btnServinekClick);
+    navButton("btnSettings", "Ayarlar", &TfrmMain::btnSettingsClick);
+    navButton("btnClose", "Kapat", &TfrmMain::btnCloseClick);
+    nav->addStretch(1);
+    layout->addWidget(sPanel1);
+
+    pnlClient_ = new QWidget(this);
+    pnlClient_->setObjectName("pnlClient");
+    auto* client = new QVBoxLayout(pnlClient_);
+    client->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pnlClient_, 1);
+
+    shell_.FormCreate();
+
+    Timer1_ = new QTimer(this);
+    Timer1_->setObjectName("Timer1");
+    Timer1_->setSingleShot(true);
+    Timer1_->setInterval(300);
+    connect(Timer1_, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+    Timer1_->start();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::Timer1Timer() {
+    // The second 300 ms the board waits is a timer too, so the window paints meanwhile.
+    QTimer::singleShot(300, this, &TfrmMain::btnSiparisClick);
+}
+
+void TfrmMain::btnSiparisClick() {
+    try {
+        if (!shell_.BranchesDefined()) return;
+        if (!board_) {
+            desk_.board.mainWindow = static_cast<WindowHandle>(winId());
+            board_ = new TfrmOnlineSiparisler(desk_, pnlClient_);
+            pnlClient_->layout()->addWidget(board_);
+        }
+        board_->show();
+    } catch (const std::exception& e) {
+        desk_.dialogs.Error(e.what());
+    }
+}
+
+void TfrmMain::btnServinekClick() {
+    try {
+        shell_.SwitchToPos(static_cast<WindowHandle>(winId()));
+    } catch (const std::exception& e) {
+        desk_.dialogs.Error(e.what());
+    }
+}
+
+void TfrmMain::btnSettingsClick() {
+    try {
+        if (!shell_.AskAccessCode()) return;
+        if (openSettings) openSettings(this);
+        if (board_) board_->UpdateRestaurantButtons();
+    } catch (const std::exception& e) {
+        desk_.dialogs.Error(e.what());
+    }
+}
+
+bool TfrmMain::FormCloseQuery() { return shell_.ConfirmClose(); }
+
+void TfrmMain::FormClose() {
+    if (!board_) return;
+    board_->RefreshTimer()->stop();
+    board_->SaveReg();
+    if (shell_.ConfirmCloseRestaurants()) board_->CloseOpenRestaurants();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+}  // namespace od

@@ -1,0 +1,47 @@
+#pragma once
+// The main window: the teal navigation bar and the client panel that hosts the
+// order board, opened by itself shortly after start.
+#include <QWidget>
+#include <functional>
+
+#include "app/MainShell.h"
+#include "desk/DeskWindows.h"
+
+class QPushButton;
+class QTimer;
+
+namespace od {
+
+class TfrmOnlineSiparisler;
+
+class TfrmMain final : public QWidget {
+    Q_OBJECT
+public:
+    TfrmMain(const DeskWindows& desk, MainShell& shell, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    TfrmOnlineSiparisler* Board() const { return board_; }
+    // What "Ayarlar" opens after the access code; an empty placeholder until settings windows exist.
+    std::function<void(QWidget* parent)> openSettings;
+
+    void Timer1Timer();
+    void btnSiparisClick();
+    void btnServinekClick();
+    void btnSettingsClick();
+    void btnCloseClick() { close(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool FormCloseQuery();
+    void FormClose();
+
+    DeskWindows desk_;
+    MainShell& shell_;
+    QWidget* pnlClient_ = nullptr;
+    TfrmOnlineSiparisler* board_ = nullptr;
+    QTimer* Timer1_ = nullptr;
+};
+
+}  // namespace od

@@ -1,0 +1,70 @@
+// The desk's entry: one copy per computer, an optional splash, the database
+// connection from the POS's settings, then the main window until it closes.
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <filesystem>
+#include <memory>
+
+#include "app/MainShell.h"
+#include "app/QtDialogs.h"
+#include "app/TfrmMain.h"
+#include "desk/DeskWindows.h"
+#include "integration/HttpTransport.h"
+
+int main(int argc, char* argv[]) {
+    using namespace od;
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Kelmora");
+    QApplication::setApplicationName("OrderDesk");
+    QtDialogs dialogs;
+
+    const auto programFolder = MakeSystemProgramFolder()->Folder();
+    InitSettings(programFolder);
+    const SettingsStore& settings = Settings();
+
+    auto instances = MakeSystemSingleInstance();
+    const auto instance = TakeSingleInstance(*instances, dialogs);
+    if (!instance) return 0;
+
+    std::unique_ptr<QLabel> splash;
+    if (const auto file = programFolder / kSplashFile; std::filesystem::exists(file)) {
+        QPixmap picture(QString::fromStdString(file.string()));
+        if (!picture.isNull()) {
+            splash = std::make_unique<QLabel>(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint);
+            splash->setWindowTitle("Splash Screen");
+            splash->setPixmap(picture);
+            splash->resize(picture.size());
+            if (const QScreen* screen = QGuiApplication::primaryScreen())
+                splash->move(screen->geometry().center() - splash->rect().center());
+            splash->show();
+            QApplication::processEvents();
+        }
+    }
+
+    SystemClock clock;
+    DeskLog log(programFolder, clock);
+    TdmdPrj dm;
+    if (!ConnectAtStart(dm, settings, log, dialogs)) {
+        splash.reset();
+        return 1;
+    }
+
+    CurlHttpTransport transport(CurlHttpTransport::OptionsFromSettings(settings));
+    PlatformClientFactory clients(TClientContext{settings, &dm.connDB, clock, transport, programFolder});
+    auto os = MakeSystemProcessApi();
+    auto sound = MakeSystemSound();
+    OrderBoard board(BoardServices{settings, dm.connDB, clock, *os, *sound, log, clients});
+    LoggingTicketPrinter printer([&board](const std::string& text) { board.Log(text); });
+    DeskWindows desk{board, settings, dm.connDB, *os, clients, dialogs, printer, log};
+    MainShell shell(settings, dm.connDB, *os, dialogs);
+
+    TfrmMain main(desk, shell);
+    dialogs.SetParent(&main);
+    main.showMaximized();
+    splash.reset();  // the main window's show ends the splash
+    const int rc = QApplication::exec();
+    board.Alert().JoinAll();
+    return rc;
+}

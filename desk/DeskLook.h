@@ -1,0 +1,29 @@
+#pragma once
+// The desk's shared look: state colours of the board and the detail window,
+// drawn platform badges, and the style of the large touch buttons.
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+#include <string>
+
+namespace od::look {
+
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline std::string S(const QString& s) { return s.toStdString(); }
+
+// States 0..4; other states keep the default colours (HasStateColour false).
+bool HasStateColour(int state);
+QColor StateBackground(int state);
+QColor StateText(int state);
+
+// A rounded badge in the platform's colour with its initials; grey with the number for
+// platforms the desk does not know. Closed restaurants are shown dimmed.
+QPixmap PlatformBadge(int platformType, int size, bool dimmed = false);
+
+inline constexpr const char* kTeal = "#1f8a8a";
+inline constexpr const char* kHeader = "#3D596D";
+
+// Style sheet of a large button in the given colour.
+QString BigButtonStyle(const QString& background, const QString& text = "white", int pixelSize = 17);
+
+}  // namespace od::look

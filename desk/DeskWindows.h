@@ -1,0 +1,28 @@
+#pragma once
+// What the desk's windows share: the board's core and the services every window
+// forwards to. Created once by the program entry (or a test) and borrowed by each window.
+#include "app/Dialogs.h"
+#include "desk/OrderBoard.h"
+#include "desk/OrderDetail.h"
+#include "desk/TicketPrinter.h"
+
+namespace od {
+
+struct DeskWindows {
+    OrderBoard& board;
+    const SettingsStore& settings;
+    TConnection& connection;
+    IProcessApi& os;
+    IPlatformClientFactory& clients;
+    IDialogs& dialogs;
+    ITicketPrinter& printer;
+    DeskLog& log;  // the board's log: the memo reads today's file and follows new lines
+
+    DetailServices Detail() const {
+        OrderBoard* b = &board;
+        return DetailServices{settings, connection, os, clients, dialogs,
+                              [b](const std::string& text) { b->Log(text); }, printer};
+    }
+};
+
+}  // namespace od

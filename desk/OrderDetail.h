@@ -1,0 +1,93 @@
+#pragma once
+// One stored platform order as the detail window works on it: header and lines
+// read from the POS database, the platform client that reports every state
+// change, the cancel reasons, and the hand-over to the POS. The window shows the
+// fields and forwards its buttons here.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Dialogs.h"
+#include "desk/OrderBoard.h"
+#include "desk/TicketPrinter.h"
+
+namespace od {
+
+struct DetailServices {
+    const SettingsStore& settings;
+    TConnection& connection;
+    IProcessApi& os;
+    IPlatformClientFactory& clients;
+    IDialogs& dialogs;
+    std::function<void(const std::string&)> log;  // the board's Log
+    ITicketPrinter& printer;
+};
+
+// A row of the lines grid (options follow their line as rows of their own).
+struct OrderDetailLine {
+    int no = 0;
+    std::string name, quantity, portion, price, total, productId;
+};
+
+// "1.234,50": thousands grouped with '.', two decimals after ','.
+std::string FormatMoneyTr(Currency value);
+
+class OrderDetail {
+public:
+    static constexpr const char* kOnlyWaiting =
+        "Sadece Bekliyor Durumundaki Siparişler Hazırlanıyor Durumuna Alınabilirler.!";
+    static constexpr const char* kCloseQuestion =
+        "Sipariş Servinek Tarafında Teslim Edildi Duruma Getirilecektir.\r\n\r\nDevam Etmek İstiyor musunuz?";
+    static constexpr const char* kAlreadyHandedOver = "Evrak Servineke Aktarılmış. Tekrar Aktarılamaz.!";
+    static constexpr const char* kNotSend = "NOTSEND";
+
+    // Reads the order row, its lines and creates the platform client. Database errors are raised.
+    OrderDetail(DetailServices services, std::string siparisId, std::string siparisOrderId);
+    ~OrderDetail();
+    OrderDetail(const OrderDetail&) = delete;
+    OrderDetail& operator=(const OrderDetail&) = delete;
+
+    // Fields as the window shows them.
+    std::string SiparisID, SiparisOrderId, DeliveryType;
+    int PlatformType = -1;
+    int FSiparisDurumu = 0;
+    std::string Tarih, OdemeSekli, AdSoyad, Telefon, Adres, Aciklama, Durum, KuryeAdi, SiparisNo, SubeId;
+    Currency Tutar;
+    bool HandedOver = false;  // POSFISID set
+    std::vector<OrderDetailLine> Lines;
+    std::string OrderProductIds;  // "\"a\",\"b\"" in line order
+    bool YolEnabled = true;       // off for a Yemeksepeti order delivered by the platform
+
+    // Null for platforms without a client.
+    TSiparisEntegrasyon* OrderClient() { return client_.get(); }
+    void ShowOrderState(int state) { FSiparisDurumu = state; }
+
+    // The state actions; true when the new state was recorded (the window then repaints).
+    bool Hazir();
+    bool CouriersDefined();
+    bool Yol(const std::string& courierName);
+    // viaCloseMenu: "Siparişi Kapat", which asks first and records the state without the platform.
+    bool Teslim(bool viaCloseMenu);
+    // nullopt when the platform could not give them (logged).
+    std::optional<std::vector<TCancelReason>> CancelReasons();
+    // Empty reason id: nothing happens.
+    bool Cancel(const std::string& reasonId, const std::string& reasonText);
+    // SIPARISID for the POS, then the POS forward or started. False when it was already handed over.
+    bool HandOver();
+
+    void PrintOrder() { services_.printer.PrintOrder(SiparisID); }
+    void PrintKitchenGroups() { services_.printer.PrintKitchenGroups(SiparisID); }
+    void OpenDesigner(TicketTemplate t) { services_.printer.OpenDesigner(t, SiparisID); }
+
+private:
+    bool Change(TSiparisDurumu state, const std::string& kuryeAdi, const std::string& iptalId,
+                const std::string& iptalNedeni, const char* logPrefix);
+    void Load();
+
+    DetailServices services_;
+    std::unique_ptr<TSiparisEntegrasyon> client_;
+};
+
+}  // namespace od

@@ -1,0 +1,117 @@
+#include "desk/OrderListModel.h"
+
+#include <charconv>
+
+#include "desk/DeskLook.h"
+#include "desk/OrderDetail.h"
+
+namespace od {
+namespace {
+
+int WholeOrZero(const std::string& text) {
+    int v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc{} && ptr == text.data() + text.size() ? v : 0;
+}
+
+}  // namespace
+
+const std::vector<OrderListModel::Column>& OrderListModel::Columns() {
+    static const std::vector<Column> columns{
+        {"TIPIMAGE", ""},
+        {"CUSTOMERNAME", "Müşteri Adı"},
+        {"DELIVERYTIME", "Sipariş Zamanı"},
+        {"STATEDESCRIPTION", "Sipariş Durumu"},
+        {"CUSTOMERPHONE", "Telefon"},
+        {"ORDERTOTAL", "Tutar"},
+        {"VADDRESS", "Adres"},
+        {"SUBEADI", "Şube Adı"},
+        {"REGION", "İlçe"},
+        {"CITY", "İl"},
+        {"PAYMENTMETHOD", "Ödeme Şekli"},
+        {"KURYEADI", "Kurye"},
+        {"VPAYMENTNOTE", "Açıklama"},
+        {"CONFIRMATIONID", "Sipariş No"},
+    };
+    return columns;
+}
+
+void OrderListModel::SetRows(const ResultSet& rows) {
+    beginResetModel();
+    rows_ = rows;
+    endResetModel();
+}
+
+QString OrderListModel::Text(int row, const char* field) const {
+    if (rows_.ColumnIndex(field) < 0) return {};
+    return look::Q(rows_.Value(static_cast<std::size_t>(row), field).AsString());
+}
+
+int OrderListModel::RowOfId(const QString& id) const {
+    for (int r = 0; r < rowCount(); ++r)
+        if (Text(r, "ID") == id) return r;
+    return -1;
+}
+
+QString OrderListModel::Sum() const {
+    Currency sum;
+    if (rows_.ColumnIndex("ORDERTOTAL") >= 0)
+        for (std::size_t r = 0; r < rows_.RowCount(); ++r) {
+            const DbValue& v = rows_.Value(r, "ORDERTOTAL");
+            if (!v.IsNull()) sum += v.AsCurrency();
+        }
+    return look::Q(FormatMoneyTr(sum));
+}
+
+int OrderListModel::Count() const {
+    int n = 0;
+    if (rows_.ColumnIndex("CUSTOMERPHONE") >= 0)
+        for (std::size_t r = 0; r < rows_.RowCount(); ++r)
+            if (!rows_.Value(r, "CUSTOMERPHONE").IsNull()) ++n;
+    return n;
+}
+
+int OrderListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.RowCount());
+}
+
+int OrderListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(Columns().size());
+}
+
+QVariant OrderListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const int row = index.row();
+    const std::string field = Columns()[static_cast<std::size_t>(index.column())].field;
+    if (role == kIdRole) return Text(row, "ID");
+    if (role == kOrderIdRole) return Text(row, "ORDERID");
+
+    if (field == "TIPIMAGE") {
+        if (role != Qt::DecorationRole) return {};
+        const int type = WholeOrZero(Text(row, "PLATFORMTYPE").toStdString());
+        auto it = badges_.find(type);
+        if (it == badges_.end()) it = badges_.emplace(type, look::PlatformBadge(type, 26)).first;
+        return it->second;
+    }
+    if (field == "STATEDESCRIPTION" && (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {
+        const int state = WholeOrZero(Text(row, "ORDERSTATE").toStdString());
+        if (!look::HasStateColour(state)) return {};
+        return role == Qt::BackgroundRole ? look::StateBackground(state) : look::StateText(state);
+    }
+    if (role == Qt::TextAlignmentRole && field == "ORDERTOTAL")
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    if (rows_.ColumnIndex(field) < 0) return {};
+    const DbValue& v = rows_.Value(static_cast<std::size_t>(row), field);
+    if (v.IsNull()) return QString();
+    if (field == "ORDERTOTAL") return look::Q(FormatMoneyTr(v.AsCurrency()));
+    if (field == "DELIVERYTIME") return look::Q(FormatTurkish(v.AsDateTime()));
+    return look::Q(v.AsString());
+}
+
+QVariant OrderListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return QString::fromUtf8(Columns()[static_cast<std::size_t>(section)].caption);
+}
+
+}  // namespace od

@@ -1,0 +1,43 @@
+#pragma once
+// The board's grid: the order list rows in the board's columns, with the state
+// colours and the platform badges.
+#include <QAbstractTableModel>
+#include <QPixmap>
+#include <map>
+
+#include "pos/Database.h"
+
+namespace od {
+
+class OrderListModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kIdRole = Qt::UserRole + 1;
+    static constexpr int kOrderIdRole = Qt::UserRole + 2;
+
+    struct Column {
+        const char* field;
+        const char* caption;
+    };
+    static const std::vector<Column>& Columns();
+
+    explicit OrderListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    void SetRows(const ResultSet& rows);
+    // Row of the order with this ID; -1 when it is not listed.
+    int RowOfId(const QString& id) const;
+    QString Sum() const;  // footer: "0,.#0" of ORDERTOTAL
+    int Count() const;    // footer: rows with a phone
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QString Text(int row, const char* field) const;
+    ResultSet rows_;
+    mutable std::map<int, QPixmap> badges_;
+};
+
+}  // namespace od

@@ -1,0 +1,412 @@
+#include "desk/TfrmOnlineSiparisDetayi.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "desk/DeskLook.h"
+#include "lookup/TfrmKuryeTanimlari.h"
+
+namespace od {
+namespace {
+
+QLineEdit* ReadOnlyField(QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    e->setMinimumHeight(34);
+    return e;
+}
+
+QLabel* Caption(QWidget* parent, const char* text) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setStyleSheet("font-weight: bold; color: #33434d;");
+    return l;
+}
+
+}  // namespace
+
+TfrmOnlineSiparisDetayi::TfrmOnlineSiparisDetayi(const DeskWindows& desk, const std::string& ASiparisID,
+                                                 const std::string& ASiparisOrderId, bool AIsOtomatik,
+                                                 QWidget* parent)
+    : QDialog(parent), desk_(desk) {
+    detail_ = std::make_unique<OrderDetail>(desk_.Detail(), ASiparisID, ASiparisOrderId);
+    BuildWindow();
+    FillFields();
+    tmrOtomatik_ = new QTimer(this);
+    tmrOtomatik_->setObjectName("tmrOtomatik");
+    tmrOtomatik_->setSingleShot(true);
+    tmrOtomatik_->setInterval(1000);
+    connect(tmrOtomatik_, &QTimer::timeout, this, &TfrmOnlineSiparisDetayi::tmrOtomatikTimer);
+    if (AIsOtomatik) tmrOtomatik_->start();
+}
+
+TfrmOnlineSiparisDetayi::~TfrmOnlineSiparisDetayi() = default;
+
+void TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(const DeskWindows& desk, int SiparisID, const std::string& OrderId,
+                                                    QWidget* parent) {
+    TfrmOnlineSiparisDetayi window(desk, std::to_string(SiparisID), OrderId, true, parent);
+    window.exec();
+}
+
+void TfrmOnlineSiparisDetayi::BuildWindow() {
+    setObjectName("frmOnlineSiparisDetayi");
+    setWindowTitle("Sipariş Detayları");
+    resize(984, 661);
+    setStyleSheet("QLineEdit, QPlainTextEdit { font-size: 15px; background: #f7f9fa; border: 1px solid #c8d0d5;"
+                  " border-radius: 4px; padding: 2px 6px; }"
+                  " QLabel { font-size: 14px; }"
+                  " QTableWidget { font-size: 15px; } QHeaderView::section { font-weight: bold; font-size: 14px;"
+                  " padding: 6px; background: #e4eaee; border: none; border-right: 1px solid #c8d0d5; }");
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+    auto* left = new QVBoxLayout;
+    outer->addLayout(left, 1);
+
+    // Header: badge and the order's fields.
+    auto* header = new QWidget(this);
+    header->setObjectName("pnlHeader");
+    header->setFixedHeight(192);
+    auto* grid = new QGridLayout(header);
+    grid->setContentsMargins(0, 0, 0, 0);
+    sImage1_ = new QLabel(header);
+    sImage1_->setObjectName("sImage1");
+    sImage1_->setFixedSize(72, 72);
+    grid->addWidget(sImage1_, 0, 0, 3, 1, Qt::AlignTop);
+    edtAdSoyad_ = ReadOnlyField(header, "edtAdSoyad");
+    edtTelefon_ = ReadOnlyField(header, "edtTelefon");
+    edtDurum_ = ReadOnlyField(header, "edtDurum");
+    edtOdemeSekli_ = ReadOnlyField(header, "edtOdemeSekli");
+    edtKuryeAdi_ = ReadOnlyField(header, "edtKuryeAdi");
+    edtTarih_ = ReadOnlyField(header, "edtTarih");
+    edtAdres_ = new QPlainTextEdit(header);
+    edtAdres_->setObjectName("edtAdres");
+    edtAdres_->setReadOnly(true);
+    edtAciklama_ = new QPlainTextEdit(header);
+    edtAciklama_->setObjectName("edtAciklama");
+    edtAciklama_->setReadOnly(true);
+    grid->addWidget(Caption(header, "Müşteri Adı"), 0, 1);
+    grid->addWidget(edtAdSoyad_, 0, 2);
+    grid->addWidget(Caption(header, "Telefon"), 0, 3);
+    grid->addWidget(edtTelefon_, 0, 4);
+    grid->addWidget(Caption(header, "Durumu"), 1, 1);
+    grid->addWidget(edtDurum_, 1, 2);
+    grid->addWidget(Caption(header, "Ödeme Şekli"), 1, 3);
+    grid->addWidget(edtOdemeSekli_, 1, 4);
+    grid->addWidget(Caption(header, "Kurye Adı "), 2, 1);
+    grid->addWidget(edtKuryeAdi_, 2, 2);
+    grid->addWidget(Caption(header, "Sipariş Tarihi"), 2, 3);
+    grid->addWidget(edtTarih_, 2, 4);
+    grid->addWidget(Caption(header, "Müşteri Adresi"), 3, 1, Qt::AlignTop);
+    grid->addWidget(edtAdres_, 3, 2);
+    grid->addWidget(Caption(header, "Açıklama"), 3, 3, Qt::AlignTop);
+    grid->addWidget(edtAciklama_, 3, 4);
+    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(4, 1);
+    QFont bold = edtDurum_->font();
+    bold.setBold(true);
+    edtDurum_->setFont(bold);
+    edtDurum_->setAlignment(Qt::AlignCenter);
+    left->addWidget(header);
+
+    // Lines.
+    grdSiparis_ = new QTableWidget(0, 7, this);
+    grdSiparis_->setObjectName("grdSiparis");
+    grdSiparis_->setHorizontalHeaderLabels({"No", "Ürün Adı", "Miktar", "Porsiyon", "Fiyat", "Tutar", ""});
+    grdSiparis_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdSiparis_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdSiparis_->verticalHeader()->hide();
+    grdSiparis_->verticalHeader()->setDefaultSectionSize(45);
+    grdSiparis_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    grdSiparis_->setColumnWidth(0, 50);
+    grdSiparis_->setColumnWidth(2, 80);
+    grdSiparis_->setColumnWidth(3, 90);
+    grdSiparis_->setColumnWidth(4, 100);
+    grdSiparis_->setColumnWidth(5, 100);
+    grdSiparis_->setColumnHidden(6, true);  // product id
+    left->addWidget(grdSiparis_, 1);
+
+    // Total bar.
+    auto* total = new QHBoxLayout;
+    chkServinek_ = new QCheckBox("Uygulamaya Aktarıldı", this);
+    chkServinek_->setObjectName("chkServinek");
+    chkServinek_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chkServinek_->setFocusPolicy(Qt::NoFocus);
+    chkServinek_->setStyleSheet("font-size: 15px;");
+    edtTutar_ = ReadOnlyField(this, "edtTutar");
+    edtTutar_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edtTutar_->setFixedWidth(160);
+    edtTutar_->setStyleSheet("font-size: 18px; font-weight: bold;");
+    auto* tutarCaption = Caption(this, "Sipariş Tutarı");
+    tutarCaption->setStyleSheet("font-size: 16px; font-weight: bold;");
+    total->addWidget(chkServinek_);
+    total->addStretch(1);
+    total->addWidget(tutarCaption);
+    total->addWidget(edtTutar_);
+    left->addLayout(total);
+
+    // Bottom bar: print buttons, order number, close.
+    bottomBar_ = new QWidget(this);
+    bottomBar_->setObjectName("pnlBottom");
+    auto* bottom = new QHBoxLayout(bottomBar_);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    auto bigButton = [this](const char* name, const char* caption, const QString& colour) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        b->setStyleSheet(look::BigButtonStyle(colour));
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        return b;
+    };
+    btnYazdir_ = bigButton("btnYazdir", "YAZDIR", "#3D596D");
+    btnMutfak_ = bigButton("btnMutfak", "MUTFAK (GRUP) YAZDIR", "#3D596D");
+    btnClose_ = bigButton("btnClose", "KAPAT", "#5b6b75");
+    lblSiparisNo_ = new QLabel(this);
+    lblSiparisNo_->setObjectName("lblSiparisNo");
+    lblSiparisNo_->setStyleSheet("font-size: 16px; font-weight: bold; color: #33434d;");
+    lblSiparisNo_->setAlignment(Qt::AlignCenter);
+    bottom->addWidget(btnYazdir_);
+    bottom->addWidget(btnMutfak_);
+    bottom->addWidget(lblSiparisNo_, 1);
+    bottom->addWidget(btnClose_);
+    left->addWidget(bottomBar_);
+
+    auto designerMenu = [this](QPushButton* button, const char* name, void (TfrmOnlineSiparisDetayi::*slot)()) {
+        auto* menu = new QMenu(button);
+        auto* item = menu->addAction("Yazdırma Dizaynı");
+        item->setObjectName(name);
+        connect(item, &QAction::triggered, this, slot);
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QWidget::customContextMenuRequested, this,
+                [button, menu](const QPoint& p) { menu->popup(button->mapToGlobal(p)); });
+    };
+    designerMenu(btnYazdir_, "D1", &TfrmOnlineSiparisDetayi::D1Click);
+    designerMenu(btnMutfak_, "MenuItem1", &TfrmOnlineSiparisDetayi::MenuItem1Click);
+
+    // State buttons.
+    auto* pnlButtons = new QWidget(this);
+    pnlButtons->setObjectName("pnlButtons");
+    pnlButtons->setFixedWidth(190);
+    auto* column = new QVBoxLayout(pnlButtons);
+    column->setContentsMargins(0, 0, 0, 0);
+    btnHazir_ = bigButton("btnHazir", "HAZIRLANIYOR", "#e07000");
+    btnYol_ = bigButton("btnYol", "HAZIRLANDI\n\nYOLA ÇIKTI", "#7000d8");
+    btnTeslim_ = bigButton("btnTeslim", "TESLİM EDİLDİ", "#356d6d");
+    btnIptal_ = bigButton("btnIptal", "İPTAL EDİLDİ", "#d01010");
+    btnAktar_ = bigButton("btnAktar", "SERVINEK'E\nAKTAR", "#1f6fb2");
+    for (auto* b : {btnHazir_, btnYol_, btnTeslim_, btnIptal_, btnAktar_}) column->addWidget(b);
+    column->addStretch(1);
+    outer->addWidget(pnlButtons);
+    designerMenu(btnTeslim_, "MenuItem2", &TfrmOnlineSiparisDetayi::MenuItem2Click);
+    btnTeslim_->findChild<QMenu*>()->actions().front()->setText("Siparişi Kapat");
+
+    connect(btnHazir_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnHazirClick);
+    connect(btnYol_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnYolClick);
+    connect(btnTeslim_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnTeslimClick);
+    connect(btnIptal_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnIptalClick);
+    connect(btnAktar_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnAktarClick);
+    connect(btnClose_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnCloseClick);
+    connect(btnYazdir_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnYazdirClick);
+    connect(btnMutfak_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnMutfakClick);
+
+    // Cancel panel, over everything while shown.
+    pnlCancel_ = new QFrame(this);
+    pnlCancel_->setObjectName("pnlCancel");
+    pnlCancel_->setStyleSheet("#pnlCancel { background: white; border: 3px solid #d01010; border-radius: 8px; }");
+    pnlCancel_->setFixedSize(620, 400);
+    auto* cancel = new QVBoxLayout(pnlCancel_);
+    grdCancel_ = new QTableWidget(0, 3, pnlCancel_);
+    grdCancel_->setObjectName("grdCancel");
+    grdCancel_->setHorizontalHeaderLabels({"No", "İPTAL NEDENLERİ", ""});
+    grdCancel_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdCancel_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdCancel_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdCancel_->verticalHeader()->hide();
+    grdCancel_->verticalHeader()->setDefaultSectionSize(40);
+    grdCancel_->setColumnWidth(0, 50);
+    grdCancel_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    grdCancel_->setColumnHidden(2, true);  // reason id
+    cancel->addWidget(grdCancel_, 1);
+    auto* cancelButtons = new QHBoxLayout;
+    auto* sBitBtn2 = new QPushButton("TAMAM - SİPARİŞİ İPTAL ET", pnlCancel_);
+    sBitBtn2->setObjectName("sBitBtn2");
+    sBitBtn2->setStyleSheet(look::BigButtonStyle("#d01010"));
+    sBitBtn2->setMinimumHeight(56);
+    auto* sBitBtn1 = new QPushButton("VAZGEÇ", pnlCancel_);
+    sBitBtn1->setObjectName("sBitBtn1");
+    sBitBtn1->setStyleSheet(look::BigButtonStyle("#5b6b75"));
+    sBitBtn1->setMinimumHeight(56);
+    cancelButtons->addWidget(sBitBtn2, 2);
+    cancelButtons->addWidget(sBitBtn1, 1);
+    cancel->addLayout(cancelButtons);
+    connect(sBitBtn2, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::sBitBtn2Click);
+    connect(sBitBtn1, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::sBitBtn1Click);
+    pnlCancel_->hide();
+}
+
+void TfrmOnlineSiparisDetayi::FillFields() {
+    const OrderDetail& d = *detail_;
+    sImage1_->setPixmap(look::PlatformBadge(d.PlatformType, 72));
+    edtTarih_->setText(look::Q(d.Tarih));
+    edtOdemeSekli_->setText(look::Q(d.OdemeSekli));
+    edtAdSoyad_->setText(look::Q(d.AdSoyad));
+    edtTelefon_->setText(look::Q(d.Telefon));
+    edtAdres_->setPlainText(look::Q(d.Adres));
+    edtAciklama_->setPlainText(look::Q(d.Aciklama));
+    edtTutar_->setText(look::Q(FormatMoneyTr(d.Tutar)));
+    lblSiparisNo_->setText(look::Q(d.SiparisNo));
+    edtKuryeAdi_->setText(look::Q(d.KuryeAdi));
+    chkServinek_->setChecked(d.HandedOver);
+    ShowOrderState(d.FSiparisDurumu);
+    btnYol_->setEnabled(d.YolEnabled);
+
+    grdSiparis_->setRowCount(static_cast<int>(d.Lines.size()));
+    for (std::size_t i = 0; i < d.Lines.size(); ++i) {
+        const OrderDetailLine& l = d.Lines[i];
+        const QStringList cells{QString::number(l.no), look::Q(l.name),    look::Q(l.quantity), look::Q(l.portion),
+                                look::Q(l.price),      look::Q(l.total),   look::Q(l.productId)};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c >= 2 && c <= 5) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grdSiparis_->setItem(static_cast<int>(i), c, item);
+        }
+    }
+}
+
+void TfrmOnlineSiparisDetayi::ShowOrderState(int state) {
+    detail_->ShowOrderState(state);
+    if (!look::HasStateColour(state)) return;
+    edtDurum_->setText(look::Q(std::string(SiparisDurumuText(static_cast<TSiparisDurumu>(state)))));
+    edtDurum_->setStyleSheet(QString("background: %1; color: %2; font-weight: bold; font-size: 16px;")
+                                 .arg(look::StateBackground(state).name(), look::StateText(state).name()));
+}
+
+void TfrmOnlineSiparisDetayi::Guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        desk_.dialogs.Error(e.what());
+    }
+}
+
+void TfrmOnlineSiparisDetayi::btnHazirClick() {
+    Guarded([&] {
+        if (detail_->Hazir()) ShowOrderState(detail_->FSiparisDurumu);
+    });
+}
+
+void TfrmOnlineSiparisDetayi::btnYolClick() {
+    Guarded([&] {
+        std::string courier;
+        if (detail_->CouriersDefined()) {
+            TfrmKuryeTanimlari list(desk_.connection, desk_.dialogs, this);
+            if (list.exec() == QDialog::Accepted) courier = list.AktifKuryeAdi;
+        }
+        if (!detail_->Yol(courier)) return;
+        ShowOrderState(detail_->FSiparisDurumu);
+        edtKuryeAdi_->setText(look::Q(courier));
+    });
+}
+
+void TfrmOnlineSiparisDetayi::btnTeslimClick() {
+    const bool viaClose = teslimTag_ == 1;
+    teslimTag_ = 0;
+    Guarded([&] {
+        if (detail_->Teslim(viaClose)) ShowOrderState(detail_->FSiparisDurumu);
+    });
+}
+
+void TfrmOnlineSiparisDetayi::MenuItem2Click() {
+    teslimTag_ = 1;
+    btnTeslimClick();
+}
+
+void TfrmOnlineSiparisDetayi::btnIptalClick() {
+    Guarded([&] {
+        const auto reasons = detail_->CancelReasons();
+        if (!reasons) return;
+        grdCancel_->clearSelection();
+        grdCancel_->setRowCount(static_cast<int>(reasons->size()));
+        for (std::size_t i = 0; i < reasons->size(); ++i) {
+            const int row = static_cast<int>(i);
+            grdCancel_->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+            grdCancel_->setItem(row, 1, new QTableWidgetItem(look::Q((*reasons)[i].Message())));
+            grdCancel_->setItem(row, 2, new QTableWidgetItem(look::Q((*reasons)[i].Id())));
+        }
+        grdCancel_->setCurrentItem(nullptr);
+        const int freeHeight = height() - pnlCancel_->height();
+        pnlCancel_->move((width() - pnlCancel_->width()) / 2, freeHeight / 3);
+        pnlCancel_->raise();
+        pnlCancel_->show();
+    });
+}
+
+void TfrmOnlineSiparisDetayi::sBitBtn2Click() {
+    const auto selected = grdCancel_->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return;
+    const int row = selected.front().row();
+    const std::string id = look::S(grdCancel_->item(row, 2)->text());
+    const std::string text = look::S(grdCancel_->item(row, 1)->text());
+    if (id.empty()) return;
+    Guarded([&] {
+        if (!detail_->Cancel(id, text)) return;
+        ShowOrderState(detail_->FSiparisDurumu);
+        pnlCancel_->hide();
+        accept();
+    });
+}
+
+void TfrmOnlineSiparisDetayi::sBitBtn1Click() { pnlCancel_->hide(); }
+
+void TfrmOnlineSiparisDetayi::btnAktarClick() {
+    Guarded([&] {
+        if (detail_->HandOver()) accept();
+    });
+}
+
+void TfrmOnlineSiparisDetayi::btnCloseClick() { reject(); }
+
+void TfrmOnlineSiparisDetayi::btnYazdirClick() {
+    Guarded([&] { detail_->PrintOrder(); });
+}
+
+void TfrmOnlineSiparisDetayi::D1Click() {
+    Guarded([&] { detail_->OpenDesigner(TicketTemplate::Order); });
+}
+
+void TfrmOnlineSiparisDetayi::btnMutfakClick() {
+    Guarded([&] { detail_->PrintKitchenGroups(); });
+}
+
+void TfrmOnlineSiparisDetayi::MenuItem1Click() {
+    Guarded([&] { detail_->OpenDesigner(TicketTemplate::KitchenGroups); });
+}
+
+void TfrmOnlineSiparisDetayi::tmrOtomatikTimer() {
+    tmrOtomatik_->stop();
+    btnMutfakClick();
+    accept();
+}
+
+void TfrmOnlineSiparisDetayi::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int fifth = height() / 5;
+    for (auto* b : {btnHazir_, btnYol_, btnTeslim_, btnIptal_, btnAktar_}) b->setFixedHeight(fifth - 12);
+    bottomBar_->setFixedHeight(fifth / 2);
+    if (pnlCancel_->isVisible())
+        pnlCancel_->move((width() - pnlCancel_->width()) / 2, (height() - pnlCancel_->height()) / 3);
+}
+
+}  // namespace od

@@ -1,0 +1,78 @@
+#pragma once
+// The order detail window: one stored order with its state buttons, cancel
+// panel, print buttons and the hand-over to the POS. Every button forwards to
+// OrderDetail; the window repaints only after a recorded change.
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "desk/DeskWindows.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QFrame;
+class QLabel;
+class QCheckBox;
+class QTimer;
+class QWidget;
+
+namespace od {
+
+class TfrmOnlineSiparisDetayi final : public QDialog {
+    Q_OBJECT
+public:
+    TfrmOnlineSiparisDetayi(const DeskWindows& desk, const std::string& ASiparisID, const std::string& ASiparisOrderId,
+                            bool AIsOtomatik, QWidget* parent = nullptr);
+    ~TfrmOnlineSiparisDetayi() override;
+
+    // A row just stored by a tick, with that platform's automatic printing on: shows the order,
+    // prints the kitchen tickets and closes after a second.
+    static void ShowOrderForAutoPrint(const DeskWindows& desk, int SiparisID, const std::string& OrderId,
+                                      QWidget* parent = nullptr);
+
+    OrderDetail& Detail() { return *detail_; }
+    void ShowOrderState(int state);
+
+    void btnHazirClick();
+    void btnYolClick();
+    void btnTeslimClick();
+    void MenuItem2Click();  // "Siparişi Kapat"
+    void btnIptalClick();
+    void sBitBtn2Click();   // confirm the cancellation
+    void sBitBtn1Click();   // "VAZGEÇ"
+    void btnAktarClick();
+    void btnCloseClick();
+    void btnYazdirClick();
+    void D1Click();
+    void btnMutfakClick();
+    void MenuItem1Click();
+    void tmrOtomatikTimer();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildWindow();
+    void FillFields();
+    // Runs an action; an unexpected error is shown like the program's default handler does.
+    void Guarded(const std::function<void()>& action);
+
+    DeskWindows desk_;
+    std::unique_ptr<OrderDetail> detail_;
+    int teslimTag_ = 0;
+    QLineEdit *edtAdSoyad_{}, *edtTelefon_{}, *edtDurum_{}, *edtOdemeSekli_{}, *edtKuryeAdi_{}, *edtTarih_{},
+        *edtTutar_{};
+    QPlainTextEdit *edtAdres_{}, *edtAciklama_{};
+    QLabel *sImage1_{}, *lblSiparisNo_{};
+    QCheckBox* chkServinek_{};
+    QTableWidget *grdSiparis_{}, *grdCancel_{};
+    QPushButton *btnHazir_{}, *btnYol_{}, *btnTeslim_{}, *btnIptal_{}, *btnAktar_{}, *btnYazdir_{}, *btnMutfak_{},
+        *btnClose_{};
+    QWidget* bottomBar_{};
+    QFrame* pnlCancel_{};
+    QTimer* tmrOtomatik_{};
+};
+
+}  // namespace od

@@ -1,0 +1,343 @@
+#include "desk/TfrmOnlineSiparisler.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "desk/DeskLook.h"
+#include "desk/OrderListModel.h"
+#include "desk/TfrmOnlineSiparisDetayi.h"
+
+namespace od {
+namespace {
+
+constexpr const char* kStateCaptions[5] = {"BEKLİYOR", "HAZIRLANIYOR", "YOLA ÇIKTI", "TESLİM EDİLDİ", "İPTAL EDİLDİ"};
+constexpr int kStorePlatformType[3] = {kPlatformGetirYemek, kPlatformYemekSepeti, kPlatformTrendyolYemek};
+constexpr const char* kStoreButtonNames[3] = {"btnGetirDukkan", "btnYemekSepetiDukkan", "btnTrendyolDukkan"};
+constexpr const char* kStoreNames[3] = {"Getir Yemek", "Yemeksepeti", "Trendyol Yemek"};
+
+}  // namespace
+
+TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
+    setObjectName("frmOnlineSiparisler");
+    setWindowTitle("Siparişler");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Header bar.
+    auto* header = new QWidget(this);
+    header->setObjectName("AdvSmoothPanel1");
+    header->setFixedHeight(54);
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QString("#AdvSmoothPanel1 { background: %1; } QLabel, QCheckBox { color: white; }"
+                                  " QCheckBox { font-weight: bold; font-size: 13px; }"
+                                  " QCheckBox::indicator { width: 20px; height: 20px; }")
+                              .arg(look::kHeader));
+    auto* bar = new QHBoxLayout(header);
+    bar->setContentsMargins(20, 0, 0, 0);
+    bar->setSpacing(6);
+    auto* caption = new QLabel("SİPARİŞLER  -> KAYIT SAYISI : ", header);
+    caption->setStyleSheet("font-weight: bold; font-size: 19px;");
+    bar->addWidget(caption);
+    edtRecordCount_ = new QSpinBox(header);
+    edtRecordCount_->setObjectName("edtRecordCount");
+    edtRecordCount_->setRange(-999999, 999999);
+    edtRecordCount_->setValue(OrderBoard::kDefaultRecordCount);
+    edtRecordCount_->setMinimumSize(100, 38);
+    edtRecordCount_->setStyleSheet("font-weight: bold; font-size: 19px;");
+    edtRecordCount_->installEventFilter(this);
+    bar->addWidget(edtRecordCount_);
+    bar->addStretch(1);
+    for (int i = 0; i < 5; ++i) {
+        chk_[i] = new QCheckBox(QString::fromUtf8(kStateCaptions[i]), header);
+        chk_[i]->setObjectName(QString("chk%1").arg(i));
+        chk_[i]->setProperty("tag", i);
+        chk_[i]->setChecked(desk_.board.stateFilter[static_cast<std::size_t>(i)]);
+        chk_[i]->setFixedWidth(i == 1 || i == 3 ? 150 : 120);
+        connect(chk_[i], &QCheckBox::clicked, this, &TfrmOnlineSiparisler::chk2Click);
+        bar->addWidget(chk_[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QToolButton(header);
+        b->setObjectName(kStoreButtonNames[i]);
+        b->setFixedSize(70, 54);
+        b->setIconSize(QSize(30, 30));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setCheckable(true);
+        btnDukkan_[i] = b;
+        bar->addWidget(b);
+    }
+    connect(btnDukkan_[0], &QToolButton::clicked, this, &TfrmOnlineSiparisler::btnGetirDukkanClick);
+    connect(btnDukkan_[1], &QToolButton::clicked, this, &TfrmOnlineSiparisler::btnYemekSepetiDukkanClick);
+    connect(btnDukkan_[2], &QToolButton::clicked, this, &TfrmOnlineSiparisler::btnTrendyolDukkanClick);
+    layout->addWidget(header);
+
+    // Grid.
+    model_ = new OrderListModel(this);
+    grdSiparis_ = new QTableView(this);
+    grdSiparis_->setObjectName("grdSiparis");
+    grdSiparis_->setModel(model_);
+    grdSiparis_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdSiparis_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdSiparis_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdSiparis_->setAlternatingRowColors(true);
+    grdSiparis_->setWordWrap(false);
+    grdSiparis_->verticalHeader()->hide();
+    grdSiparis_->verticalHeader()->setDefaultSectionSize(31);
+    grdSiparis_->horizontalHeader()->setFixedHeight(40);
+    grdSiparis_->horizontalHeader()->setSectionsMovable(true);
+    grdSiparis_->horizontalHeader()->setHighlightSections(false);
+    grdSiparis_->setColumnWidth(0, 31);
+    grdSiparis_->setStyleSheet("QTableView { font-size: 14px; selection-background-color: #cfe3ef;"
+                               " selection-color: black; gridline-color: #d5dde2; }"
+                               " QHeaderView::section { background: #e4eaee; font-weight: bold; font-size: 14px;"
+                               " border: none; border-right: 1px solid #c8d0d5; padding: 4px; }");
+    connect(grdSiparis_, &QTableView::doubleClicked, this, &TfrmOnlineSiparisler::mnuSiparisDetayClick);
+    layout->addWidget(grdSiparis_, 1);
+    emptyText_ = new QLabel("<Gösterilecek Veri Bulunamadı>", grdSiparis_->viewport());
+    emptyText_->setObjectName("lblEmpty");
+    emptyText_->setStyleSheet("color: #777; font-size: 15px;");
+    emptyText_->setTextFormat(Qt::PlainText);
+
+    auto* popSiparis = new QMenu(this);
+    popSiparis->setObjectName("popSiparis");
+    auto* mnuSiparisDetay = popSiparis->addAction("Siparis Detayı");
+    mnuSiparisDetay->setObjectName("mnuSiparisDetay");
+    mnuSiparisDetay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    mnuSiparisDetay->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(mnuSiparisDetay);
+    connect(mnuSiparisDetay, &QAction::triggered, this, &TfrmOnlineSiparisler::mnuSiparisDetayClick);
+    grdSiparis_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdSiparis_, &QWidget::customContextMenuRequested, this,
+            [this, popSiparis](const QPoint& p) { popSiparis->popup(grdSiparis_->viewport()->mapToGlobal(p)); });
+
+    lblFooter_ = new QLabel(this);
+    lblFooter_->setObjectName("lblFooter");
+    lblFooter_->setStyleSheet("background: #e4eaee; font-weight: bold; font-size: 15px; padding: 6px 12px;");
+    layout->addWidget(lblFooter_);
+
+    mmoLog_ = new QPlainTextEdit(this);
+    mmoLog_->setObjectName("mmoLog");
+    mmoLog_->setReadOnly(true);
+    mmoLog_->setFixedHeight(109);
+    mmoLog_->setStyleSheet("background: white; font-family: monospace; font-size: 12px;");
+    layout->addWidget(mmoLog_);
+
+    tmrRefresh_ = new QTimer(this);
+    tmrRefresh_->setObjectName("tmrRefresh");
+    tmrRefresh_->setInterval(10000);
+    connect(tmrRefresh_, &QTimer::timeout, this, &TfrmOnlineSiparisler::tmrRefreshTimer);
+
+    FormCreate();
+    tmrRefresh_->start();
+}
+
+TfrmOnlineSiparisler::~TfrmOnlineSiparisler() { desk_.board.autoPrint = nullptr; }
+
+void TfrmOnlineSiparisler::FormCreate() {
+    QPointer<QPlainTextEdit> memo = mmoLog_;
+    for (const std::string& line : desk_.log.ReadToday()) mmoLog_->appendPlainText(look::Q(line));
+    desk_.log.AddListener([memo](const std::string& line) {
+        if (memo) memo->appendPlainText(look::Q(line));
+    });
+    mmoLog_->verticalScrollBar()->setValue(mmoLog_->verticalScrollBar()->maximum());
+
+    DeskWindows desk = desk_;
+    QPointer<TfrmOnlineSiparisler> self = this;
+    desk_.board.autoPrint = [desk, self](int id, const std::string& orderId) {
+        TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(desk, id, orderId, self ? self->window() : nullptr);
+    };
+
+    try {
+        desk_.board.Start();
+    } catch (const std::exception& e) {
+        desk_.dialogs.Error(e.what());
+    }
+    edtRecordCount_->setValue(static_cast<int>(desk_.board.RecordCount()));
+    ShowRows();
+    UpdateRestaurantButtons();
+}
+
+void TfrmOnlineSiparisler::ShowRows() {
+    model_->SetRows(desk_.board.Rows());
+    emptyText_->setVisible(model_->rowCount() == 0);
+    emptyText_->adjustSize();
+    emptyText_->move((grdSiparis_->viewport()->width() - emptyText_->width()) / 2, 20);
+    lblFooter_->setText(QString("Toplam Tutar : %1        Sipariş Sayısı : %2").arg(model_->Sum()).arg(model_->Count()));
+}
+
+QString TfrmOnlineSiparisler::FocusedId() const {
+    const QModelIndex current = grdSiparis_->currentIndex();
+    return current.isValid() ? model_->data(current, OrderListModel::kIdRole).toString() : QString();
+}
+
+void TfrmOnlineSiparisler::ReloadKeepingFocus() {
+    const QString focused = FocusedId();
+    const int column = std::max(grdSiparis_->currentIndex().column(), 1);
+    grdSiparis_->setUpdatesEnabled(false);
+    try {
+        desk_.board.RefreshList();
+    } catch (...) {
+        ShowRows();
+        grdSiparis_->setUpdatesEnabled(true);
+        throw;
+    }
+    ShowRows();
+    // Back on the same order when it is still listed; otherwise no row is focused.
+    if (const int row = focused.isEmpty() ? -1 : model_->RowOfId(focused); row >= 0)
+        grdSiparis_->setCurrentIndex(model_->index(row, column));
+    grdSiparis_->setUpdatesEnabled(true);
+}
+
+void TfrmOnlineSiparisler::tmrRefreshTimer() {
+    tmrRefresh_->stop();
+    try {
+        const QString focused = FocusedId();
+        const int column = std::max(grdSiparis_->currentIndex().column(), 1);
+        grdSiparis_->setUpdatesEnabled(false);
+        desk_.board.Tick();  // reloads the list at its end
+        ShowRows();
+        if (const int row = focused.isEmpty() ? -1 : model_->RowOfId(focused); row >= 0)
+            grdSiparis_->setCurrentIndex(model_->index(row, column));
+        grdSiparis_->setUpdatesEnabled(true);
+    } catch (const std::exception& e) {
+        grdSiparis_->setUpdatesEnabled(true);
+        tmrRefresh_->start();
+        desk_.dialogs.Error(e.what());
+        return;
+    }
+    tmrRefresh_->start();
+}
+
+void TfrmOnlineSiparisler::chk2Click() {
+    for (int i = 0; i < 5; ++i) desk_.board.stateFilter[static_cast<std::size_t>(i)] = chk_[i]->isChecked();
+    try {
+        ReloadKeepingFocus();
+    } catch (const std::exception& e) {
+        desk_.dialogs.Error(e.what());
+    }
+}
+
+void TfrmOnlineSiparisler::edtRecordCountEnter() {
+    try {
+        desk_.board.EnterRecordCount(edtRecordCount_->value());
+        edtRecordCount_->setValue(static_cast<int>(desk_.board.RecordCount()));
+        ReloadKeepingFocus();
+    } catch (const std::exception& e) {
+        desk_.dialogs.Error(e.what());
+    }
+}
+
+void TfrmOnlineSiparisler::mnuSiparisDetayClick() {
+    desk_.board.Alert().StopCurrent();
+    const QModelIndex current = grdSiparis_->currentIndex();
+    if (!current.isValid()) return;
+    const std::string id = look::S(model_->data(current, OrderListModel::kIdRole).toString());
+    const std::string orderId = look::S(model_->data(current, OrderListModel::kOrderIdRole).toString());
+    if (id.empty()) return;
+    try {
+        TfrmOnlineSiparisDetayi detail(desk_, id, orderId, false, window());
+        detail.exec();
+    } catch (const std::exception& e) {
+        desk_.dialogs.Error(e.what());
+    }
+    desk_.board.Alert().ClearReference();
+    try {
+        ReloadKeepingFocus();
+    } catch (const std::exception& e) {
+        desk_.dialogs.Error(e.what());
+    }
+    tmrRefresh_->start();
+}
+
+QToolButton* TfrmOnlineSiparisler::RestaurantButton(StorePlatform p) const { return btnDukkan_[static_cast<int>(p)]; }
+
+void TfrmOnlineSiparisler::RestaurantClick(StorePlatform p) {
+    try {
+        desk_.board.RestaurantButtonClick(p);
+    } catch (const std::exception& e) {
+        desk_.dialogs.Error(e.what());
+    }
+    UpdateRestaurantButtons();
+}
+
+void TfrmOnlineSiparisler::CloseOpenRestaurants() {
+    desk_.board.CloseOpenRestaurants();
+    UpdateRestaurantButtons();
+}
+
+void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
+    for (int i = 0; i < 3; ++i) {
+        const auto p = static_cast<StorePlatform>(i);
+        QToolButton* b = btnDukkan_[i];
+        const bool open = desk_.board.RestaurantTag(p) == 1;
+        b->setVisible(desk_.board.RestaurantConfigured(p));
+        b->setChecked(open);
+        b->setProperty("tag", open ? 1 : 0);
+        b->setIcon(look::PlatformBadge(kStorePlatformType[i], 30, !open));
+        b->setText(open ? "AÇIK" : "KAPALI");
+        b->setToolTip(QString("%1 : %2").arg(QString::fromUtf8(kStoreNames[i]), open ? "Açık" : "Kapalı"));
+        b->setStyleSheet(open ? "QToolButton { background: #2e7d32; color: white; font-weight: bold; font-size: 11px;"
+                                " border: none; border-bottom: 4px solid #a5d6a7; }"
+                              : "QToolButton { background: #4a5e6b; color: #d0d6da; font-weight: bold; font-size: 11px;"
+                                " border: none; }");
+    }
+}
+
+void TfrmOnlineSiparisler::SaveReg() {
+    desk_.settings.Write(keys::kOrderBoardLayoutVersion, kLayoutVersion);
+    QSettings store;
+    store.setValue("frmOnlineSiparisler/header", grdSiparis_->horizontalHeader()->saveState());
+}
+
+void TfrmOnlineSiparisler::RestoreReg() {
+    if (desk_.settings.Read(keys::kOrderBoardLayoutVersion) != kLayoutVersion) return;
+    QSettings store;
+    const QByteArray state = store.value("frmOnlineSiparisler/header").toByteArray();
+    if (!state.isEmpty()) grdSiparis_->horizontalHeader()->restoreState(state);
+}
+
+void TfrmOnlineSiparisler::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!layoutRestored_) {
+        layoutRestored_ = true;
+        RestoreReg();
+    }
+}
+
+void TfrmOnlineSiparisler::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Shares of the grid's width, as the staff are used to them.
+    const int w = grdSiparis_->viewport()->width();
+    if (layoutRestored_ && desk_.settings.Read(keys::kOrderBoardLayoutVersion) == kLayoutVersion) return;
+    const std::pair<int, int> shares[] = {{1, 16}, {2, 12}, {3, 12}, {4, 10}, {5, 7}, {6, 26}};
+    for (const auto& [column, percent] : shares) grdSiparis_->setColumnWidth(column, w * percent / 100);
+    emptyText_->move((w - emptyText_->width()) / 2, 20);
+}
+
+bool TfrmOnlineSiparisler::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edtRecordCount_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            edtRecordCountEnter();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace od

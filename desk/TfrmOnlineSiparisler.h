@@ -1,0 +1,75 @@
+#pragma once
+// The order board window: header with the record count, the state filters and
+// the restaurant buttons; the order grid with its footer; the log memo. The
+// ten-second timer drives OrderBoard::Tick; every other event forwards to the
+// board's core as well.
+#include <QWidget>
+
+#include "desk/DeskWindows.h"
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QSpinBox;
+class QTableView;
+class QTimer;
+class QToolButton;
+
+namespace od {
+
+class OrderListModel;
+
+class TfrmOnlineSiparisler final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kLayoutVersion = "1";
+
+    TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* parent = nullptr);
+    ~TfrmOnlineSiparisler() override;
+
+    OrderBoard& Board() { return desk_.board; }
+    // The grid layout (column order, widths, visibility) for this user, and its version.
+    void SaveReg();
+    void RestoreReg();
+    // Restaurant buttons shown for configured platforms, in their open or closed look.
+    void UpdateRestaurantButtons();
+    void CloseOpenRestaurants();
+
+    void tmrRefreshTimer();
+    void chk2Click();
+    void edtRecordCountEnter();
+    void mnuSiparisDetayClick();
+    void btnGetirDukkanClick() { RestaurantClick(StorePlatform::GetirYemek); }
+    void btnYemekSepetiDukkanClick() { RestaurantClick(StorePlatform::YemekSepeti); }
+    void btnTrendyolDukkanClick() { RestaurantClick(StorePlatform::TrendyolYemek); }
+
+    // The reload after a tick or a closed detail window: the focused order stays focused.
+    void ReloadKeepingFocus();
+    QString FocusedId() const;
+    QTimer* RefreshTimer() const { return tmrRefresh_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate();
+    void ShowRows();
+    void RestaurantClick(StorePlatform p);
+    QToolButton* RestaurantButton(StorePlatform p) const;
+
+    DeskWindows desk_;
+    OrderListModel* model_ = nullptr;
+    QTableView* grdSiparis_ = nullptr;
+    QLabel* emptyText_ = nullptr;
+    QLabel* lblFooter_ = nullptr;
+    QPlainTextEdit* mmoLog_ = nullptr;
+    QSpinBox* edtRecordCount_ = nullptr;
+    QCheckBox* chk_[5] = {};
+    QToolButton* btnDukkan_[3] = {};
+    QTimer* tmrRefresh_ = nullptr;
+    bool layoutRestored_ = false;
+};
+
+}  // namespace od
