@@ -15,9 +15,11 @@ inline constexpr SettingKey kHttpTimeout{sections::kServinek, "HTTPTIMEOUT", "50
 inline constexpr SettingKey kHttpCaBundle{sections::kServinek, "CABUNDLE", ""};
 
 // The relay that fronts Getir Yemek: plain HTTP on port 4143, no trailing slash.
-inline constexpr SettingKey kGetirRelayUrl{sections::kGetirYemek, "RELAYURL", "http://relay.kelmora.com.tr:4143"};
+inline constexpr SettingKey kGetirRelayUrl{sections::kGetirYemek, "RELAYURL",
+                                           "http://relay.kelmora.com.tr:4143"};
 // The fixed key the relay expects in "x-api-key".
-inline constexpr SettingKey kGetirRelayKey{sections::kGetirYemek, "RELAYKEY", "Tk4wRbn2QeLzx9VhoPa7MuDs3YcJf8"};
+inline constexpr SettingKey kGetirRelayKey{sections::kGetirYemek, "RELAYKEY",
+                                           "Tk4wRbn2QeLzx9VhoPa7MuDs3YcJf8"};
 
 // Base address of the Trendyol Yemek supplier API, without "/mealgw/...".
 inline constexpr SettingKey kTrendyolApiUrl{sections::kTrendyolYemek, "APIURL", "https://api.trendyol.com"};

@@ -29,7 +29,8 @@ void GlobalInit() {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -63,7 +64,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         const auto code = line.find(' ');
         if (code != std::string_view::npos) {
             const auto text = line.find(' ', code + 1);
-            if (text != std::string_view::npos) ex->response.statusText = std::string(Trim(line.substr(text + 1)));
+            if (text != std::string_view::npos)
+                ex->response.statusText = std::string(Trim(line.substr(text + 1)));
         }
         return size * count;
     }
@@ -92,7 +94,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
 }
 
 bool HasHeader(const HttpHeaders& headers, std::string_view name) {
-    return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return EqualsNoCase(h.first, name); });
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& h) { return EqualsNoCase(h.first, name); });
 }
 
 }  // namespace
@@ -107,13 +110,16 @@ std::string CharsetOfContentType(std::string_view contentType) {
         const auto eq = param.find('=');
         if (eq == std::string_view::npos || !EqualsNoCase(Trim(param.substr(0, eq)), "charset")) continue;
         std::string_view value = Trim(param.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         return std::string(value);
     }
     return {};
 }
 
-CurlHttpTransport::CurlHttpTransport(HttpTransportOptions options) : options_(std::move(options)) { GlobalInit(); }
+CurlHttpTransport::CurlHttpTransport(HttpTransportOptions options) : options_(std::move(options)) {
+    GlobalInit();
+}
 
 HttpTransportOptions CurlHttpTransport::OptionsFromSettings(const SettingsStore& settings) {
     HttpTransportOptions o;
@@ -146,7 +152,8 @@ HttpResponse CurlHttpTransport::Send(const HttpRequestData& request) {
     };
     HeaderList headerList;
     try {
-        for (const auto& [name, value] : request.headers) add(value.empty() ? name + ";" : name + ": " + value);
+        for (const auto& [name, value] : request.headers)
+            add(value.empty() ? name + ";" : name + ": " + value);
         // Only the caller's headers go out: switch off the engine's own defaults.
         add("Expect:");
         if (!HasHeader(request.headers, "Accept")) add("Accept:");
@@ -186,7 +193,8 @@ HttpResponse CurlHttpTransport::Send(const HttpRequestData& request) {
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
         if (ex.timedOut || rc == CURLE_OPERATION_TIMEDOUT)
-            throw HttpError("İşlem zaman aşımına uğradı (" + std::to_string(options_.timeout.count()) + " ms)");
+            throw HttpError("İşlem zaman aşımına uğradı (" + std::to_string(options_.timeout.count()) +
+                            " ms)");
         throw HttpError(errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(rc)));
     }
     long status = 0;

@@ -16,7 +16,9 @@ constexpr std::string_view kRelayUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0;
 constexpr std::string_view kRateLimitText =
     "  [ErrorMessage : Sorgu Zaman Aşımı. Lütfen Bir Süre Bekleyip Tekrar Deneyiniz.!]";
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 std::optional<Json> ParseCompact(const std::string& text) {
     Json j = Json::parse(CompactJson(text), nullptr, false);
@@ -81,11 +83,16 @@ char32_t Fold(char32_t c) {
     if (c >= U'A' && c <= U'Z') return c + 32;
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
     switch (c) {
-        case 0x152: return 0x153;
-        case 0x160: return 0x161;
-        case 0x17D: return 0x17E;
-        case 0x178: return 0xFF;
-        default: return c;
+        case 0x152:
+            return 0x153;
+        case 0x160:
+            return 0x161;
+        case 0x17D:
+            return 0x17E;
+        case 0x178:
+            return 0xFF;
+        default:
+            return c;
     }
 }
 
@@ -94,7 +101,8 @@ void ReplaceAllNoCase(std::u32string& text, std::u32string_view pattern, std::u3
     std::size_t i = 0;
     while (i < text.size()) {
         bool match = i + pattern.size() <= text.size();
-        for (std::size_t k = 0; match && k < pattern.size(); ++k) match = Fold(text[i + k]) == Fold(pattern[k]);
+        for (std::size_t k = 0; match && k < pattern.size(); ++k)
+            match = Fold(text[i + k]) == Fold(pattern[k]);
         if (match) {
             out += replacement;
             i += pattern.size();
@@ -153,7 +161,8 @@ std::optional<std::u32string> RedecodeSingleCharUtf8(const std::u32string& in) {
             cp = ((c & 0x1F) << 6) | (in[i + 1] & 0x3F);
             i += 2;
         } else {
-            if (i + 2 >= in.size() || !continuation(in[i + 1]) || !continuation(in[i + 2])) return std::nullopt;
+            if (i + 2 >= in.size() || !continuation(in[i + 1]) || !continuation(in[i + 2]))
+                return std::nullopt;
             cp = ((c & 0x1F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
             i += 3;
         }
@@ -187,14 +196,18 @@ const Json& RequiredMember(const Json& v, std::string_view name, std::string_vie
     throw PlatformReplyError(msg);
 }
 
-std::string PrintedValue(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string PrintedValue(const Json& v) {
+    return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 std::string MemberText(const Json& v) {
     if (v.is_string()) return v.get_ref<const std::string&>();
     return RemoveQuotes(PrintedValue(v));
 }
 
-bool IsSet(const Json* v) { return v && !v->is_null(); }
+bool IsSet(const Json* v) {
+    return v && !v->is_null();
+}
 
 bool IsFilled(const Json* v, bool trim) {
     if (!IsSet(v)) return false;
@@ -202,7 +215,9 @@ bool IsFilled(const Json* v, bool trim) {
     return trim ? !TrimControl(text).empty() : !text.empty();
 }
 
-Currency MoneyOf(const Json& v) { return Currency::Parse(MemberText(v)).value_or(Currency{}); }
+Currency MoneyOf(const Json& v) {
+    return Currency::Parse(MemberText(v)).value_or(Currency{});
+}
 
 double RealOf(const Json& v) {
     std::string text = MemberText(v);
@@ -229,8 +244,8 @@ std::string UrlEncode(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~') {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
@@ -247,14 +262,17 @@ std::string Base64Encode(std::string_view bytes) {
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-        out += {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], kAlphabet[n & 63]};
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63],
+                kAlphabet[n & 63]};
     }
     if (i + 1 == bytes.size()) {
         const unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
         out += {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], '=', '='};
     } else if (i + 2 == bytes.size()) {
-        const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        const unsigned n =
+            (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
         out += {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], '='};
     }
     return out;
@@ -323,7 +341,8 @@ std::optional<Json> ClassifyRelayReply(std::string_view label, int status, std::
                 }
             } else if (Contains(responseStr, "\"message\"")) {
                 const Json* msg = FindMember(*result, "message");
-                if (msg && MemberText(*msg) != "OK") ErrorMessage = L + "  [ErrorMessage : " + MemberText(*msg) + "]";
+                if (msg && MemberText(*msg) != "OK")
+                    ErrorMessage = L + "  [ErrorMessage : " + MemberText(*msg) + "]";
             }
         } catch (const std::exception& e) {
             ErrorMessage = L + " JSon Parse Edilemedi. Hata : " + e.what();
@@ -342,7 +361,8 @@ std::optional<Json> ClassifyRelayReply(std::string_view label, int status, std::
         else
             ErrorMessage = ErrorCodeText(label, true, status, statusText, url, data);
     } catch (const std::exception&) {
-        ErrorMessage = ErrorCodeText(label, true, status, responseStr.empty() ? statusText : responseStr, url, data);
+        ErrorMessage =
+            ErrorCodeText(label, true, status, responseStr.empty() ? statusText : responseStr, url, data);
     }
     return std::nullopt;
 }
@@ -371,7 +391,8 @@ std::optional<Json> ClassifyDirectReply(std::string_view label, int status, std:
         else
             ErrorMessage = ErrorCodeText(label, true, status, statusText, url, data);
     } catch (const std::exception&) {
-        ErrorMessage = ErrorCodeText(label, true, status, responseStr.empty() ? statusText : responseStr, url, data);
+        ErrorMessage =
+            ErrorCodeText(label, true, status, responseStr.empty() ? statusText : responseStr, url, data);
     }
     return std::nullopt;
 }
@@ -381,27 +402,42 @@ std::optional<Json> ClassifyDirectReply(std::string_view label, int status, std:
 TSiparisEntegrasyon::TSiparisEntegrasyon(TClientContext context, bool ATest)
     : Test(ATest), context_(std::move(context)) {}
 
-std::optional<Json> TSiparisEntegrasyon::HttpRequest(const std::string&, const std::string&, const std::string&,
-                                                     const std::string&, const std::string&, std::string&,
-                                                     std::string&, bool) {
+std::optional<Json> TSiparisEntegrasyon::HttpRequest(const std::string&, const std::string&,
+                                                     const std::string&, const std::string&,
+                                                     const std::string&, std::string&, std::string&, bool) {
     return std::nullopt;
 }
 
-std::string TSiparisEntegrasyon::JsonToTurkish(const std::string&) { return {}; }
-std::string TSiparisEntegrasyon::GetToken() { return {}; }
-ResultPtr<TSiparisProduct> TSiparisEntegrasyon::GetProducts() { return nullptr; }
-ResultPtr<TOrder> TSiparisEntegrasyon::GetOrders() { return nullptr; }
+std::string TSiparisEntegrasyon::JsonToTurkish(const std::string&) {
+    return {};
+}
+std::string TSiparisEntegrasyon::GetToken() {
+    return {};
+}
+ResultPtr<TSiparisProduct> TSiparisEntegrasyon::GetProducts() {
+    return nullptr;
+}
+ResultPtr<TOrder> TSiparisEntegrasyon::GetOrders() {
+    return nullptr;
+}
 ResultPtr<std::string> TSiparisEntegrasyon::AcceptOrder(const std::string&, const std::string&, bool) {
     return nullptr;
 }
-ResultPtr<std::string> TSiparisEntegrasyon::OrderReceived(const std::string&) { return nullptr; }
-std::string TSiparisEntegrasyon::ChangeRestaurantStatus(bool) { return {}; }
-ResultPtr<TCancelReason> TSiparisEntegrasyon::CancelReasons(const std::string&) { return nullptr; }
+ResultPtr<std::string> TSiparisEntegrasyon::OrderReceived(const std::string&) {
+    return nullptr;
+}
+std::string TSiparisEntegrasyon::ChangeRestaurantStatus(bool) {
+    return {};
+}
+ResultPtr<TCancelReason> TSiparisEntegrasyon::CancelReasons(const std::string&) {
+    return nullptr;
+}
 
 ResultPtr<std::string> TSiparisEntegrasyon::ChangeStatus(int PlatformType, const std::string& Id,
-                                                         const std::string& OrderToken, TSiparisDurumu ASiparisDurumu,
-                                                         const std::string&, const std::string& KuryeAdi,
-                                                         const std::string&, const std::string& IptalNedeni,
+                                                         const std::string& OrderToken,
+                                                         TSiparisDurumu ASiparisDurumu, const std::string&,
+                                                         const std::string& KuryeAdi, const std::string&,
+                                                         const std::string& IptalNedeni,
                                                          const std::string& PosFisID) {
     if (!context_.connection) throw DbError("sipariş durumu kaydedilemedi: veritabanı bağlantısı yok");
     TStoredProc sp(*context_.connection, "SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE;1");
@@ -417,11 +453,10 @@ ResultPtr<std::string> TSiparisEntegrasyon::ChangeStatus(int PlatformType, const
     return nullptr;
 }
 
-std::optional<Json> TSiparisEntegrasyon::RelayHttpRequest(std::string_view label, const std::string& Url,
-                                                          const std::string& Data, const std::string& IslemTipi,
-                                                          const std::string& ATokenType, const std::string& AToken,
-                                                          std::string& ErrorMessage, std::string& ResponseStr,
-                                                          bool IsJsonRequest) {
+std::optional<Json> TSiparisEntegrasyon::RelayHttpRequest(
+    std::string_view label, const std::string& Url, const std::string& Data, const std::string& IslemTipi,
+    const std::string& ATokenType, const std::string& AToken, std::string& ErrorMessage,
+    std::string& ResponseStr, bool IsJsonRequest) {
     ErrorMessage.clear();
     ResponseStr.clear();
     HttpResponse reply;
@@ -445,10 +480,9 @@ std::optional<Json> TSiparisEntegrasyon::RelayHttpRequest(std::string_view label
     return ClassifyRelayReply(label, reply.status, reply.statusText, ResponseStr, Url, Data, ErrorMessage);
 }
 
-std::optional<Json> TSiparisEntegrasyon::DirectHttpRequest(std::string_view label, const std::string& Url,
-                                                           const std::string& Data, const std::string& IslemTipi,
-                                                           const std::string& userAgent, std::string& ErrorMessage,
-                                                           std::string& ResponseStr) {
+std::optional<Json> TSiparisEntegrasyon::DirectHttpRequest(
+    std::string_view label, const std::string& Url, const std::string& Data, const std::string& IslemTipi,
+    const std::string& userAgent, std::string& ErrorMessage, std::string& ResponseStr) {
     ErrorMessage.clear();
     ResponseStr.clear();
     HttpResponse reply;
@@ -468,8 +502,8 @@ std::optional<Json> TSiparisEntegrasyon::DirectHttpRequest(std::string_view labe
         };
         if (!userAgent.empty()) request.headers.emplace_back("User-Agent", userAgent);
         WriteTraceFile(kTrendyolRequestTrace, "Url : " + Url + "\nUserName:" + MaskSecret(UserName) +
-                                                  " PassWord : " + MaskSecret(PassWord) + "\nToken : " + Token +
-                                                  "\nData : " + Data);
+                                                  " PassWord : " + MaskSecret(PassWord) +
+                                                  "\nToken : " + Token + "\nData : " + Data);
         reply = context_.transport.Send(request);
         ResponseStr = DecodeReplyBody(reply.body, reply.charset);
         WriteTraceFile(kTrendyolResponseTrace, ResponseStr);

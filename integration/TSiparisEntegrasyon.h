@@ -65,14 +65,16 @@ public:
     virtual std::string GetToken();
     virtual ResultPtr<TSiparisProduct> GetProducts();
     virtual ResultPtr<TOrder> GetOrders();
-    virtual ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken, bool IsScheduled);
+    virtual ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken,
+                                               bool IsScheduled);
     virtual ResultPtr<std::string> OrderReceived(const std::string& Id);
     // Base version: records the state in the order row and returns none. Database errors
     // are not caught. Client versions report to the platform first.
-    virtual ResultPtr<std::string> ChangeStatus(int PlatformType, const std::string& Id, const std::string& OrderToken,
-                                                TSiparisDurumu ASiparisDurumu, const std::string& DeliveryType,
-                                                const std::string& KuryeAdi, const std::string& IptalId,
-                                                const std::string& IptalNedeni, const std::string& PosFisID);
+    virtual ResultPtr<std::string> ChangeStatus(int PlatformType, const std::string& Id,
+                                                const std::string& OrderToken, TSiparisDurumu ASiparisDurumu,
+                                                const std::string& DeliveryType, const std::string& KuryeAdi,
+                                                const std::string& IptalId, const std::string& IptalNedeni,
+                                                const std::string& PosFisID);
     virtual std::string ChangeRestaurantStatus(bool isOpen);
     virtual ResultPtr<TCancelReason> CancelReasons(const std::string& Id);
 
@@ -80,15 +82,17 @@ public:
 
 protected:
     // The relay variant (Yemeksepeti, Getir Yemek); label goes in front of every error text.
-    std::optional<Json> RelayHttpRequest(std::string_view label, const std::string& Url, const std::string& Data,
-                                         const std::string& IslemTipi, const std::string& ATokenType,
-                                         const std::string& AToken, std::string& ErrorMessage,
-                                         std::string& ResponseStr, bool IsJsonRequest);
+    std::optional<Json> RelayHttpRequest(std::string_view label, const std::string& Url,
+                                         const std::string& Data, const std::string& IslemTipi,
+                                         const std::string& ATokenType, const std::string& AToken,
+                                         std::string& ErrorMessage, std::string& ResponseStr,
+                                         bool IsJsonRequest);
     // The direct variant (Trendyol Yemek): Basic authorisation, request trace with the
     // secrets masked; userAgent is sent only when not empty.
-    std::optional<Json> DirectHttpRequest(std::string_view label, const std::string& Url, const std::string& Data,
-                                          const std::string& IslemTipi, const std::string& userAgent,
-                                          std::string& ErrorMessage, std::string& ResponseStr);
+    std::optional<Json> DirectHttpRequest(std::string_view label, const std::string& Url,
+                                          const std::string& Data, const std::string& IslemTipi,
+                                          const std::string& userAgent, std::string& ErrorMessage,
+                                          std::string& ResponseStr);
     // Replaces a file of the program folder with text, lines ended by CR LF.
     void WriteTraceFile(std::string_view fileName, std::string_view text) const;
     // The token test every caller applies: an error text, or nullopt when the token is usable.

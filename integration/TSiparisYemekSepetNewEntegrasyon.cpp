@@ -1,7 +1,7 @@
 #include "integration/TSiparisYemekSepetNewEntegrasyon.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 
 #include "settings/untGeneral.h"
 
@@ -54,13 +54,14 @@ TSiparisYemekSepetNewEntegrasyon::TSiparisYemekSepetNewEntegrasyon(TClientContex
     Url = Context().settings.Read(keys::kYemekSepetiApiUrl);
 }
 
-void TSiparisYemekSepetNewEntegrasyon::ResetTokenCache() { Cache() = {}; }
+void TSiparisYemekSepetNewEntegrasyon::ResetTokenCache() {
+    Cache() = {};
+}
 
-std::optional<Json> TSiparisYemekSepetNewEntegrasyon::HttpRequest(const std::string& AUrl, const std::string& Data,
-                                                                  const std::string& IslemTipi,
-                                                                  const std::string& ATokenType,
-                                                                  const std::string& AToken, std::string& ErrorMessage,
-                                                                  std::string& ResponseStr, bool IsJsonRequest) {
+std::optional<Json> TSiparisYemekSepetNewEntegrasyon::HttpRequest(
+    const std::string& AUrl, const std::string& Data, const std::string& IslemTipi,
+    const std::string& ATokenType, const std::string& AToken, std::string& ErrorMessage,
+    std::string& ResponseStr, bool IsJsonRequest) {
     return RelayHttpRequest(kLabel, AUrl, Data, IslemTipi, ATokenType, AToken, ErrorMessage, ResponseStr,
                             IsJsonRequest);
 }
@@ -68,7 +69,8 @@ std::optional<Json> TSiparisYemekSepetNewEntegrasyon::HttpRequest(const std::str
 std::string TSiparisYemekSepetNewEntegrasyon::GetToken() {
     TokenCache& cache = Cache();
     const TimePoint now = Context().clock.Now();
-    if (!cache.token.empty() && WholeMinutesBetween(cache.obtainedAt, now) < kTokenLifetime) return cache.token;
+    if (!cache.token.empty() && WholeMinutesBetween(cache.obtainedAt, now) < kTokenLifetime)
+        return cache.token;
 
     std::string error, response;
     const auto reply = HttpRequest(Url + "/Login", "", "POST", TokenType, Token, error, response, true);
@@ -80,14 +82,15 @@ std::string TSiparisYemekSepetNewEntegrasyon::GetToken() {
     return cache.token;
 }
 
-std::optional<Json> TSiparisYemekSepetNewEntegrasyon::PostOrderStatus(const Json& body, std::string& ErrorMessage,
+std::optional<Json> TSiparisYemekSepetNewEntegrasyon::PostOrderStatus(const Json& body,
+                                                                      std::string& ErrorMessage,
                                                                       std::string& ResponseStr) {
     return HttpRequest(Url + "/YemekSepeti/OrderStatusUpdate", PrintedValue(body), "POST", TokenType, Token,
                        ErrorMessage, ResponseStr, true);
 }
 
 ResultPtr<std::string> TSiparisYemekSepetNewEntegrasyon::AcceptOrder(const std::string& Id,
-                                                                      const std::string& OrderToken, bool) {
+                                                                     const std::string& OrderToken, bool) {
     auto result = std::make_unique<TSiparisResultSet<std::string>>();
     const std::string token = GetToken();
     if (auto problem = TokenProblem(token)) {
@@ -122,19 +125,27 @@ ResultPtr<std::string> TSiparisYemekSepetNewEntegrasyon::ChangeStatus(
         }
         std::string status;
         switch (ASiparisDurumu) {
-            case TSiparisDurumu::stHazirlaniyor: status = "order_accepted"; break;
+            case TSiparisDurumu::stHazirlaniyor:
+                status = "order_accepted";
+                break;
             case TSiparisDurumu::stYolaCikti:
                 // With the platform's couriers the restaurant only reports the food ready;
                 // delivery type 2 is reported as picked up all the same.
-                status = SettingAsInt(Context().settings.Read(keys::kYemekSepetiKuryesi)) != 0 && DeliveryType != "2"
+                status = SettingAsInt(Context().settings.Read(keys::kYemekSepetiKuryesi)) != 0 &&
+                                 DeliveryType != "2"
                              ? "preparation-completed"
                              : "order_picked_up";
                 break;
-            case TSiparisDurumu::stTeslimEdildi: status = "order_picked_up"; break;
-            default: status = "order_rejected"; break;
+            case TSiparisDurumu::stTeslimEdildi:
+                status = "order_picked_up";
+                break;
+            default:
+                status = "order_rejected";
+                break;
         }
         std::string error, response;
-        PostOrderStatus(OrderStatusBody(token, status, OrderToken, Id, IptalId, IptalNedeni), error, response);
+        PostOrderStatus(OrderStatusBody(token, status, OrderToken, Id, IptalId, IptalNedeni), error,
+                        response);
         if (!error.empty()) {
             result->ErrorMessage = error;
             result->Response = response;
@@ -149,8 +160,8 @@ ResultPtr<std::string> TSiparisYemekSepetNewEntegrasyon::ChangeStatus(
         }
     }
     if (result->ErrorMessage.empty())
-        TSiparisEntegrasyon::ChangeStatus(PlatformType, Id, OrderToken, ASiparisDurumu, DeliveryType, KuryeAdi,
-                                          IptalId, IptalNedeni, PosFisID);
+        TSiparisEntegrasyon::ChangeStatus(PlatformType, Id, OrderToken, ASiparisDurumu, DeliveryType,
+                                          KuryeAdi, IptalId, IptalNedeni, PosFisID);
     return result;
 }
 
@@ -162,8 +173,8 @@ std::string TSiparisYemekSepetNewEntegrasyon::ChangeRestaurantStatus(bool isOpen
     body["BearerToken"] = token;
     body["isOpen"] = isOpen;
     std::string error, response;
-    HttpRequest(Url + "/YemekSepeti/RestaurantsStatusUpdate", PrintedValue(body), "POST", TokenType, Token, error,
-                response, true);
+    HttpRequest(Url + "/YemekSepeti/RestaurantsStatusUpdate", PrintedValue(body), "POST", TokenType, Token,
+                error, response, true);
     return error.empty() ? "OK" : error;
 }
 

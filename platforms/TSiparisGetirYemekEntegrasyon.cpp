@@ -27,9 +27,13 @@ std::chrono::minutes WholeMinutesBetween(TimePoint a, TimePoint b) {
     return std::chrono::duration_cast<std::chrono::minutes>(a > b ? a - b : b - a);
 }
 
-std::string Where(std::string_view base, std::size_t index) { return std::string(base) + "[" + std::to_string(index) + "]"; }
+std::string Where(std::string_view base, std::size_t index) {
+    return std::string(base) + "[" + std::to_string(index) + "]";
+}
 
-std::string Repaired(const Json& v) { return GetirJsonToTurkish(MemberText(v)); }
+std::string Repaired(const Json& v) {
+    return GetirJsonToTurkish(MemberText(v));
+}
 std::string RequiredText(const Json& o, std::string_view name, std::string_view where) {
     return MemberText(RequiredMember(o, name, where));
 }
@@ -63,7 +67,8 @@ bool BoolOf(const Json& v, std::string_view name, std::string_view where) {
 TDateTime DateOf(const Json& v, std::string_view name, std::string_view where) {
     const std::string text = MemberText(v);
     if (auto d = ParseXmlDateTime(text)) return *d;
-    throw PlatformReplyError("\"" + std::string(name) + "\" tarih değil: " + text + " (" + std::string(where) + ")");
+    throw PlatformReplyError("\"" + std::string(name) + "\" tarih değil: " + text + " (" +
+                             std::string(where) + ")");
 }
 
 void MapLine(const Json& p, std::size_t index, std::string_view where, TOrderProduct& line) {
@@ -80,7 +85,8 @@ void MapLine(const Json& p, std::size_t index, std::string_view where, TOrderPro
     line.OrderIndex = static_cast<int>(index) + 1;
     const Json* options = FindMember(p, "options");
     if (!IsSet(options)) return;
-    if (!options->is_array()) throw PlatformReplyError("\"options\" bir liste değil (" + std::string(where) + ")");
+    if (!options->is_array())
+        throw PlatformReplyError("\"options\" bir liste değil (" + std::string(where) + ")");
     for (std::size_t k = 0; k < options->size(); ++k) {
         const Json& o = (*options)[k];
         const std::string at = Where(std::string(where) + ".options", k);
@@ -125,15 +131,19 @@ std::unique_ptr<TOrder> MapOrder(const Json& o, std::string_view where, const IC
     }
     if (const Json* d = FindMember(o, "district"); IsFilled(d, true)) order->Region = Repaired(*d);
     if (const Json* c = FindMember(o, "city"); IsFilled(c, true)) order->City = Repaired(*c);
-    if (const Json* d = FindMember(o, "description"); IsFilled(d, true)) order->AddressDescription = Repaired(*d);
+    if (const Json* d = FindMember(o, "description"); IsFilled(d, true))
+        order->AddressDescription = Repaired(*d);
 
     order->PaymentNote = RequiredRepaired(o, "paymentMethodText", where);
     const auto method = ParseInteger(RequiredText(o, "paymentMethod", where));
-    order->PaymentMethodId = method && *method >= INT32_MIN && *method <= INT32_MAX ? static_cast<int>(*method) : 0;
-    order->OrderNote = RequiredRepaired(o, "clientNote", where) + " " + RequiredRepaired(o, "courierName", where);
+    order->PaymentMethodId =
+        method && *method >= INT32_MIN && *method <= INT32_MAX ? static_cast<int>(*method) : 0;
+    order->OrderNote =
+        RequiredRepaired(o, "clientNote", where) + " " + RequiredRepaired(o, "courierName", where);
 
     const Json& products = RequiredMember(o, "products", where);
-    if (!products.is_array()) throw PlatformReplyError("\"products\" bir liste değil (" + std::string(where) + ")");
+    if (!products.is_array())
+        throw PlatformReplyError("\"products\" bir liste değil (" + std::string(where) + ")");
     for (std::size_t i = 0; i < products.size(); ++i)
         MapLine(products[i], i, Where(std::string(where) + ".products", i), order->AddProduct());
     return order;
@@ -151,18 +161,21 @@ TSiparisGetirYemekEntegrasyon::TSiparisGetirYemekEntegrasyon(TClientContext cont
     RestaurantSecretKey = settings.Read(keys::kGetirRestaurantSecretKey);
 }
 
-void TSiparisGetirYemekEntegrasyon::ResetTokenCache() { Cache() = {}; }
+void TSiparisGetirYemekEntegrasyon::ResetTokenCache() {
+    Cache() = {};
+}
 
-std::optional<Json> TSiparisGetirYemekEntegrasyon::HttpRequest(const std::string& AUrl, const std::string& Data,
-                                                               const std::string& IslemTipi,
-                                                               const std::string& ATokenType,
-                                                               const std::string& AToken, std::string& ErrorMessage,
-                                                               std::string& ResponseStr, bool IsJsonRequest) {
+std::optional<Json> TSiparisGetirYemekEntegrasyon::HttpRequest(
+    const std::string& AUrl, const std::string& Data, const std::string& IslemTipi,
+    const std::string& ATokenType, const std::string& AToken, std::string& ErrorMessage,
+    std::string& ResponseStr, bool IsJsonRequest) {
     return RelayHttpRequest(kLabel, AUrl, Data, IslemTipi, ATokenType, AToken, ErrorMessage, ResponseStr,
                             IsJsonRequest);
 }
 
-std::string TSiparisGetirYemekEntegrasyon::JsonToTurkish(const std::string& Value) { return GetirJsonToTurkish(Value); }
+std::string TSiparisGetirYemekEntegrasyon::JsonToTurkish(const std::string& Value) {
+    return GetirJsonToTurkish(Value);
+}
 
 std::optional<Json> TSiparisGetirYemekEntegrasyon::Send(const std::string& path, const std::string& method,
                                                         const std::string& body, std::string& ErrorMessage,
@@ -195,7 +208,8 @@ std::string TSiparisGetirYemekEntegrasyon::GetToken() {
 OwnedList<TOrder> TSiparisGetirYemekEntegrasyon::MapOrders(const Json& reply, const IClock& clock) {
     if (!reply.is_array()) throw PlatformReplyError("sipariş yanıtı bir liste değil");
     OwnedList<TOrder> orders;
-    for (std::size_t i = 0; i < reply.size(); ++i) orders.push_back(MapOrder(reply[i], Where("orders", i), clock));
+    for (std::size_t i = 0; i < reply.size(); ++i)
+        orders.push_back(MapOrder(reply[i], Where("orders", i), clock));
     return orders;
 }
 
@@ -237,17 +251,20 @@ OwnedList<TSiparisProduct> TSiparisGetirYemekEntegrasyon::MapProducts(const Json
                 RequiredRepaired(RequiredMember(item, "description", at), "tr", at + ".description"), id,
                 RealOf(RequiredMember(item, "price", at)));
             if (const Json* groups = FindMember(item, "optionCategories"); IsSet(groups)) {
-                if (!groups->is_array()) throw PlatformReplyError("\"optionCategories\" bir liste değil (" + at + ")");
+                if (!groups->is_array())
+                    throw PlatformReplyError("\"optionCategories\" bir liste değil (" + at + ")");
                 for (std::size_t g = 0; g < groups->size(); ++g) {
                     const Json* options = FindMember((*groups)[g], "options");
                     if (!IsSet(options)) continue;
                     const std::string og = Where(at + ".optionCategories", g);
-                    if (!options->is_array()) throw PlatformReplyError("\"options\" bir liste değil (" + og + ")");
+                    if (!options->is_array())
+                        throw PlatformReplyError("\"options\" bir liste değil (" + og + ")");
                     for (std::size_t k = 0; k < options->size(); ++k) {
                         const Json& o = (*options)[k];
                         const std::string oat = Where(og + ".options", k);
                         product->Options().push_back(std::make_unique<TSiparisOption>(
-                            RequiredText(o, "id", oat), RequiredRepaired(RequiredMember(o, "name", oat), "tr", oat + ".name"),
+                            RequiredText(o, "id", oat),
+                            RequiredRepaired(RequiredMember(o, "name", oat), "tr", oat + ".name"),
                             RealOf(RequiredMember(o, "price", oat))));
                     }
                 }
@@ -303,7 +320,8 @@ ResultPtr<std::string> TSiparisGetirYemekEntegrasyon::AcceptOrder(const std::str
     }
     const std::string_view action = IsScheduled ? "verify_scheduled" : "verify";
     std::string error, response;
-    Send("/restaurants/OrderStatus", "PATCH", PrintedValue(OrderStateBody(token, Id, action, "", "")), error, response);
+    Send("/restaurants/OrderStatus", "PATCH", PrintedValue(OrderStateBody(token, Id, action, "", "")), error,
+         response);
     std::string lower = error;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // A scheduled order refused now is verified by the relay later; "already" means done before.
@@ -336,8 +354,8 @@ ResultPtr<std::string> TSiparisGetirYemekEntegrasyon::ChangeStatus(
     const std::string& DeliveryType, const std::string& KuryeAdi, const std::string& IptalId,
     const std::string& IptalNedeni, const std::string& PosFisID) {
     auto recordState = [&] {
-        TSiparisEntegrasyon::ChangeStatus(PlatformType, Id, OrderToken, ASiparisDurumu, DeliveryType, KuryeAdi, IptalId,
-                                          IptalNedeni, PosFisID);
+        TSiparisEntegrasyon::ChangeStatus(PlatformType, Id, OrderToken, ASiparisDurumu, DeliveryType,
+                                          KuryeAdi, IptalId, IptalNedeni, PosFisID);
     };
     auto result = std::make_unique<TSiparisResultSet<std::string>>();
     const std::string token = GetToken();
@@ -353,14 +371,20 @@ ResultPtr<std::string> TSiparisGetirYemekEntegrasyon::ChangeStatus(
             if (result->ErrorMessage.empty()) recordState();
             return result;
         }
-        case TSiparisDurumu::stYolaCikti: action = DeliveryType == "1" ? "handover" : "prepare"; break;
-        case TSiparisDurumu::stTeslimEdildi: action = "deliver"; break;
+        case TSiparisDurumu::stYolaCikti:
+            action = DeliveryType == "1" ? "handover" : "prepare";
+            break;
+        case TSiparisDurumu::stTeslimEdildi:
+            action = "deliver";
+            break;
         case TSiparisDurumu::stIptalEdildi:
             action = "cancel";
             cancelReasonId = IptalId;
             cancelNote = IptalNedeni;
             break;
-        default: recordState(); return result;
+        default:
+            recordState();
+            return result;
     }
     const Json body = OrderStateBody(token, Id, action, cancelReasonId, cancelNote);
     std::string error, response;
@@ -377,7 +401,8 @@ ResultPtr<std::string> TSiparisGetirYemekEntegrasyon::ChangeStatus(
         result->Results().push_back("OK");
         return result;
     }
-    result->ErrorMessage = error.find("BadRequest") != std::string::npos ? "Lütfen Bir Süre Sonra Tekrar Deneyin" : error;
+    result->ErrorMessage =
+        error.find("BadRequest") != std::string::npos ? "Lütfen Bir Süre Sonra Tekrar Deneyin" : error;
     result->Response = response;
     return result;
 }
@@ -406,7 +431,8 @@ ResultPtr<TCancelReason> TSiparisGetirYemekEntegrasyon::CancelReasons(const std:
     body["token"] = token;
     body["foodOrderId"] = Id;
     std::string error, response;
-    const auto reply = Send("/restaurants/CancelReasons", "GET", WriteSpacedObject(body, ",  "), error, response);
+    const auto reply =
+        Send("/restaurants/CancelReasons", "GET", WriteSpacedObject(body, ",  "), error, response);
     if (!error.empty()) {
         result->ErrorMessage = error;
         result->Response = response;
@@ -418,8 +444,8 @@ ResultPtr<TCancelReason> TSiparisGetirYemekEntegrasyon::CancelReasons(const std:
     for (std::size_t i = 0; i < reasons->size(); ++i) {
         const Json& r = (*reasons)[i];
         const std::string at = Where("reasons", i);
-        result->Results().push_back(
-            std::make_unique<TCancelReason>(RequiredRepaired(r, "id", at), RequiredRepaired(r, "message", at)));
+        result->Results().push_back(std::make_unique<TCancelReason>(RequiredRepaired(r, "id", at),
+                                                                    RequiredRepaired(r, "message", at)));
     }
     return result;
 }

@@ -11,21 +11,23 @@ public:
     // replace RestaurantSecretKey (the matching window takes it from its edit box).
     TSiparisGetirYemekEntegrasyon(TClientContext context, bool ATest);
 
-    std::optional<Json> HttpRequest(const std::string& Url, const std::string& Data, const std::string& IslemTipi,
-                                    const std::string& ATokenType, const std::string& AToken,
-                                    std::string& ErrorMessage, std::string& ResponseStr,
-                                    bool IsJsonRequest) override;
+    std::optional<Json> HttpRequest(const std::string& Url, const std::string& Data,
+                                    const std::string& IslemTipi, const std::string& ATokenType,
+                                    const std::string& AToken, std::string& ErrorMessage,
+                                    std::string& ResponseStr, bool IsJsonRequest) override;
     std::string JsonToTurkish(const std::string& Value) override;
     // Reuses a token for 45 whole minutes on the context's clock; sets RestaurantId.
     std::string GetToken() override;
     ResultPtr<TSiparisProduct> GetProducts() override;
     ResultPtr<TOrder> GetOrders() override;
-    ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken, bool IsScheduled) override;
+    ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken,
+                                       bool IsScheduled) override;
     ResultPtr<std::string> OrderReceived(const std::string& Id) override;
-    ResultPtr<std::string> ChangeStatus(int PlatformType, const std::string& Id, const std::string& OrderToken,
-                                        TSiparisDurumu ASiparisDurumu, const std::string& DeliveryType,
-                                        const std::string& KuryeAdi, const std::string& IptalId,
-                                        const std::string& IptalNedeni, const std::string& PosFisID) override;
+    ResultPtr<std::string> ChangeStatus(int PlatformType, const std::string& Id,
+                                        const std::string& OrderToken, TSiparisDurumu ASiparisDurumu,
+                                        const std::string& DeliveryType, const std::string& KuryeAdi,
+                                        const std::string& IptalId, const std::string& IptalNedeni,
+                                        const std::string& PosFisID) override;
     std::string ChangeRestaurantStatus(bool isOpen) override;
     ResultPtr<TCancelReason> CancelReasons(const std::string& Id) override;
 

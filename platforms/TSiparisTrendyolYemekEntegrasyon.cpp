@@ -11,9 +11,13 @@ namespace {
 
 constexpr std::string_view kLabel = "Trendyol Yemek";
 
-std::string Where(std::string_view base, std::size_t index) { return std::string(base) + "[" + std::to_string(index) + "]"; }
+std::string Where(std::string_view base, std::size_t index) {
+    return std::string(base) + "[" + std::to_string(index) + "]";
+}
 
-std::string Repaired(const Json& v) { return TrendyolJsonToTurkish(MemberText(v)); }
+std::string Repaired(const Json& v) {
+    return TrendyolJsonToTurkish(MemberText(v));
+}
 std::string RequiredText(const Json& o, std::string_view name, std::string_view where) {
     return MemberText(RequiredMember(o, name, where));
 }
@@ -33,7 +37,9 @@ std::optional<long long> ParseInteger(const std::string& text) {
 
 const Json& RequiredArray(const Json& o, std::string_view name, std::string_view where) {
     const Json& v = RequiredMember(o, name, where);
-    if (!v.is_array()) throw PlatformReplyError("\"" + std::string(name) + "\" bir liste değil (" + std::string(where) + ")");
+    if (!v.is_array())
+        throw PlatformReplyError("\"" + std::string(name) + "\" bir liste değil (" + std::string(where) +
+                                 ")");
     return v;
 }
 
@@ -69,8 +75,8 @@ void MapLine(const Json& l, std::size_t index, std::string_view where, TOrder& o
             for (std::size_t p = 0; p < promotions->size(); ++p) {
                 const std::string at = Where(Where(std::string(where) + ".items", i) + ".promotions", p);
                 // Only the seller's share comes off what the restaurant is paid.
-                const Currency seller =
-                    MoneyOf(RequiredMember(RequiredMember((*promotions)[p], "amount", at), "seller", at + ".amount"));
+                const Currency seller = MoneyOf(
+                    RequiredMember(RequiredMember((*promotions)[p], "amount", at), "seller", at + ".amount"));
                 line.Price -= seller;
                 line.ListPrice -= seller;
                 order.OrderTotal -= seller;
@@ -79,28 +85,35 @@ void MapLine(const Json& l, std::size_t index, std::string_view where, TOrder& o
     }
 
     if (const Json* modifiers = FindMember(l, "modifierProducts"); IsSet(modifiers)) {
-        if (!modifiers->is_array()) throw PlatformReplyError("\"modifierProducts\" bir liste değil (" + std::string(where) + ")");
+        if (!modifiers->is_array())
+            throw PlatformReplyError("\"modifierProducts\" bir liste değil (" + std::string(where) + ")");
         if (!modifiers->empty()) {
             line.Name += " (";
             for (std::size_t m = 0; m < modifiers->size(); ++m) {
                 if (m > 0) line.Name += " - ";
-                line.Name += RequiredRepaired((*modifiers)[m], "name", Where(std::string(where) + ".modifierProducts", m));
+                line.Name += RequiredRepaired((*modifiers)[m], "name",
+                                              Where(std::string(where) + ".modifierProducts", m));
             }
             line.Name += " )";
         }
     }
     if (const Json* removed = FindMember(l, "removedIngredients"); IsSet(removed)) {
-        if (!removed->is_array()) throw PlatformReplyError("\"removedIngredients\" bir liste değil (" + std::string(where) + ")");
+        if (!removed->is_array())
+            throw PlatformReplyError("\"removedIngredients\" bir liste değil (" + std::string(where) + ")");
         if (!removed->empty()) {
             std::string names;
             for (std::size_t r = 0; r < removed->size(); ++r)
-                names += " " + RequiredRepaired((*removed)[r], "name", Where(std::string(where) + ".removedIngredients", r)) + ",";
+                names += " " +
+                         RequiredRepaired((*removed)[r], "name",
+                                          Where(std::string(where) + ".removedIngredients", r)) +
+                         ",";
             names.pop_back();
             line.Name += " ( " + names + " olmasın ) ";
         }
     }
     if (const Json* extras = FindMember(l, "extraIngredients"); IsSet(extras)) {
-        if (!extras->is_array()) throw PlatformReplyError("\"extraIngredients\" bir liste değil (" + std::string(where) + ")");
+        if (!extras->is_array())
+            throw PlatformReplyError("\"extraIngredients\" bir liste değil (" + std::string(where) + ")");
         for (std::size_t e = 0; e < extras->size(); ++e) {
             const std::string at = Where(std::string(where) + ".extraIngredients", e);
             TOrderOption& option = line.AddOption();
@@ -125,7 +138,9 @@ std::unique_ptr<TOrder> MapPackage(const Json& p, std::string_view where, const 
 
     const std::string created = RequiredText(p, "packageCreationDate", where);
     const auto ms = ParseInteger(created);
-    if (!ms) throw PlatformReplyError("\"packageCreationDate\" tamsayı değil: " + created + " (" + std::string(where) + ")");
+    if (!ms)
+        throw PlatformReplyError("\"packageCreationDate\" tamsayı değil: " + created + " (" +
+                                 std::string(where) + ")");
     // Whole seconds since 1970 in UTC; the milliseconds are dropped.
     order->DeliveryTime = static_cast<double>(*ms / 1000) / 86400.0 + kUnixEpochDays;
     order->scheduledDate = order->DeliveryTime;
@@ -136,10 +151,11 @@ std::unique_ptr<TOrder> MapPackage(const Json& p, std::string_view where, const 
 
     if (const Json* address = FindMember(p, "address"); IsSet(address)) {
         const std::string at = std::string(where) + ".address";
-        if (const Json* phone = FindMember(*address, "phone"); IsFilled(phone, false)) order->CustomerPhone = MemberText(*phone);
+        if (const Json* phone = FindMember(*address, "phone"); IsFilled(phone, false))
+            order->CustomerPhone = MemberText(*phone);
         order->Address = RequiredRepaired(*address, "address1", at);
         static constexpr std::pair<std::string_view, std::string_view> kParts[] = {
-            {"address2", " "}, {"neighborhood", " "}, {"apartmentNumber", " No : "},
+            {"address2", " "},  {"neighborhood", " "},   {"apartmentNumber", " No : "},
             {"floor", " K : "}, {"doorNumber", " D : "}, {"district", " "}};
         for (const auto& [name, separator] : kParts) {
             const Json* part = FindMember(*address, name);
@@ -153,7 +169,8 @@ std::unique_ptr<TOrder> MapPackage(const Json& p, std::string_view where, const 
     order->OrderNote = RequiredRepaired(p, "customerNote", where);
 
     const Json& lines = RequiredArray(p, "lines", where);
-    for (std::size_t i = 0; i < lines.size(); ++i) MapLine(lines[i], i, Where(std::string(where) + ".lines", i), *order);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        MapLine(lines[i], i, Where(std::string(where) + ".lines", i), *order);
     return order;
 }
 
@@ -177,10 +194,9 @@ TSiparisTrendyolYemekEntegrasyon::TSiparisTrendyolYemekEntegrasyon(TClientContex
     userAgent_ = settings.Read(keys::kTrendyolUserAgent);
 }
 
-std::optional<Json> TSiparisTrendyolYemekEntegrasyon::HttpRequest(const std::string& AUrl, const std::string& Data,
-                                                                  const std::string& IslemTipi, const std::string&,
-                                                                  const std::string&, std::string& ErrorMessage,
-                                                                  std::string& ResponseStr, bool) {
+std::optional<Json> TSiparisTrendyolYemekEntegrasyon::HttpRequest(
+    const std::string& AUrl, const std::string& Data, const std::string& IslemTipi, const std::string&,
+    const std::string&, std::string& ErrorMessage, std::string& ResponseStr, bool) {
     return DirectHttpRequest(kLabel, AUrl, Data, IslemTipi, userAgent_, ErrorMessage, ResponseStr);
 }
 
@@ -214,8 +230,8 @@ ResultPtr<TOrder> TSiparisTrendyolYemekEntegrasyon::GetOrders() {
             return result;
         }
         std::string error, response;
-        const auto reply = Send("/packages?storeId=" + UrlEncode(RestaurantId) + "&packageStatuses=Created&page=" +
-                                    std::to_string(page) + "&size=50",
+        const auto reply = Send("/packages?storeId=" + UrlEncode(RestaurantId) +
+                                    "&packageStatuses=Created&page=" + std::to_string(page) + "&size=50",
                                 "GET", "", error, response);
         if (!error.empty()) {
             result->ErrorMessage = error;
@@ -226,7 +242,8 @@ ResultPtr<TOrder> TSiparisTrendyolYemekEntegrasyon::GetOrders() {
         const Json* content = FindMember(*reply, "content");
         if (!IsSet(content) || (content->is_array() && content->empty())) return result;
         WriteTraceFile(kTrendyolOrdersTrace, response);
-        for (auto& order : MapPackages(*reply, Context().clock)) result->Results().push_back(std::move(order));
+        for (auto& order : MapPackages(*reply, Context().clock))
+            result->Results().push_back(std::move(order));
     }
 }
 
@@ -239,9 +256,10 @@ OwnedList<TSiparisProduct> TSiparisTrendyolYemekEntegrasyon::MapProducts(const J
         const std::string at = Where("products", i);
         const std::string id = RequiredText(item, "id", at);
         const Json* description = FindMember(item, "description");
-        auto product = std::make_unique<TSiparisProduct>(id, RequiredRepaired(item, "name", at),
-                                                         IsSet(description) ? Repaired(*description) : std::string(),
-                                                         id, RealOf(RequiredMember(item, "sellingPrice", at)));
+        auto product =
+            std::make_unique<TSiparisProduct>(id, RequiredRepaired(item, "name", at),
+                                              IsSet(description) ? Repaired(*description) : std::string(), id,
+                                              RealOf(RequiredMember(item, "sellingPrice", at)));
         if (const Json* own = FindMember(item, "ingredients"); IsSet(own)) {
             if (!own->is_array()) throw PlatformReplyError("\"ingredients\" bir liste değil (" + at + ")");
             for (const Json& ref : *own) {
@@ -251,8 +269,9 @@ OwnedList<TSiparisProduct> TSiparisTrendyolYemekEntegrasyon::MapProducts(const J
                     const std::string eat = Where("ingredients", k);
                     if (RequiredText(entry, "id", eat) != wanted) continue;
                     if (RequiredText(entry, "status", eat) == "ACTIVE")
-                        product->Options().push_back(std::make_unique<TSiparisOption>(
-                            wanted, RequiredRepaired(entry, "name", eat), RealOf(RequiredMember(entry, "price", eat))));
+                        product->Options().push_back(
+                            std::make_unique<TSiparisOption>(wanted, RequiredRepaired(entry, "name", eat),
+                                                             RealOf(RequiredMember(entry, "price", eat))));
                     break;
                 }
             }
@@ -265,7 +284,8 @@ OwnedList<TSiparisProduct> TSiparisTrendyolYemekEntegrasyon::MapProducts(const J
 ResultPtr<TSiparisProduct> TSiparisTrendyolYemekEntegrasyon::GetProducts() {
     auto result = std::make_unique<TSiparisResultSet<TSiparisProduct>>();
     std::string error, response;
-    const auto reply = Send("/restaurants/" + UrlEncode(RestaurantId) + "/products", "GET", "", error, response);
+    const auto reply =
+        Send("/restaurants/" + UrlEncode(RestaurantId) + "/products", "GET", "", error, response);
     if (!error.empty()) {
         result->ErrorMessage = error;
         result->Response = response;
@@ -276,7 +296,8 @@ ResultPtr<TSiparisProduct> TSiparisTrendyolYemekEntegrasyon::GetProducts() {
     return result;
 }
 
-ResultPtr<std::string> TSiparisTrendyolYemekEntegrasyon::AcceptOrder(const std::string& Id, const std::string&, bool) {
+ResultPtr<std::string> TSiparisTrendyolYemekEntegrasyon::AcceptOrder(const std::string& Id,
+                                                                     const std::string&, bool) {
     auto result = std::make_unique<TSiparisResultSet<std::string>>();
     Json body = Json::object();
     body["packageId"] = Id;
@@ -296,8 +317,8 @@ TSiparisTrendyolYemekEntegrasyon::ItemIds TSiparisTrendyolYemekEntegrasyon::Read
     const std::string& packageId) {
     ItemIds out;
     std::string error, response;
-    const auto reply = Send("/packages/" + UrlEncode(packageId) + "?storeId=" + UrlEncode(RestaurantId), "GET", "",
-                            error, response);
+    const auto reply = Send("/packages/" + UrlEncode(packageId) + "?storeId=" + UrlEncode(RestaurantId),
+                            "GET", "", error, response);
     if (!error.empty()) {
         out.error = "Hata : " + error;
         return out;
@@ -335,8 +356,8 @@ ResultPtr<std::string> TSiparisTrendyolYemekEntegrasyon::ChangeStatus(
     const std::string& DeliveryType, const std::string& KuryeAdi, const std::string& IptalId,
     const std::string& IptalNedeni, const std::string& PosFisID) {
     auto recordState = [&] {
-        TSiparisEntegrasyon::ChangeStatus(PlatformType, Id, OrderToken, ASiparisDurumu, DeliveryType, KuryeAdi, IptalId,
-                                          IptalNedeni, PosFisID);
+        TSiparisEntegrasyon::ChangeStatus(PlatformType, Id, OrderToken, ASiparisDurumu, DeliveryType,
+                                          KuryeAdi, IptalId, IptalNedeni, PosFisID);
     };
     auto result = std::make_unique<TSiparisResultSet<std::string>>();
     std::string error, response;
@@ -370,7 +391,8 @@ ResultPtr<std::string> TSiparisTrendyolYemekEntegrasyon::ChangeStatus(
             }
             const auto reason = ParseInteger(IptalId);
             if (!reason) {
-                result->ErrorMessage = std::string(kLabel) + "  [ErrorMessage : Geçersiz iptal nedeni: " + IptalId + "]";
+                result->ErrorMessage =
+                    std::string(kLabel) + "  [ErrorMessage : Geçersiz iptal nedeni: " + IptalId + "]";
                 return result;
             }
             Json body = Json::object();
@@ -380,7 +402,9 @@ ResultPtr<std::string> TSiparisTrendyolYemekEntegrasyon::ChangeStatus(
             Send("/packages/unsupplied", "PUT", WriteSpacedObject(body, ", "), error, response);
             break;
         }
-        default: recordState(); return result;
+        default:
+            recordState();
+            return result;
     }
     if (!error.empty()) {
         result->ErrorMessage = error;
@@ -396,7 +420,8 @@ std::string TSiparisTrendyolYemekEntegrasyon::ChangeRestaurantStatus(bool isOpen
     Json body = Json::object();
     body["status"] = isOpen ? "OPEN" : "CLOSED";
     std::string error, response;
-    Send("/restaurants/" + UrlEncode(RestaurantId) + "/status", "PUT", WriteSpacedObject(body, ", "), error, response);
+    Send("/restaurants/" + UrlEncode(RestaurantId) + "/status", "PUT", WriteSpacedObject(body, ", "), error,
+         response);
     return error.empty() ? "OK" : error;
 }
 

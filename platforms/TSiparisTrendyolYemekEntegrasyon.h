@@ -12,19 +12,21 @@ public:
     // Reads store id, supplier id, API key and secret (and the optional User-Agent) once.
     TSiparisTrendyolYemekEntegrasyon(TClientContext context, bool ATest);
 
-    std::optional<Json> HttpRequest(const std::string& Url, const std::string& Data, const std::string& IslemTipi,
-                                    const std::string& ATokenType, const std::string& AToken,
-                                    std::string& ErrorMessage, std::string& ResponseStr,
-                                    bool IsJsonRequest) override;
+    std::optional<Json> HttpRequest(const std::string& Url, const std::string& Data,
+                                    const std::string& IslemTipi, const std::string& ATokenType,
+                                    const std::string& AToken, std::string& ErrorMessage,
+                                    std::string& ResponseStr, bool IsJsonRequest) override;
     std::string JsonToTurkish(const std::string& Value) override;
     ResultPtr<TSiparisProduct> GetProducts() override;
     // Pages of 50 from page 0 until an empty page; stops with an error after kMaxOrderPages.
     ResultPtr<TOrder> GetOrders() override;
-    ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken, bool IsScheduled) override;
-    ResultPtr<std::string> ChangeStatus(int PlatformType, const std::string& Id, const std::string& OrderToken,
-                                        TSiparisDurumu ASiparisDurumu, const std::string& DeliveryType,
-                                        const std::string& KuryeAdi, const std::string& IptalId,
-                                        const std::string& IptalNedeni, const std::string& PosFisID) override;
+    ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken,
+                                       bool IsScheduled) override;
+    ResultPtr<std::string> ChangeStatus(int PlatformType, const std::string& Id,
+                                        const std::string& OrderToken, TSiparisDurumu ASiparisDurumu,
+                                        const std::string& DeliveryType, const std::string& KuryeAdi,
+                                        const std::string& IptalId, const std::string& IptalNedeni,
+                                        const std::string& PosFisID) override;
     std::string ChangeRestaurantStatus(bool isOpen) override;
     ResultPtr<TCancelReason> CancelReasons(const std::string& Id) override;
 

@@ -82,7 +82,8 @@ Json OrderJson(const TOrder& o) {
 
 }  // namespace
 
-int RunMapCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunMapCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                  std::ostream& err) {
     if (args.size() != 2 || (args[1] != "getir" && args[1] != "trendyol")) {
         err << "usage: deskctl map getir|trendyol < reply.json\n";
         return 2;

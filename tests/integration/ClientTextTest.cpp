@@ -13,7 +13,9 @@ struct Repair {
 };
 
 class GetirRepair : public ::testing::TestWithParam<Repair> {};
-TEST_P(GetirRepair, Text) { EXPECT_EQ(GetirJsonToTurkish(GetParam().in), GetParam().out); }
+TEST_P(GetirRepair, Text) {
+    EXPECT_EQ(GetirJsonToTurkish(GetParam().in), GetParam().out);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetirRepair,
@@ -30,7 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 class TrendyolRepair : public ::testing::TestWithParam<Repair> {};
-TEST_P(TrendyolRepair, Text) { EXPECT_EQ(TrendyolJsonToTurkish(GetParam().in), GetParam().out); }
+TEST_P(TrendyolRepair, Text) {
+    EXPECT_EQ(TrendyolJsonToTurkish(GetParam().in), GetParam().out);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrendyolRepair,
@@ -48,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClientJsonReading, MemberTextIsTheDecodedValue) {
-    const Json reply = Json::parse(R"({"note":"kapıyı \"yavaş\" çal","price":12.5,"id":42,"obj":{"a":"b"},"n":null})");
+    const Json reply =
+        Json::parse(R"({"note":"kapıyı \"yavaş\" çal","price":12.5,"id":42,"obj":{"a":"b"},"n":null})");
     EXPECT_EQ(MemberText(reply["note"]), "kapıyı \"yavaş\" çal");
     EXPECT_EQ(MemberText(reply["price"]), "12.5");
     EXPECT_EQ(MemberText(reply["id"]), "42");
@@ -72,7 +77,8 @@ TEST(ClientJsonWriting, SpacedObjectEscapesValues) {
     body["itemIdList"] = Json::array({"11", "12"});
     body["reasonId"] = 622;
     const std::string text = WriteSpacedObject(body, ", ");
-    EXPECT_EQ(text, R"({"packageId": "12\", \"reasonId\": 1, \"x\\", "itemIdList": ["11","12"], "reasonId": 622})");
+    EXPECT_EQ(text,
+              R"({"packageId": "12\", \"reasonId\": 1, \"x\\", "itemIdList": ["11","12"], "reasonId": 622})");
     EXPECT_EQ(Json::parse(text), body);
 }
 

@@ -8,8 +8,8 @@
 namespace od {
 namespace {
 
-using testing_clients::SimClientTest;
 using sim::SimFault;
+using testing_clients::SimClientTest;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
@@ -17,7 +17,9 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
-std::string Bytes(const std::string& utf8, TextEncoding e) { return EncodeText(utf8, e).value(); }
+std::string Bytes(const std::string& utf8, TextEncoding e) {
+    return EncodeText(utf8, e).value();
+}
 
 struct Branch {
     const char* name;
@@ -28,7 +30,9 @@ struct Branch {
     std::string expected;  // {url} and {data} stand for the request's address and body
 };
 
-void PrintTo(const Branch& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const Branch& b, std::ostream* os) {
+    *os << b.name;
+}
 
 const std::string kJson = "application/json; charset=utf-8";
 
@@ -56,11 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RelayBranch,
     ::testing::Values(
         Branch{"ErrorResponseOk", 200, R"({"errorResponse":{"message":"OK"}})", kJson, "", ""},
-        Branch{"RateLimit", 200, R"({"errorResponse":{"code":429,"message":"API rate limit exceeded"}})", kJson, "",
-               "Getir Yemek  [ErrorMessage : Sorgu Zaman Aşımı. Lütfen Bir Süre Bekleyip Tekrar Deneyiniz.!]"},
-        Branch{"ErrorResponseMessage", 200, R"({"errorResponse":{"message":"Sipariş \"G-1\" bulunamadı"}})", kJson,
-               "", "Getir Yemek  [ErrorMessage : Sipariş \"G-1\" bulunamadı]"},
-        Branch{"ErrorResponseWithoutMessage", 200, R"({"errorResponse":{"code":1}, "message":"yok"})", kJson, "", ""},
+        Branch{
+            "RateLimit", 200, R"({"errorResponse":{"code":429,"message":"API rate limit exceeded"}})", kJson,
+            "",
+            "Getir Yemek  [ErrorMessage : Sorgu Zaman Aşımı. Lütfen Bir Süre Bekleyip Tekrar Deneyiniz.!]"},
+        Branch{"ErrorResponseMessage", 200, R"({"errorResponse":{"message":"Sipariş \"G-1\" bulunamadı"}})",
+               kJson, "", "Getir Yemek  [ErrorMessage : Sipariş \"G-1\" bulunamadı]"},
+        Branch{"ErrorResponseWithoutMessage", 200, R"({"errorResponse":{"code":1}, "message":"yok"})", kJson,
+               "", ""},
         Branch{"MessageNotOk", 200, "{ \"message\" : \"Geçersiz istek\" }", kJson, "",
                "Getir Yemek  [ErrorMessage : Geçersiz istek]"},
         Branch{"MessageOk", 200, R"({"message":"OK"})", kJson, "", ""},
@@ -71,17 +78,22 @@ INSTANTIATE_TEST_SUITE_P(
                "Getir Yemek  [ErrorCode : 404] [ErrorMessage : Not Found] Url : {url} Data : {data}"},
         Branch{"StatusTextFromStatusLine", 503, "", "text/plain", "Bakimda",
                "Getir Yemek  [ErrorCode : 503] [ErrorMessage : Bakimda] Url : {url} Data : {data}"},
-        Branch{"JsonWithoutErrorResponse", 404, R"({"error": "yok"})", kJson, "",
-               "Getir Yemek  ErrorCode : 404] [ErrorMessage : {\"error\": \"yok\"}] Url : {url} Data : {data}"},
-        Branch{"JsonErrorResponse", 400, R"({"errorResponse":{"code":400,"error":"BadRequest","message":"x y"}})",
-               kJson, "", "Getir Yemek  [ErrorMessage : {code:400,error:BadRequest,message:x y}]"},
-        Branch{"DeclaredWindows1254", 200, Bytes(R"({"message":"Sipariş bulunamadı"})", TextEncoding::Windows1254),
-               "application/json; charset=windows-1254", "", "Getir Yemek  [ErrorMessage : Sipariş bulunamadı]"},
+        Branch{
+            "JsonWithoutErrorResponse", 404, R"({"error": "yok"})", kJson, "",
+            "Getir Yemek  ErrorCode : 404] [ErrorMessage : {\"error\": \"yok\"}] Url : {url} Data : {data}"},
+        Branch{"JsonErrorResponse", 400,
+               R"({"errorResponse":{"code":400,"error":"BadRequest","message":"x y"}})", kJson, "",
+               "Getir Yemek  [ErrorMessage : {code:400,error:BadRequest,message:x y}]"},
+        Branch{"DeclaredWindows1254", 200,
+               Bytes(R"({"message":"Sipariş bulunamadı"})", TextEncoding::Windows1254),
+               "application/json; charset=windows-1254", "",
+               "Getir Yemek  [ErrorMessage : Sipariş bulunamadı]"},
         // UTF-8 bytes declared as Latin-1 arrive mis-decoded: what the text repairs are for.
         Branch{"Utf8DeclaredLatin1", 200, R"({"message":"Sipariş bulunamadı"})",
                "application/json; charset=ISO-8859-1", "",
                "Getir Yemek  [ErrorMessage : Sipari\u00c5\u009f bulunamad\u00c4\u00b1]"},
-        Branch{"Utf8DeclaredWindows1252", 200, R"({"message":"Şiş"})", "application/json; charset=windows-1252", "",
+        Branch{"Utf8DeclaredWindows1252", 200, R"({"message":"Şiş"})",
+               "application/json; charset=windows-1252", "",
                "Getir Yemek  [ErrorMessage : \u00c5\u017ei\u00c5\u0178]"},
         Branch{"NoCharsetIsUtf8", 200, R"({"message":"Çiğ köfte yok"})", "application/json", "",
                "Getir Yemek  [ErrorMessage : Çiğ köfte yok]"}),
@@ -93,12 +105,13 @@ class DirectBranch : public SimClientTest, public ::testing::WithParamInterface<
 
 TEST_P(DirectBranch, GivesExactText) {
     const Branch& b = GetParam();
-    sim->FailPath("/mealgw/suppliers/107215/packages/picked", SimFault::Status(b.status, b.body, b.contentType, b.reason));
+    sim->FailPath("/mealgw/suppliers/107215/packages/picked",
+                  SimFault::Status(b.status, b.body, b.contentType, b.reason));
     TSiparisTrendyolYemekEntegrasyon client(Context(), false);
     const auto result = client.AcceptOrder("P-1", "", false);
     const std::string expected =
-        Replace(Replace(b.expected, "{url}", sim->BaseUrl() + "/mealgw/suppliers/107215/packages/picked"), "{data}",
-                R"({"packageId":"P-1","preparationTime":30})");
+        Replace(Replace(b.expected, "{url}", sim->BaseUrl() + "/mealgw/suppliers/107215/packages/picked"),
+                "{data}", R"({"packageId":"P-1","preparationTime":30})");
     EXPECT_EQ(result->ErrorMessage, expected);
     EXPECT_EQ(result->Results().empty(), !expected.empty());
 }
@@ -107,25 +120,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DirectBranch,
     ::testing::Values(
         Branch{"NullExceptionAndErrors", 200, R"({"exception":null,"errors":null})", kJson, "", ""},
-        Branch{"ExceptionAndTwoErrors", 200,
-               R"({"exception":"PackageException","errors":[{"key":"k1","message":"m 1"},{"key":"k2","message":"m2"}]})",
-               kJson, "",
-               "Trendyol Yemek  [Exception : PackageException] [Error Key : k1]  [Error Message : m 1]  "
-               "[Error Key : k2]  [Error Message : m2] "},
+        Branch{
+            "ExceptionAndTwoErrors", 200,
+            R"({"exception":"PackageException","errors":[{"key":"k1","message":"m 1"},{"key":"k2","message":"m2"}]})",
+            kJson, "",
+            "Trendyol Yemek  [Exception : PackageException] [Error Key : k1]  [Error Message : m 1]  "
+            "[Error Key : k2]  [Error Message : m2] "},
         Branch{"ErrorsWithoutException", 200, R"({"errors":[{"key":"k","message":"m"}]})", kJson, "",
                " [Error Key : k]  [Error Message : m] "},
         Branch{"ErrorsNotAList", 200, R"({"errors":{"key":"k"}})", kJson, "",
                "Trendyol Yemek JSon Parse Edilemedi. Hata : \"errors\" bir liste değil"},
         Branch{"OkNotJson", 200, "<html/>", "text/html", "", ""},
-        Branch{"RefusalWithErrors", 400,
-               R"({"timestamp":0,"exception":"BadRequestException","errors":[{"key":"package.not.found","message":"Paket yok"}]})",
-               kJson, "",
-               "Trendyol Yemek  [Exception : BadRequestException] [Error Key : package.not.found]  "
-               "[Error Message : Paket yok] "},
-        Branch{"RefusalWithNullErrors", 400, R"({"errors":null})", kJson, "",
-               "Trendyol Yemek  [ErrorCode : 400] [ErrorMessage : {\"errors\":null}] Url : {url} Data : {data}"},
+        Branch{
+            "RefusalWithErrors", 400,
+            R"({"timestamp":0,"exception":"BadRequestException","errors":[{"key":"package.not.found","message":"Paket yok"}]})",
+            kJson, "",
+            "Trendyol Yemek  [Exception : BadRequestException] [Error Key : package.not.found]  "
+            "[Error Message : Paket yok] "},
+        Branch{
+            "RefusalWithNullErrors", 400, R"({"errors":null})", kJson, "",
+            "Trendyol Yemek  [ErrorCode : 400] [ErrorMessage : {\"errors\":null}] Url : {url} Data : {data}"},
         Branch{"JsonWithoutErrors", 404, R"({"message":"x"})", kJson, "",
-               "Trendyol Yemek  ErrorCode : 404] [ErrorMessage : {\"message\":\"x\"}] Url : {url} Data : {data}"},
+               "Trendyol Yemek  ErrorCode : 404] [ErrorMessage : {\"message\":\"x\"}] Url : {url} Data : "
+               "{data}"},
         // Unlike the relay, a body that is not JSON takes the form without the bracket.
         Branch{"ServerErrorPlainText", 500, "Internal error", "text/plain", "",
                "Trendyol Yemek  ErrorCode : 500] [ErrorMessage : Internal error] Url : {url} Data : {data}"},
@@ -141,7 +158,9 @@ struct NoAnswer {
     const char* detail;  // expected inside the error text
 };
 
-void PrintTo(const NoAnswer& n, std::ostream* os) { *os << n.name; }
+void PrintTo(const NoAnswer& n, std::ostream* os) {
+    *os << n.name;
+}
 
 class TransportFailure : public SimClientTest, public ::testing::WithParamInterface<NoAnswer> {};
 
@@ -150,16 +169,19 @@ TEST_P(TransportFailure, BothVariantsReportNoData) {
     sim->FailNext(GetParam().fault, 2);
     TSiparisGetirYemekEntegrasyon getir(Context(), false);
     const auto relay = getir.OrderReceived("G-1");
-    EXPECT_TRUE(relay->ErrorMessage.starts_with("Getir Yemek Veri Alınamadı. Hata : ")) << relay->ErrorMessage;
+    EXPECT_TRUE(relay->ErrorMessage.starts_with("Getir Yemek Veri Alınamadı. Hata : "))
+        << relay->ErrorMessage;
     EXPECT_NE(relay->ErrorMessage.find(GetParam().detail), std::string::npos) << relay->ErrorMessage;
     TSiparisTrendyolYemekEntegrasyon trendyol(Context(), false);
     const auto direct = trendyol.AcceptOrder("P-1", "", false);
-    EXPECT_TRUE(direct->ErrorMessage.starts_with("Trendyol Yemek Veri Alınamadı. Hata : ")) << direct->ErrorMessage;
+    EXPECT_TRUE(direct->ErrorMessage.starts_with("Trendyol Yemek Veri Alınamadı. Hata : "))
+        << direct->ErrorMessage;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransportFailure,
                          ::testing::Values(NoAnswer{"CutShort", SimFault::CutShort(), ""},
-                                           NoAnswer{"SlowerThanTimeout", SimFault::Delay(std::chrono::milliseconds(3000)),
+                                           NoAnswer{"SlowerThanTimeout",
+                                                    SimFault::Delay(std::chrono::milliseconds(3000)),
                                                     "zaman aşımı"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -167,7 +189,8 @@ TEST_F(SimClientTest, NothingListeningIsNoData) {
     settings->Write(keys::kGetirRelayUrl, "http://127.0.0.1:1");
     TSiparisGetirYemekEntegrasyon client(Context(), false);
     const auto result = client.OrderReceived("G-1");
-    EXPECT_TRUE(result->ErrorMessage.starts_with("Getir Yemek Veri Alınamadı. Hata : ")) << result->ErrorMessage;
+    EXPECT_TRUE(result->ErrorMessage.starts_with("Getir Yemek Veri Alınamadı. Hata : "))
+        << result->ErrorMessage;
     EXPECT_TRUE(result->Response.empty());
 }
 
@@ -188,7 +211,8 @@ TEST_F(SimClientTest, HttpsVerifiesTheServer) {
     settings->Write(keys::kTrendyolApiUrl, "https://127.0.0.1:" + std::to_string(sim->Port()));
     TSiparisTrendyolYemekEntegrasyon client(Context(), false);
     const auto result = client.AcceptOrder("P-1", "", false);
-    EXPECT_TRUE(result->ErrorMessage.starts_with("Trendyol Yemek Veri Alınamadı. Hata : ")) << result->ErrorMessage;
+    EXPECT_TRUE(result->ErrorMessage.starts_with("Trendyol Yemek Veri Alınamadı. Hata : "))
+        << result->ErrorMessage;
 }
 
 // ---- headers and traces ----

@@ -19,7 +19,9 @@ struct TokenAge {
     std::chrono::seconds later;
     std::size_t logins;
 };
-void PrintTo(const TokenAge& t, std::ostream* os) { *os << t.name; }
+void PrintTo(const TokenAge& t, std::ostream* os) {
+    *os << t.name;
+}
 
 class TokenCache : public SimClientTest, public ::testing::WithParamInterface<TokenAge> {};
 
@@ -41,7 +43,8 @@ using std::chrono::minutes;
 using std::chrono::seconds;
 INSTANTIATE_TEST_SUITE_P(
     Cases, TokenCache,
-    ::testing::Values(TokenAge{"YemekSepeti24Minutes", SimPlatform::YemekSepeti, minutes(24) + seconds(59), 1},
+    ::testing::Values(TokenAge{"YemekSepeti24Minutes", SimPlatform::YemekSepeti, minutes(24) + seconds(59),
+                               1},
                       TokenAge{"YemekSepeti25Minutes", SimPlatform::YemekSepeti, minutes(25), 2},
                       TokenAge{"Getir44Minutes", SimPlatform::GetirYemek, minutes(44) + seconds(59), 1},
                       TokenAge{"Getir45Minutes", SimPlatform::GetirYemek, minutes(45), 2}),
@@ -55,8 +58,8 @@ TEST_F(SimClientTest, FailedLoginKeepsTheOldTokenAndTriesAgain) {
     EXPECT_EQ(client.ChangeRestaurantStatus(true), "Hata : Token Alınamadı");
     sim->FailPath("/Login", SimFault::Status(500, "down", "text/plain"), 1);
     EXPECT_EQ(client.ChangeRestaurantStatus(true),
-              "Token Alımında Hata : Yemek Sepeti  [ErrorCode : 500] [ErrorMessage : down] Url : " + sim->BaseUrl() +
-                  "/Login Data :  Response : down");
+              "Token Alımında Hata : Yemek Sepeti  [ErrorCode : 500] [ErrorMessage : down] Url : " +
+                  sim->BaseUrl() + "/Login Data :  Response : down");
     EXPECT_EQ(client.ChangeRestaurantStatus(true), "OK");
     EXPECT_EQ(sim->RequestsTo("/Login").size(), 4u);
 }
@@ -83,8 +86,9 @@ TEST_F(YemekSepetiClientTest, AcceptOrderBody) {
     const auto sent = sim->RequestsTo("/YemekSepeti/OrderStatusUpdate");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].method, "POST");
-    EXPECT_EQ(sent[0].body, R"({"BearerToken":")" + IssuedToken() + R"(","Status":"order_accepted","OrderToken":")" +
-                                token + R"(","OrderId":")" + rowId + R"(","Reason":"","Message":""})");
+    EXPECT_EQ(sent[0].body, R"({"BearerToken":")" + IssuedToken() +
+                                R"(","Status":"order_accepted","OrderToken":")" + token + R"(","OrderId":")" +
+                                rowId + R"(","Reason":"","Message":""})");
     EXPECT_EQ(sim->RequestsTo("/Login")[0].body, "");
     EXPECT_FALSE(ClientHeaders(sent[0]).empty());
     EXPECT_EQ(ClientHeaders(sent[0]).back().first, "CharSet");  // no token header for this relay
@@ -92,11 +96,12 @@ TEST_F(YemekSepetiClientTest, AcceptOrderBody) {
 }
 
 TEST_F(YemekSepetiClientTest, ErrorReplyCountsOnlyForStateChanges) {
-    sim->FailPath("/YemekSepeti/OrderStatusUpdate", SimFault::Status(200, "\"Error : kapalı\"", "text/plain"), 2);
+    sim->FailPath("/YemekSepeti/OrderStatusUpdate", SimFault::Status(200, "\"Error : kapalı\"", "text/plain"),
+                  2);
     TSiparisYemekSepetNewEntegrasyon client(Context(), false);
     EXPECT_EQ(client.AcceptOrder(rowId, token, false)->ErrorMessage, "");
-    const auto result =
-        client.ChangeStatus(kPlatformYemekSepeti, rowId, token, TSiparisDurumu::stHazirlaniyor, "1", "", "", "", "");
+    const auto result = client.ChangeStatus(kPlatformYemekSepeti, rowId, token,
+                                            TSiparisDurumu::stHazirlaniyor, "1", "", "", "", "");
     EXPECT_EQ(result->ErrorMessage, "Error : kapalı");
     EXPECT_EQ(result->Response, "Error : kapalı");
     EXPECT_EQ(OrderRow(kPlatformYemekSepeti, token).state, 0);
@@ -106,8 +111,9 @@ TEST_F(YemekSepetiClientTest, RateLimitReplyAsksToWait) {
     sim->FailPath("/YemekSepeti/OrderStatusUpdate",
                   SimFault::Status(200, R"({"errorResponse":{"message":"rate limit reached"}})"), 1);
     TSiparisYemekSepetNewEntegrasyon client(Context(), false);
-    EXPECT_EQ(client.AcceptOrder(rowId, token, false)->ErrorMessage,
-              "Yemek Sepeti  [ErrorMessage : Sorgu Zaman Aşımı. Lütfen Bir Süre Bekleyip Tekrar Deneyiniz.!]");
+    EXPECT_EQ(
+        client.AcceptOrder(rowId, token, false)->ErrorMessage,
+        "Yemek Sepeti  [ErrorMessage : Sorgu Zaman Aşımı. Lütfen Bir Süre Bekleyip Tekrar Deneyiniz.!]");
 }
 
 struct YsChange {
@@ -119,16 +125,19 @@ struct YsChange {
     const char* status;  // "Status" sent; "" = nothing sent
     int rowState;
 };
-void PrintTo(const YsChange& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const YsChange& c, std::ostream* os) {
+    *os << c.name;
+}
 
-class YemekSepetiStateChange : public YemekSepetiClientTest, public ::testing::WithParamInterface<YsChange> {};
+class YemekSepetiStateChange : public YemekSepetiClientTest,
+                               public ::testing::WithParamInterface<YsChange> {};
 
 TEST_P(YemekSepetiStateChange, ReportsThenRecordsByToken) {
     const YsChange& c = GetParam();
     if (c.kuryesi) settings->Write(keys::kYemekSepetiKuryesi, c.kuryesi);
     TSiparisYemekSepetNewEntegrasyon client(Context(), false);
-    const auto result = client.ChangeStatus(kPlatformYemekSepeti, rowId, token, c.state, c.deliveryType, c.courier, "",
-                                            "", "");
+    const auto result = client.ChangeStatus(kPlatformYemekSepeti, rowId, token, c.state, c.deliveryType,
+                                            c.courier, "", "", "");
     EXPECT_EQ(result->ErrorMessage, "");
     EXPECT_EQ(result->Results(), std::vector<std::string>{"OK"});
     const auto view = sim->YemekSepetiOrder(token);
@@ -144,11 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, YemekSepetiStateChange,
     ::testing::Values(
         YsChange{"Preparing", TSiparisDurumu::stHazirlaniyor, nullptr, "1", "", "order_accepted", 1},
-        YsChange{"OnTheWayPlatformCourier", TSiparisDurumu::stYolaCikti, "1", "1", "", "preparation-completed", 2},
+        YsChange{"OnTheWayPlatformCourier", TSiparisDurumu::stYolaCikti, "1", "1", "",
+                 "preparation-completed", 2},
         YsChange{"OnTheWayDeliveryTypeTwo", TSiparisDurumu::stYolaCikti, "1", "2", "", "order_picked_up", 2},
         YsChange{"OnTheWaySettingOff", TSiparisDurumu::stYolaCikti, "0", "1", "Ahmet", "order_picked_up", 2},
-        YsChange{"OnTheWaySettingMissing", TSiparisDurumu::stYolaCikti, nullptr, "1", "Ahmet", "order_picked_up", 2},
-        YsChange{"OnTheWaySettingNotNumber", TSiparisDurumu::stYolaCikti, "evet", "1", "Ahmet", "order_picked_up", 2},
+        YsChange{"OnTheWaySettingMissing", TSiparisDurumu::stYolaCikti, nullptr, "1", "Ahmet",
+                 "order_picked_up", 2},
+        YsChange{"OnTheWaySettingNotNumber", TSiparisDurumu::stYolaCikti, "evet", "1", "Ahmet",
+                 "order_picked_up", 2},
         YsChange{"Delivered", TSiparisDurumu::stTeslimEdildi, nullptr, "1", "Ahmet", "order_picked_up", 3},
         YsChange{"NotSend", TSiparisDurumu::stTeslimEdildi, nullptr, "1", "NOTSEND", "", 3},
         YsChange{"Waiting", TSiparisDurumu::stBekliyor, nullptr, "1", "", "", 0},
@@ -157,20 +169,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(YemekSepetiClientTest, CancelSendsReasonAndRecordsIt) {
     TSiparisYemekSepetNewEntegrasyon client(Context(), false);
-    const auto result = client.ChangeStatus(kPlatformYemekSepeti, rowId, token, TSiparisDurumu::stIptalEdildi, "1",
-                                            "Ahmet", "TOO_BUSY", "ÇOK MEŞGUL", "");
+    const auto result = client.ChangeStatus(kPlatformYemekSepeti, rowId, token, TSiparisDurumu::stIptalEdildi,
+                                            "1", "Ahmet", "TOO_BUSY", "ÇOK MEŞGUL", "");
     EXPECT_EQ(result->ErrorMessage, "");
     EXPECT_EQ(sim->RequestsTo("/YemekSepeti/OrderStatusUpdate")[0].body,
-              R"({"BearerToken":")" + IssuedToken() + R"(","Status":"order_rejected","OrderToken":")" + token +
-                  R"(","OrderId":")" + rowId + R"(","Reason":"TOO_BUSY","Message":"ÇOK MEŞGUL"})");
+              R"({"BearerToken":")" + IssuedToken() + R"(","Status":"order_rejected","OrderToken":")" +
+                  token + R"(","OrderId":")" + rowId + R"(","Reason":"TOO_BUSY","Message":"ÇOK MEŞGUL"})");
     EXPECT_EQ(sim->YemekSepetiOrder(token)->reason, "TOO_BUSY");
     const auto row = OrderRow(kPlatformYemekSepeti, token);
     EXPECT_EQ(row.state, 4);
     EXPECT_EQ(row.cancelReason, "ÇOK MEŞGUL");
 
     // Rejected twice: the relay's "Error" text is the failure and the row stays as it is.
-    const auto again = client.ChangeStatus(kPlatformYemekSepeti, rowId, token, TSiparisDurumu::stTeslimEdildi, "1",
-                                           "Ahmet", "", "", "");
+    const auto again = client.ChangeStatus(kPlatformYemekSepeti, rowId, token, TSiparisDurumu::stTeslimEdildi,
+                                           "1", "Ahmet", "", "", "");
     EXPECT_EQ(again->ErrorMessage, "Error : Order " + token + " is already rejected");
     EXPECT_EQ(OrderRow(kPlatformYemekSepeti, token).state, 4);
 }

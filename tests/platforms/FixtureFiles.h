@@ -15,6 +15,8 @@ inline std::string ReadFixture(const std::string& name) {
     return s.str();
 }
 
-inline Json FixtureJson(const std::string& name) { return Json::parse(ReadFixture(name)); }
+inline Json FixtureJson(const std::string& name) {
+    return Json::parse(ReadFixture(name));
+}
 
 }  // namespace od::testing_clients

@@ -67,7 +67,9 @@ struct TokenFailure {
     SimFault fault;
     const char* expectedStart;
 };
-void PrintTo(const TokenFailure& t, std::ostream* os) { *os << t.name; }
+void PrintTo(const TokenFailure& t, std::ostream* os) {
+    *os << t.name;
+}
 
 class GetirTokenGuard : public GetirClientTest, public ::testing::WithParamInterface<TokenFailure> {};
 
@@ -83,19 +85,22 @@ TEST_P(GetirTokenGuard, StopsEveryOperationBeforeItsRequest) {
     EXPECT_PRED1(starts, client.ChangeRestaurantStatus(true));
     // Not even the database is touched for a state that sends nothing.
     StoreOrderRow(kPlatformGetirYemek, "G-1", 1);
-    EXPECT_PRED1(starts, client.ChangeStatus(4, "G-1", "", TSiparisDurumu::stBekliyor, "1", "", "", "", "")->ErrorMessage);
+    EXPECT_PRED1(
+        starts,
+        client.ChangeStatus(4, "G-1", "", TSiparisDurumu::stBekliyor, "1", "", "", "", "")->ErrorMessage);
     EXPECT_EQ(OrderRow(kPlatformGetirYemek, "G-1").state, 1);
     EXPECT_EQ(sim->RequestCount(), sim->RequestsTo("/restaurants/GetToken").size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetirTokenGuard,
-    ::testing::Values(TokenFailure{"NoTokenMember", SimFault::Status(200, R"({"restaurantId":"r"})"), "Token Alınamadı"},
-                      TokenFailure{"Refused", SimFault::TokenRefused(),
-                                   "Token Alımında Hata : Getir Yemek  [ErrorMessage : {code:401,error:Unauthorized,"
-                                   "message:Token is invalid or expired}] Response : {"},
-                      TokenFailure{"TokenSaysHata", SimFault::Status(200, R"({"token":"HATA: anahtar kilitli"})"),
-                                   "Token Alımında HATA: anahtar kilitli"}),
+    ::testing::Values(
+        TokenFailure{"NoTokenMember", SimFault::Status(200, R"({"restaurantId":"r"})"), "Token Alınamadı"},
+        TokenFailure{"Refused", SimFault::TokenRefused(),
+                     "Token Alımında Hata : Getir Yemek  [ErrorMessage : {code:401,error:Unauthorized,"
+                     "message:Token is invalid or expired}] Response : {"},
+        TokenFailure{"TokenSaysHata", SimFault::Status(200, R"({"token":"HATA: anahtar kilitli"})"),
+                     "Token Alımında HATA: anahtar kilitli"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GetirClientTest, AcceptOrderBodyAndToleratedRefusals) {
@@ -120,7 +125,8 @@ TEST_F(GetirClientTest, AcceptOrderBodyAndToleratedRefusals) {
 
     sim->SetGetirStatus(id, 1500);
     result = client.AcceptOrder(id, "", false);
-    EXPECT_EQ(result->ErrorMessage, "Getir Yemek  [ErrorMessage : {code:400,error:BadRequest,message:Order is cancelled}]");
+    EXPECT_EQ(result->ErrorMessage,
+              "Getir Yemek  [ErrorMessage : {code:400,error:BadRequest,message:Order is cancelled}]");
     EXPECT_NE(result->Response.find("Order is cancelled"), std::string::npos);
 }
 
@@ -141,11 +147,13 @@ struct StateChange {
     const char* courier;
     const char* action;  // orderAction sent; "" = nothing sent
     const char* error;
-    bool ok;      // Results holds "OK"
+    bool ok;       // Results holds "OK"
     int rowState;  // ORDERSTATE afterwards (the row starts at 1 with courier "Mehmet")
     const char* rowCourier;
 };
-void PrintTo(const StateChange& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StateChange& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GetirStateChange : public GetirClientTest, public ::testing::WithParamInterface<StateChange> {};
 
@@ -156,7 +164,8 @@ TEST_P(GetirStateChange, ReportsThenRecords) {
     StoreOrderRow(kPlatformGetirYemek, id, 1, "Mehmet");
     TSiparisGetirYemekEntegrasyon client(Context(), false);
 
-    const auto result = client.ChangeStatus(kPlatformGetirYemek, id, "", c.state, c.deliveryType, c.courier, "", "", "");
+    const auto result =
+        client.ChangeStatus(kPlatformGetirYemek, id, "", c.state, c.deliveryType, c.courier, "", "", "");
     EXPECT_EQ(result->ErrorMessage, c.error);
     EXPECT_EQ(result->Results().size(), c.ok ? 1u : 0u);
     const auto sent = sim->RequestsTo("/restaurants/OrderStatus");
@@ -176,13 +185,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StateChange{"Waiting", 400, TSiparisDurumu::stBekliyor, "1", "", "", "", false, 0, ""},
         StateChange{"Preparing", 400, TSiparisDurumu::stHazirlaniyor, "1", "", "verify", "", true, 1, ""},
-        StateChange{"OnTheWayOwnCourier", 500, TSiparisDurumu::stYolaCikti, "1", "Ahmet", "handover", "", true, 2, "Ahmet"},
-        StateChange{"OnTheWayOtherType", 500, TSiparisDurumu::stYolaCikti, "2", "Ahmet", "prepare", "", true, 2, "Ahmet"},
-        StateChange{"Delivered", 700, TSiparisDurumu::stTeslimEdildi, "1", "Ahmet", "deliver", "", true, 3, "Ahmet"},
+        StateChange{"OnTheWayOwnCourier", 500, TSiparisDurumu::stYolaCikti, "1", "Ahmet", "handover", "",
+                    true, 2, "Ahmet"},
+        StateChange{"OnTheWayOtherType", 500, TSiparisDurumu::stYolaCikti, "2", "Ahmet", "prepare", "", true,
+                    2, "Ahmet"},
+        StateChange{"Delivered", 700, TSiparisDurumu::stTeslimEdildi, "1", "Ahmet", "deliver", "", true, 3,
+                    "Ahmet"},
         StateChange{"NotSend", 500, TSiparisDurumu::stYolaCikti, "1", "NOTSEND", "", "", true, 2, "Mehmet"},
         StateChange{"AssignedToBranch", 400, TSiparisDurumu::stSubeyeAtandi, "1", "", "", "", false, 5, ""},
         // The relay has it already: done, and the row keeps its state.
-        StateChange{"AlreadyDelivered", 900, TSiparisDurumu::stTeslimEdildi, "1", "Ahmet", "deliver", "", true, 1, "Mehmet"},
+        StateChange{"AlreadyDelivered", 900, TSiparisDurumu::stTeslimEdildi, "1", "Ahmet", "deliver", "",
+                    true, 1, "Mehmet"},
         StateChange{"BadRequestAsksToRetry", 1500, TSiparisDurumu::stYolaCikti, "2", "Ahmet", "prepare",
                     "Lütfen Bir Süre Sonra Tekrar Deneyin", false, 1, "Mehmet"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -199,12 +212,13 @@ TEST_F(GetirClientTest, CancelWithReasonFromTheRelay) {
               R"({"isTest": false,  "token": ")" + IssuedToken() + R"(",  "foodOrderId": ")" + id + R"("})");
 
     const std::string reasonId = reasons->Results()[1]->Id();
-    const auto result =
-        client.ChangeStatus(kPlatformGetirYemek, id, "", TSiparisDurumu::stIptalEdildi, "1", "Ahmet", reasonId, "Ürün kalmadı", "");
+    const auto result = client.ChangeStatus(kPlatformGetirYemek, id, "", TSiparisDurumu::stIptalEdildi, "1",
+                                            "Ahmet", reasonId, "Ürün kalmadı", "");
     EXPECT_EQ(result->ErrorMessage, "");
     EXPECT_EQ(sim->RequestsTo("/restaurants/OrderStatus")[0].body,
               R"({"isTest":false,"token":")" + IssuedToken() + R"(","orderId":")" + id +
-                  R"(","orderAction":"cancel","cancelReasonId":")" + reasonId + R"(","cancelNote":"Ürün kalmadı"})");
+                  R"(","orderAction":"cancel","cancelReasonId":")" + reasonId +
+                  R"(","cancelNote":"Ürün kalmadı"})");
     EXPECT_EQ(sim->GetirStatus(id), 1500);
     const auto row = OrderRow(kPlatformGetirYemek, id);
     EXPECT_EQ(row.state, 4);

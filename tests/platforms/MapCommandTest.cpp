@@ -79,13 +79,14 @@ TEST_P(MapCommandRefuses, WithOneLineAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MapCommandRefuses,
-    ::testing::Values(BadInput{"NotJson", "getir", "<html>502</html>", 1, "not JSON"},
-                      BadInput{"MissingMember", "getir", R"([{"id":"x"}])", 1, "confirmationId"},
-                      BadInput{"BadCreationDate", "trendyol",
-                               R"({"content":[{"id":"1","orderCode":"A","packageStatus":"Created","deliveryType":"GO",
+    ::testing::Values(
+        BadInput{"NotJson", "getir", "<html>502</html>", 1, "not JSON"},
+        BadInput{"MissingMember", "getir", R"([{"id":"x"}])", 1, "confirmationId"},
+        BadInput{"BadCreationDate", "trendyol",
+                 R"({"content":[{"id":"1","orderCode":"A","packageStatus":"Created","deliveryType":"GO",
                                    "storeId":1,"totalPrice":1,"packageCreationDate":"dün"}]})",
-                               1, "packageCreationDate"},
-                      BadInput{"UnknownPlatform", "yemeksepeti", "[]", 2, "usage"}),
+                 1, "packageCreationDate"},
+        BadInput{"UnknownPlatform", "yemeksepeti", "[]", 2, "usage"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,10 +15,13 @@ FakeClock& Clock() {
     return clock;
 }
 
-std::string Iso(TDateTime t) { return FormatIso(t); }
+std::string Iso(TDateTime t) {
+    return FormatIso(t);
+}
 
 TEST(GetirMapping, FullOrderFromFixture) {
-    const auto orders = TSiparisGetirYemekEntegrasyon::MapOrders(FixtureJson("getir_orders_basic.json"), Clock());
+    const auto orders =
+        TSiparisGetirYemekEntegrasyon::MapOrders(FixtureJson("getir_orders_basic.json"), Clock());
     ASSERT_EQ(orders.size(), 2u);
     const TOrder& o = *orders[0];
     EXPECT_EQ(o.PlatformType, kPlatformGetirYemek);
@@ -73,7 +76,8 @@ TEST(GetirMapping, FullOrderFromFixture) {
 }
 
 TEST(GetirMapping, SparseOrderFromFixture) {
-    const auto orders = TSiparisGetirYemekEntegrasyon::MapOrders(FixtureJson("getir_orders_basic.json"), Clock());
+    const auto orders =
+        TSiparisGetirYemekEntegrasyon::MapOrders(FixtureJson("getir_orders_basic.json"), Clock());
     const TOrder& o = *orders[1];
     EXPECT_EQ(o.orderStatus, 325);  // numeric text is read as the number
     EXPECT_EQ(o.OrderTotal.ToString(), "75.0000");
@@ -105,19 +109,21 @@ TEST_P(GetirBrokenReply, RaisesAndDeliversNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetirBrokenReply,
-    ::testing::Values(BrokenReply{"MissingId", R"([{"op":"remove","path":"/0/id"}])"},
-                      BrokenReply{"StatusNotInteger", R"([{"op":"replace","path":"/0/status","value":"yeni"}])"},
-                      BrokenReply{"DateUnreadable", R"([{"op":"replace","path":"/0/checkoutDate","value":"05.01.2026"}])"},
-                      BrokenReply{"FlagAsText", R"([{"op":"replace","path":"/0/isScheduled","value":"true"}])"},
-                      BrokenReply{"FlagUnreadable", R"([{"op":"replace","path":"/1/doNotKnock","value":null}])"},
-                      BrokenReply{"LineWithoutName", R"([{"op":"remove","path":"/0/products/1/name"}])"},
-                      BrokenReply{"OptionWithoutId", R"([{"op":"remove","path":"/0/products/0/options/0/optionId"}])"},
-                      BrokenReply{"MissingCourierName", R"([{"op":"remove","path":"/1/courierName"}])"},
-                      BrokenReply{"NotAnArray", R"([{"op":"replace","path":"","value":{"orders":[]}}])"}),
+    ::testing::Values(
+        BrokenReply{"MissingId", R"([{"op":"remove","path":"/0/id"}])"},
+        BrokenReply{"StatusNotInteger", R"([{"op":"replace","path":"/0/status","value":"yeni"}])"},
+        BrokenReply{"DateUnreadable", R"([{"op":"replace","path":"/0/checkoutDate","value":"05.01.2026"}])"},
+        BrokenReply{"FlagAsText", R"([{"op":"replace","path":"/0/isScheduled","value":"true"}])"},
+        BrokenReply{"FlagUnreadable", R"([{"op":"replace","path":"/1/doNotKnock","value":null}])"},
+        BrokenReply{"LineWithoutName", R"([{"op":"remove","path":"/0/products/1/name"}])"},
+        BrokenReply{"OptionWithoutId", R"([{"op":"remove","path":"/0/products/0/options/0/optionId"}])"},
+        BrokenReply{"MissingCourierName", R"([{"op":"remove","path":"/1/courierName"}])"},
+        BrokenReply{"NotAnArray", R"([{"op":"replace","path":"","value":{"orders":[]}}])"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrendyolMapping, PackageFromFixture) {
-    const auto orders = TSiparisTrendyolYemekEntegrasyon::MapPackages(FixtureJson("trendyol_packages_page.json"), Clock());
+    const auto orders =
+        TSiparisTrendyolYemekEntegrasyon::MapPackages(FixtureJson("trendyol_packages_page.json"), Clock());
     ASSERT_EQ(orders.size(), 2u);
     const TOrder& o = *orders[0];
     EXPECT_EQ(o.PlatformType, kPlatformTrendyolYemek);
@@ -158,7 +164,7 @@ TEST(TrendyolMapping, PackageFromFixture) {
 
     const TOrderProduct& l2 = *o.ProductList[1];
     EXPECT_EQ(l2.Name, "Ayran (  Buz, Tuz olmasın ) ");  // empty modifier list adds nothing
-    EXPECT_EQ(l2.Quantity, 1);                             // empty items: one at the unit price
+    EXPECT_EQ(l2.Quantity, 1);                           // empty items: one at the unit price
     EXPECT_EQ(l2.Price.ToString(), "15.5000");
     EXPECT_TRUE(l2.OptionList.empty());
 
@@ -187,14 +193,14 @@ TEST_P(TrendyolPackageState, MapsToDeskState) {
     EXPECT_EQ(orders[1]->orderStatus, GetParam().ordinal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TrendyolPackageState,
-                         ::testing::Values(PackageState{"Created", "Created", 0}, PackageState{"Picking", "Picking", 1},
-                                           PackageState{"Invoiced", "Invoiced", 2}, PackageState{"Shipped", "Shipped", 2},
-                                           PackageState{"Delivered", "Delivered", 3},
-                                           PackageState{"Cancelled", "Cancelled", 4},
-                                           PackageState{"UnSupplied", "UnSupplied", 4},
-                                           PackageState{"LowerCaseCreated", "created", 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrendyolPackageState,
+    ::testing::Values(PackageState{"Created", "Created", 0}, PackageState{"Picking", "Picking", 1},
+                      PackageState{"Invoiced", "Invoiced", 2}, PackageState{"Shipped", "Shipped", 2},
+                      PackageState{"Delivered", "Delivered", 3}, PackageState{"Cancelled", "Cancelled", 4},
+                      PackageState{"UnSupplied", "UnSupplied", 4},
+                      PackageState{"LowerCaseCreated", "created", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrendyolMapping, AddressPhonePresentButEmptyIsLeftEmpty) {
     Json page = FixtureJson("trendyol_packages_page.json");
@@ -216,11 +222,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenReply{"CreationDateNotInteger",
                     R"([{"op":"replace","path":"/content/0/packageCreationDate","value":"2026-01-05"}])"},
-        BrokenReply{"CreationDateFraction", R"([{"op":"replace","path":"/content/0/packageCreationDate","value":1.5}])"},
+        BrokenReply{"CreationDateFraction",
+                    R"([{"op":"replace","path":"/content/0/packageCreationDate","value":1.5}])"},
         BrokenReply{"MissingCustomer", R"([{"op":"remove","path":"/content/1/customer"}])"},
         BrokenReply{"MissingAddress1", R"([{"op":"remove","path":"/content/0/address/address1"}])"},
-        BrokenReply{"PromotionWithoutSeller", R"([{"op":"remove","path":"/content/0/lines/0/items/0/promotions/0/amount/seller"}])"},
-        BrokenReply{"ModifierWithoutName", R"([{"op":"remove","path":"/content/0/lines/0/modifierProducts/1/name"}])"},
+        BrokenReply{"PromotionWithoutSeller",
+                    R"([{"op":"remove","path":"/content/0/lines/0/items/0/promotions/0/amount/seller"}])"},
+        BrokenReply{"ModifierWithoutName",
+                    R"([{"op":"remove","path":"/content/0/lines/0/modifierProducts/1/name"}])"},
         BrokenReply{"MissingLines", R"([{"op":"remove","path":"/content/1/lines"}])"},
         BrokenReply{"PageNotAnObject", R"([{"op":"replace","path":"","value":[]}])"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -39,7 +39,8 @@ TEST_F(TrendyolClientTest, PagesThroughAllWaitingPackages) {
     for (std::size_t i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(pages[i].method, "GET");
-        EXPECT_EQ(pages[i].query, "storeId=38214&packageStatuses=Created&page=" + std::to_string(i) + "&size=50");
+        EXPECT_EQ(pages[i].query,
+                  "storeId=38214&packageStatuses=Created&page=" + std::to_string(i) + "&size=50");
         EXPECT_EQ(pages[i].body, "");
     }
     EXPECT_NE(ReadFile("TrendyolSiparisResponse.Txt").find("\"page\":2"), std::string::npos);
@@ -92,7 +93,9 @@ struct PackageAction {
     const char* statusAfter;
     int rowState;  // ORDERSTATE afterwards; the row starts at 1
 };
-void PrintTo(const PackageAction& a, std::ostream* os) { *os << a.name; }
+void PrintTo(const PackageAction& a, std::ostream* os) {
+    *os << a.name;
+}
 
 class TrendyolStateChange : public TrendyolClientTest, public ::testing::WithParamInterface<PackageAction> {};
 
@@ -101,7 +104,8 @@ TEST_P(TrendyolStateChange, ReportsThenRecords) {
     AddPackage("P7", a.packageStatus);
     StoreOrderRow(kPlatformTrendyolYemek, "P7", 1);
     TSiparisTrendyolYemekEntegrasyon client(Context(), false);
-    const auto result = client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", a.state, "GO", a.courier, "", "", "");
+    const auto result =
+        client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", a.state, "GO", a.courier, "", "", "");
     EXPECT_EQ(result->ErrorMessage, "");
     const auto sent = sim->Requests();
     if (std::string(a.path).empty()) {
@@ -124,22 +128,23 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"packageId":"P7","preparationTime":30})", "Picking", 1},
         PackageAction{"PlatformCourier", "Picking", TSiparisDurumu::stYolaCikti, "", "/packages/invoiced",
                       R"({"packageId": "P7"})", "Invoiced", 2},
-        PackageAction{"PlatformCourierAnyCase", "Picking", TSiparisDurumu::stYolaCikti, "tRendyol", "/packages/invoiced",
-                      R"({"packageId": "P7"})", "Invoiced", 2},
-        PackageAction{"OwnCourier", "Picking", TSiparisDurumu::stYolaCikti, "Ahmet", "/packages/P7/manual-shipped", "",
-                      "Shipped", 2},
-        PackageAction{"Delivered", "Shipped", TSiparisDurumu::stTeslimEdildi, "Ahmet", "/packages/P7/manual-delivered", "",
-                      "Delivered", 3},
+        PackageAction{"PlatformCourierAnyCase", "Picking", TSiparisDurumu::stYolaCikti, "tRendyol",
+                      "/packages/invoiced", R"({"packageId": "P7"})", "Invoiced", 2},
+        PackageAction{"OwnCourier", "Picking", TSiparisDurumu::stYolaCikti, "Ahmet",
+                      "/packages/P7/manual-shipped", "", "Shipped", 2},
+        PackageAction{"Delivered", "Shipped", TSiparisDurumu::stTeslimEdildi, "Ahmet",
+                      "/packages/P7/manual-delivered", "", "Delivered", 3},
         PackageAction{"NotSend", "Picking", TSiparisDurumu::stYolaCikti, "NOTSEND", "", "", "Picking", 2},
-        PackageAction{"AssignedToBranch", "Created", TSiparisDurumu::stSubeyeAtandi, "", "", "", "Created", 5}),
+        PackageAction{"AssignedToBranch", "Created", TSiparisDurumu::stSubeyeAtandi, "", "", "", "Created",
+                      5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrendyolClientTest, RefusedActionLeavesTheRowAlone) {
     AddPackage("P7", "Created");
     StoreOrderRow(kPlatformTrendyolYemek, "P7", 1);
     TSiparisTrendyolYemekEntegrasyon client(Context(), false);
-    const auto result = client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", TSiparisDurumu::stTeslimEdildi, "GO",
-                                            "Ahmet", "", "", "");
+    const auto result = client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", TSiparisDurumu::stTeslimEdildi,
+                                            "GO", "Ahmet", "", "", "");
     EXPECT_TRUE(result->ErrorMessage.starts_with("Trendyol Yemek  [Exception : ")) << result->ErrorMessage;
     EXPECT_FALSE(result->Response.empty());
     EXPECT_TRUE(result->Results().empty());
@@ -153,8 +158,8 @@ TEST_F(TrendyolClientTest, CancelNamesThePackageItems) {
     EXPECT_EQ(client.GetOrderCancelItemList("P7"), R"("9001","9002","9003")");
     sim->ClearRequests();
 
-    const auto result = client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", TSiparisDurumu::stIptalEdildi, "GO", "",
-                                            "622", "Mağaza kapalı", "");
+    const auto result = client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", TSiparisDurumu::stIptalEdildi,
+                                            "GO", "", "622", "Mağaza kapalı", "");
     EXPECT_EQ(result->ErrorMessage, "");
     const auto sent = sim->Requests();
     ASSERT_EQ(sent.size(), 2u);
@@ -174,10 +179,11 @@ TEST_F(TrendyolClientTest, CancelIsNotSentWhenTheItemsCannotBeRead) {
     StoreOrderRow(kPlatformTrendyolYemek, "P7", 1);
     sim->FailPath(kBase + "/packages/P7", SimFault::Status(503, "", "text/plain"));
     TSiparisTrendyolYemekEntegrasyon client(Context(), false);
-    const auto result = client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", TSiparisDurumu::stIptalEdildi, "GO", "",
-                                            "622", "Mağaza kapalı", "");
-    EXPECT_EQ(result->ErrorMessage, "Hata : Trendyol Yemek  [ErrorCode : 503] [ErrorMessage : Service Unavailable] Url : " +
-                                        sim->BaseUrl() + kBase + "/packages/P7?storeId=38214 Data : ");
+    const auto result = client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", TSiparisDurumu::stIptalEdildi,
+                                            "GO", "", "622", "Mağaza kapalı", "");
+    EXPECT_EQ(result->ErrorMessage,
+              "Hata : Trendyol Yemek  [ErrorCode : 503] [ErrorMessage : Service Unavailable] Url : " +
+                  sim->BaseUrl() + kBase + "/packages/P7?storeId=38214 Data : ");
     EXPECT_TRUE(sim->RequestsTo(kBase + "/packages/unsupplied").empty());
     EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, "P7").state, 1);
     EXPECT_EQ(client.GetOrderCancelItemList("P7").substr(0, 7), "Hata : ");
