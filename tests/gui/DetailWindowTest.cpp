@@ -1,0 +1,304 @@
+// The order detail window driven through its buttons over stored simulator orders.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QElapsedTimer>
+
+#include "GuiFixture.h"
+#include "desk/TfrmOnlineSiparisDetayi.h"
+#include "lookup/TfrmKuryeTanimlari.h"
+
+namespace od::testing {
+namespace {
+
+struct PlatformCase {
+    const char* name;
+    int platform;
+};
+
+class DetailWindowTest : public GuiFixture, public ::testing::WithParamInterface<PlatformCase> {
+protected:
+    // A stored order of the platform, set to `state` in the database before the window opens.
+    std::unique_ptr<TfrmOnlineSiparisDetayi> Open(int platform, int state) {
+        StoreOrders();
+        std::tie(id_, orderId_) = NewestOrder(platform);
+        EXPECT_FALSE(id_.empty());
+        SetState(id_, state);
+        calls_.clear();
+        auto w = std::make_unique<TfrmOnlineSiparisDetayi>(*desk_, id_, orderId_, false);
+        w->show();
+        return w;
+    }
+    template <class T = QPushButton>
+    static T* Find(QWidget& w, const char* name) {
+        auto* found = w.findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static QString Durum(QWidget& w) { return Find<QLineEdit>(w, "edtDurum")->text(); }
+
+    // What every state action passes besides the state: Yemeksepeti orders go by row id and
+    // token, the others by the platform's order id alone.
+    void ExpectAddressed(const StatusCall& c, int platform) {
+        EXPECT_EQ(c.platformType, platform);
+        EXPECT_EQ(c.id, platform == kPlatformYemekSepeti ? id_ : orderId_);
+        EXPECT_EQ(c.token, platform == kPlatformYemekSepeti ? orderId_ : "");
+        EXPECT_EQ(c.posFisId, "");
+    }
+
+    std::string id_, orderId_;
+};
+
+TEST_P(DetailWindowTest, StateButtonsReportToThePlatformAndRepaintOnSuccess) {
+    const int platform = GetParam().platform;
+    conn_.Execute("DELETE FROM TBL_ADISYON_KURYE");  // no courier list in the way
+    auto w = Open(platform, 1);
+    EXPECT_EQ(Durum(*w), "HAZIRLANIYOR");
+    const std::size_t before = sim_.RequestCount();
+
+    QTest::mouseClick(Find(*w, "btnYol"), Qt::LeftButton);
+    ASSERT_EQ(calls_.size(), 1u);
+    ExpectAddressed(calls_[0], platform);
+    EXPECT_EQ(calls_[0].state, 2);
+    EXPECT_EQ(Durum(*w), "YOLA ÇIKTI");
+    EXPECT_EQ(StoredState(id_), 2);
+    EXPECT_GT(sim_.RequestCount(), before) << "the platform heard of the change";
+
+    QTest::mouseClick(Find(*w, "btnTeslim"), Qt::LeftButton);
+    ASSERT_EQ(calls_.size(), 2u);
+    ExpectAddressed(calls_[1], platform);
+    EXPECT_EQ(calls_[1].state, 3);
+    EXPECT_EQ(calls_[1].kuryeAdi, "");
+    EXPECT_EQ(Durum(*w), "TESLİM EDİLDİ");
+    EXPECT_EQ(StoredState(id_), 3);
+}
+
+TEST_P(DetailWindowTest, FailedChangeIsLoggedAndTheStateBoxStays) {
+    auto w = Open(GetParam().platform, 1);
+    sim_.FailNext(sim::SimFault::Status(500, R"({"message":"bakımda"})"), 10);
+
+    QTest::mouseClick(Find(*w, "btnTeslim"), Qt::LeftButton);
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_FALSE(calls_[0].succeeded);
+    EXPECT_EQ(Durum(*w), "HAZIRLANIYOR");
+    EXPECT_EQ(StoredState(id_), 1);
+    EXPECT_TRUE(LogHas("Sipariş Teslim Durumuna Geçirmede Hata : "));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(dialogs_.shown.empty()) << "platform failures go to the log, not to a box";
+}
+
+TEST_P(DetailWindowTest, CancelPanelListsThePlatformsReasonsAndNeedsASelection) {
+    auto w = Open(GetParam().platform, 1);
+    const std::string productIds = w->Detail().OrderProductIds;
+    ASSERT_FALSE(productIds.empty());
+    EXPECT_EQ(productIds.front(), '"');
+
+    QTest::mouseClick(Find(*w, "btnIptal"), Qt::LeftButton);
+    auto* panel = Find<QWidget>(*w, "pnlCancel");
+    auto* reasons = Find<QTableWidget>(*w, "grdCancel");
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_GT(reasons->rowCount(), 0);
+    EXPECT_EQ(reasons->item(0, 0)->text(), "1");
+    EXPECT_TRUE(reasons->isColumnHidden(2));
+
+    QTest::mouseClick(Find(*w, "sBitBtn2"), Qt::LeftButton);
+    EXPECT_TRUE(calls_.empty()) << "no reason selected";
+    EXPECT_TRUE(panel->isVisible());
+
+    const int last = reasons->rowCount() - 1;
+    reasons->selectRow(last);
+    const std::string reasonId = reasons->item(last, 2)->text().toStdString();
+    const std::string reasonText = reasons->item(last, 1)->text().toStdString();
+    QTest::mouseClick(Find(*w, "sBitBtn2"), Qt::LeftButton);
+    ASSERT_EQ(calls_.size(), 1u);
+    ExpectAddressed(calls_[0], GetParam().platform);
+    EXPECT_EQ(calls_[0].state, 4);
+    EXPECT_EQ(calls_[0].iptalId, reasonId);
+    EXPECT_EQ(calls_[0].iptalNedeni, reasonText);
+    EXPECT_EQ(calls_[0].kuryeAdi, productIds);
+    EXPECT_EQ(StoredState(id_), 4);
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_FALSE(w->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, DetailWindowTest,
+                         ::testing::Values(PlatformCase{"GetirYemek", kPlatformGetirYemek},
+                                           PlatformCase{"TrendyolYemek", kPlatformTrendyolYemek},
+                                           PlatformCase{"YemekSepeti", kPlatformYemekSepeti}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class DetailActionTest : public DetailWindowTest {};
+
+TEST_F(DetailActionTest, PreparingAWaitingOrderAcceptsItOnThePlatform) {
+    // A Yemeksepeti row arrives waiting; the desk's preparing button accepts it on the relay.
+    auto w = Open(kPlatformYemekSepeti, 0);
+    EXPECT_EQ(Durum(*w), "BEKLİYOR");
+    QTest::mouseClick(Find(*w, "btnHazir"), Qt::LeftButton);
+    ASSERT_EQ(calls_.size(), 1u);
+    ExpectAddressed(calls_[0], kPlatformYemekSepeti);
+    EXPECT_EQ(calls_[0].state, 1);
+    EXPECT_EQ(Durum(*w), "HAZIRLANIYOR");
+    EXPECT_EQ(StoredState(id_), 1);
+    const auto relay = sim_.YemekSepetiOrder(orderId_);
+    ASSERT_TRUE(relay);
+    EXPECT_FALSE(relay->statuses.empty());
+}
+
+TEST_F(DetailActionTest, PreparingAnOrderThatIsNotWaitingOnlyShowsItsMessage) {
+    for (int state : {1, 2, 3, 4}) {
+        SCOPED_TRACE(state);
+        auto w = Open(kPlatformGetirYemek, state);
+        dialogs_.shown.clear();
+        const std::size_t before = sim_.RequestCount();
+        QTest::mouseClick(Find(*w, "btnHazir"), Qt::LeftButton);
+        EXPECT_TRUE(dialogs_.Saw("information", OrderDetail::kOnlyWaiting));
+        EXPECT_TRUE(calls_.empty());
+        EXPECT_EQ(sim_.RequestCount(), before);
+        EXPECT_EQ(StoredState(id_), state);
+    }
+}
+
+TEST_F(DetailActionTest, OnTheWayTakesTheChosenCourierOrNoneWhenNoneIsDefined) {
+    struct Case {
+        const char* name;
+        bool couriersDefined;
+        bool pick;  // Seç in the list, otherwise Kapat
+        const char* expected;
+    } cases[] = {{"picked", true, true, "Ahmet Demir"},
+                 {"list closed", true, false, ""},
+                 {"no courier defined", false, false, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.couriersDefined) conn_.Execute("DELETE FROM TBL_ADISYON_KURYE");
+        auto w = Open(kPlatformGetirYemek, 1);
+        bool listShown = false;
+        if (c.couriersDefined)
+            OnNextModal<TfrmKuryeTanimlari>([&](TfrmKuryeTanimlari& list) {
+                listShown = true;
+                if (!c.pick) return list.reject();
+                auto* grid = list.Grid();
+                for (int r = 0; r < grid->model()->rowCount(); ++r)
+                    if (grid->model()->index(r, 1).data().toString() == QString::fromUtf8(c.expected))
+                        grid->selectRow(r);
+                QTest::mouseClick(list.findChild<QPushButton*>("btnSec"), Qt::LeftButton);
+            });
+        QTest::mouseClick(Find(*w, "btnYol"), Qt::LeftButton);
+        EXPECT_EQ(listShown, c.couriersDefined);
+        ASSERT_EQ(calls_.size(), 1u);
+        EXPECT_EQ(calls_[0].state, 2);
+        EXPECT_EQ(calls_[0].kuryeAdi, c.expected);
+        EXPECT_EQ(Find<QLineEdit>(*w, "edtKuryeAdi")->text().toStdString(), c.expected);
+        EXPECT_EQ(Durum(*w), "YOLA ÇIKTI");
+    }
+}
+
+TEST_F(DetailActionTest, CloseOrderAsksFirstAndRecordsWithoutThePlatform) {
+    struct Case {
+        const char* name;
+        bool answer;
+        int calls;
+        int stateAfter;
+    } cases[] = {{"cancelled", false, 0, 1}, {"confirmed", true, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = Open(kPlatformTrendyolYemek, 1);
+        dialogs_.confirmAnswers = {c.answer};
+        w->MenuItem2Click();
+        EXPECT_TRUE(dialogs_.Saw("confirm", OrderDetail::kCloseQuestion));
+        ASSERT_EQ(static_cast<int>(calls_.size()), c.calls);
+        if (c.calls) {
+            EXPECT_EQ(calls_[0].kuryeAdi, "NOTSEND");
+        }
+        EXPECT_EQ(StoredState(id_), c.stateAfter);
+        // The next plain press is an ordinary delivery again.
+        calls_.clear();
+        QTest::mouseClick(Find(*w, "btnTeslim"), Qt::LeftButton);
+        ASSERT_EQ(calls_.size(), 1u);
+        EXPECT_EQ(calls_[0].kuryeAdi, "");
+    }
+}
+
+TEST_F(DetailActionTest, HandOverWritesTheOrderForThePosAndBringsItForward) {
+    struct Case {
+        const char* name;
+        bool posRunning;
+    } cases[] = {{"POS running", true}, {"POS not running", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os_ = FakeProcessApi();
+        if (c.posRunning) os_.AddProcess(4242, "Servinek.exe").AddWindow(77, 4242);
+        settings_.Write(keys::kSiparisId, "");
+        auto w = Open(kPlatformGetirYemek, 1);
+        EXPECT_FALSE(Find<QCheckBox>(*w, "chkServinek")->isChecked());
+        QTest::mouseClick(Find(*w, "btnAktar"), Qt::LeftButton);
+        EXPECT_EQ(settings_.Read(keys::kSiparisId), id_);
+        if (c.posRunning) {
+            EXPECT_EQ(os_.activated, std::vector<WindowHandle>{77});
+            EXPECT_TRUE(os_.shellOpened.empty());
+        } else {
+            ASSERT_EQ(os_.shellOpened.size(), 1u);
+            EXPECT_EQ(os_.shellOpened[0], dir_ / "Servinek.exe");
+        }
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+    }
+}
+
+TEST_F(DetailActionTest, HandedOverOrderIsNotHandedOverAgain) {
+    StoreOrders();
+    std::tie(id_, orderId_) = NewestOrder(kPlatformGetirYemek);
+    conn_.Execute("UPDATE TBL_SIPARIS_PLATFORM_MAIN SET POSFISID = 0 WHERE ID = ?", {DbValue::Text(id_)});
+    settings_.Write(keys::kSiparisId, "");
+    TfrmOnlineSiparisDetayi w(*desk_, id_, orderId_, false);
+    w.show();
+    EXPECT_TRUE(Find<QCheckBox>(w, "chkServinek")->isChecked());
+    QTest::mouseClick(Find(w, "btnAktar"), Qt::LeftButton);
+    EXPECT_TRUE(dialogs_.Saw("information", OrderDetail::kAlreadyHandedOver));
+    EXPECT_EQ(settings_.Read(keys::kSiparisId), "");
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(DetailActionTest, FieldsAndLinesComeFromTheStoredOrder) {
+    auto w = Open(kPlatformGetirYemek, 1);
+    const ResultSet row = conn_.Query("SELECT CUSTOMERNAME, CONFIRMATIONID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?",
+                                      {DbValue::Text(id_)});
+    EXPECT_EQ(Find<QLineEdit>(*w, "edtAdSoyad")->text().toStdString(), row.Value(0, "CUSTOMERNAME").AsString());
+    EXPECT_EQ(w->findChild<QLabel*>("lblSiparisNo")->text().toStdString(),
+              "Sipariş No : " + row.Value(0, "CONFIRMATIONID").AsString());
+    auto* lines = Find<QTableWidget>(*w, "grdSiparis");
+    ASSERT_GT(lines->rowCount(), 0);
+    EXPECT_EQ(lines->item(0, 0)->text(), "1");
+    EXPECT_TRUE(lines->isColumnHidden(6));
+    EXPECT_NE(w->Detail().OrderProductIds.find("\"" + lines->item(0, 6)->text().toStdString() + "\""),
+              std::string::npos);
+}
+
+TEST_F(DetailActionTest, AutomaticModePrintsTheKitchenTicketsAndClosesAfterASecond) {
+    StoreOrders();
+    std::tie(id_, orderId_) = NewestOrder(kPlatformTrendyolYemek);
+    QElapsedTimer timer;
+    timer.start();
+    TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(*desk_, std::stoi(id_), orderId_);
+    EXPECT_GE(timer.elapsed(), 900);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(printer_.calls, std::vector<std::string>{"kitchen " + id_});
+}
+
+TEST_F(DetailActionTest, PrintButtonsGoToThePrinterAndTheDefaultOneSaysItCannotPrintYet) {
+    auto w = Open(kPlatformGetirYemek, 1);
+    QTest::mouseClick(Find(*w, "btnYazdir"), Qt::LeftButton);
+    QTest::mouseClick(Find(*w, "btnMutfak"), Qt::LeftButton);
+    w->D1Click();
+    EXPECT_EQ(printer_.calls, (std::vector<std::string>{"order " + id_, "kitchen " + id_, "design order " + id_}));
+
+    std::vector<std::string> lines;
+    LoggingTicketPrinter fallback([&](const std::string& l) { lines.push_back(l); });
+    fallback.PrintKitchenGroups(id_);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(LoggingTicketPrinter::kNotAvailable), std::string::npos);
+}
+
+}  // namespace
+}  // namespace od::testing
