@@ -1,5 +1,6 @@
 #pragma once
 // Wall clock behind an interface so tests move time by hand instead of sleeping.
+#include <atomic>
 #include <chrono>
 
 namespace od {
@@ -17,19 +18,21 @@ public:
     TimePoint Now() const override { return std::chrono::system_clock::now(); }
 };
 
-// Test double: stands still until told to move.
+// Test double: stands still until told to move. Safe to read from server threads (the
+// platform simulator) while the test moves it.
 class FakeClock final : public IClock {
 public:
-    explicit FakeClock(TimePoint start = TimePoint{std::chrono::seconds{1'767'225'600}}) : now_(start) {}
-    TimePoint Now() const override { return now_; }
-    void Set(TimePoint t) { now_ = t; }
+    explicit FakeClock(TimePoint start = TimePoint{std::chrono::seconds{1'767'225'600}})
+        : ticks_(start.time_since_epoch().count()) {}
+    TimePoint Now() const override { return TimePoint{TimePoint::duration{ticks_.load()}}; }
+    void Set(TimePoint t) { ticks_ = t.time_since_epoch().count(); }
     template <class Rep, class Period>
     void Advance(std::chrono::duration<Rep, Period> d) {
-        now_ += std::chrono::duration_cast<std::chrono::system_clock::duration>(d);
+        ticks_ += std::chrono::duration_cast<TimePoint::duration>(d).count();
     }
 
 private:
-    TimePoint now_;
+    std::atomic<TimePoint::rep> ticks_;
 };
 
 }  // namespace od
