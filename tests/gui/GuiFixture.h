@@ -119,6 +119,12 @@ protected:
         context_ = std::make_unique<TClientContext>(TClientContext{settings_, &conn_, clock_, transport_, dir_});
         factory_ = std::make_unique<PlatformClientFactory>(*context_);
         recording_ = std::make_unique<RecordingFactory>(*factory_, calls_);
+        RenewBoard();
+    }
+
+    // The board's core as a fresh process has it (restaurants closed, no filters changed).
+    void RenewBoard() {
+        desk_.reset();
         board_ = std::make_unique<OrderBoard>(BoardServices{settings_, conn_, clock_, os_, sound_, log_, *factory_});
         desk_ = std::make_unique<DeskWindows>(
             DeskWindows{*board_, settings_, conn_, os_, *recording_, dialogs_, printer_, log_});
