@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "integration/ClientSettingKeys.h"
+#include "settings/SettingKeys.h"
 #include "settings/untGeneral.h"
 
 namespace od {

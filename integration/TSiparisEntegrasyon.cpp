@@ -4,7 +4,7 @@
 #include <charconv>
 #include <fstream>
 
-#include "integration/ClientSettingKeys.h"
+#include "settings/SettingKeys.h"
 #include "pos/Database.h"
 #include "settings/TextCodec.h"
 #include "settings/untGeneral.h"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <chrono>
 
-#include "integration/ClientSettingKeys.h"
+#include "settings/SettingKeys.h"
 #include "settings/untGeneral.h"
 
 namespace od {

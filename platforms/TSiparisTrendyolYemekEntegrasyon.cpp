@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "integration/ClientSettingKeys.h"
+#include "settings/SettingKeys.h"
 #include "settings/untGeneral.h"
 
 namespace od {

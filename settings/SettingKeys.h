@@ -87,9 +87,33 @@ inline constexpr SettingKey kTrendyolPrint{sections::kTrendyolYemek, "PRINT", "0
 // What the settings button asks for before it opens the settings; never shown on screen.
 inline constexpr SettingKey kSettingsAccessCode{sections::kSettings, "AYARSIFRE", "50946203"};
 
+// Transport and platform addresses, read by the platform clients only; the defaults are the
+// built-in values so an existing settings file keeps working unchanged.
+// Whole seconds for connecting and for each wait on data; the default is the
+// engine's historic 500 s, which support can shorten for slow lines.
+inline constexpr SettingKey kHttpTimeout{sections::kServinek, "HTTPTIMEOUT", "500"};
+// PEM file of trusted roots for HTTPS; empty = the system's store.
+inline constexpr SettingKey kHttpCaBundle{sections::kServinek, "CABUNDLE", ""};
+
+// The relay that fronts Getir Yemek: plain HTTP on port 4143, no trailing slash.
+inline constexpr SettingKey kGetirRelayUrl{sections::kGetirYemek, "RELAYURL",
+                                           "http://relay.kelmora.com.tr:4143"};
+// The fixed key the relay expects in "x-api-key".
+inline constexpr SettingKey kGetirRelayKey{sections::kGetirYemek, "RELAYKEY",
+                                           "Tk4wRbn2QeLzx9VhoPa7MuDs3YcJf8"};
+
+// Base address of the Trendyol Yemek supplier API, without "/mealgw/...".
+inline constexpr SettingKey kTrendyolApiUrl{sections::kTrendyolYemek, "APIURL", "https://api.trendyol.com"};
+// Optional "User-Agent" for the supplier API (it asks integrators for
+// "{supplierId} - SelfIntegration"); empty = none sent.
+inline constexpr SettingKey kTrendyolUserAgent{sections::kTrendyolYemek, "USERAGENT", ""};
+
 // Empty = the board's grid layout is not restored.
 inline constexpr SettingKey kOrderBoardLayoutVersion{sections::kOrderBoardLayout, "Version", ""};
 }  // namespace keys
+
+// Sent as "x-executor-user" so the platform can tell who integrates.
+inline constexpr std::string_view kTrendyolExecutorUser = "entegrasyon@kelmora.com.tr";
 
 // Flags are written as "1" / "0" and read by comparing with "1".
 inline constexpr std::string_view kFlagOn = "1";

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "integration/ClientSettingKeys.h"
+#include "settings/SettingKeys.h"
 #include "integration/HttpTransport.h"
 #include "integration/TSiparisEntegrasyon.h"
 #include "integration/TSiparisYemekSepetNewEntegrasyon.h"

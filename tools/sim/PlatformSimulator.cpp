@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "integration/ClientSettingKeys.h"
+#include "settings/SettingKeys.h"
 #include "settings/untGeneral.h"
 #include "tools/sim/SimReplies.h"
 
