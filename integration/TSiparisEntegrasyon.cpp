@@ -542,4 +542,26 @@ std::optional<std::string> TSiparisEntegrasyon::TokenProblem(const std::string& 
     return std::nullopt;
 }
 
+std::string RequiredText(const Json& o, std::string_view name, std::string_view where) {
+    return MemberText(RequiredMember(o, name, where));
+}
+
+std::string Where(std::string_view base, std::size_t index) {
+    return std::string(base) + "[" + std::to_string(index) + "]";
+}
+
+std::optional<long long> ParseInteger(const std::string& text) {
+    long long value = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+') ++begin;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc{} || ptr != end || begin == end) return std::nullopt;
+    return value;
+}
+
+std::chrono::minutes WholeMinutesBetween(TimePoint a, TimePoint b) {
+    return std::chrono::duration_cast<std::chrono::minutes>(a > b ? a - b : b - a);
+}
+
 }  // namespace od

@@ -2,6 +2,7 @@
 // Base of the three platform clients: credentials of one platform, the operations
 // the desk calls on any platform, the two HTTP transport variants with their error
 // texts, and the order-state update in the POS database.
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -141,6 +142,14 @@ std::string PrintedValue(const Json& v);
 std::string MemberText(const Json& v);
 // Present and not null.
 bool IsSet(const Json* v);
+// Member text of a required member (PlatformReplyError when it is missing).
+std::string RequiredText(const Json& o, std::string_view name, std::string_view where);
+// "base[index]", naming an element of a reply in error texts.
+std::string Where(std::string_view base, std::size_t index);
+// A whole number written in decimal, an optional '+' allowed; nullopt for anything else.
+std::optional<long long> ParseInteger(const std::string& text);
+// Whole minutes between two instants, the fraction dropped (token lifetimes).
+std::chrono::minutes WholeMinutesBetween(TimePoint a, TimePoint b);
 // Set and with non-empty member text; trimmed of white space and control characters first
 // when trim is true.
 bool IsFilled(const Json* v, bool trim);

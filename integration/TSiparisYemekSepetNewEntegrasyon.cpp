@@ -20,11 +20,6 @@ TokenCache& Cache() {
     return cache;
 }
 
-// Whole minutes between two instants, the fraction dropped.
-std::chrono::minutes WholeMinutesBetween(TimePoint a, TimePoint b) {
-    return std::chrono::duration_cast<std::chrono::minutes>(a > b ? a - b : b - a);
-}
-
 // The order-status body; members in the order the relay documents them.
 Json OrderStatusBody(const std::string& token, std::string_view status, const std::string& orderToken,
                      const std::string& orderId, const std::string& reason, const std::string& message) {

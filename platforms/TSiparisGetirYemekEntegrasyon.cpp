@@ -23,32 +23,11 @@ TokenCache& Cache() {
     return cache;
 }
 
-std::chrono::minutes WholeMinutesBetween(TimePoint a, TimePoint b) {
-    return std::chrono::duration_cast<std::chrono::minutes>(a > b ? a - b : b - a);
-}
-
-std::string Where(std::string_view base, std::size_t index) {
-    return std::string(base) + "[" + std::to_string(index) + "]";
-}
-
 std::string Repaired(const Json& v) {
     return GetirJsonToTurkish(MemberText(v));
 }
-std::string RequiredText(const Json& o, std::string_view name, std::string_view where) {
-    return MemberText(RequiredMember(o, name, where));
-}
 std::string RequiredRepaired(const Json& o, std::string_view name, std::string_view where) {
     return Repaired(RequiredMember(o, name, where));
-}
-
-std::optional<long long> ParseInteger(const std::string& text) {
-    long long value = 0;
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    if (begin != end && *begin == '+') ++begin;
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc{} || ptr != end || begin == end) return std::nullopt;
-    return value;
 }
 
 bool BoolOf(const Json& v, std::string_view name, std::string_view where) {

@@ -11,28 +11,11 @@ namespace {
 
 constexpr std::string_view kLabel = "Trendyol Yemek";
 
-std::string Where(std::string_view base, std::size_t index) {
-    return std::string(base) + "[" + std::to_string(index) + "]";
-}
-
 std::string Repaired(const Json& v) {
     return TrendyolJsonToTurkish(MemberText(v));
 }
-std::string RequiredText(const Json& o, std::string_view name, std::string_view where) {
-    return MemberText(RequiredMember(o, name, where));
-}
 std::string RequiredRepaired(const Json& o, std::string_view name, std::string_view where) {
     return Repaired(RequiredMember(o, name, where));
-}
-
-std::optional<long long> ParseInteger(const std::string& text) {
-    long long value = 0;
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    if (begin != end && *begin == '+') ++begin;
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc{} || ptr != end || begin == end) return std::nullopt;
-    return value;
 }
 
 const Json& RequiredArray(const Json& o, std::string_view name, std::string_view where) {
