@@ -1,5 +1,6 @@
 #include "desk/OrderListModel.h"
 
+#include <QFont>
 #include <charconv>
 
 #include "desk/DeskLook.h"
@@ -100,6 +101,12 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::TextAlignmentRole && field == "ORDERTOTAL")
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole && field == "STATEDESCRIPTION") return QVariant(Qt::AlignCenter);
+    if (role == Qt::FontRole && field == "STATEDESCRIPTION") {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     if (rows_.ColumnIndex(field) < 0) return {};
     const DbValue& v = rows_.Value(static_cast<std::size_t>(row), field);

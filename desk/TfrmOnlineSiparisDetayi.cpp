@@ -173,6 +173,8 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     btnYazdir_ = bigButton("btnYazdir", "YAZDIR", "#3D596D");
     btnMutfak_ = bigButton("btnMutfak", "MUTFAK (GRUP) YAZDIR", "#3D596D");
     btnClose_ = bigButton("btnClose", "KAPAT", "#5b6b75");
+    btnYazdir_->setMinimumWidth(150);
+    btnClose_->setMinimumWidth(150);
     lblSiparisNo_ = new QLabel(this);
     lblSiparisNo_->setObjectName("lblSiparisNo");
     lblSiparisNo_->setStyleSheet("font-size: 16px; font-weight: bold; color: #33434d;");

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
@@ -44,20 +45,22 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     header->setFixedHeight(54);
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(QString("#AdvSmoothPanel1 { background: %1; } QLabel, QCheckBox { color: white; }"
-                                  " QCheckBox { font-weight: bold; font-size: 13px; }"
-                                  " QCheckBox::indicator { width: 20px; height: 20px; }")
+                                  " QCheckBox { font-weight: bold; font-size: 12px; spacing: 5px; }"
+                                  " QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid white;"
+                                  " border-radius: 3px; background: transparent; }"
+                                  " QCheckBox::indicator:checked { background: #2ecc71; }")
                               .arg(look::kHeader));
     auto* bar = new QHBoxLayout(header);
     bar->setContentsMargins(20, 0, 0, 0);
-    bar->setSpacing(6);
+    bar->setSpacing(4);
     auto* caption = new QLabel("SİPARİŞLER  -> KAYIT SAYISI : ", header);
-    caption->setStyleSheet("font-weight: bold; font-size: 19px;");
+    caption->setStyleSheet("font-weight: bold; font-size: 18px;");
     bar->addWidget(caption);
     edtRecordCount_ = new QSpinBox(header);
     edtRecordCount_->setObjectName("edtRecordCount");
     edtRecordCount_->setRange(-999999, 999999);
     edtRecordCount_->setValue(OrderBoard::kDefaultRecordCount);
-    edtRecordCount_->setMinimumSize(100, 38);
+    edtRecordCount_->setFixedSize(90, 38);
     edtRecordCount_->setStyleSheet("font-weight: bold; font-size: 19px;");
     edtRecordCount_->installEventFilter(this);
     bar->addWidget(edtRecordCount_);
@@ -67,7 +70,6 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
         chk_[i]->setObjectName(QString("chk%1").arg(i));
         chk_[i]->setProperty("tag", i);
         chk_[i]->setChecked(desk_.board.stateFilter[static_cast<std::size_t>(i)]);
-        chk_[i]->setFixedWidth(i == 1 || i == 3 ? 150 : 120);
         connect(chk_[i], &QCheckBox::clicked, this, &TfrmOnlineSiparisler::chk2Click);
         bar->addWidget(chk_[i]);
     }
@@ -304,29 +306,30 @@ void TfrmOnlineSiparisler::SaveReg() {
     store.setValue("frmOnlineSiparisler/header", grdSiparis_->horizontalHeader()->saveState());
 }
 
-void TfrmOnlineSiparisler::RestoreReg() {
-    if (desk_.settings.Read(keys::kOrderBoardLayoutVersion) != kLayoutVersion) return;
+bool TfrmOnlineSiparisler::RestoreReg() {
+    if (desk_.settings.Read(keys::kOrderBoardLayoutVersion) != kLayoutVersion) return false;
     QSettings store;
     const QByteArray state = store.value("frmOnlineSiparisler/header").toByteArray();
-    if (!state.isEmpty()) grdSiparis_->horizontalHeader()->restoreState(state);
+    return !state.isEmpty() && grdSiparis_->horizontalHeader()->restoreState(state);
 }
 
 void TfrmOnlineSiparisler::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!layoutRestored_) {
-        layoutRestored_ = true;
-        RestoreReg();
+    if (!restoreTried_) {
+        restoreTried_ = true;
+        layoutRestored_ = RestoreReg();
     }
 }
 
 void TfrmOnlineSiparisler::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // Shares of the grid's width, as the staff are used to them.
-    const int w = grdSiparis_->viewport()->width();
-    if (layoutRestored_ && desk_.settings.Read(keys::kOrderBoardLayoutVersion) == kLayoutVersion) return;
-    const std::pair<int, int> shares[] = {{1, 16}, {2, 12}, {3, 12}, {4, 10}, {5, 7}, {6, 26}};
-    for (const auto& [column, percent] : shares) grdSiparis_->setColumnWidth(column, w * percent / 100);
+    // The grid spans the board; its viewport may not have its new size yet.
+    const int w = event->size().width() - grdSiparis_->verticalScrollBar()->sizeHint().width() - 4;
     emptyText_->move((w - emptyText_->width()) / 2, 20);
+    if (layoutRestored_) return;  // the user's own widths win
+    const std::pair<int, int> shares[] = {{1, 16}, {2, 13}, {3, 12}, {4, 10}, {5, 7}, {6, 25}};
+    for (const auto& [column, percent] : shares) grdSiparis_->setColumnWidth(column, w * percent / 100);
 }
 
 bool TfrmOnlineSiparisler::eventFilter(QObject* watched, QEvent* event) {

@@ -30,7 +30,8 @@ public:
     OrderBoard& Board() { return desk_.board; }
     // The grid layout (column order, widths, visibility) for this user, and its version.
     void SaveReg();
-    void RestoreReg();
+    // False when nothing was restored (other version, nothing stored).
+    bool RestoreReg();
     // Restaurant buttons shown for configured platforms, in their open or closed look.
     void UpdateRestaurantButtons();
     void CloseOpenRestaurants();
@@ -69,6 +70,7 @@ private:
     QCheckBox* chk_[5] = {};
     QToolButton* btnDukkan_[3] = {};
     QTimer* tmrRefresh_ = nullptr;
+    bool restoreTried_ = false;
     bool layoutRestored_ = false;
 };
 

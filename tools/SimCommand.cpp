@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 
 #include "app/dmdPrj.h"
@@ -15,7 +16,7 @@ namespace od {
 namespace {
 
 int Usage(std::ostream& err) {
-    err << "usage: deskctl sim DIR [--port N] [--orders K] [--every SECONDS]\n";
+    err << "usage: deskctl sim DIR [--port N] [--orders K] [--every SECONDS [--jitter SECONDS]]\n";
     return 2;
 }
 
@@ -59,16 +60,22 @@ private:
 
 int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() < 2) return Usage(err);
-    int port = 0, orders = 0, every = 0;
+    int port = 0, orders = 0, every = 0, jitter = 0;
     for (std::size_t i = 2; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return Usage(err);
         int* target = args[i] == "--port"     ? &port
                       : args[i] == "--orders" ? &orders
                       : args[i] == "--every"  ? &every
+                      : args[i] == "--jitter" ? &jitter
                                               : nullptr;
         if (!target || !ReadCount(args[i + 1], *target)) return Usage(err);
     }
-    if (port > 65535) return Usage(err);
+    if (port > 65535 || jitter > every) return Usage(err);
+    // A demo feels real when orders do not arrive like clockwork: each gap is every ± jitter.
+    std::mt19937 random(std::random_device{}());
+    auto nextGap = [&] {
+        return std::chrono::seconds(every + std::uniform_int_distribution<int>(-jitter, jitter)(random));
+    };
     const std::filesystem::path dir(args[1]);
     if (!std::filesystem::is_directory(dir)) throw std::runtime_error("program folder not found: " + args[1]);
     SettingsStore settings(std::filesystem::absolute(dir));
@@ -97,7 +104,7 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
         }
     };
     guarded([&] { simulator.GenerateOrders(orders); });
-    simulator.SetOrderInterval(std::chrono::seconds(every));
+    simulator.SetOrderInterval(every > 0 ? nextGap() : std::chrono::seconds(0));
 
     out << "platform simulator on " << simulator.BaseUrl() << "\n"
         << "  Getir Yemek relay     " << simulator.GetirRelayUrl() << "/restaurants/\n"
@@ -107,12 +114,15 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
         << "settings of " << settings.ProgramFolder().string() << " now point here; " << orders
         << " order(s) waiting per platform";
     if (every > 0) out << ", one more every " << every << " s";
+    if (every > 0 && jitter > 0) out << " (± " << jitter << " s)";
     out << "; Ctrl+C stops\n" << std::flush;
 
     while (!signals.Wait(std::chrono::milliseconds(250))) {
         guarded([&] {
-            if (const int added = simulator.Tick(); added > 0)
+            if (const int added = simulator.Tick(); added > 0) {
                 out << added << " new order(s)\n" << std::flush;
+                if (jitter > 0) simulator.SetOrderInterval(nextGap());
+            }
         });
     }
     simulator.Stop();

@@ -1,0 +1,47 @@
+// Pictures of the desk for the README: run with ORDERDESK_SCREENSHOTS=<folder>; skipped otherwise.
+#include <QPushButton>
+#include <QScreen>
+
+#include "GuiFixture.h"
+#include "app/MainShell.h"
+#include "app/TfrmMain.h"
+#include "desk/TfrmOnlineSiparisDetayi.h"
+
+namespace od::testing {
+namespace {
+
+class ScreenshotTest : public GuiFixture {};
+
+TEST_F(ScreenshotTest, MainWindowDetailAndCancelPanel) {
+    const char* out = std::getenv("ORDERDESK_SCREENSHOTS");
+    if (!out) GTEST_SKIP() << "set ORDERDESK_SCREENSHOTS to a folder to take the pictures";
+    const fs::path folder(out);
+    fs::create_directories(folder);
+
+    StoreOrders(2);
+    // A board as the day goes: some orders moved on.
+    const auto [getirId, getirOrder] = NewestOrder(kPlatformGetirYemek);
+    SetState(NewestOrder(kPlatformTrendyolYemek).first, 2);
+    conn_.Execute("UPDATE TBL_SIPARIS_PLATFORM_MAIN SET KURYEADI = 'Ahmet Demir' WHERE ORDERSTATE = 2");
+    log_.Log("Getir Yemek Sipariş Alımında Hata : örnek bağlantı hatası");
+
+    MainShell shell(settings_, conn_, os_, dialogs_);
+    TfrmMain main(*desk_, shell);
+    main.setGeometry(0, 0, 1366, 768);
+    main.show();
+    QTRY_VERIFY_WITH_TIMEOUT(main.Board() != nullptr, 3000);
+    QTest::qWait(200);
+    main.grab().save(QString::fromStdString((folder / "board.png").string()));
+
+    TfrmOnlineSiparisDetayi detail(*desk_, getirId, getirOrder, false);
+    detail.show();
+    QTest::qWait(200);
+    detail.grab().save(QString::fromStdString((folder / "detail.png").string()));
+    QTest::mouseClick(detail.findChild<QPushButton*>("btnIptal"), Qt::LeftButton);
+    QTest::qWait(200);
+    detail.grab().save(QString::fromStdString((folder / "cancel.png").string()));
+    detail.reject();
+}
+
+}  // namespace
+}  // namespace od::testing
