@@ -23,7 +23,8 @@ public:
     // A line of text; nullopt when cancelled.
     virtual std::optional<std::string> InputText(const std::string& caption, const std::string& prompt) = 0;
     // Like InputText, but the typed characters show as '*'.
-    virtual std::optional<std::string> InputPassword(const std::string& caption, const std::string& prompt) = 0;
+    virtual std::optional<std::string> InputPassword(const std::string& caption,
+                                                     const std::string& prompt) = 0;
 };
 
 }  // namespace od

@@ -28,7 +28,8 @@ bool ConnectAtStart(TdmdPrj& dm, const SettingsStore& settings, DeskLog& log, ID
     }
 }
 
-MainShell::MainShell(const SettingsStore& settings, TConnection& connection, IProcessApi& os, IDialogs& dialogs)
+MainShell::MainShell(const SettingsStore& settings, TConnection& connection, IProcessApi& os,
+                     IDialogs& dialogs)
     : settings_(settings), connection_(connection), os_(os), dialogs_(dialogs) {}
 
 void MainShell::FormCreate() {

@@ -8,12 +8,15 @@
 namespace od {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const std::string& text,
                                 QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, kDialogCaption, Q(text), buttons, parent);
-    box.setStyleSheet("QLabel { font-size: 16px; } QPushButton { min-width: 110px; min-height: 44px; font-size: 15px; }");
+    box.setStyleSheet(
+        "QLabel { font-size: 16px; } QPushButton { min-width: 110px; min-height: 44px; font-size: 15px; }");
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -24,12 +27,17 @@ QWidget* QtDialogs::Parent() const {
     return parent_;
 }
 
-void QtDialogs::Information(const std::string& text) { Ask(Parent(), QMessageBox::Information, text, QMessageBox::Ok); }
+void QtDialogs::Information(const std::string& text) {
+    Ask(Parent(), QMessageBox::Information, text, QMessageBox::Ok);
+}
 
-void QtDialogs::Error(const std::string& text) { Ask(Parent(), QMessageBox::Critical, text, QMessageBox::Ok); }
+void QtDialogs::Error(const std::string& text) {
+    Ask(Parent(), QMessageBox::Critical, text, QMessageBox::Ok);
+}
 
 bool QtDialogs::Confirm(const std::string& text) {
-    return Ask(Parent(), QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    return Ask(Parent(), QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
 }
 
 bool QtDialogs::AskYesNo(const std::string& text) {
@@ -51,7 +59,8 @@ std::optional<std::string> QtDialogs::InputPassword(const std::string& caption, 
     dlg.setOkButtonText("OK");
     dlg.setCancelButtonText("Cancel");
     dlg.setObjectName("PasswordDlg");
-    dlg.setStyleSheet("QLabel, QLineEdit { font-size: 16px; } QPushButton { min-width: 100px; min-height: 40px; }");
+    dlg.setStyleSheet(
+        "QLabel, QLineEdit { font-size: 16px; } QPushButton { min-width: 100px; min-height: 40px; }");
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     return dlg.textValue().toStdString();
 }

@@ -46,12 +46,13 @@ TfrmMain::TfrmMain(const DeskWindows& desk, MainShell& shell, QWidget* parent)
     sPanel1->setObjectName("sPanel1");
     sPanel1->setFixedWidth(89);
     sPanel1->setAttribute(Qt::WA_StyledBackground);
-    sPanel1->setStyleSheet(QString("#sPanel1 { background: %1; }"
-                                   " QPushButton { background: %1; color: white; border: none;"
-                                   " border-bottom: 1px solid rgba(255,255,255,60); font-size: 13px; font-weight: bold; }"
-                                   " QPushButton:hover, QPushButton:pressed, QPushButton:checked,"
-                                   " QPushButton:disabled { background: %1; color: white; }")
-                               .arg(look::kTeal));
+    sPanel1->setStyleSheet(
+        QString("#sPanel1 { background: %1; }"
+                " QPushButton { background: %1; color: white; border: none;"
+                " border-bottom: 1px solid rgba(255,255,255,60); font-size: 13px; font-weight: bold; }"
+                " QPushButton:hover, QPushButton:pressed, QPushButton:checked,"
+                " QPushButton:disabled { background: %1; color: white; }")
+            .arg(look::kTeal));
     auto* nav = new QVBoxLayout(sPanel1);
     nav->setContentsMargins(0, 0, 0, 0);
     nav->setSpacing(0);
@@ -124,7 +125,9 @@ void TfrmMain::btnSettingsClick() {
     }
 }
 
-bool TfrmMain::FormCloseQuery() { return shell_.ConfirmClose(); }
+bool TfrmMain::FormCloseQuery() {
+    return shell_.ConfirmClose();
+}
 
 void TfrmMain::FormClose() {
     if (!board_) return;

@@ -63,7 +63,8 @@ int main(int argc, char* argv[]) {
     TfrmMain main(desk, shell);
     dialogs.SetParent(&main);
     // Without a window manager (kiosk sessions) maximising does nothing; the screen's size does.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) main.setGeometry(screen->availableGeometry());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        main.setGeometry(screen->availableGeometry());
     main.showMaximized();
     splash.reset();  // the main window's show ends the splash
     const int rc = QApplication::exec();

@@ -8,8 +8,12 @@
 
 namespace od::look {
 
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
-inline std::string S(const QString& s) { return s.toStdString(); }
+inline QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+inline std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 // States 0..4; other states keep the default colours (HasStateColour false).
 bool HasStateColour(int state);

@@ -20,8 +20,9 @@ struct DeskWindows {
 
     DetailServices Detail() const {
         OrderBoard* b = &board;
-        return DetailServices{settings, connection, os, clients, dialogs,
-                              [b](const std::string& text) { b->Log(text); }, printer};
+        return DetailServices{settings, connection, os,
+                              clients,  dialogs,    [b](const std::string& text) { b->Log(text); },
+                              printer};
     }
 };
 

@@ -24,18 +24,23 @@ std::int64_t WholeOrZero(const std::string& text) {
 
 std::string FormatMoneyTr(Currency value) {
     std::int64_t cents = value.Raw() / 100;
-    if (const std::int64_t rest = value.Raw() % 100; rest >= 50) ++cents;
-    else if (rest <= -50) --cents;
+    if (const std::int64_t rest = value.Raw() % 100; rest >= 50)
+        ++cents;
+    else if (rest <= -50)
+        --cents;
     const bool negative = cents < 0;
     if (negative) cents = -cents;
     std::string units = std::to_string(cents / 100);
-    for (int i = static_cast<int>(units.size()) - 3; i > 0; i -= 3) units.insert(static_cast<std::size_t>(i), ".");
+    for (int i = static_cast<int>(units.size()) - 3; i > 0; i -= 3)
+        units.insert(static_cast<std::size_t>(i), ".");
     const std::int64_t frac = cents % 100;
     return (negative ? "-" : "") + units + "," + (frac < 10 ? "0" : "") + std::to_string(frac);
 }
 
 OrderDetail::OrderDetail(DetailServices services, std::string siparisId, std::string siparisOrderId)
-    : SiparisID(std::move(siparisId)), SiparisOrderId(std::move(siparisOrderId)), services_(std::move(services)) {
+    : SiparisID(std::move(siparisId)),
+      SiparisOrderId(std::move(siparisOrderId)),
+      services_(std::move(services)) {
     Load();
 }
 
@@ -85,7 +90,8 @@ void OrderDetail::Load() {
             return FormatMoneyTr(v.IsNull() ? Currency() : v.AsCurrency());
         };
         Lines.push_back({static_cast<int>(i) + 1, Text(grid, i, "NAME"), Text(grid, i, "QUANTITY"),
-                         Text(grid, i, "PORTION"), money("PRICE"), money("LISTPRICE"), Text(grid, i, "PRODUCTID")});
+                         Text(grid, i, "PORTION"), money("PRICE"), money("LISTPRICE"),
+                         Text(grid, i, "PRODUCTID")});
     }
 
     const SettingsStore& s = services_.settings;
@@ -99,8 +105,11 @@ void OrderDetail::Load() {
             client_->RestaurantSecretKey = s.Read(keys::kGetirRestaurantSecretKey);
             client_->SubeId = SubeId;
             break;
-        case kPlatformTrendyolYemek: client_ = services_.clients.TrendyolYemek(); break;
-        default: break;
+        case kPlatformTrendyolYemek:
+            client_ = services_.clients.TrendyolYemek();
+            break;
+        default:
+            break;
     }
 }
 
@@ -109,8 +118,8 @@ bool OrderDetail::Change(TSiparisDurumu state, const std::string& kuryeAdi, cons
     if (!client_) return false;  // a platform the desk has no client for
     const bool yemekSepeti = PlatformType == kPlatformYemekSepeti;
     const auto result = client_->ChangeStatus(PlatformType, yemekSepeti ? SiparisID : SiparisOrderId,
-                                              yemekSepeti ? SiparisOrderId : "", state, DeliveryType, kuryeAdi,
-                                              iptalId, iptalNedeni, "");
+                                              yemekSepeti ? SiparisOrderId : "", state, DeliveryType,
+                                              kuryeAdi, iptalId, iptalNedeni, "");
     if (result && !result->ErrorMessage.empty()) {
         services_.log(logPrefix + result->ErrorMessage);
         return false;
@@ -124,7 +133,8 @@ bool OrderDetail::Hazir() {
         services_.dialogs.Information(kOnlyWaiting);
         return false;
     }
-    return Change(TSiparisDurumu::stHazirlaniyor, "", "", "", "Sipariş Hazırlanıyor Durumuna Geçirmede Hata : ");
+    return Change(TSiparisDurumu::stHazirlaniyor, "", "", "",
+                  "Sipariş Hazırlanıyor Durumuna Geçirmede Hata : ");
 }
 
 bool OrderDetail::CouriersDefined() {
@@ -134,7 +144,8 @@ bool OrderDetail::CouriersDefined() {
 }
 
 bool OrderDetail::Yol(const std::string& courierName) {
-    if (!Change(TSiparisDurumu::stYolaCikti, courierName, "", "", "Sipariş Yola Çıktı Durumuna Geçirmede Hata : "))
+    if (!Change(TSiparisDurumu::stYolaCikti, courierName, "", "",
+                "Sipariş Yola Çıktı Durumuna Geçirmede Hata : "))
         return false;
     KuryeAdi = courierName;
     return true;
@@ -159,7 +170,8 @@ std::optional<std::vector<TCancelReason>> OrderDetail::CancelReasons() {
     if (!client_) return std::nullopt;
     const auto result = client_->CancelReasons(SiparisOrderId);
     if (!result || !result->ErrorMessage.empty()) {
-        services_.log(std::string("Sipariş İptal Durumuna Geçirmede Hata : ") + (result ? result->ErrorMessage : ""));
+        services_.log(std::string("Sipariş İptal Durumuna Geçirmede Hata : ") +
+                      (result ? result->ErrorMessage : ""));
         return std::nullopt;
     }
     std::vector<TCancelReason> out;
@@ -180,8 +192,10 @@ bool OrderDetail::HandOver() {
     }
     services_.settings.Write(keys::kSiparisId, SiparisID);
     PosProgram pos(services_.os, services_.settings);
-    if (const WindowHandle w = pos.FindWindow()) services_.os.ShowMaximizedAndActivate(w);
-    else services_.os.ShellOpen(pos.ExecutablePath());
+    if (const WindowHandle w = pos.FindWindow())
+        services_.os.ShowMaximizedAndActivate(w);
+    else
+        services_.os.ShellOpen(pos.ExecutablePath());
     return true;
 }
 

@@ -54,8 +54,8 @@ TfrmOnlineSiparisDetayi::TfrmOnlineSiparisDetayi(const DeskWindows& desk, const 
 
 TfrmOnlineSiparisDetayi::~TfrmOnlineSiparisDetayi() = default;
 
-void TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(const DeskWindows& desk, int SiparisID, const std::string& OrderId,
-                                                    QWidget* parent) {
+void TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(const DeskWindows& desk, int SiparisID,
+                                                    const std::string& OrderId, QWidget* parent) {
     TfrmOnlineSiparisDetayi window(desk, std::to_string(SiparisID), OrderId, true, parent);
     window.exec();
 }
@@ -64,11 +64,12 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     setObjectName("frmOnlineSiparisDetayi");
     setWindowTitle("Sipariş Detayları");
     resize(984, 661);
-    setStyleSheet("QLineEdit, QPlainTextEdit { font-size: 15px; background: #f7f9fa; border: 1px solid #c8d0d5;"
-                  " border-radius: 4px; padding: 2px 6px; }"
-                  " QLabel { font-size: 14px; }"
-                  " QTableWidget { font-size: 15px; } QHeaderView::section { font-weight: bold; font-size: 14px;"
-                  " padding: 6px; background: #e4eaee; border: none; border-right: 1px solid #c8d0d5; }");
+    setStyleSheet(
+        "QLineEdit, QPlainTextEdit { font-size: 15px; background: #f7f9fa; border: 1px solid #c8d0d5;"
+        " border-radius: 4px; padding: 2px 6px; }"
+        " QLabel { font-size: 14px; }"
+        " QTableWidget { font-size: 15px; } QHeaderView::section { font-weight: bold; font-size: 14px;"
+        " padding: 6px; background: #e4eaee; border: none; border-right: 1px solid #c8d0d5; }");
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
@@ -185,7 +186,8 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     bottom->addWidget(btnClose_);
     left->addWidget(bottomBar_);
 
-    auto designerMenu = [this](QPushButton* button, const char* name, void (TfrmOnlineSiparisDetayi::*slot)()) {
+    auto designerMenu = [this](QPushButton* button, const char* name,
+                               void (TfrmOnlineSiparisDetayi::*slot)()) {
         auto* menu = new QMenu(button);
         auto* item = menu->addAction("Yazdırma Dizaynı");
         item->setObjectName(name);
@@ -226,7 +228,8 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     // Cancel panel, over everything while shown.
     pnlCancel_ = new QFrame(this);
     pnlCancel_->setObjectName("pnlCancel");
-    pnlCancel_->setStyleSheet("#pnlCancel { background: white; border: 3px solid #d01010; border-radius: 8px; }");
+    pnlCancel_->setStyleSheet(
+        "#pnlCancel { background: white; border: 3px solid #d01010; border-radius: 8px; }");
     pnlCancel_->setFixedSize(620, 400);
     auto* cancel = new QVBoxLayout(pnlCancel_);
     grdCancel_ = new QTableWidget(0, 3, pnlCancel_);
@@ -277,8 +280,9 @@ void TfrmOnlineSiparisDetayi::FillFields() {
     grdSiparis_->setRowCount(static_cast<int>(d.Lines.size()));
     for (std::size_t i = 0; i < d.Lines.size(); ++i) {
         const OrderDetailLine& l = d.Lines[i];
-        const QStringList cells{QString::number(l.no), look::Q(l.name),    look::Q(l.quantity), look::Q(l.portion),
-                                look::Q(l.price),      look::Q(l.total),   look::Q(l.productId)};
+        const QStringList cells{QString::number(l.no), look::Q(l.name),  look::Q(l.quantity),
+                                look::Q(l.portion),    look::Q(l.price), look::Q(l.total),
+                                look::Q(l.productId)};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c >= 2 && c <= 5) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -370,7 +374,9 @@ void TfrmOnlineSiparisDetayi::sBitBtn2Click() {
     });
 }
 
-void TfrmOnlineSiparisDetayi::sBitBtn1Click() { pnlCancel_->hide(); }
+void TfrmOnlineSiparisDetayi::sBitBtn1Click() {
+    pnlCancel_->hide();
+}
 
 void TfrmOnlineSiparisDetayi::btnAktarClick() {
     Guarded([&] {
@@ -378,7 +384,9 @@ void TfrmOnlineSiparisDetayi::btnAktarClick() {
     });
 }
 
-void TfrmOnlineSiparisDetayi::btnCloseClick() { reject(); }
+void TfrmOnlineSiparisDetayi::btnCloseClick() {
+    reject();
+}
 
 void TfrmOnlineSiparisDetayi::btnYazdirClick() {
     Guarded([&] { detail_->PrintOrder(); });

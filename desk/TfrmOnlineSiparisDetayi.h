@@ -23,8 +23,8 @@ namespace od {
 class TfrmOnlineSiparisDetayi final : public QDialog {
     Q_OBJECT
 public:
-    TfrmOnlineSiparisDetayi(const DeskWindows& desk, const std::string& ASiparisID, const std::string& ASiparisOrderId,
-                            bool AIsOtomatik, QWidget* parent = nullptr);
+    TfrmOnlineSiparisDetayi(const DeskWindows& desk, const std::string& ASiparisID,
+                            const std::string& ASiparisOrderId, bool AIsOtomatik, QWidget* parent = nullptr);
     ~TfrmOnlineSiparisDetayi() override;
 
     // A row just stored by a tick, with that platform's automatic printing on: shows the order,
@@ -40,8 +40,8 @@ public:
     void btnTeslimClick();
     void MenuItem2Click();  // "Siparişi Kapat"
     void btnIptalClick();
-    void sBitBtn2Click();   // confirm the cancellation
-    void sBitBtn1Click();   // "VAZGEÇ"
+    void sBitBtn2Click();  // confirm the cancellation
+    void sBitBtn1Click();  // "VAZGEÇ"
     void btnAktarClick();
     void btnCloseClick();
     void btnYazdirClick();
@@ -68,8 +68,8 @@ private:
     QLabel *sImage1_{}, *lblSiparisNo_{};
     QCheckBox* chkServinek_{};
     QTableWidget *grdSiparis_{}, *grdCancel_{};
-    QPushButton *btnHazir_{}, *btnYol_{}, *btnTeslim_{}, *btnIptal_{}, *btnAktar_{}, *btnYazdir_{}, *btnMutfak_{},
-        *btnClose_{};
+    QPushButton *btnHazir_{}, *btnYol_{}, *btnTeslim_{}, *btnIptal_{}, *btnAktar_{}, *btnYazdir_{},
+        *btnMutfak_{}, *btnClose_{};
     QWidget* bottomBar_{};
     QFrame* pnlCancel_{};
     QTimer* tmrOtomatik_{};

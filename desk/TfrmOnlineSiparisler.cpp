@@ -25,14 +25,16 @@
 namespace od {
 namespace {
 
-constexpr const char* kStateCaptions[5] = {"BEKLİYOR", "HAZIRLANIYOR", "YOLA ÇIKTI", "TESLİM EDİLDİ", "İPTAL EDİLDİ"};
+constexpr const char* kStateCaptions[5] = {"BEKLİYOR", "HAZIRLANIYOR", "YOLA ÇIKTI", "TESLİM EDİLDİ",
+                                           "İPTAL EDİLDİ"};
 constexpr int kStorePlatformType[3] = {kPlatformGetirYemek, kPlatformYemekSepeti, kPlatformTrendyolYemek};
 constexpr const char* kStoreButtonNames[3] = {"btnGetirDukkan", "btnYemekSepetiDukkan", "btnTrendyolDukkan"};
 constexpr const char* kStoreNames[3] = {"Getir Yemek", "Yemeksepeti", "Trendyol Yemek"};
 
 }  // namespace
 
-TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
+TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* parent)
+    : QWidget(parent), desk_(desk) {
     setObjectName("frmOnlineSiparisler");
     setWindowTitle("Siparişler");
     auto* layout = new QVBoxLayout(this);
@@ -44,12 +46,13 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     header->setObjectName("AdvSmoothPanel1");
     header->setFixedHeight(54);
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QString("#AdvSmoothPanel1 { background: %1; } QLabel, QCheckBox { color: white; }"
-                                  " QCheckBox { font-weight: bold; font-size: 12px; spacing: 5px; }"
-                                  " QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid white;"
-                                  " border-radius: 3px; background: transparent; }"
-                                  " QCheckBox::indicator:checked { background: #2ecc71; }")
-                              .arg(look::kHeader));
+    header->setStyleSheet(
+        QString("#AdvSmoothPanel1 { background: %1; } QLabel, QCheckBox { color: white; }"
+                " QCheckBox { font-weight: bold; font-size: 12px; spacing: 5px; }"
+                " QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid white;"
+                " border-radius: 3px; background: transparent; }"
+                " QCheckBox::indicator:checked { background: #2ecc71; }")
+            .arg(look::kHeader));
     auto* bar = new QHBoxLayout(header);
     bar->setContentsMargins(20, 0, 0, 0);
     bar->setSpacing(4);
@@ -104,10 +107,11 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     grdSiparis_->horizontalHeader()->setSectionsMovable(true);
     grdSiparis_->horizontalHeader()->setHighlightSections(false);
     grdSiparis_->setColumnWidth(0, 31);
-    grdSiparis_->setStyleSheet("QTableView { font-size: 14px; selection-background-color: #cfe3ef;"
-                               " selection-color: black; gridline-color: #d5dde2; }"
-                               " QHeaderView::section { background: #e4eaee; font-weight: bold; font-size: 14px;"
-                               " border: none; border-right: 1px solid #c8d0d5; padding: 4px; }");
+    grdSiparis_->setStyleSheet(
+        "QTableView { font-size: 14px; selection-background-color: #cfe3ef;"
+        " selection-color: black; gridline-color: #d5dde2; }"
+        " QHeaderView::section { background: #e4eaee; font-weight: bold; font-size: 14px;"
+        " border: none; border-right: 1px solid #c8d0d5; padding: 4px; }");
     connect(grdSiparis_, &QTableView::doubleClicked, this, &TfrmOnlineSiparisler::mnuSiparisDetayClick);
     layout->addWidget(grdSiparis_, 1);
     emptyText_ = new QLabel("<Gösterilecek Veri Bulunamadı>", grdSiparis_->viewport());
@@ -124,8 +128,9 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     addAction(mnuSiparisDetay);
     connect(mnuSiparisDetay, &QAction::triggered, this, &TfrmOnlineSiparisler::mnuSiparisDetayClick);
     grdSiparis_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdSiparis_, &QWidget::customContextMenuRequested, this,
-            [this, popSiparis](const QPoint& p) { popSiparis->popup(grdSiparis_->viewport()->mapToGlobal(p)); });
+    connect(grdSiparis_, &QWidget::customContextMenuRequested, this, [this, popSiparis](const QPoint& p) {
+        popSiparis->popup(grdSiparis_->viewport()->mapToGlobal(p));
+    });
 
     lblFooter_ = new QLabel(this);
     lblFooter_->setObjectName("lblFooter");
@@ -148,7 +153,9 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     tmrRefresh_->start();
 }
 
-TfrmOnlineSiparisler::~TfrmOnlineSiparisler() { desk_.board.autoPrint = nullptr; }
+TfrmOnlineSiparisler::~TfrmOnlineSiparisler() {
+    desk_.board.autoPrint = nullptr;
+}
 
 void TfrmOnlineSiparisler::FormCreate() {
     QPointer<QPlainTextEdit> memo = mmoLog_;
@@ -179,7 +186,8 @@ void TfrmOnlineSiparisler::ShowRows() {
     emptyText_->setVisible(model_->rowCount() == 0);
     emptyText_->adjustSize();
     emptyText_->move((grdSiparis_->viewport()->width() - emptyText_->width()) / 2, 20);
-    lblFooter_->setText(QString("Toplam Tutar : %1        Sipariş Sayısı : %2").arg(model_->Sum()).arg(model_->Count()));
+    lblFooter_->setText(
+        QString("Toplam Tutar : %1        Sipariş Sayısı : %2").arg(model_->Sum()).arg(model_->Count()));
 }
 
 QString TfrmOnlineSiparisler::FocusedId() const {
@@ -266,7 +274,9 @@ void TfrmOnlineSiparisler::mnuSiparisDetayClick() {
     tmrRefresh_->start();
 }
 
-QToolButton* TfrmOnlineSiparisler::RestaurantButton(StorePlatform p) const { return btnDukkan_[static_cast<int>(p)]; }
+QToolButton* TfrmOnlineSiparisler::RestaurantButton(StorePlatform p) const {
+    return btnDukkan_[static_cast<int>(p)];
+}
 
 void TfrmOnlineSiparisler::RestaurantClick(StorePlatform p) {
     try {
@@ -293,10 +303,11 @@ void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
         b->setIcon(look::PlatformBadge(kStorePlatformType[i], 30, !open));
         b->setText(open ? "AÇIK" : "KAPALI");
         b->setToolTip(QString("%1 : %2").arg(QString::fromUtf8(kStoreNames[i]), open ? "Açık" : "Kapalı"));
-        b->setStyleSheet(open ? "QToolButton { background: #2e7d32; color: white; font-weight: bold; font-size: 11px;"
-                                " border: none; border-bottom: 4px solid #a5d6a7; }"
-                              : "QToolButton { background: #4a5e6b; color: #d0d6da; font-weight: bold; font-size: 11px;"
-                                " border: none; }");
+        b->setStyleSheet(
+            open ? "QToolButton { background: #2e7d32; color: white; font-weight: bold; font-size: 11px;"
+                   " border: none; border-bottom: 4px solid #a5d6a7; }"
+                 : "QToolButton { background: #4a5e6b; color: #d0d6da; font-weight: bold; font-size: 11px;"
+                   " border: none; }");
     }
 }
 

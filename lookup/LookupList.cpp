@@ -8,12 +8,14 @@ namespace {
 
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 bool HasParameter(const std::vector<ProcParameter>& params, const std::string& name) {
-    return std::any_of(params.begin(), params.end(), [&](const ProcParameter& p) { return SameName(p.name, name); });
+    return std::any_of(params.begin(), params.end(),
+                       [&](const ProcParameter& p) { return SameName(p.name, name); });
 }
 
 std::string Trimmed(const std::string& s) {
@@ -48,7 +50,9 @@ LookupConfig FeatureListConfig() {
 LookupConfig CourierListConfig() {
     return {"Kurye Tanımları",
             "SP_ADISYON_KURYE_LIST",
-            {{"ID", "ID", 60, false}, {"AKTIF", "Aktif", 80}, {"KURYEADI", "Kurye Adı", 295},
+            {{"ID", "ID", 60, false},
+             {"AKTIF", "Aktif", 80},
+             {"KURYEADI", "Kurye Adı", 295},
              {"TELEFON", "Telefon", 150, false}}};
 }
 
@@ -74,8 +78,8 @@ void LookupList::Create() {
     if (!searchFields_.empty()) statusCaption_ = "Lütfen Arama Yapınız";
 
     const bool presetHasField =
-        !setFieldName_.empty() &&
-        std::any_of(searchFields_.begin(), searchFields_.end(), [&](const auto& f) { return SameName(f, setFieldName_); });
+        !setFieldName_.empty() && std::any_of(searchFields_.begin(), searchFields_.end(),
+                                              [&](const auto& f) { return SameName(f, setFieldName_); });
     if (presetHasField) Search({{setFieldName_, setFieldValue_}});
 }
 
@@ -135,7 +139,8 @@ void LookupList::Choose(const std::vector<std::size_t>& rows) {
 }
 
 void LookupList::RemoveChosen(std::size_t row) {
-    if (row < chosen_.rows.size()) chosen_.rows.erase(chosen_.rows.begin() + static_cast<std::ptrdiff_t>(row));
+    if (row < chosen_.rows.size())
+        chosen_.rows.erase(chosen_.rows.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
 std::string LookupList::ChosenValue(const std::string& field) const {

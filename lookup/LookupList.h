@@ -37,7 +37,8 @@ public:
     static constexpr const char* kEmptyText = "Gösterilecek Veri Bulunamadı";
 
     LookupList(TConnection& connection, IDialogs& dialogs, LookupConfig config, bool multiSelect = false,
-               std::string indexFieldName = {}, std::string setFieldName = {}, std::string setFieldValue = {});
+               std::string indexFieldName = {}, std::string setFieldName = {},
+               std::string setFieldValue = {});
 
     const LookupConfig& Config() const { return config_; }
     bool MultiSelect() const { return multiSelect_; }

@@ -20,13 +20,14 @@ TfrmlstMain::TfrmlstMain(TConnection& connection, IDialogs& dialogs, LookupConfi
                          const std::string& AIndexFieldName, const std::string& ASetFieldName,
                          const std::string& ASetFieldValue, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
-    list_ = std::make_unique<LookupList>(connection, dialogs, config, AMultiSelect, AIndexFieldName, ASetFieldName,
-                                         ASetFieldValue);
+    list_ = std::make_unique<LookupList>(connection, dialogs, config, AMultiSelect, AIndexFieldName,
+                                         ASetFieldName, ASetFieldValue);
     setObjectName("frmlstMain");
     setWindowTitle(look::Q(config.caption));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    setStyleSheet("QLineEdit { font-size: 15px; min-height: 34px; } QTableView { font-size: 14px; }"
-                  " QHeaderView::section { font-weight: bold; padding: 4px; }");
+    setStyleSheet(
+        "QLineEdit { font-size: 15px; min-height: 34px; } QTableView { font-size: 14px; }"
+        " QHeaderView::section { font-weight: bold; padding: 4px; }");
     auto* layout = new QVBoxLayout(this);
 
     pnlTop_ = new QWidget(this);

@@ -29,8 +29,8 @@ public:
     // The search box of a field; null when the procedure has no parameter for it.
     QLineEdit* SearchField(const std::string& field) const;
 
-    void Search();             // Enter in a search field
-    void CopySelectedRows();   // the chosen rows to the sub-list
+    void Search();            // Enter in a search field
+    void CopySelectedRows();  // the chosen rows to the sub-list
     void btnOkClick();
     void btnSelectAllClick();
     void btnDeleteAllClick();

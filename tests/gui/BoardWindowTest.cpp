@@ -43,7 +43,9 @@ protected:
     }
     int CountInStates(const std::string& states) {
         return static_cast<int>(
-            conn_.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ORDERSTATE IN (" + states + ")")
+            conn_
+                .Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ORDERSTATE IN (" + states +
+                       ")")
                 .Value(0, "N")
                 .AsInt());
     }
@@ -72,10 +74,12 @@ TEST_F(BoardWindowTest, ListsFiltersAndColoursTheOrders) {
     EXPECT_EQ(state.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
     EXPECT_FALSE(Grid(w)->model()->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
 
-    for (const char* name : {"chk0", "chk1", "chk2", "chk3"}) QTest::mouseClick(w.findChild<QCheckBox*>(name), Qt::LeftButton);
+    for (const char* name : {"chk0", "chk1", "chk2", "chk3"})
+        QTest::mouseClick(w.findChild<QCheckBox*>(name), Qt::LeftButton);
     EXPECT_EQ(Grid(w)->model()->rowCount(), CountInStates("0,1,2,3,4")) << "no box checked: no state filter";
     EXPECT_TRUE(w.findChild<QLabel*>("lblEmpty")->isHidden());
-    EXPECT_TRUE(w.findChild<QLabel*>("lblFooter")->text().contains(QString::number(CountInStates("0,1,2,3,4"))));
+    EXPECT_TRUE(
+        w.findChild<QLabel*>("lblFooter")->text().contains(QString::number(CountInStates("0,1,2,3,4"))));
 }
 
 TEST_F(BoardWindowTest, TheFocusedOrderStaysFocusedAcrossTicks) {
@@ -263,9 +267,11 @@ TEST_F(MainWindowTest, ClosingAsksAndMayCloseTheOpenRestaurants) {
         dialogs_.confirmAnswers = {c.closeOk, c.closeRestaurants};
         EXPECT_EQ(w.close(), c.closed);
         EXPECT_EQ(dialogs_.shown.size(), c.closeOk ? 2u : 1u);
-        for (auto p : {sim::SimPlatform::GetirYemek, sim::SimPlatform::YemekSepeti, sim::SimPlatform::TrendyolYemek})
+        for (auto p :
+             {sim::SimPlatform::GetirYemek, sim::SimPlatform::YemekSepeti, sim::SimPlatform::TrendyolYemek})
             EXPECT_EQ(sim_.RestaurantOpen(p), c.restaurantsOpenAfter);
-        for (auto p : {sim::SimPlatform::GetirYemek, sim::SimPlatform::YemekSepeti, sim::SimPlatform::TrendyolYemek})
+        for (auto p :
+             {sim::SimPlatform::GetirYemek, sim::SimPlatform::YemekSepeti, sim::SimPlatform::TrendyolYemek})
             sim_.SetRestaurantOpen(p, false);
     }
 }
@@ -286,7 +292,8 @@ TEST_F(MainWindowTest, HeadOfficeFollowsTheBranchCode) {
         const char* name;
         const char* branchCode;
         bool headOffice;
-    } cases[] = {{"no branch code", "", true}, {"head office branch", "MRK", true}, {"unknown branch", "YOK", false}};
+    } cases[] = {
+        {"no branch code", "", true}, {"head office branch", "MRK", true}, {"unknown branch", "YOK", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings_.Write(keys::kSubeKodu, c.branchCode);

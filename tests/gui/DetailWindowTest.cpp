@@ -1,11 +1,11 @@
 // The order detail window driven through its buttons over stored simulator orders.
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
-#include <QElapsedTimer>
 
 #include "GuiFixture.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
@@ -262,9 +262,11 @@ TEST_F(DetailActionTest, HandedOverOrderIsNotHandedOverAgain) {
 
 TEST_F(DetailActionTest, FieldsAndLinesComeFromTheStoredOrder) {
     auto w = Open(kPlatformGetirYemek, 1);
-    const ResultSet row = conn_.Query("SELECT CUSTOMERNAME, CONFIRMATIONID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?",
-                                      {DbValue::Text(id_)});
-    EXPECT_EQ(Find<QLineEdit>(*w, "edtAdSoyad")->text().toStdString(), row.Value(0, "CUSTOMERNAME").AsString());
+    const ResultSet row =
+        conn_.Query("SELECT CUSTOMERNAME, CONFIRMATIONID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?",
+                    {DbValue::Text(id_)});
+    EXPECT_EQ(Find<QLineEdit>(*w, "edtAdSoyad")->text().toStdString(),
+              row.Value(0, "CUSTOMERNAME").AsString());
     EXPECT_EQ(w->findChild<QLabel*>("lblSiparisNo")->text().toStdString(),
               "Sipariş No : " + row.Value(0, "CONFIRMATIONID").AsString());
     auto* lines = Find<QTableWidget>(*w, "grdSiparis");
@@ -291,7 +293,8 @@ TEST_F(DetailActionTest, PrintButtonsGoToThePrinterAndTheDefaultOneSaysItCannotP
     QTest::mouseClick(Find(*w, "btnYazdir"), Qt::LeftButton);
     QTest::mouseClick(Find(*w, "btnMutfak"), Qt::LeftButton);
     w->D1Click();
-    EXPECT_EQ(printer_.calls, (std::vector<std::string>{"order " + id_, "kitchen " + id_, "design order " + id_}));
+    EXPECT_EQ(printer_.calls,
+              (std::vector<std::string>{"order " + id_, "kitchen " + id_, "design order " + id_}));
 
     std::vector<std::string> lines;
     LoggingTicketPrinter fallback([&](const std::string& l) { lines.push_back(l); });

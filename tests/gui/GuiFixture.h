@@ -5,13 +5,13 @@
 // ChangeStatus calls of the detail window are recorded on their way to the real clients.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <unistd.h>
 
 #include "app/FakeDialogs.h"
 #include "desk/DeskWindows.h"
@@ -40,15 +40,16 @@ public:
     RecordingClient(std::unique_ptr<TSiparisEntegrasyon> inner, std::vector<StatusCall>& calls)
         : TSiparisEntegrasyon(inner->Context(), inner->Test), inner_(std::move(inner)), calls_(calls) {}
 
-    ResultPtr<std::string> ChangeStatus(int PlatformType, const std::string& Id, const std::string& OrderToken,
-                                        TSiparisDurumu ASiparisDurumu, const std::string& DeliveryType,
-                                        const std::string& KuryeAdi, const std::string& IptalId,
-                                        const std::string& IptalNedeni, const std::string& PosFisID) override {
+    ResultPtr<std::string> ChangeStatus(int PlatformType, const std::string& Id,
+                                        const std::string& OrderToken, TSiparisDurumu ASiparisDurumu,
+                                        const std::string& DeliveryType, const std::string& KuryeAdi,
+                                        const std::string& IptalId, const std::string& IptalNedeni,
+                                        const std::string& PosFisID) override {
         Pass();
-        auto r = inner_->ChangeStatus(PlatformType, Id, OrderToken, ASiparisDurumu, DeliveryType, KuryeAdi, IptalId,
-                                      IptalNedeni, PosFisID);
-        calls_.push_back({PlatformType, Id, OrderToken, Ordinal(ASiparisDurumu), DeliveryType, KuryeAdi, IptalId,
-                          IptalNedeni, PosFisID, !r || r->ErrorMessage.empty()});
+        auto r = inner_->ChangeStatus(PlatformType, Id, OrderToken, ASiparisDurumu, DeliveryType, KuryeAdi,
+                                      IptalId, IptalNedeni, PosFisID);
+        calls_.push_back({PlatformType, Id, OrderToken, Ordinal(ASiparisDurumu), DeliveryType, KuryeAdi,
+                          IptalId, IptalNedeni, PosFisID, !r || r->ErrorMessage.empty()});
         return r;
     }
     ResultPtr<TCancelReason> CancelReasons(const std::string& Id) override {
@@ -67,8 +68,11 @@ private:
 
 class RecordingFactory final : public IPlatformClientFactory {
 public:
-    RecordingFactory(IPlatformClientFactory& real, std::vector<StatusCall>& calls) : real_(real), calls_(calls) {}
-    std::unique_ptr<TSiparisEntegrasyon> GetirYemek(bool test) override { return Wrap(real_.GetirYemek(test)); }
+    RecordingFactory(IPlatformClientFactory& real, std::vector<StatusCall>& calls)
+        : real_(real), calls_(calls) {}
+    std::unique_ptr<TSiparisEntegrasyon> GetirYemek(bool test) override {
+        return Wrap(real_.GetirYemek(test));
+    }
     std::unique_ptr<TSiparisEntegrasyon> YemekSepeti(const std::string& url) override {
         return Wrap(real_.YemekSepeti(url));
     }
@@ -116,7 +120,8 @@ protected:
         sim_.WriteSettings(settings_);
         sim_.AttachPosDatabase(&conn_);
         log_.AddListener([this](const std::string& line) { logLines_.push_back(line); });
-        context_ = std::make_unique<TClientContext>(TClientContext{settings_, &conn_, clock_, transport_, dir_});
+        context_ =
+            std::make_unique<TClientContext>(TClientContext{settings_, &conn_, clock_, transport_, dir_});
         factory_ = std::make_unique<PlatformClientFactory>(*context_);
         recording_ = std::make_unique<RecordingFactory>(*factory_, calls_);
         RenewBoard();
@@ -125,7 +130,8 @@ protected:
     // The board's core as a fresh process has it (restaurants closed, no filters changed).
     void RenewBoard() {
         desk_.reset();
-        board_ = std::make_unique<OrderBoard>(BoardServices{settings_, conn_, clock_, os_, sound_, log_, *factory_});
+        board_ = std::make_unique<OrderBoard>(
+            BoardServices{settings_, conn_, clock_, os_, sound_, log_, *factory_});
         desk_ = std::make_unique<DeskWindows>(
             DeskWindows{*board_, settings_, conn_, os_, *recording_, dialogs_, printer_, log_});
     }
@@ -159,7 +165,8 @@ protected:
     // ID and ORDERID of the newest stored order of a platform.
     std::pair<std::string, std::string> NewestOrder(int platform) {
         const ResultSet rs = conn_.Query(
-            "SELECT ID, ORDERID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE PLATFORMTYPE = ? ORDER BY ID DESC LIMIT 1",
+            "SELECT ID, ORDERID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE PLATFORMTYPE = ? ORDER BY ID DESC LIMIT "
+            "1",
             {DbValue::Int(platform)});
         if (rs.Empty()) return {};
         return {rs.Value(0, "ID").AsString(), rs.Value(0, "ORDERID").AsString()};
@@ -171,10 +178,10 @@ protected:
     }
 
     int StoredState(const std::string& id) {
-        return static_cast<int>(conn_.Query("SELECT ORDERSTATE FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?",
-                                            {DbValue::Text(id)})
-                                    .Value(0, "ORDERSTATE")
-                                    .AsInt());
+        return static_cast<int>(
+            conn_.Query("SELECT ORDERSTATE FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?", {DbValue::Text(id)})
+                .Value(0, "ORDERSTATE")
+                .AsInt());
     }
 
     bool LogHas(const std::string& text) const {

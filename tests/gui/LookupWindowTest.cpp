@@ -36,9 +36,10 @@ TEST_F(LookupWindowTest, StockListSearchesWithStarAsWildcard) {
 
 TEST_F(LookupWindowTest, FirstOpeningShowsAtMostFiftyRows) {
     for (int i = 0; i < 60; ++i)
-        conn_.Execute("INSERT INTO TBL_STOK_MAIN (STOKKODU, STOKADI, STOKGRUPID, YAZICIGRUPID, FIYAT, CREATEDATE) "
-                      "VALUES (?, ?, 1, 1, 10, 46000)",
-                      {DbValue::Text("X" + std::to_string(i)), DbValue::Text("Ek Ürün " + std::to_string(i))});
+        conn_.Execute(
+            "INSERT INTO TBL_STOK_MAIN (STOKKODU, STOKADI, STOKGRUPID, YAZICIGRUPID, FIYAT, CREATEDATE) "
+            "VALUES (?, ?, 1, 1, 10, 46000)",
+            {DbValue::Text("X" + std::to_string(i)), DbValue::Text("Ek Ürün " + std::to_string(i))});
     TfrmlstStok w(conn_, dialogs_);
     EXPECT_EQ(w.List().Rows().RowCount(), 50u);
     QTest::keyClick(w.SearchField("STOKADI"), Qt::Key_Return);
