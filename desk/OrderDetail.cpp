@@ -120,8 +120,9 @@ bool OrderDetail::Change(TSiparisDurumu state, const std::string& kuryeAdi, cons
     const auto result = client_->ChangeStatus(PlatformType, yemekSepeti ? SiparisID : SiparisOrderId,
                                               yemekSepeti ? SiparisOrderId : "", state, DeliveryType,
                                               kuryeAdi, iptalId, iptalNedeni, "");
-    if (result && !result->ErrorMessage.empty()) {
-        services_.log(logPrefix + result->ErrorMessage);
+    // No answer at all is a failure too: the state box must not claim a change nobody made.
+    if (!result || !result->ErrorMessage.empty()) {
+        services_.log(logPrefix + (result ? result->ErrorMessage : std::string("platformdan yanıt alınamadı")));
         return false;
     }
     ShowOrderState(Ordinal(state));
@@ -190,12 +191,7 @@ bool OrderDetail::HandOver() {
         services_.dialogs.Information(kAlreadyHandedOver);
         return false;
     }
-    services_.settings.Write(keys::kSiparisId, SiparisID);
-    PosProgram pos(services_.os, services_.settings);
-    if (const WindowHandle w = pos.FindWindow())
-        services_.os.ShowMaximizedAndActivate(w);
-    else
-        services_.os.ShellOpen(pos.ExecutablePath());
+    PosProgram(services_.os, services_.settings).HandOver(SiparisID);  // a POS that will not start is not reported
     return true;
 }
 
