@@ -122,20 +122,30 @@ bool LookupList::Search(const std::map<std::string, std::string>& texts) {
     return true;
 }
 
-void LookupList::Choose(const std::vector<std::size_t>& rows) {
+std::size_t LookupList::CopyRows(const std::vector<std::size_t>& rows, const CopyHooks& hooks) {
     if (chosen_.columns.empty()) chosen_.columns = rows_.columns;
     const int index = indexFieldName_.empty() ? -1 : rows_.ColumnIndex(indexFieldName_);
+    std::size_t appended = 0;
+    int position = 0;
     for (std::size_t r : rows) {
-        if (r >= rows_.RowCount()) continue;
-        if (index >= 0) {
-            const std::string key = rows_.rows[r][static_cast<std::size_t>(index)].AsString();
-            const bool present = std::any_of(chosen_.rows.begin(), chosen_.rows.end(), [&](const auto& c) {
-                return SameName(c[static_cast<std::size_t>(index)].AsString(), key);
-            });
-            if (present) continue;
+        // Escape is looked at once per row, so holding it keeps asking until answered.
+        if (hooks.escapeHeld && hooks.escapeHeld() && dialogs_.AskYesNo(kStopQuestion)) break;
+        if (hooks.progress) hooks.progress(++position);
+        if (r < rows_.RowCount() && !AlreadyChosen(r, index)) {
+            chosen_.rows.push_back(rows_.rows[r]);
+            ++appended;
         }
-        chosen_.rows.push_back(rows_.rows[r]);
+        if (hooks.afterRow) hooks.afterRow();
     }
+    return appended;
+}
+
+bool LookupList::AlreadyChosen(std::size_t row, int indexColumn) const {
+    if (indexColumn < 0) return false;
+    const auto column = static_cast<std::size_t>(indexColumn);
+    const std::string key = rows_.rows[row][column].AsString();
+    return std::any_of(chosen_.rows.begin(), chosen_.rows.end(),
+                       [&](const auto& c) { return SameName(c[column].AsString(), key); });
 }
 
 void LookupList::RemoveChosen(std::size_t row) {

@@ -2,6 +2,7 @@
 // A browse list over one stored procedure of the POS database: search fields
 // for the visible columns the procedure has a parameter for, '*' as wildcard,
 // a first opening limited to 50 rows, and the chosen rows kept apart.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,8 +63,20 @@ public:
     std::string StatusCaption() const { return statusCaption_; }
     std::string StatusValue() const { return statusValue_; }
 
+    static constexpr const char* kStopQuestion = "Aktarım durdurulsun mu ?";
+
+    // What the window lends to a copy run: whether Escape is held right now, where the
+    // progress stands, and a chance to handle pending events after each row.
+    struct CopyHooks {
+        std::function<bool()> escapeHeld;
+        std::function<void(int position)> progress;
+        std::function<void()> afterRow;
+    };
     // Copies list rows to the chosen rows, skipping a row whose index field is already there.
-    void Choose(const std::vector<std::size_t>& rows);
+    // Before each row a held Escape asks whether to stop; Yes ends the run silently and keeps
+    // what was copied. Returns the number of rows appended.
+    std::size_t CopyRows(const std::vector<std::size_t>& rows, const CopyHooks& hooks);
+    void Choose(const std::vector<std::size_t>& rows) { CopyRows(rows, {}); }
     const ResultSet& Chosen() const { return chosen_; }
     void ClearChosen() { chosen_.rows.clear(); }
     void RemoveChosen(std::size_t row);
@@ -72,6 +85,7 @@ public:
 
 private:
     void Open(bool first);
+    bool AlreadyChosen(std::size_t row, int indexColumn) const;
 
     TConnection& connection_;
     IDialogs& dialogs_;

@@ -1,5 +1,7 @@
 #include "lookup/LookupModel.h"
 
+#include <QMimeData>
+
 #include "desk/OrderDetail.h"
 
 namespace od {
@@ -43,6 +45,23 @@ QVariant LookupModel::data(const QModelIndex& index, int role) const {
 QVariant LookupModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     return QString::fromStdString(columns_[static_cast<std::size_t>(section)].caption);
+}
+
+Qt::ItemFlags LookupModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && dragSource_ != 0) f |= Qt::ItemIsDragEnabled;
+    return f;
+}
+
+QStringList LookupModel::mimeTypes() const {
+    return {kDragFormat};
+}
+
+QMimeData* LookupModel::mimeData(const QModelIndexList&) const {
+    // The drop copies the list's selection, so only where the rows come from travels.
+    auto* data = new QMimeData;
+    data->setData(kDragFormat, QByteArray::number(dragSource_));
+    return data;
 }
 
 }  // namespace od

@@ -10,7 +10,11 @@ namespace od {
 class LookupModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // Rows dragged out of a list carry this format with the number of the grid they came from.
+    static constexpr const char* kDragFormat = "application/x-orderdesk-lookup-rows";
+
     explicit LookupModel(std::vector<LookupColumn> columns, QObject* parent = nullptr);
+    void SetDragSource(quintptr grid) { dragSource_ = grid; }
 
     void SetRows(const ResultSet& rows);
     const ResultSet& Rows() const { return rows_; }
@@ -20,10 +24,14 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 private:
     std::vector<LookupColumn> columns_;
     ResultSet rows_;
+    quintptr dragSource_ = 0;
 };
 
 }  // namespace od

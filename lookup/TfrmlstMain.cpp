@@ -1,11 +1,14 @@
 #include "lookup/TfrmlstMain.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -52,6 +55,9 @@ TfrmlstMain::TfrmlstMain(TConnection& connection, IDialogs& dialogs, LookupConfi
     grdList_->verticalHeader()->hide();
     grdList_->verticalHeader()->setDefaultSectionSize(34);
     grdList_->installEventFilter(this);
+    grdList_->setDragEnabled(true);
+    grdList_->setDragDropMode(QAbstractItemView::DragOnly);
+    listModel_->SetDragSource(reinterpret_cast<quintptr>(grdList_));
     for (int c = 0; c < listModel_->columnCount(); ++c)
         grdList_->setColumnWidth(c, listModel_->VisibleColumns()[static_cast<std::size_t>(c)].width);
     grdList_->horizontalHeader()->setStretchLastSection(true);
@@ -71,15 +77,21 @@ TfrmlstMain::TfrmlstMain(TConnection& connection, IDialogs& dialogs, LookupConfi
     grdSubList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdSubList_->verticalHeader()->hide();
     grdSubList_->setVisible(AMultiSelect);
+    grdSubList_->setAcceptDrops(true);
+    grdSubList_->viewport()->setAcceptDrops(true);
+    grdSubList_->viewport()->installEventFilter(this);
     connect(grdSubList_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         list_->RemoveChosen(static_cast<std::size_t>(i.row()));
         subModel_->SetRows(list_->Chosen());
     });
     layout->addWidget(grdSubList_, 1);
 
-    auto* bottom = new QHBoxLayout;
+    pnlBottom_ = new QWidget(this);
+    pnlBottom_->setObjectName("pnlBottom");
+    auto* bottom = new QHBoxLayout(pnlBottom_);
+    bottom->setContentsMargins(0, 0, 0, 0);
     auto button = [&](const char* name, const char* caption, const QString& colour) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        auto* b = new QPushButton(QString::fromUtf8(caption), pnlBottom_);
         b->setObjectName(name);
         b->setMinimumSize(130, 48);
         b->setAutoDefault(false);
@@ -90,7 +102,11 @@ TfrmlstMain::TfrmlstMain(TConnection& connection, IDialogs& dialogs, LookupConfi
     auto* btnDeleteAll = button("btnDeleteAll", "Tümünü Temizle", "#5b6b75");
     btnSelectAll->setVisible(AMultiSelect);
     btnDeleteAll->setVisible(AMultiSelect);
-    pBar_ = new QProgressBar(this);
+    pBar_ = new QProgressBar(pnlBottom_);
+    pBar_->setObjectName("pBar");
+    pBar_->setTextVisible(false);
+    pBar_->setRange(0, 1);
+    pBar_->setValue(0);
     pBar_->setVisible(AMultiSelect);
     auto* btnOk = button("btnOk", "Tamam", look::kTeal);
     auto* btnCancel = button("btnCancel", "Kapat", "#b03a2e");
@@ -100,7 +116,7 @@ TfrmlstMain::TfrmlstMain(TConnection& connection, IDialogs& dialogs, LookupConfi
     if (!AMultiSelect) bottom->addStretch(1);
     bottom->addWidget(btnOk);
     bottom->addWidget(btnCancel);
-    layout->addLayout(bottom);
+    layout->addWidget(pnlBottom_);
     connect(btnOk, &QPushButton::clicked, this, &TfrmlstMain::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnSelectAll, &QPushButton::clicked, this, &TfrmlstMain::btnSelectAllClick);
@@ -117,6 +133,9 @@ TfrmlstMain::TfrmlstMain(TConnection& connection, IDialogs& dialogs, LookupConfi
     layout->addLayout(sBar);
 
     resize(760, AMultiSelect ? 700 : 520);
+    // The copy asks about Escape while it runs; a key event is the only way Qt tells.
+    escapeHeld = [this] { return escapeDown_; };
+    qApp->installEventFilter(this);
     FormCreate();
 }
 
@@ -177,9 +196,32 @@ void TfrmlstMain::CopySelectedRows() {
     for (const QModelIndex& i : grdList_->selectionModel()->selectedRows())
         rows.push_back(static_cast<std::size_t>(i.row()));
     std::sort(rows.begin(), rows.end());
+
     grdList_->setEnabled(false);
-    list_->Choose(rows);
+    pnlBottom_->setEnabled(false);
+    // Qt draws a 0..0 bar as busy; one row still shows an empty bar.
+    const int maximum = std::max(static_cast<int>(rows.size()) - 1, 1);
+    pBar_->setRange(0, maximum);
+    pBar_->setValue(0);
+    LookupList::CopyHooks hooks;
+    hooks.escapeHeld = [this] { return escapeHeld && escapeHeld(); };
+    hooks.progress = [this, maximum](int position) { pBar_->setValue(std::min(position, maximum)); };
+    // Rows show up in the sub-list as they come, and Escape can be seen between them.
+    hooks.afterRow = [this] {
+        subModel_->SetRows(list_->Chosen());
+        QCoreApplication::processEvents();
+    };
+    try {
+        list_->CopyRows(rows, hooks);
+    } catch (...) {
+        pBar_->setValue(0);
+        grdList_->setEnabled(true);
+        pnlBottom_->setEnabled(true);
+        throw;
+    }
+    pBar_->setValue(0);
     grdList_->setEnabled(true);
+    pnlBottom_->setEnabled(true);
     subModel_->SetRows(list_->Chosen());
     grdList_->setFocus();
 }
@@ -200,8 +242,37 @@ void TfrmlstMain::btnDeleteAllClick() {
     subModel_->SetRows(list_->Chosen());
 }
 
+bool TfrmlstMain::SubListDragEvent(QEvent* event) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QByteArray marker = drop->mimeData()->data(LookupModel::kDragFormat);
+    const bool fromList = (drop->source() == nullptr || drop->source() == grdList_) &&
+                          marker == QByteArray::number(reinterpret_cast<quintptr>(grdList_));
+    if (!fromList) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) CopySelectedRows();
+    return true;
+}
+
 bool TfrmlstMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        escapeDown_ = type == QEvent::KeyPress;
+        // During a copy Escape answers the stop question only; it does not close the window.
+        if (!grdList_->isEnabled()) return true;
+    }
+    if (type == QEvent::ApplicationDeactivate) escapeDown_ = false;  // its release goes elsewhere
+    if (watched == grdSubList_->viewport() &&
+        (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop))
+        return SubListDragEvent(event);
+    if (type != QEvent::KeyPress ||
+        (watched != grdList_ &&
+         std::find(searchEdits_.begin(), searchEdits_.end(), watched) == searchEdits_.end()))
+        return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (watched == grdList_) {

@@ -2,6 +2,7 @@
 // The generic lookup list window over LookupList, and its stock and feature
 // configurations. Shown modally; after OK the caller reads the chosen rows.
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "lookup/LookupList.h"
@@ -31,6 +32,8 @@ public:
 
     void Search();            // Enter in a search field
     void CopySelectedRows();  // the chosen rows to the sub-list
+    // Asked before each copied row; by default whether Escape is down in this application.
+    std::function<bool()> escapeHeld;
     void btnOkClick();
     void btnSelectAllClick();
     void btnDeleteAllClick();
@@ -40,6 +43,8 @@ protected:
 
 private:
     void FormCreate();
+    // Drops on the sub-list: only rows dragged out of this window's list grid.
+    bool SubListDragEvent(QEvent* event);
     void ShowRows();
     std::unique_ptr<LookupList> list_;
     IDialogs& dialogs_;
@@ -54,6 +59,8 @@ private:
     QLabel* sBarValue_ = nullptr;
     QLabel* emptyText_ = nullptr;
     QProgressBar* pBar_ = nullptr;
+    QWidget* pnlBottom_ = nullptr;
+    bool escapeDown_ = false;
 };
 
 // "Stok Listesi"
