@@ -55,21 +55,41 @@ int OrderListModel::RowOfId(const QString& id) const {
 }
 
 QString OrderListModel::Sum() const {
+    std::vector<int> all(static_cast<std::size_t>(rowCount()));
+    for (int r = 0; r < rowCount(); ++r) all[static_cast<std::size_t>(r)] = r;
+    return SumOf(all);
+}
+
+int OrderListModel::Count() const {
+    std::vector<int> all(static_cast<std::size_t>(rowCount()));
+    for (int r = 0; r < rowCount(); ++r) all[static_cast<std::size_t>(r)] = r;
+    return CountOf(all);
+}
+
+QString OrderListModel::SumOf(const std::vector<int>& rows) const {
     Currency sum;
     if (rows_.ColumnIndex("ORDERTOTAL") >= 0)
-        for (std::size_t r = 0; r < rows_.RowCount(); ++r) {
-            const DbValue& v = rows_.Value(r, "ORDERTOTAL");
+        for (int r : rows) {
+            const DbValue& v = rows_.Value(static_cast<std::size_t>(r), "ORDERTOTAL");
             if (!v.IsNull()) sum += v.AsCurrency();
         }
     return look::Q(FormatMoneyTr(sum));
 }
 
-int OrderListModel::Count() const {
+int OrderListModel::CountOf(const std::vector<int>& rows) const {
     int n = 0;
     if (rows_.ColumnIndex("CUSTOMERPHONE") >= 0)
-        for (std::size_t r = 0; r < rows_.RowCount(); ++r)
-            if (!rows_.Value(r, "CUSTOMERPHONE").IsNull()) ++n;
+        for (int r : rows)
+            if (!rows_.Value(static_cast<std::size_t>(r), "CUSTOMERPHONE").IsNull()) ++n;
     return n;
+}
+
+QString OrderListModel::GroupText(int row, int column) const {
+    const std::string field = Columns()[static_cast<std::size_t>(column)].field;
+    if (field == "TIPIMAGE") return Text(row, "PLATFORM");
+    const QString text = data(index(row, column), Qt::DisplayRole).toString();
+    if (field == "DELIVERYTIME") return text.left(10);  // "dd.MM.yyyy": one group per day
+    return text;
 }
 
 int OrderListModel::rowCount(const QModelIndex& parent) const {

@@ -28,6 +28,12 @@ public:
     int RowOfId(const QString& id) const;
     QString Sum() const;  // footer: "0,.#0" of ORDERTOTAL
     int Count() const;    // footer: rows with a phone
+    // The same for some rows only (a group's footer).
+    QString SumOf(const std::vector<int>& rows) const;
+    int CountOf(const std::vector<int>& rows) const;
+    // What rows are grouped by in a column: its text, the platform's name for the image
+    // column and the day for the order time.
+    QString GroupText(int row, int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -13,12 +13,13 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "desk/DeskLook.h"
+#include "desk/OrderGroupModel.h"
 #include "desk/OrderListModel.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
 
@@ -30,6 +31,7 @@ constexpr const char* kStateCaptions[5] = {"BEKLİYOR", "HAZIRLANIYOR", "YOLA Ç
 constexpr int kStorePlatformType[3] = {kPlatformGetirYemek, kPlatformYemekSepeti, kPlatformTrendyolYemek};
 constexpr const char* kStoreButtonNames[3] = {"btnGetirDukkan", "btnYemekSepetiDukkan", "btnTrendyolDukkan"};
 constexpr const char* kStoreNames[3] = {"Getir Yemek", "Yemeksepeti", "Trendyol Yemek"};
+constexpr int kArrowRoom = 18;  // indentation of a grouped grid, where the group arrows sit
 
 }  // namespace
 
@@ -91,28 +93,66 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     connect(btnDukkan_[2], &QToolButton::clicked, this, &TfrmOnlineSiparisler::btnTrendyolDukkanClick);
     layout->addWidget(header);
 
+    // Grouping strip: shown while the grid is grouped.
+    pnlGroupBy_ = new QWidget(this);
+    pnlGroupBy_->setObjectName("pnlGroupBy");
+    pnlGroupBy_->setAttribute(Qt::WA_StyledBackground);
+    pnlGroupBy_->setStyleSheet("#pnlGroupBy { background: #eef2f4; border-bottom: 1px solid #c8d0d5; }");
+    auto* strip = new QHBoxLayout(pnlGroupBy_);
+    strip->setContentsMargins(12, 3, 6, 3);
+    lblGroupBy_ = new QLabel(pnlGroupBy_);
+    lblGroupBy_->setObjectName("lblGroupBy");
+    lblGroupBy_->setStyleSheet("font-size: 14px; font-weight: bold; color: #3D596D;");
+    strip->addWidget(lblGroupBy_);
+    strip->addStretch(1);
+    auto* btnUngroup = new QToolButton(pnlGroupBy_);
+    btnUngroup->setObjectName("btnGruplamayiKaldir");
+    btnUngroup->setText("Gruplamayı Kaldır");
+    btnUngroup->setMinimumHeight(30);
+    btnUngroup->setStyleSheet(
+        "QToolButton { background: #5b6b75; color: white; font-weight: bold; font-size: 13px;"
+        " border: none; border-radius: 3px; padding: 4px 12px; }");
+    connect(btnUngroup, &QToolButton::clicked, this, [this] { GroupBy(-1); });
+    strip->addWidget(btnUngroup);
+    pnlGroupBy_->setVisible(false);
+    layout->addWidget(pnlGroupBy_);
+
     // Grid.
     model_ = new OrderListModel(this);
-    grdSiparis_ = new QTableView(this);
+    groups_ = new OrderGroupModel(*model_, this);
+    grdSiparis_ = new QTreeView(this);
     grdSiparis_->setObjectName("grdSiparis");
-    grdSiparis_->setModel(model_);
+    grdSiparis_->setModel(groups_);
     grdSiparis_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdSiparis_->setSelectionMode(QAbstractItemView::SingleSelection);
     grdSiparis_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdSiparis_->setAlternatingRowColors(true);
     grdSiparis_->setWordWrap(false);
-    grdSiparis_->verticalHeader()->hide();
-    grdSiparis_->verticalHeader()->setDefaultSectionSize(31);
-    grdSiparis_->horizontalHeader()->setFixedHeight(40);
-    grdSiparis_->horizontalHeader()->setSectionsMovable(true);
-    grdSiparis_->horizontalHeader()->setHighlightSections(false);
+    grdSiparis_->setUniformRowHeights(true);
+    grdSiparis_->setAllColumnsShowFocus(true);
+    grdSiparis_->setRootIsDecorated(false);
+    grdSiparis_->setIndentation(0);
+    grdSiparis_->setExpandsOnDoubleClick(true);
+    auto* columns = grdSiparis_->header();
+    columns->setFixedHeight(40);
+    columns->setSectionsMovable(true);
+    columns->setStretchLastSection(false);
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(columns, &QWidget::customContextMenuRequested, this, &TfrmOnlineSiparisler::HeaderMenu);
     grdSiparis_->setColumnWidth(0, 31);
     grdSiparis_->setStyleSheet(
-        "QTableView { font-size: 14px; selection-background-color: #cfe3ef;"
-        " selection-color: black; gridline-color: #d5dde2; }"
+        "QTreeView { font-size: 14px; selection-background-color: #cfe3ef;"
+        " selection-color: black; }"
         " QHeaderView::section { background: #e4eaee; font-weight: bold; font-size: 14px;"
         " border: none; border-right: 1px solid #c8d0d5; padding: 4px; }");
-    connect(grdSiparis_, &QTableView::doubleClicked, this, &TfrmOnlineSiparisler::mnuSiparisDetayClick);
+    connect(grdSiparis_, &QTreeView::doubleClicked, this, &TfrmOnlineSiparisler::mnuSiparisDetayClick);
+    connect(grdSiparis_, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        if (const QString v = groups_->GroupValue(i); !closedGroups_.contains(v)) closedGroups_.append(v);
+    });
+    connect(grdSiparis_, &QTreeView::expanded, this,
+            [this](const QModelIndex& i) { closedGroups_.removeAll(groups_->GroupValue(i)); });
     layout->addWidget(grdSiparis_, 1);
     emptyText_ = new QLabel("<Gösterilecek Veri Bulunamadı>", grdSiparis_->viewport());
     emptyText_->setObjectName("lblEmpty");
@@ -183,6 +223,7 @@ void TfrmOnlineSiparisler::FormCreate() {
 
 void TfrmOnlineSiparisler::ShowRows() {
     model_->SetRows(desk_.board.Rows());
+    ShowGroups();
     emptyText_->setVisible(model_->rowCount() == 0);
     emptyText_->adjustSize();
     emptyText_->move((grdSiparis_->viewport()->width() - emptyText_->width()) / 2, 20);
@@ -190,9 +231,79 @@ void TfrmOnlineSiparisler::ShowRows() {
         QString("Toplam Tutar : %1        Sipariş Sayısı : %2").arg(model_->Sum()).arg(model_->Count()));
 }
 
+void TfrmOnlineSiparisler::ShowGroups() {
+    const bool grouped = groups_->GroupColumn() >= 0;
+    // The tree's arrows only make sense with groups; a flat list starts at the left edge.
+    grdSiparis_->setRootIsDecorated(grouped);
+    grdSiparis_->setIndentation(grouped ? kArrowRoom : 0);
+    pnlGroupBy_->setVisible(grouped);
+    if (!grouped) return;
+    lblGroupBy_->setText(
+        QString("Gruplama : %1")
+            .arg(QString::fromUtf8(
+                OrderListModel::Columns()[static_cast<std::size_t>(groups_->GroupColumn())].caption)));
+    // Expanding notes nothing while the list of closed groups is applied.
+    const QStringList closed = closedGroups_;
+    for (int g = 0; g < groups_->GroupCount(); ++g) {
+        const QModelIndex group = groups_->index(g, 0);
+        grdSiparis_->setFirstColumnSpanned(g, {}, true);
+        grdSiparis_->setExpanded(group, !closed.contains(groups_->GroupValue(group)));
+    }
+    closedGroups_ = closed;
+}
+
+void TfrmOnlineSiparisler::GroupBy(int column) {
+    const QString focused = FocusedId();
+    const int current = std::max(grdSiparis_->currentIndex().column(), 1);
+    const bool wasGrouped = groups_->GroupColumn() >= 0;
+    closedGroups_.clear();
+    groups_->SetGroupColumn(column);
+    ShowGroups();
+    // The arrows take room from the leftmost column; give it back when they go.
+    if (const bool grouped = groups_->GroupColumn() >= 0; grouped != wasGrouped) {
+        const int first = grdSiparis_->header()->logicalIndex(0);
+        grdSiparis_->setColumnWidth(first,
+                                    grdSiparis_->columnWidth(first) + (grouped ? kArrowRoom : -kArrowRoom));
+    }
+    FocusOrder(focused, current);
+}
+
+int TfrmOnlineSiparisler::GroupColumn() const {
+    return groups_->GroupColumn();
+}
+
+void TfrmOnlineSiparisler::HeaderMenu(const QPoint& at) {
+    auto* header = grdSiparis_->header();
+    const int column = header->logicalIndexAt(at);
+    QMenu menu(this);
+    auto* group = menu.addAction("Bu Sütuna Göre Grupla", this, [this, column] { GroupBy(column); });
+    group->setEnabled(column >= 0 && column != groups_->GroupColumn());
+    auto* ungroup = menu.addAction("Gruplamayı Kaldır", this, [this] { GroupBy(-1); });
+    ungroup->setEnabled(groups_->GroupColumn() >= 0);
+    menu.addSeparator();
+    QMenu* shown = menu.addMenu("Sütunlar");
+    for (int c = 0; c < groups_->columnCount(); ++c) {
+        const QString caption = groups_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        auto* a = shown->addAction(caption.isEmpty() ? QString("Platform") : caption);
+        a->setCheckable(true);
+        a->setChecked(!header->isSectionHidden(c));
+        // The last visible column stays: a grid without columns cannot be brought back.
+        a->setEnabled(header->isSectionHidden(c) || header->count() - header->hiddenSectionCount() > 1);
+        connect(a, &QAction::toggled, this, [this, c](bool on) { grdSiparis_->setColumnHidden(c, !on); });
+    }
+    menu.exec(header->mapToGlobal(at));
+}
+
 QString TfrmOnlineSiparisler::FocusedId() const {
     const QModelIndex current = grdSiparis_->currentIndex();
-    return current.isValid() ? model_->data(current, OrderListModel::kIdRole).toString() : QString();
+    return current.isValid() ? current.data(OrderListModel::kIdRole).toString() : QString();
+}
+
+void TfrmOnlineSiparisler::FocusOrder(const QString& id, int column) {
+    if (const QModelIndex at = groups_->IndexOfId(id, column); at.isValid()) {
+        grdSiparis_->expand(at.parent());
+        grdSiparis_->setCurrentIndex(at);
+    }
 }
 
 void TfrmOnlineSiparisler::ReloadKeepingFocus() {
@@ -207,9 +318,7 @@ void TfrmOnlineSiparisler::ReloadKeepingFocus() {
         throw;
     }
     ShowRows();
-    // Back on the same order when it is still listed; otherwise no row is focused.
-    if (const int row = focused.isEmpty() ? -1 : model_->RowOfId(focused); row >= 0)
-        grdSiparis_->setCurrentIndex(model_->index(row, column));
+    FocusOrder(focused, column);
     grdSiparis_->setUpdatesEnabled(true);
 }
 
@@ -221,8 +330,7 @@ void TfrmOnlineSiparisler::tmrRefreshTimer() {
         grdSiparis_->setUpdatesEnabled(false);
         desk_.board.Tick();  // reloads the list at its end
         ShowRows();
-        if (const int row = focused.isEmpty() ? -1 : model_->RowOfId(focused); row >= 0)
-            grdSiparis_->setCurrentIndex(model_->index(row, column));
+        FocusOrder(focused, column);
         grdSiparis_->setUpdatesEnabled(true);
     } catch (const std::exception& e) {
         grdSiparis_->setUpdatesEnabled(true);
@@ -256,8 +364,9 @@ void TfrmOnlineSiparisler::mnuSiparisDetayClick() {
     desk_.board.Alert().StopCurrent();
     const QModelIndex current = grdSiparis_->currentIndex();
     if (!current.isValid()) return;
-    const std::string id = look::S(model_->data(current, OrderListModel::kIdRole).toString());
-    const std::string orderId = look::S(model_->data(current, OrderListModel::kOrderIdRole).toString());
+    // Group and footer rows have no ID and open nothing.
+    const std::string id = look::S(current.data(OrderListModel::kIdRole).toString());
+    const std::string orderId = look::S(current.data(OrderListModel::kOrderIdRole).toString());
     if (id.empty()) return;
     try {
         TfrmOnlineSiparisDetayi detail(desk_, id, orderId, false, window());
@@ -314,14 +423,25 @@ void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
 void TfrmOnlineSiparisler::SaveReg() {
     desk_.settings.Write(keys::kOrderBoardLayoutVersion, kLayoutVersion);
     QSettings store;
-    store.setValue("frmOnlineSiparisler/header", grdSiparis_->horizontalHeader()->saveState());
+    store.setValue("frmOnlineSiparisler/header", grdSiparis_->header()->saveState());
+    // By field name, so a grid with other columns does not group by the wrong one.
+    const int group = groups_->GroupColumn();
+    store.setValue(
+        "frmOnlineSiparisler/groupBy",
+        group < 0 ? QString() : QString(OrderListModel::Columns()[static_cast<std::size_t>(group)].field));
 }
 
 bool TfrmOnlineSiparisler::RestoreReg() {
     if (desk_.settings.Read(keys::kOrderBoardLayoutVersion) != kLayoutVersion) return false;
     QSettings store;
     const QByteArray state = store.value("frmOnlineSiparisler/header").toByteArray();
-    return !state.isEmpty() && grdSiparis_->horizontalHeader()->restoreState(state);
+    if (state.isEmpty() || !grdSiparis_->header()->restoreState(state)) return false;
+    const QString field = store.value("frmOnlineSiparisler/groupBy").toString();
+    const auto& columns = OrderListModel::Columns();
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (!field.isEmpty() && field == columns[c].field) groups_->SetGroupColumn(static_cast<int>(c));
+    ShowGroups();  // the stored widths already make room for the arrows
+    return true;
 }
 
 void TfrmOnlineSiparisler::showEvent(QShowEvent* event) {

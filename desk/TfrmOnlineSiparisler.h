@@ -11,12 +11,13 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QSpinBox;
-class QTableView;
+class QTreeView;
 class QTimer;
 class QToolButton;
 
 namespace od {
 
+class OrderGroupModel;
 class OrderListModel;
 
 class TfrmOnlineSiparisler final : public QWidget {
@@ -28,7 +29,7 @@ public:
     ~TfrmOnlineSiparisler() override;
 
     OrderBoard& Board() { return desk_.board; }
-    // The grid layout (column order, widths, visibility) for this user, and its version.
+    // The grid layout (column order, widths, visibility, grouping) for this user, and its version.
     void SaveReg();
     // False when nothing was restored (other version, nothing stored).
     bool RestoreReg();
@@ -44,6 +45,10 @@ public:
     void btnYemekSepetiDukkanClick() { RestaurantClick(StorePlatform::YemekSepeti); }
     void btnTrendyolDukkanClick() { RestaurantClick(StorePlatform::TrendyolYemek); }
 
+    // Groups the grid by a column of the order list; -1 removes the grouping.
+    void GroupBy(int column);
+    int GroupColumn() const;
+
     // The reload after a tick or a closed detail window: the focused order stays focused.
     void ReloadKeepingFocus();
     QString FocusedId() const;
@@ -57,12 +62,21 @@ protected:
 private:
     void FormCreate();
     void ShowRows();
+    // Back on the order with this ID when it is still listed; otherwise no row is focused.
+    void FocusOrder(const QString& id, int column);
+    // After the rows changed: groups open except those the user closed, group rows spanned.
+    void ShowGroups();
+    void HeaderMenu(const QPoint& at);
     void RestaurantClick(StorePlatform p);
     QToolButton* RestaurantButton(StorePlatform p) const;
 
     DeskWindows desk_;
     OrderListModel* model_ = nullptr;
-    QTableView* grdSiparis_ = nullptr;
+    OrderGroupModel* groups_ = nullptr;
+    QTreeView* grdSiparis_ = nullptr;
+    QWidget* pnlGroupBy_ = nullptr;
+    QLabel* lblGroupBy_ = nullptr;
+    QStringList closedGroups_;
     QLabel* emptyText_ = nullptr;
     QLabel* lblFooter_ = nullptr;
     QPlainTextEdit* mmoLog_ = nullptr;

@@ -1,5 +1,6 @@
 target_sources(gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DeskLook.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OrderGroupModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OrderListModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TfrmOnlineSiparisDetayi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TfrmOnlineSiparisler.cpp

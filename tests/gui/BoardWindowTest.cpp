@@ -6,14 +6,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
-#include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
+#include <map>
 
 #include "GuiFixture.h"
 #include "app/MainShell.h"
 #include "app/TfrmMain.h"
 #include "desk/DeskLook.h"
+#include "desk/OrderDetail.h"
+#include "desk/OrderGroupModel.h"
 #include "desk/OrderListModel.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
 #include "desk/TfrmOnlineSiparisler.h"
@@ -27,7 +31,7 @@ protected:
         GuiFixture::SetUp();
         QSettings().clear();
     }
-    static QTableView* Grid(QWidget& w) { return w.findChild<QTableView*>("grdSiparis"); }
+    static QTreeView* Grid(QWidget& w) { return w.findChild<QTreeView*>("grdSiparis"); }
     static int Column(const char* field) {
         const auto& cols = OrderListModel::Columns();
         for (std::size_t i = 0; i < cols.size(); ++i)
@@ -83,25 +87,157 @@ TEST_F(BoardWindowTest, ListsFiltersAndColoursTheOrders) {
 }
 
 TEST_F(BoardWindowTest, TheFocusedOrderStaysFocusedAcrossTicks) {
-    StoreOrders(1);
+    struct Case {
+        const char* name;
+        const char* groupBy;  // nullptr: flat list
+    } cases[] = {{"flat", nullptr}, {"grouped by platform", "TIPIMAGE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreOrders(1);
+        TfrmOnlineSiparisler w(*desk_);
+        w.show();
+        if (c.groupBy) w.GroupBy(Column(c.groupBy));
+        // The last order of the last group (or of the list).
+        auto* m = Grid(w)->model();
+        QModelIndex parent;
+        if (c.groupBy) parent = m->index(m->rowCount() - 1, 0);
+        const int lastRow = m->rowCount(parent) - (c.groupBy ? 2 : 1);
+        ASSERT_GT(lastRow, 0);
+        Grid(w)->setCurrentIndex(m->index(lastRow, 1, parent));
+        const QString focused = w.FocusedId();
+        ASSERT_FALSE(focused.isEmpty());
+
+        sim_.GenerateOrders(1);
+        clock_.Advance(std::chrono::minutes(1));
+        const std::size_t before = board_->Rows().RowCount();
+        w.tmrRefreshTimer();
+        EXPECT_GT(board_->Rows().RowCount(), before) << "the tick stored the new orders";
+        EXPECT_EQ(w.FocusedId(), focused);
+        EXPECT_TRUE(w.RefreshTimer()->isActive());
+
+        // An order that left the list leaves no row focused.
+        SetState(focused.toStdString(), 4);
+        w.ReloadKeepingFocus();
+        EXPECT_TRUE(w.FocusedId().isEmpty());
+    }
+}
+
+TEST_F(BoardWindowTest, GroupingByStateGivesEachStateItsRowsSumAndCount) {
+    StoreOrders(2);
+    const auto [getirId, unused1] = NewestOrder(kPlatformGetirYemek);
+    const auto [trendyolId, unused2] = NewestOrder(kPlatformTrendyolYemek);
+    SetState(getirId, 2);
+    SetState(trendyolId, 4);
+    conn_.Execute("UPDATE TBL_SIPARIS_PLATFORM_MAIN SET CUSTOMERPHONE = NULL WHERE ID = ?",
+                  {DbValue::Text(trendyolId)});
+    // What each state should show, from the stored rows.
+    struct Expected {
+        Currency sum;
+        int count = 0, rows = 0;
+    };
+    std::map<int, Expected> expected;
+    const ResultSet stored =
+        conn_.Query("SELECT ORDERSTATE, ORDERTOTAL, CUSTOMERPHONE FROM TBL_SIPARIS_PLATFORM_MAIN", {});
+    for (std::size_t r = 0; r < stored.RowCount(); ++r) {
+        Expected& e = expected[static_cast<int>(stored.Value(r, "ORDERSTATE").AsInt())];
+        e.sum += stored.Value(r, "ORDERTOTAL").AsCurrency();
+        e.count += stored.Value(r, "CUSTOMERPHONE").IsNull() ? 0 : 1;
+        ++e.rows;
+    }
+    ASSERT_GE(expected.size(), 3u);
+
     TfrmOnlineSiparisler w(*desk_);
     w.show();
-    const int lastRow = Grid(w)->model()->rowCount() - 1;
-    ASSERT_GT(lastRow, 0);
-    Grid(w)->setCurrentIndex(Grid(w)->model()->index(lastRow, 1));
-    const QString focused = w.FocusedId();
+    for (const char* name : {"chk3", "chk4"})
+        QTest::mouseClick(w.findChild<QCheckBox*>(name), Qt::LeftButton);
+    const QString footerBefore = w.findChild<QLabel*>("lblFooter")->text();
+    w.GroupBy(Column("STATEDESCRIPTION"));
 
-    sim_.GenerateOrders(1);
-    clock_.Advance(std::chrono::minutes(1));
-    w.tmrRefreshTimer();
-    EXPECT_GT(Grid(w)->model()->rowCount(), lastRow + 1) << "the tick stored the new orders";
-    EXPECT_EQ(w.FocusedId(), focused);
-    EXPECT_TRUE(w.RefreshTimer()->isActive());
+    auto* m = Grid(w)->model();
+    ASSERT_EQ(m->rowCount(), static_cast<int>(expected.size())) << "one group per state";
+    for (int g = 0; g < m->rowCount(); ++g) {
+        const QModelIndex group = m->index(g, 0);
+        SCOPED_TRACE(group.data().toString().toStdString());
+        EXPECT_EQ(group.data(OrderGroupModel::kRowKindRole).toInt(), int(OrderGroupModel::RowKind::Group));
+        EXPECT_TRUE(group.data(OrderListModel::kIdRole).toString().isEmpty());
+        EXPECT_TRUE(Grid(w)->isExpanded(group));
+        // Every order of the group is in one state; the footer closes the group.
+        const QModelIndex first = m->index(0, Column("STATEDESCRIPTION"), group);
+        const int state = static_cast<int>(
+            conn_
+                .Query("SELECT ORDERSTATE FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?",
+                       {DbValue::Text(first.data(OrderListModel::kIdRole).toString().toStdString())})
+                .Value(0, "ORDERSTATE")
+                .AsInt());
+        EXPECT_EQ(group.data().toString(), "Sipariş Durumu : " + first.data().toString());
+        const Expected& e = expected[state];
+        ASSERT_EQ(m->rowCount(group), e.rows + 1);
+        for (int r = 0; r < e.rows; ++r) {
+            EXPECT_EQ(m->index(r, Column("STATEDESCRIPTION"), group).data(), first.data());
+            // Still painted as in the flat list: state colours and platform images.
+            EXPECT_EQ(m->index(r, Column("STATEDESCRIPTION"), group).data(Qt::BackgroundRole).value<QColor>(),
+                      look::StateBackground(state));
+            EXPECT_FALSE(m->index(r, 0, group).data(Qt::DecorationRole).value<QPixmap>().isNull());
+        }
+        const QModelIndex footer = m->index(e.rows, 0, group);
+        EXPECT_EQ(footer.data(OrderGroupModel::kRowKindRole).toInt(),
+                  int(OrderGroupModel::RowKind::GroupFooter));
+        EXPECT_EQ(m->index(e.rows, Column("ORDERTOTAL"), group).data().toString().toStdString(),
+                  FormatMoneyTr(e.sum));
+        EXPECT_EQ(m->index(e.rows, Column("CUSTOMERPHONE"), group).data().toString(),
+                  QString::number(e.count));
+    }
+    EXPECT_EQ(w.findChild<QLabel*>("lblFooter")->text(), footerBefore) << "the overall footer stays";
+    EXPECT_TRUE(w.findChild<QWidget*>("pnlGroupBy")->isVisible());
 
-    // An order that left the list leaves no row focused.
-    SetState(focused.toStdString(), 4);
-    w.ReloadKeepingFocus();
-    EXPECT_TRUE(w.FocusedId().isEmpty());
+    w.GroupBy(-1);
+    EXPECT_EQ(m->rowCount(), static_cast<int>(board_->Rows().RowCount()));
+    EXPECT_FALSE(w.findChild<QWidget*>("pnlGroupBy")->isVisible());
+}
+
+TEST_F(BoardWindowTest, DoubleClickOpensAnOrderRowButNotAGroupOrFooterRow) {
+    StoreOrders(1);
+    TfrmOnlineSiparisler w(*desk_);
+    w.resize(1200, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.GroupBy(Column("TIPIMAGE"));
+    auto* grid = Grid(w);
+    auto* m = grid->model();
+    const QModelIndex group = m->index(0, 0);
+    struct Case {
+        const char* name;
+        QModelIndex row;
+        bool opens;
+    } cases[] = {{"order row", m->index(0, 1, group), true},
+                 {"footer row", m->index(m->rowCount(group) - 1, Column("ORDERTOTAL"), group), false},
+                 {"group row", group, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shownId;
+        // Closes the detail window the click opened; a click that opens nothing leaves it idle.
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<TfrmOnlineSiparisDetayi*>(QApplication::activeModalWidget())) {
+                shownId = d->Detail().SiparisID;
+                d->reject();
+            }
+        });
+        closer.start();
+        grid->setCurrentIndex(c.row);
+        const QString expectedId = c.row.data(OrderListModel::kIdRole).toString();
+        QSignalSpy clicked(grid, &QTreeView::doubleClicked);
+        const QPoint at = grid->visualRect(c.row).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(clicked.count(), 1);
+        QTest::qWait(50);
+        EXPECT_EQ(!shownId.empty(), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(shownId, expectedId.toStdString());
+        }
+    }
 }
 
 TEST_F(BoardWindowTest, AnOrderOpensFromTheMenuWithCtrlE) {
@@ -162,12 +298,13 @@ TEST_F(BoardWindowTest, RecordCountTakesEffectOnEnterOnly) {
     EXPECT_EQ(settings_.Read(keys::kServinekKayitSayisi), "100");
 }
 
-TEST_F(BoardWindowTest, GridLayoutIsRestoredOnlyForItsVersion) {
+TEST_F(BoardWindowTest, GridLayoutWithGroupingIsRestoredOnlyForItsVersion) {
     struct Case {
         const char* name;
         const char* versionAfterSave;
         bool restored;
     } cases[] = {{"same version", "1", true}, {"other version", "0", false}};
+    StoreOrders(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QSettings().clear();
@@ -175,17 +312,26 @@ TEST_F(BoardWindowTest, GridLayoutIsRestoredOnlyForItsVersion) {
         {
             TfrmOnlineSiparisler w(*desk_);
             w.show();
-            auto* header = Grid(w)->horizontalHeader();
-            header->moveSection(Column("CUSTOMERNAME"), Column("CONFIRMATIONID"));
+            auto* header = Grid(w)->header();
+            header->moveSection(header->visualIndex(Column("CUSTOMERNAME")),
+                                header->visualIndex(Column("CONFIRMATIONID")));
             moved = header->visualIndex(Column("CUSTOMERNAME"));
+            header->resizeSection(Column("KURYEADI"), 211);
+            Grid(w)->setColumnHidden(Column("CITY"), true);
+            w.GroupBy(Column("STATEDESCRIPTION"));
             w.SaveReg();
             EXPECT_EQ(settings_.Read(keys::kOrderBoardLayoutVersion), "1");
         }
         settings_.Write(keys::kOrderBoardLayoutVersion, c.versionAfterSave);
         TfrmOnlineSiparisler again(*desk_);
         again.show();
-        const int visual = Grid(again)->horizontalHeader()->visualIndex(Column("CUSTOMERNAME"));
-        EXPECT_EQ(visual == moved, c.restored);
+        auto* header = Grid(again)->header();
+        EXPECT_EQ(header->visualIndex(Column("CUSTOMERNAME")) == moved, c.restored);
+        EXPECT_EQ(header->sectionSize(Column("KURYEADI")) == 211, c.restored);
+        EXPECT_EQ(header->isSectionHidden(Column("CITY")), c.restored);
+        EXPECT_EQ(again.GroupColumn(), c.restored ? Column("STATEDESCRIPTION") : -1);
+        EXPECT_EQ(Grid(again)->model()->index(0, 0).data(OrderGroupModel::kRowKindRole).toInt(),
+                  int(c.restored ? OrderGroupModel::RowKind::Group : OrderGroupModel::RowKind::Order));
     }
 }
 
