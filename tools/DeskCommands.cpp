@@ -1,6 +1,9 @@
 #include "tools/DeskCommands.h"
 #include "tools/PollCommand.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -30,6 +33,37 @@ fs::path ExistingFolder(const std::string& dir) {
     return fs::absolute(p);
 }
 
+// A short two-tone chime, made here so the demo folder has an alert sound without shipping one.
+void WriteDemoAlertSound(const fs::path& file) {
+    constexpr std::uint32_t kRate = 22050;
+    std::vector<std::int16_t> samples;
+    for (const double freq : {880.0, 660.0}) {
+        const int n = static_cast<int>(kRate * 0.25);
+        for (int i = 0; i < n; ++i) {
+            const double fade = std::min(1.0, std::min(i, n - i) / (kRate * 0.01));
+            samples.push_back(static_cast<std::int16_t>(9000.0 * fade * std::sin(2 * M_PI * freq * i / kRate)));
+        }
+    }
+    auto le = [](std::string& out, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+    std::string wav = "RIFF";
+    le(wav, 36 + dataBytes, 4);
+    wav += "WAVEfmt ";
+    le(wav, 16, 4);
+    le(wav, 1, 2);  // PCM
+    le(wav, 1, 2);  // mono
+    le(wav, kRate, 4);
+    le(wav, kRate * 2, 4);
+    le(wav, 2, 2);
+    le(wav, 16, 2);
+    wav += "data";
+    le(wav, dataBytes, 4);
+    for (std::int16_t v : samples) le(wav, static_cast<std::uint16_t>(v), 2);
+    std::ofstream(file, std::ios::binary) << wav;
+}
+
 int DbInit(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
     if (a.size() != 2) return Usage(err, "db-init DIR");
     const fs::path dir = fs::absolute(a[1]);
@@ -42,6 +76,7 @@ int DbInit(const std::vector<std::string>& a, std::ostream& out, std::ostream& e
     SettingsStore settings(dir);
     SystemClock clock;
     for (const auto& [section, key, value] : DemoSettings()) settings.Write(section, key, value);
+    if (!fs::exists(dir / "Uyari.wav")) WriteDemoAlertSound(dir / "Uyari.wav");
 
     TdmdPrj dm;
     dm.Connect(settings);

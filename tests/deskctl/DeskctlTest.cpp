@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "os/WavFile.h"
 #include "tools/DeskCommands.h"
 
 namespace od {
@@ -56,6 +57,10 @@ fs::path DeskctlTest::dir_;
 
 TEST_F(DeskctlTest, DbInitMakesAFolderTheDeskCanOpen) {
     EXPECT_TRUE(fs::exists(dir_ / "pos.db"));
+    WavError error = WavError::None;
+    const auto chime = LoadWavFile(dir_ / "Uyari.wav", &error);  // the new-order alert of the demo
+    ASSERT_TRUE(chime.has_value()) << static_cast<int>(error);
+    EXPECT_GT(chime->Frames(), 1000u);
     EXPECT_EQ(Deskctl({"get", dir_.string(), "settings", "connstr"}).out, "Provider=SQLite;Data Source=pos.db\n");
 
     const auto branches = Proc({"SP_SUBE_MAIN_LIST;1"});
