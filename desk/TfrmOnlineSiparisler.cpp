@@ -7,12 +7,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -31,7 +33,22 @@ constexpr const char* kStateCaptions[5] = {"BEKLİYOR", "HAZIRLANIYOR", "YOLA Ç
 constexpr int kStorePlatformType[3] = {kPlatformGetirYemek, kPlatformYemekSepeti, kPlatformTrendyolYemek};
 constexpr const char* kStoreButtonNames[3] = {"btnGetirDukkan", "btnYemekSepetiDukkan", "btnTrendyolDukkan"};
 constexpr const char* kStoreNames[3] = {"Getir Yemek", "Yemeksepeti", "Trendyol Yemek"};
-constexpr int kArrowRoom = 18;  // indentation of a grouped grid, where the group arrows sit
+constexpr int kArrowRoom = 16;  // indentation of a grouped grid, where the group arrows sit
+
+// Grid lines as the table had them; a style sheet rule for items would hide the state colours.
+class GridLineDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(0xd5, 0xdd, 0xe2));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -138,10 +155,11 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     columns->setSectionsMovable(true);
     columns->setStretchLastSection(false);
     columns->setHighlightSections(false);
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setDefaultAlignment(Qt::AlignCenter);
     columns->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(columns, &QWidget::customContextMenuRequested, this, &TfrmOnlineSiparisler::HeaderMenu);
     grdSiparis_->setColumnWidth(0, 31);
+    grdSiparis_->setItemDelegate(new GridLineDelegate(grdSiparis_));
     grdSiparis_->setStyleSheet(
         "QTreeView { font-size: 14px; selection-background-color: #cfe3ef;"
         " selection-color: black; }"
@@ -259,11 +277,11 @@ void TfrmOnlineSiparisler::GroupBy(int column) {
     closedGroups_.clear();
     groups_->SetGroupColumn(column);
     ShowGroups();
-    // The arrows take room from the leftmost column; give it back when they go.
+    // The arrows and the orders' indentation under them take room from the leftmost column.
     if (const bool grouped = groups_->GroupColumn() >= 0; grouped != wasGrouped) {
         const int first = grdSiparis_->header()->logicalIndex(0);
-        grdSiparis_->setColumnWidth(first,
-                                    grdSiparis_->columnWidth(first) + (grouped ? kArrowRoom : -kArrowRoom));
+        grdSiparis_->setColumnWidth(
+            first, grdSiparis_->columnWidth(first) + (grouped ? 2 * kArrowRoom : -2 * kArrowRoom));
     }
     FocusOrder(focused, current);
 }

@@ -6,6 +6,7 @@
 #include "app/MainShell.h"
 #include "app/TfrmMain.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
+#include "desk/TfrmOnlineSiparisler.h"
 
 namespace od::testing {
 namespace {
@@ -32,6 +33,11 @@ TEST_F(ScreenshotTest, MainWindowDetailAndCancelPanel) {
     QTRY_VERIFY_WITH_TIMEOUT(main.Board() != nullptr, 3000);
     QTest::qWait(200);
     main.grab().save(QString::fromStdString((folder / "board.png").string()));
+    // The same board grouped by state, each group with its footer.
+    main.Board()->GroupBy(3);
+    QTest::qWait(100);
+    main.grab().save(QString::fromStdString((folder / "board-grouped.png").string()));
+    main.Board()->GroupBy(-1);
 
     TfrmOnlineSiparisDetayi detail(*desk_, getirId, getirOrder, false);
     detail.show();
