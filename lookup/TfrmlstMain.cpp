@@ -206,11 +206,9 @@ void TfrmlstMain::CopySelectedRows() {
     LookupList::CopyHooks hooks;
     hooks.escapeHeld = [this] { return escapeHeld && escapeHeld(); };
     hooks.progress = [this, maximum](int position) { pBar_->setValue(std::min(position, maximum)); };
-    // Rows show up in the sub-list as they come, and Escape can be seen between them.
-    hooks.afterRow = [this] {
-        subModel_->SetRows(list_->Chosen());
-        QCoreApplication::processEvents();
-    };
+    // Lets the bar repaint and a held Escape be seen between rows; the sub-list is shown once
+    // at the end, as copying it after every row would grow with the square of the rows.
+    hooks.afterRow = [] { QCoreApplication::processEvents(); };
     try {
         list_->CopyRows(rows, hooks);
     } catch (...) {

@@ -190,6 +190,12 @@ TEST_F(BoardWindowTest, GroupingByStateGivesEachStateItsRowsSumAndCount) {
     EXPECT_EQ(w.findChild<QLabel*>("lblFooter")->text(), footerBefore) << "the overall footer stays";
     EXPECT_TRUE(w.findChild<QWidget*>("pnlGroupBy")->isVisible());
 
+    // A group the user closed stays closed when the list is read again.
+    Grid(w)->collapse(m->index(1, 0));
+    w.ReloadKeepingFocus();
+    ASSERT_EQ(m->rowCount(), static_cast<int>(expected.size()));
+    for (int g = 0; g < m->rowCount(); ++g) EXPECT_EQ(Grid(w)->isExpanded(m->index(g, 0)), g != 1);
+
     w.GroupBy(-1);
     EXPECT_EQ(m->rowCount(), static_cast<int>(board_->Rows().RowCount()));
     EXPECT_FALSE(w.findChild<QWidget*>("pnlGroupBy")->isVisible());
