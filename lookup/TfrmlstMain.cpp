@@ -259,7 +259,9 @@ bool TfrmlstMain::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        escapeDown_ = type == QEvent::KeyPress;
+        // A key held down repeats as release-press pairs; only a real release lets go.
+        if (type == QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            escapeDown_ = type == QEvent::KeyPress;
         // During a copy Escape answers the stop question only; it does not close the window.
         if (!grdList_->isEnabled()) return true;
     }
