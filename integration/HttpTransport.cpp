@@ -1,4 +1,5 @@
 #include "integration/HttpTransport.h"
+#include "settings/TextCodec.h"
 
 #include <curl/curl.h>
 
@@ -25,13 +26,6 @@ using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 std::string_view Trim(std::string_view s) {
@@ -95,7 +89,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
 
 bool HasHeader(const HttpHeaders& headers, std::string_view name) {
     return std::any_of(headers.begin(), headers.end(),
-                       [&](const auto& h) { return EqualsNoCase(h.first, name); });
+                       [&](const auto& h) { return EqualsIgnoreCase(h.first, name); });
 }
 
 }  // namespace
@@ -108,7 +102,7 @@ std::string CharsetOfContentType(std::string_view contentType) {
         std::string_view param = Trim(contentType.substr(pos, semi - pos));
         pos = semi + 1;
         const auto eq = param.find('=');
-        if (eq == std::string_view::npos || !EqualsNoCase(Trim(param.substr(0, eq)), "charset")) continue;
+        if (eq == std::string_view::npos || !EqualsIgnoreCase(Trim(param.substr(0, eq)), "charset")) continue;
         std::string_view value = Trim(param.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);

@@ -1,4 +1,5 @@
 #include "lookup/LookupList.h"
+#include "settings/TextCodec.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,16 +7,9 @@
 namespace od {
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool HasParameter(const std::vector<ProcParameter>& params, const std::string& name) {
     return std::any_of(params.begin(), params.end(),
-                       [&](const ProcParameter& p) { return SameName(p.name, name); });
+                       [&](const ProcParameter& p) { return EqualsIgnoreCase(p.name, name); });
 }
 
 std::string Trimmed(const std::string& s) {
@@ -79,12 +73,12 @@ void LookupList::Create() {
 
     const bool presetHasField =
         !setFieldName_.empty() && std::any_of(searchFields_.begin(), searchFields_.end(),
-                                              [&](const auto& f) { return SameName(f, setFieldName_); });
+                                              [&](const auto& f) { return EqualsIgnoreCase(f, setFieldName_); });
     if (presetHasField) Search({{setFieldName_, setFieldValue_}});
 }
 
 std::string LookupList::InitialText(const std::string& field) const {
-    return SameName(field, setFieldName_) ? setFieldValue_ : std::string();
+    return EqualsIgnoreCase(field, setFieldName_) ? setFieldValue_ : std::string();
 }
 
 void LookupList::Open(bool first) {
@@ -145,7 +139,7 @@ bool LookupList::AlreadyChosen(std::size_t row, int indexColumn) const {
     const auto column = static_cast<std::size_t>(indexColumn);
     const std::string key = rows_.rows[row][column].AsString();
     return std::any_of(chosen_.rows.begin(), chosen_.rows.end(),
-                       [&](const auto& c) { return SameName(c[column].AsString(), key); });
+                       [&](const auto& c) { return EqualsIgnoreCase(c[column].AsString(), key); });
 }
 
 void LookupList::RemoveChosen(std::size_t row) {

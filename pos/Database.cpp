@@ -1,4 +1,5 @@
 #include "pos/Database.h"
+#include "settings/TextCodec.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,13 +26,8 @@ std::string ToLower(std::string_view s) {
     return r;
 }
 
-bool IEquals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
 bool IStartsWith(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && IEquals(s.substr(0, prefix.size()), prefix);
+    return s.size() >= prefix.size() && EqualsIgnoreCase(s.substr(0, prefix.size()), prefix);
 }
 
 bool IsSpace(char c) {
@@ -119,7 +115,7 @@ std::vector<Segment> Tokenize(std::string_view text) {
 }
 
 bool IsPasswordKey(std::string_view key) {
-    return IEquals(key, "Password") || IEquals(key, "PWD");
+    return EqualsIgnoreCase(key, "Password") || EqualsIgnoreCase(key, "PWD");
 }
 
 // An ODBC attribute value, braced when it could otherwise be misread.
@@ -147,7 +143,7 @@ bool IsTrue(std::string_view v) {
 
 int ResultSet::ColumnIndex(std::string_view name) const {
     for (std::size_t i = 0; i < columns.size(); ++i)
-        if (IEquals(columns[i], name)) return static_cast<int>(i);
+        if (EqualsIgnoreCase(columns[i], name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -163,12 +159,12 @@ const DbValue& ResultSet::Value(std::size_t row, std::string_view column) const 
 
 std::string ConnectionStringParts::Get(std::string_view key) const {
     for (const auto& [k, v] : items)
-        if (IEquals(k, key)) return v;
+        if (EqualsIgnoreCase(k, key)) return v;
     return {};
 }
 
 bool ConnectionStringParts::Has(std::string_view key) const {
-    return std::any_of(items.begin(), items.end(), [&](const auto& kv) { return IEquals(kv.first, key); });
+    return std::any_of(items.begin(), items.end(), [&](const auto& kv) { return EqualsIgnoreCase(kv.first, key); });
 }
 
 ConnectionStringParts ParseConnectionString(std::string_view text) {
@@ -206,7 +202,7 @@ std::string OleDbToOdbc(std::string_view oleDb, std::string_view odbcDriver) {
     const ConnectionStringParts parts = ParseConnectionString(oleDb);
     const std::string driver =
         odbcDriver.empty() ? std::string(OD_SQLSERVER_ODBC_DRIVER) : std::string(odbcDriver);
-    const bool freeTds = IEquals(driver, "FreeTDS");
+    const bool freeTds = EqualsIgnoreCase(driver, "FreeTDS");
 
     // OLE DB lets a later item override an earlier one (the appended Application Name does).
     std::string server, port, database, uid, pwd, app, wsid, timeout, language, tdsVersion, encrypt;
@@ -251,7 +247,7 @@ std::string OleDbToOdbc(std::string_view oleDb, std::string_view odbcDriver) {
             if (port.empty()) port = std::string(Trim(server.substr(comma + 1)));
             server = std::string(Trim(server.substr(0, comma)));
         }
-        if (server == "." || IEquals(server, "(local)"))
+        if (server == "." || EqualsIgnoreCase(server, "(local)"))
             server = "localhost";
         else if (IStartsWith(server, ".\\") || IStartsWith(server, "(local)\\"))
             server = "localhost" + server.substr(server.find('\\'));
@@ -402,7 +398,7 @@ void TStoredProc::Refresh() {
 
 ProcParameter* TStoredProc::Find(std::string_view name) {
     for (ProcParameter& p : params_)
-        if (IEquals(p.name, name)) return &p;
+        if (EqualsIgnoreCase(p.name, name)) return &p;
     return nullptr;
 }
 
@@ -416,7 +412,7 @@ void TStoredProc::SetParam(std::string_view name, DbValue value) {
 
 const DbValue& TStoredProc::ParamValue(std::string_view name) const {
     for (const ProcParameter& p : params_)
-        if (IEquals(p.name, name)) return p.value;
+        if (EqualsIgnoreCase(p.name, name)) return p.value;
     throw DbError("Parametre bulunamadı: " + std::string(name) + " (" + name_ + ")");
 }
 

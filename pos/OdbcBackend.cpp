@@ -1,4 +1,5 @@
 #include "pos/OdbcBackend.h"
+#include "settings/TextCodec.h"
 
 // clang-format off
 #include <sql.h>
@@ -543,12 +544,7 @@ std::vector<ProcParameter> OdbcBackend::ProcedureParameters(const std::string& p
         const std::string proc = rows.rows[r][2].AsString();
         // SQL Server reports "NAME;1"; a pattern could still match a lookalike.
         const std::string procBase = proc.substr(0, proc.find(';'));
-        if (procBase.size() != base.size() ||
-            !std::equal(procBase.begin(), procBase.end(), base.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
-            continue;
+        if (!EqualsIgnoreCase(procBase, base)) continue;
         found = true;
         ProcParameter p;
         p.name = rows.rows[r][3].AsString();

@@ -1,4 +1,5 @@
 #include "pos/SqliteBackend.h"
+#include "settings/TextCodec.h"
 
 #include <sqlite3.h>
 
@@ -15,13 +16,6 @@ struct StmtFinalizer {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
 using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
-bool IEquals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // The kind a column's declared type asks for; SQLite itself stores only integers, reals and text,
 // so money, date-time and flag columns are recognised by the type written in the schema.
@@ -291,7 +285,7 @@ ProcResult SqliteBackend::CallProcedure(const std::string& procName,
     for (const ProcParameter& p : params) {
         if (!p.assigned || p.direction == ParamDirection::ReturnValue) continue;
         auto it = std::find_if(args.begin(), args.end(),
-                               [&](const ProcParameter& a) { return IEquals(a.name, p.name); });
+                               [&](const ProcParameter& a) { return EqualsIgnoreCase(a.name, p.name); });
         if (it == args.end())
             throw DbError("Prosedür " + procName + " bu parametreyi tanımlamıyor: " + p.name);
         it->value = p.value;

@@ -1,4 +1,5 @@
 #include "settings/IniFile.h"
+#include "settings/TextCodec.h"
 
 #include <fstream>
 #include <iterator>
@@ -22,19 +23,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-// Windows compares profile names case-insensitively; folding ASCII is enough for the
-// upper-case names the POS uses, other characters must match exactly.
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // The name of a "[name]" line, or nullopt for any other line.
@@ -159,7 +147,7 @@ IniFile IniFile::Load(const std::filesystem::path& file) {
 std::optional<IniFile::SectionRange> IniFile::FindSection(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const auto name = SectionName(lines_[i].text);
-        if (!name || !SameName(*name, section)) continue;
+        if (!name || !EqualsIgnoreCase(*name, section)) continue;
         std::size_t end = i + 1;
         while (end < lines_.size() && !SectionName(lines_[end].text)) ++end;
         return SectionRange{i, end};
@@ -169,7 +157,7 @@ std::optional<IniFile::SectionRange> IniFile::FindSection(std::string_view secti
 
 std::optional<std::size_t> IniFile::FindKey(const SectionRange& range, std::string_view key) const {
     for (std::size_t i = range.header + 1; i < range.end; ++i) {
-        if (IsKeyLine(lines_[i].text) && SameName(KeyOf(lines_[i].text), key)) return i;
+        if (IsKeyLine(lines_[i].text) && EqualsIgnoreCase(KeyOf(lines_[i].text), key)) return i;
     }
     return std::nullopt;
 }

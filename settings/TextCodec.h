@@ -47,4 +47,9 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // Characters of a UTF-8 text; each invalid byte counts as one.
 std::size_t Utf8Length(std::string_view text);
 
+// Equal but for the case of ASCII letters: how Windows, SQL Server and HTTP compare the
+// upper-case names (settings, parameters, columns, headers) the desk deals in. Other bytes
+// must match exactly.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
 }  // namespace od

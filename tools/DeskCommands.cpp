@@ -13,6 +13,7 @@
 #include "os/Clock.h"
 #include "pos/EmbeddedProcedures.h"
 #include "pos/embedded/DemoData.h"
+#include "settings/TextCodec.h"
 #include "settings/untGeneral.h"
 #include "tools/SimCommand.h"
 #include "tools/MapCommand.h"
@@ -131,10 +132,7 @@ int Proc(const std::vector<std::string>& a, std::ostream& out, std::ostream& err
         const std::string name = arg.substr(0, eq);
         ProcParameter* param = nullptr;
         for (auto& p : sp.Parameters()) {
-            if (p.name.size() == name.size() &&
-                std::equal(p.name.begin(), p.name.end(), name.begin(),
-                           [](char x, char y) { return std::toupper((unsigned char)x) == std::toupper((unsigned char)y); }))
-                param = &p;
+            if (EqualsIgnoreCase(p.name, name)) param = &p;
         }
         if (!param) {
             sp.SetParam(name, DbValue{});  // raises the layer's own "unknown parameter" error

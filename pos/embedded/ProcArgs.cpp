@@ -1,6 +1,7 @@
 #include <charconv>
 
 #include "pos/embedded/EmbeddedClock.h"
+#include "settings/TextCodec.h"
 #include "pos/embedded/ProcedureKit.h"
 
 namespace od {
@@ -8,7 +9,7 @@ namespace od {
 namespace {
 const ProcParameter* FindParam(const std::vector<ProcParameter>& params, std::string_view name) {
     for (const auto& p : params)
-        if (embedded::EqualsNoCase(p.name, name)) return &p;
+        if (EqualsIgnoreCase(p.name, name)) return &p;
     return nullptr;
 }
 }  // namespace
@@ -35,17 +36,6 @@ std::string_view Trim(std::string_view t) {
 
 bool IsBlankText(const DbValue& v) { return v.kind() == DbValue::Kind::Text && Trim(v.AsString()).empty(); }
 }  // namespace
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 ProcParameter Param(std::string name, DbType type, DbValue defaultValue) {
     ProcParameter p;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pos/EmbeddedProcedures.h"
+#include "settings/TextCodec.h"
 
 namespace od::embedded {
 
@@ -36,7 +37,6 @@ ProcResult Returns(std::int64_t value);
 TDateTime Now();
 std::int64_t LastInsertId(IDbBackend& db);
 
-bool EqualsNoCase(std::string_view a, std::string_view b);
 
 void AddOrderProcedures(std::vector<EmbeddedProcedure>& out);
 void AddReportProcedures(std::vector<EmbeddedProcedure>& out);

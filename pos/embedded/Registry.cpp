@@ -1,4 +1,5 @@
 #include "pos/embedded/ProcedureKit.h"
+#include "settings/TextCodec.h"
 
 namespace od {
 
@@ -20,9 +21,9 @@ const EmbeddedProcedure* FindEmbeddedProcedure(std::string_view name) {
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
-    if (name.size() > 4 && embedded::EqualsNoCase(name.substr(0, 4), "dbo.")) name.remove_prefix(4);
+    if (name.size() > 4 && EqualsIgnoreCase(name.substr(0, 4), "dbo.")) name.remove_prefix(4);
     for (const auto& p : EmbeddedProcedures())
-        if (embedded::EqualsNoCase(p.name, name)) return &p;
+        if (EqualsIgnoreCase(p.name, name)) return &p;
     return nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "tools/sim/SimHttpServer.h"
+#include "settings/TextCodec.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,13 +18,6 @@ namespace {
 
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
-
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string Trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
@@ -70,13 +64,13 @@ std::string FormatReply(const HttpReplyOut& r, bool keepAlive) {
 
 std::string HttpRequestIn::Header(std::string_view name) const {
     for (const auto& [n, v] : headers)
-        if (SameText(n, name)) return v;
+        if (EqualsIgnoreCase(n, name)) return v;
     return {};
 }
 
 bool HttpRequestIn::HasHeader(std::string_view name) const {
     return std::any_of(headers.begin(), headers.end(),
-                       [&](const auto& h) { return SameText(h.first, name); });
+                       [&](const auto& h) { return EqualsIgnoreCase(h.first, name); });
 }
 
 std::string HttpRequestIn::QueryParam(std::string_view name) const {
@@ -296,7 +290,7 @@ void SimHttpServer::Serve(Connection& conn) {
             req.headers.emplace_back(line.substr(0, colon), Trim(std::string_view(line).substr(colon + 1)));
         }
 
-        if (SameText(req.Header("Transfer-Encoding"), "chunked")) {
+        if (EqualsIgnoreCase(req.Header("Transfer-Encoding"), "chunked")) {
             HttpReplyOut r;
             r.status = 411;
             SendAll(conn.fd, FormatReply(r, false));
@@ -311,7 +305,7 @@ void SimHttpServer::Serve(Connection& conn) {
             }
         }
         if (length > kMaxBodyBytes) break;
-        if (length > 0 && SameText(req.Header("Expect"), "100-continue"))
+        if (length > 0 && EqualsIgnoreCase(req.Header("Expect"), "100-continue"))
             SendAll(conn.fd, "HTTP/1.1 100 Continue\r\n\r\n");
         while (buf.size() < length) {
             if (!ReadMore(conn.fd, buf)) {
@@ -323,8 +317,8 @@ void SimHttpServer::Serve(Connection& conn) {
         req.body = buf.substr(0, length);
         buf.erase(0, length);
 
-        keepAlive = version == "HTTP/1.1" ? !SameText(req.Header("Connection"), "close")
-                                          : SameText(req.Header("Connection"), "keep-alive");
+        keepAlive = version == "HTTP/1.1" ? !EqualsIgnoreCase(req.Header("Connection"), "close")
+                                          : EqualsIgnoreCase(req.Header("Connection"), "keep-alive");
         HttpReplyOut reply;
         try {
             reply = handler_(req);
