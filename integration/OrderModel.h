@@ -183,6 +183,7 @@ public:
 
     std::string Response;      // raw response text, kept when the call failed
     std::string ErrorMessage;  // empty on success; otherwise the complete text for the log
+    std::vector<std::string> Skipped;  // one text per element of the reply that could not be read and was left out
 
     std::vector<Element>& Results() { return Results_; }
     const std::vector<Element>& Results() const { return Results_; }
