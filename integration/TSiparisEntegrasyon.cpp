@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 
 #include "settings/SettingKeys.h"
@@ -20,10 +21,27 @@ bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-std::optional<Json> ParseCompact(const std::string& text) {
-    Json j = Json::parse(CompactJson(text), nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
-    return j;
+// Nesting of arrays and objects outside strings. Writing a value back as text recurses once per
+// level, so a reply nested thousands deep would overflow the stack long after it parsed.
+bool NestedDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
 }
 
 std::string ErrorCodeText(std::string_view label, bool bracketed, int status, std::string_view message,
@@ -182,6 +200,14 @@ std::string_view TrimControl(std::string_view s) {
 
 // ---- reading replies ----
 
+std::optional<Json> ParseReplyJson(const std::string& text) {
+    if (NestedDeeperThan(text, kMaxJsonDepth))
+        throw PlatformReplyError("JSON çok derin (" + std::to_string(kMaxJsonDepth) + " düzeyden fazla)");
+    Json j = Json::parse(CompactJson(text), nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return j;
+}
+
 const Json* FindMember(const Json& v, std::string_view name) {
     if (!v.is_object()) return nullptr;
     for (auto it = v.begin(); it != v.end(); ++it)
@@ -226,7 +252,7 @@ double RealOf(const Json& v) {
     double value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return (ec == std::errc{} && ptr == end && !text.empty()) ? value : 0.0;
+    return (ec == std::errc{} && ptr == end && !text.empty() && std::isfinite(value)) ? value : 0.0;
 }
 
 std::string WriteSpacedObject(const Json& object, std::string_view separator) {
@@ -328,7 +354,7 @@ std::optional<Json> ClassifyRelayReply(std::string_view label, int status, std::
     if (status == 200) {
         std::optional<Json> result;
         try {
-            result = ParseCompact(responseStr);
+            result = ParseReplyJson(responseStr);
             if (!result) return std::nullopt;
             if (Contains(responseStr, "\"errorResponse\"")) {
                 const Json* er = FindMember(*result, "errorResponse");
@@ -350,7 +376,7 @@ std::optional<Json> ClassifyRelayReply(std::string_view label, int status, std::
         return result;
     }
     try {
-        const std::optional<Json> parsed = ParseCompact(responseStr);
+        const std::optional<Json> parsed = ParseReplyJson(responseStr);
         // A body that is not a JSON object cannot be asked for members; it ends in the
         // catch below like any other failure while reading.
         if (!parsed || !parsed->is_object()) throw PlatformReplyError("JSON nesnesi değil");
@@ -374,7 +400,7 @@ std::optional<Json> ClassifyDirectReply(std::string_view label, int status, std:
     if (status == 200) {
         std::optional<Json> result;
         try {
-            result = ParseCompact(responseStr);
+            result = ParseReplyJson(responseStr);
             if (!result) return std::nullopt;
             AppendExceptionAndErrors(label, *result, responseStr, true, ErrorMessage);
         } catch (const std::exception& e) {
@@ -383,7 +409,7 @@ std::optional<Json> ClassifyDirectReply(std::string_view label, int status, std:
         return result;
     }
     try {
-        const std::optional<Json> parsed = ParseCompact(responseStr);
+        const std::optional<Json> parsed = ParseReplyJson(responseStr);
         if (parsed && FindMember(*parsed, "errors"))
             AppendExceptionAndErrors(label, *parsed, responseStr, false, ErrorMessage);
         else if (!responseStr.empty())
@@ -459,6 +485,7 @@ std::optional<Json> TSiparisEntegrasyon::RelayHttpRequest(
     std::string& ResponseStr, bool IsJsonRequest) {
     ErrorMessage.clear();
     ResponseStr.clear();
+    lastReplyStatus_ = 0;
     HttpResponse reply;
     try {
         HttpRequestData request{IslemTipi, Url, {}, Data};
@@ -471,6 +498,7 @@ std::optional<Json> TSiparisEntegrasyon::RelayHttpRequest(
         };
         if (!AToken.empty()) request.headers.emplace_back(ATokenType, AToken);
         reply = context_.transport.Send(request);
+        lastReplyStatus_ = reply.status;
         ResponseStr = DecodeReplyBody(reply.body, reply.charset);
         WriteTraceFile(kRelayResponseTrace, ResponseStr);
     } catch (const std::exception& e) {
@@ -485,6 +513,7 @@ std::optional<Json> TSiparisEntegrasyon::DirectHttpRequest(
     const std::string& userAgent, std::string& ErrorMessage, std::string& ResponseStr) {
     ErrorMessage.clear();
     ResponseStr.clear();
+    lastReplyStatus_ = 0;
     HttpResponse reply;
     try {
         // The platform decodes the credentials in the POS computers' code page.
@@ -505,6 +534,7 @@ std::optional<Json> TSiparisEntegrasyon::DirectHttpRequest(
                                                   " PassWord : " + MaskSecret(PassWord) +
                                                   "\nToken : " + Token + "\nData : " + Data);
         reply = context_.transport.Send(request);
+        lastReplyStatus_ = reply.status;
         ResponseStr = DecodeReplyBody(reply.body, reply.charset);
         WriteTraceFile(kTrendyolResponseTrace, ResponseStr);
     } catch (const std::exception& e) {

@@ -81,6 +81,11 @@ public:
 
     const TClientContext& Context() const { return context_; }
 
+    // Status code of the last exchange's reply; 0 when no complete reply arrived (no
+    // connection, time-out, reply cut short). Tells a request the platform refused from one
+    // whose outcome is unknown.
+    int LastReplyStatus() const { return lastReplyStatus_; }
+
 protected:
     // The relay variant (Yemeksepeti, Getir Yemek); label goes in front of every error text.
     std::optional<Json> RelayHttpRequest(std::string_view label, const std::string& Url,
@@ -101,6 +106,7 @@ protected:
 
 private:
     TClientContext context_;
+    int lastReplyStatus_ = 0;
 };
 
 // Trace file names in the program folder.
@@ -132,6 +138,11 @@ std::string GetirJsonToTurkish(std::string_view text);
 std::string TrendyolJsonToTurkish(std::string_view text);
 
 // Reading platform replies.
+// Deepest nesting of arrays and objects a reply may have.
+inline constexpr int kMaxJsonDepth = 64;
+// A reply body as every client reads it: compacted, then parsed; nullopt when it is not JSON.
+// Throws PlatformReplyError for a body nested deeper than kMaxJsonDepth.
+std::optional<Json> ParseReplyJson(const std::string& text);
 // First member of that exact name; null when absent or when v is not an object.
 const Json* FindMember(const Json& v, std::string_view name);
 // The member, or PlatformReplyError naming it (where says in which part of the reply).
@@ -153,7 +164,8 @@ std::chrono::minutes WholeMinutesBetween(TimePoint a, TimePoint b);
 // Set and with non-empty member text; trimmed of white space and control characters first
 // when trim is true.
 bool IsFilled(const Json* v, bool trim);
-// Member text as money / as a real (either separator); 0 when it does not convert.
+// Member text as money / as a real (either separator); 0 when it does not convert (the
+// catalogue's prices; orders are read strictly, see platforms/OrderReading.h).
 Currency MoneyOf(const Json& v);
 double RealOf(const Json& v);
 // Writes an object with ": " after each name and separator between members; values are

@@ -1,0 +1,106 @@
+#include "integration/OrderJournal.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "integration/OrderJson.h"
+#include "os/DurableFile.h"
+
+namespace od {
+namespace {
+
+constexpr const char* kSuffix = ".json";
+
+// File names from order ids of any bytes: hex keeps them portable and unambiguous; very
+// long ids are cut and completed with a hash so the name stays within file-system limits.
+std::string FileStem(int platformType, const std::string& id) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const std::size_t shown = id.size() <= 80 ? id.size() : 40;
+    std::string stem = std::to_string(platformType) + "-";
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(id[i]);
+        stem += kHex[c >> 4];
+        stem += kHex[c & 15];
+    }
+    if (shown < id.size()) {
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (unsigned char c : id) hash = (hash ^ c) * 1099511628211ull;
+        stem += "-";
+        for (int shift = 60; shift >= 0; shift -= 4) stem += kHex[(hash >> shift) & 15];
+    }
+    return stem;
+}
+
+}  // namespace
+
+OrderJournal::OrderJournal(std::filesystem::path programFolder)
+    : folder_(std::move(programFolder) / kFolderName) {}
+
+std::filesystem::path OrderJournal::FileOf(int platformType, const std::string& orderId) const {
+    return folder_ / (FileStem(platformType, orderId) + kSuffix);
+}
+
+void OrderJournal::Write(const TOrder& order, const std::string& subeId, Stage stage) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (ec) throw std::runtime_error("sipariş günlüğü klasörü oluşturulamadı (" + folder_.string() + "): " + ec.message());
+    Json j = Json::object();
+    j["stage"] = stage == Stage::Accepted ? "accepted" : "fetched";
+    j["subeId"] = subeId;
+    j["order"] = OrderToExactJson(order);
+    WriteFileDurably(FileOf(order.PlatformType, order.Id), j.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void OrderJournal::Remove(int platformType, const std::string& orderId) {
+    RemoveFileDurably(FileOf(platformType, orderId));
+}
+
+bool OrderJournal::Has(int platformType, const std::string& orderId) const {
+    std::error_code ec;
+    return std::filesystem::exists(FileOf(platformType, orderId), ec);
+}
+
+std::vector<OrderJournal::Entry> OrderJournal::Entries(std::vector<Unreadable>* bad) const {
+    std::vector<Entry> entries;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder_, ec)) return entries;
+
+    struct Found {
+        std::filesystem::file_time_type time;
+        std::filesystem::path path;
+    };
+    std::vector<Found> files;
+    for (const auto& item : std::filesystem::directory_iterator(folder_, ec)) {
+        if (!item.is_regular_file(ec) || item.path().extension() != kSuffix) continue;
+        files.push_back({item.last_write_time(ec), item.path()});
+    }
+    std::sort(files.begin(), files.end(), [](const Found& a, const Found& b) {
+        return a.time != b.time ? a.time < b.time : a.path < b.path;
+    });
+
+    for (const Found& f : files) {
+        try {
+            std::ifstream in(f.path, std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            const Json j = Json::parse(text, nullptr, false);
+            if (j.is_discarded() || !j.is_object()) throw std::runtime_error("JSON değil");
+            Entry e;
+            const std::string stage = j.value("stage", "");
+            if (stage != "fetched" && stage != "accepted") throw std::runtime_error("aşaması bilinmiyor");
+            e.stage = stage == "accepted" ? Stage::Accepted : Stage::Fetched;
+            e.subeId = j.value("subeId", "");
+            if (!j.contains("order")) throw std::runtime_error("sipariş yok");
+            e.order = OrderFromExactJson(j["order"]);
+            entries.push_back(std::move(e));
+        } catch (const std::exception& ex) {
+            // Set aside, not deleted: support can still read what is left of the order.
+            std::filesystem::rename(f.path, f.path.string() + ".bad", ec);
+            if (bad) bad->push_back({f.path, ex.what()});
+        }
+    }
+    return entries;
+}
+
+}  // namespace od

@@ -1,0 +1,55 @@
+#pragma once
+// The order journal: a fetched order is written here, flushed to disk, before its
+// platform is asked to accept it, and removed only after its rows are committed. An
+// order the platform may have accepted therefore survives a crash, a lost reply or a
+// failing database until a later tick stores it. One file per order under "JOURNAL"
+// in the program folder, so a damaged file costs one order's record, not all of them.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "integration/OrderModel.h"
+
+namespace od {
+
+class OrderJournal {
+public:
+    enum class Stage {
+        Fetched,   // written before the acceptance: the platform may or may not have it accepted
+        Accepted,  // the platform answered that it accepted (or acknowledged) the order
+    };
+
+    struct Entry {
+        Stage stage = Stage::Fetched;
+        std::string subeId;  // branch the fetching client stored orders under
+        std::unique_ptr<TOrder> order;
+    };
+
+    // A file of the folder that could not be read back; it is set aside as "<name>.bad".
+    struct Unreadable {
+        std::filesystem::path file;
+        std::string reason;
+    };
+
+    explicit OrderJournal(std::filesystem::path programFolder);
+
+    // Durable on return; throws std::runtime_error when the entry could not be written.
+    void Write(const TOrder& order, const std::string& subeId, Stage stage);
+    // Durable on return; nothing happens when there is no entry.
+    void Remove(int platformType, const std::string& orderId);
+    bool Has(int platformType, const std::string& orderId) const;
+
+    // Every entry, oldest file first. Unreadable files are moved aside and listed in `bad`.
+    std::vector<Entry> Entries(std::vector<Unreadable>* bad = nullptr) const;
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::filesystem::path FileOf(int platformType, const std::string& orderId) const;
+
+    static constexpr const char* kFolderName = "JOURNAL";
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace od
