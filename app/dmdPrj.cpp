@@ -11,8 +11,9 @@ std::string TdmdPrj::BuildConnectionString(const SettingsStore& settings) {
     return settings.Read("SETTINGS", "CONNSTR") + ";Application Name=" + settings.Read("SETTINGS", "USERCODE");
 }
 
-void TdmdPrj::Connect(const SettingsStore& settings) {
+void TdmdPrj::Connect(const SettingsStore& settings, bool createMissing) {
     connDB.Close();
+    connDB.SetCreateMissingDatabase(createMissing);
     connDB.SetBaseFolder(settings.ProgramFolder());
     connDB.SetConnectionString(BuildConnectionString(settings));
     connDB.SetConnectionTimeout(8);

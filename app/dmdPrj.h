@@ -16,7 +16,8 @@ public:
 
     // Opens connDB from the settings (8 s to connect, 5 s per command). Relative database
     // files resolve against the program folder. Throws DbError or SettingsError.
-    void Connect(const SettingsStore& settings);
+    // createMissing: only "deskctl db-init" makes a new embedded database file.
+    void Connect(const SettingsStore& settings, bool createMissing = false);
 
     TConnection connDB;
 };

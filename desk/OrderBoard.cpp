@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kGetirPrefix = "Getir Yemek Sipariş Alımında Hata : ";
 constexpr const char* kTrendyolPrefix = "Trendyol Yemek Sipariş Alımında Hata : ";
+constexpr const char* kJournalPrefix = "Sipariş Günlüğü : ";
 
 // The text form the settings file keeps dates in: whole seconds.
 TDateTime ToSecondPrecision(TDateTime value) {
@@ -51,6 +52,12 @@ OrderBoard::OrderBoard(BoardServices services)
 void OrderBoard::Start() {
     const auto count = ParseWhole(Setting(keys::kServinekKayitSayisi));
     recordCount_ = count ? *count : kDefaultRecordCount;
+    // What a crash or a failed commit left behind is stored before anything new is fetched.
+    try {
+        if (RecoverJournalOrders()) alert_.StartIfIdle();
+    } catch (const std::exception& e) {
+        Log(std::string(kJournalPrefix) + e.what());
+    }
     RefreshList();
     for (StorePlatform p : {StorePlatform::GetirYemek, StorePlatform::YemekSepeti, StorePlatform::TrendyolYemek}) {
         if (RestaurantConfigured(p)) RestaurantButtonClick(p);
@@ -68,6 +75,14 @@ void OrderBoard::Tick() {
     LoadLastOrderDates();
     posNotified_ = false;
 
+    // Orders accepted into a database file nobody reads would be lost: no polling without it.
+    try {
+        services_.connection.CheckStillThere();
+    } catch (const std::exception& e) {
+        Log(std::string("Veri Tabanı Bağlantı Hatası : ") + e.what());
+        return;
+    }
+
     // Every platform runs in every tick. A platform whose poll raises is logged under its
     // own prefix so that one broken reply cannot keep the other platforms from their orders.
     bool anyNew = false;
@@ -78,6 +93,7 @@ void OrderBoard::Tick() {
             Log(std::string(prefix) + e.what());
         }
     };
+    guarded(kJournalPrefix, &OrderBoard::RecoverJournalOrders);
     guarded(kGetirPrefix, &OrderBoard::PollGetirYemek);
     guarded("Yemek Sepeti Sipariş Alımında Hata : ", &OrderBoard::PollYemekSepeti);
     guarded(kTrendyolPrefix, &OrderBoard::PollTrendyolYemek);
@@ -140,7 +156,7 @@ bool OrderBoard::PollGetirYemek() {
             continue;
         }
         if (fetched->Results().empty()) continue;
-        const auto saved = SaveOrders(*client, fetched->Results(), autoPrint);
+        const auto saved = SaveOrders(*client, fetched->Results(), autoPrint, savePoint);
         if (!saved->ErrorMessage.empty()) {
             Log(kGetirPrefix + saved->ErrorMessage);
             continue;
@@ -166,8 +182,11 @@ bool OrderBoard::PollYemekSepeti() {
     list.SetParam("@PLATFORMTYPE", DbValue::Int(kPlatformYemekSepeti));
     const ResultSet rows = list.Open();
     const bool noAccept = Setting(keys::kNoAccept) == "1";
+    if (!ysAcceptance_)
+        ysAcceptance_ = std::make_unique<YemekSepetiAcceptance>(services_.settings.ProgramFolder(), services_.clock);
 
     bool anyNew = false;
+    std::set<std::string> seen;
     for (std::size_t row = 0; row < rows.RowCount(); ++row) {
         const TDateTime created = ToSecondPrecision(rows.Value(row, "CREATEDATE").AsDateTime());
         const std::string id = rows.Value(row, "ID").AsString();
@@ -177,24 +196,72 @@ bool OrderBoard::PollYemekSepeti() {
             NotifyOnce();
             anyNew = true;
         }
-        // A row in the same second as the newest one is not new by the date rule, yet it may
-        // never have been accepted: accept each such row once, or the platform drops it.
-        const bool sameSecondUnseen = !isNew && created == ToSecondPrecision(LastOrderDateYemekSepeti) &&
-                                      !acceptedYemekSepeti_.count(id);
-        if (noAccept || !(isNew || sameSecondUnseen)) continue;
-        acceptedYemekSepeti_.insert(id);
-
-        const std::string orderId = rows.Value(row, "ORDERID").AsString();
-        try {
-            auto client = services_.clients.YemekSepeti(url);
-            const auto accepted = client->AcceptOrder(id, orderId, false);
-            if (accepted && !accepted->ErrorMessage.empty())
-                Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : " + accepted->ErrorMessage);
-        } catch (const std::exception& e) {
-            Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Exception : " + e.what());
+        // Every listed row not yet accepted is accepted, whatever its date: a row in the same
+        // second as the newest one is not new by the date rule, yet the platform drops it
+        // unless it is accepted. What was accepted is kept on disk, so a restart does not
+        // accept a row again.
+        if (noAccept || ysAcceptance_->Accepted(id)) continue;
+        seen.insert(id);
+        AcceptYemekSepetiRow(url, id, rows.Value(row, "ORDERID").AsString());
+    }
+    // Rows whose acceptance failed are tried again on every tick until it succeeds, also
+    // once newer rows have moved the date past them.
+    if (!noAccept) {
+        for (const auto& pending : ysAcceptance_->PendingRows()) {
+            if (seen.count(pending.rowId) || ysAcceptance_->Accepted(pending.rowId)) continue;
+            if (services_.clock.Now() - pending.firstFailure > YemekSepetiAcceptance::kRetryFor) {
+                Log(pending.orderId + " Order Id li Sipariş Otomatik Kabul Edilemedi, artık denenmeyecek");
+                ysAcceptance_->Forget(pending.rowId);
+                continue;
+            }
+            AcceptYemekSepetiRow(url, pending.rowId, pending.orderId);
         }
     }
     return anyNew;
+}
+
+void OrderBoard::AcceptYemekSepetiRow(const std::string& url, const std::string& id, const std::string& orderId) {
+    bool ok = false;
+    try {
+        auto client = services_.clients.YemekSepeti(url);
+        const auto accepted = client->AcceptOrder(id, orderId, false);
+        if (accepted && !accepted->ErrorMessage.empty())
+            Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : " + accepted->ErrorMessage);
+        // A relay that answers nothing has not accepted the row.
+        ok = accepted && accepted->ErrorMessage.empty();
+        if (!accepted) Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : platform yanıt vermedi");
+    } catch (const std::exception& e) {
+        Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Exception : " + e.what());
+    }
+    if (ok)
+        ysAcceptance_->MarkAccepted(id);
+    else
+        ysAcceptance_->MarkFailed(id, orderId);
+}
+
+std::unique_ptr<TSiparisEntegrasyon> OrderBoard::ClientFor(int platformType) {
+    switch (platformType) {
+        case kPlatformGetirYemek:
+            if (Setting(keys::kGetirRestaurantSecretKey).empty()) return nullptr;
+            return services_.clients.GetirYemek(Setting(keys::kGetirTest) == "1");
+        case kPlatformTrendyolYemek:
+            if (Setting(keys::kTrendyolRestaurantId).empty()) return nullptr;
+            return services_.clients.TrendyolYemek();
+        case kPlatformYemekSepeti:
+            if (Setting(keys::kYemekSepetiApiUrl).empty()) return nullptr;
+            return services_.clients.YemekSepeti(Setting(keys::kYemekSepetiApiUrl));
+        default: return nullptr;
+    }
+}
+
+bool OrderBoard::RecoverJournalOrders() {
+    const RecoveryResult r =
+        RecoverJournal(services_.connection, services_.settings, services_.settings.ProgramFolder(),
+                       [this](int platformType) { return ClientFor(platformType); }, autoPrint, savePoint);
+    for (const std::string& message : r.messages) Log(kJournalPrefix + message);
+    if (r.stored == 0) return false;
+    NotifyOnce();
+    return true;
 }
 
 bool OrderBoard::PollTrendyolYemek() {
@@ -211,7 +278,7 @@ bool OrderBoard::PollTrendyolYemek() {
     }
     if (fetched->Results().empty()) return false;
     Log("Trendyol Response : " + fetched->Response);
-    const auto saved = SaveOrders(*client, fetched->Results(), autoPrint);
+    const auto saved = SaveOrders(*client, fetched->Results(), autoPrint, savePoint);
     if (!saved->ErrorMessage.empty()) {
         Log(kTrendyolPrefix + saved->ErrorMessage);
         return false;

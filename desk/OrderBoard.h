@@ -12,6 +12,7 @@
 
 #include "desk/DeskLog.h"
 #include "desk/TWavThread.h"
+#include "desk/YemekSepetiAcceptance.h"
 #include "integration/OrderPersistence.h"
 #include "integration/TSiparisEntegrasyon.h"
 #include "os/Platform.h"
@@ -94,6 +95,13 @@ public:
     AlertSound& Alert() { return alert_; }
     // Filled in by the desk window: automatic kitchen tickets for new orders.
     AutoPrintHook autoPrint;
+    // Crash tests stop the process at the named points of the save path; empty otherwise.
+    SavePointHook savePoint;
+
+    // Orders of the order journal not yet in the database are stored (an interrupted save,
+    // an acceptance without a clear answer, a failed commit). Done by Start and every tick;
+    // returns true when it stored any.
+    bool RecoverJournalOrders();
     // This program's main window, sent with the POS messages.
     WindowHandle mainWindow = 0;
 
@@ -107,6 +115,8 @@ private:
     bool PollGetirYemek();
     bool PollYemekSepeti();
     bool PollTrendyolYemek();
+    void AcceptYemekSepetiRow(const std::string& url, const std::string& id, const std::string& orderId);
+    std::unique_ptr<TSiparisEntegrasyon> ClientFor(int platformType);
     void NotifyOnce();
     std::string Setting(const SettingKey& key) const { return services_.settings.Read(key.section, key.key); }
 
@@ -118,7 +128,7 @@ private:
     std::array<int, 3> tags_{0, 0, 0};
     bool timerEnabled_ = true;
     bool posNotified_ = false;
-    std::set<std::string> acceptedYemekSepeti_;  // row ids accepted by this process
+    std::unique_ptr<YemekSepetiAcceptance> ysAcceptance_;  // loaded at the first Yemeksepeti poll
 };
 
 }  // namespace od

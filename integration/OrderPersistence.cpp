@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "integration/OrderJournal.h"
+
 #include "pos/Database.h"
 #include "settings/untGeneral.h"
 
@@ -33,8 +35,8 @@ bool OnlyAcknowledged(const TOrder& order) {
            order.orderStatus != 400;
 }
 
-void WriteHeader(TStoredProc& sp, const TSiparisEntegrasyon& client, const TOrder& o) {
-    if (!client.SubeId.empty()) sp.SetParam("@SUBEID", DbValue::Text(client.SubeId));
+void WriteHeader(TStoredProc& sp, const std::string& subeId, const TOrder& o) {
+    if (!subeId.empty()) sp.SetParam("@SUBEID", DbValue::Text(subeId));
     sp.SetParam("@PLATFORMTYPE", DbValue::Int(o.PlatformType));
     sp.SetParam("@ORDERID", DbValue::Text(o.Id));
     sp.SetParam("@MESSAGEID", DbValue::Text(o.MessageId));
@@ -80,116 +82,282 @@ int InitialOrderState(int platformType, int orderStatus) {
     }
 }
 
+namespace {
+
+// The three procedures, their parameter lists fetched once per call.
+class OrderWriter {
+public:
+    explicit OrderWriter(TConnection& conn)
+        : conn_(conn), header_(conn, kHeaderProc), line_(conn, kLineProc), option_(conn, kOptionProc) {}
+
+    void Prepare() {
+        if (prepared_) return;
+        header_.Refresh();
+        line_.Refresh();
+        option_.Refresh();
+        prepared_ = true;
+    }
+
+    bool Stored(const TOrder& order) {
+        return !conn_.Query(kDuplicateCheck, {DbValue::Int(order.PlatformType), DbValue::Text(order.Id)}).Empty();
+    }
+
+    // Header, lines and options inside the caller's transaction. Returns the error text, or
+    // an empty text with the order row id set.
+    std::string Write(const TOrder& order, const std::string& subeId, int& orderRowId) {
+        Prepare();
+        try {
+            WriteHeader(header_, subeId, order);
+            header_.ExecProc();
+            orderRowId = static_cast<int>(header_.ReturnValue());
+        } catch (const std::exception& e) {
+            return std::string("Sipariş Bilgileri Veritabanına Yazılamadı. Hata : ") + e.what();
+        }
+        for (const auto& product : order.ProductList) {
+            int lineRowId = 0;
+            try {
+                line_.SetParam("@BELGEID", DbValue::Int(orderRowId));
+                line_.SetParam("@PRODUCTID", DbValue::Text(product->ProductId));
+                line_.SetParam("@NAME", DbValue::Text(product->Name));
+                line_.SetParam("@PRICE", DbValue::Money(product->Price));
+                line_.SetParam("@LISTPRICE", DbValue::Money(product->ListPrice));
+                line_.SetParam("@QUANTITY", DbValue::Float(product->Quantity));
+                line_.SetParam("@ORDERINDEX", DbValue::Int(product->OrderIndex));
+                line_.SetParam("@ISLEMID", DbValue::Text(product->id));
+                line_.ExecProc();
+                lineRowId = static_cast<int>(line_.ReturnValue());
+            } catch (const std::exception& e) {
+                return std::string("Zelvani Sipariş Ürün Bilgileri Veritabanına Yazılamadı. Hata : ") + e.what();
+            }
+            for (const auto& opt : product->OptionList) {
+                try {
+                    option_.SetParam("@DETAYID", DbValue::Int(lineRowId));
+                    option_.SetParam("@OPTIONID", DbValue::Text(opt->Id));
+                    option_.SetParam("@NAME", DbValue::Text(opt->Name));
+                    option_.ExecProc();
+                } catch (const std::exception& e) {
+                    return std::string("Zelvani Sipariş Option Bilgileri Veritabanına Yazılamadı. Hata : ") +
+                           e.what();
+                }
+            }
+        }
+        return {};
+    }
+
+private:
+    TConnection& conn_;
+    TStoredProc header_, line_, option_;
+    bool prepared_ = false;
+};
+
+// Rolls back whatever leaves a write early, so the shared connection never stays inside
+// an order's transaction.
+struct RollbackGuard {
+    TConnection& conn;
+    bool armed = true;
+    ~RollbackGuard() {
+        if (armed && conn.InTransaction()) {
+            try {
+                conn.RollbackTrans();
+            } catch (...) {
+            }
+        }
+    }
+};
+
+enum class Answer {
+    Accepted,  // also when the platform says it was done before
+    Refused,   // the platform answered no: the order stays new there and comes again
+    Unknown,   // no answer, a cut one or a server fault: the platform may have accepted it
+};
+
+Answer AcceptOnPlatform(TSiparisEntegrasyon& client, const TOrder& order, std::string& error) {
+    ResultPtr<std::string> accepted;
+    if (OnlyAcknowledged(order)) {
+        accepted = client.OrderReceived(order.Id);
+    } else {
+        const std::string& id = order.PlatformType == kPlatformYemekSepeti ? order.MessageId : order.Id;
+        accepted = client.AcceptOrder(id, "", order.isScheduled);
+    }
+    if (!accepted) {
+        error = std::string(PlatformName(order.PlatformType)) + " " + order.Id + " siparişi için platform yanıt vermedi";
+        return Answer::Unknown;
+    }
+    if (accepted->ErrorMessage.empty()) return Answer::Accepted;
+    error = accepted->ErrorMessage;
+    const int status = client.LastReplyStatus();
+    return status == 0 || status >= 500 ? Answer::Unknown : Answer::Refused;
+}
+
+bool AcceptanceOff(const SettingsStore& settings) {
+    return settings.Read(keys::kNoAccept.section, keys::kNoAccept.key) == "1";
+}
+
+void Reach(const SavePointHook& hook, SavePoint point) {
+    if (hook) hook(point);
+}
+
+// Writes an accepted (or not to be accepted) order and commits; the journal entry goes
+// once the rows are committed. Returns the error text; the entry stays on failure.
+std::string StoreAndCommit(TConnection& conn, OrderWriter& writer, OrderJournal& journal, const TOrder& order,
+                           const std::string& subeId, const SavePointHook& hook, int& orderRowId) {
+    conn.BeginTrans();
+    RollbackGuard guard{conn};
+    if (std::string error = writer.Write(order, subeId, orderRowId); !error.empty()) return error;
+    Reach(hook, SavePoint::AfterHeader);
+    try {
+        conn.CommitTrans();
+    } catch (const std::exception& e) {
+        return std::string("Sipariş Bilgileri Veritabanına Yazılamadı. Hata : ") + e.what();
+    }
+    guard.armed = false;
+    Reach(hook, SavePoint::AfterCommit);
+    try {
+        journal.Remove(order.PlatformType, order.Id);
+    } catch (const std::exception&) {
+        // The rows are committed; the next recovery finds them stored and removes the entry.
+    }
+    return {};
+}
+
+}  // namespace
+
+const char* SavePointName(SavePoint point) {
+    switch (point) {
+        case SavePoint::AfterJournal: return "after-journal";
+        case SavePoint::AfterAcceptance: return "after-acceptance";
+        case SavePoint::AfterHeader: return "after-header";
+        case SavePoint::AfterCommit: return "after-commit";
+    }
+    return "";
+}
+
 ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<TOrder>& orders,
-                                  const AutoPrintHook& autoPrint) {
+                                  const AutoPrintHook& autoPrint, const SavePointHook& savePoint) {
     auto result = std::make_unique<TSiparisResultSet<std::string>>();
     const TClientContext& ctx = client.Context();
     if (!ctx.connection) throw DbError("SaveOrders: no database connection");
     TConnection& conn = *ctx.connection;
     const SettingsStore& settings = ctx.settings;
-
-    TStoredProc header(conn, kHeaderProc);
-    TStoredProc line(conn, kLineProc);
-    TStoredProc option(conn, kOptionProc);
-    header.Refresh();
-    line.Refresh();
-    option.Refresh();
+    OrderJournal journal(settings.ProgramFolder());
+    OrderWriter writer(conn);
+    writer.Prepare();
 
     for (const auto& orderPtr : orders) {
         TOrder& order = *orderPtr;
-        const ResultSet found =
-            conn.Query(kDuplicateCheck, {DbValue::Int(order.PlatformType), DbValue::Text(order.Id)});
-
-        conn.BeginTrans();
-        // Whatever leaves this block early (an error text or an exception) must not leave the
-        // shared connection inside this order's transaction.
-        struct RollbackGuard {
-            TConnection& conn;
-            bool armed = true;
-            ~RollbackGuard() {
-                if (armed && conn.InTransaction()) {
-                    try {
-                        conn.RollbackTrans();
-                    } catch (...) {
-                    }
-                }
-            }
-        } guard{conn};
-
-        if (found.Empty()) {
+        if (!writer.Stored(order)) {
             if (order.PlatformType == kPlatformTrendyolYemek && order.orderStatus == 0) order.orderStatus = 1;
 
-            int orderRowId = 0;
+            // Nothing is accepted that is not on disk first: once accepted, the platform no
+            // longer lists the order, and this record is all that is left of it.
             try {
-                WriteHeader(header, client, order);
-                header.ExecProc();
-                orderRowId = static_cast<int>(header.ReturnValue());
+                journal.Write(order, client.SubeId, OrderJournal::Stage::Fetched);
             } catch (const std::exception& e) {
-                result->ErrorMessage = std::string("Sipariş Bilgileri Veritabanına Yazılamadı. Hata : ") + e.what();
+                result->ErrorMessage = std::string("Sipariş günlüğe yazılamadı, kabul edilmedi. Hata : ") + e.what();
                 return result;
             }
+            Reach(savePoint, SavePoint::AfterJournal);
 
-            for (const auto& product : order.ProductList) {
-                int lineRowId = 0;
-                try {
-                    line.SetParam("@BELGEID", DbValue::Int(orderRowId));
-                    line.SetParam("@PRODUCTID", DbValue::Text(product->ProductId));
-                    line.SetParam("@NAME", DbValue::Text(product->Name));
-                    line.SetParam("@PRICE", DbValue::Money(product->Price));
-                    line.SetParam("@LISTPRICE", DbValue::Money(product->ListPrice));
-                    line.SetParam("@QUANTITY", DbValue::Float(product->Quantity));
-                    line.SetParam("@ORDERINDEX", DbValue::Int(product->OrderIndex));
-                    line.SetParam("@ISLEMID", DbValue::Text(product->id));
-                    line.ExecProc();
-                    lineRowId = static_cast<int>(line.ReturnValue());
-                } catch (const std::exception& e) {
-                    result->ErrorMessage =
-                        std::string("Zelvani Sipariş Ürün Bilgileri Veritabanına Yazılamadı. Hata : ") + e.what();
-                    return result;
-                }
-                for (const auto& opt : product->OptionList) {
-                    try {
-                        option.SetParam("@DETAYID", DbValue::Int(lineRowId));
-                        option.SetParam("@OPTIONID", DbValue::Text(opt->Id));
-                        option.SetParam("@NAME", DbValue::Text(opt->Name));
-                        option.ExecProc();
-                    } catch (const std::exception& e) {
-                        result->ErrorMessage =
-                            std::string("Zelvani Sipariş Option Bilgileri Veritabanına Yazılamadı. Hata : ") +
-                            e.what();
+            if (!AcceptanceOff(settings)) {
+                std::string error;
+                switch (AcceptOnPlatform(client, order, error)) {
+                    case Answer::Accepted: break;
+                    case Answer::Refused:
+                        try {
+                            journal.Remove(order.PlatformType, order.Id);
+                        } catch (const std::exception&) {
+                            // A leftover entry is tried again and refused again; nothing is lost.
+                        }
+                        result->ErrorMessage = error;
                         return result;
-                    }
+                    case Answer::Unknown:
+                        // Kept in the journal: the next tick asks again and stores it once accepted.
+                        result->ErrorMessage = error;
+                        return result;
+                }
+                try {
+                    journal.Write(order, client.SubeId, OrderJournal::Stage::Accepted);
+                } catch (const std::exception&) {
+                    // The fetched entry is still there; recovery asks the platform again, and
+                    // "already accepted" counts as accepted.
                 }
             }
+            Reach(savePoint, SavePoint::AfterAcceptance);
 
-            if (settings.Read(keys::kNoAccept.section, keys::kNoAccept.key) != "1") {
-                ResultPtr<std::string> accepted;
-                if (OnlyAcknowledged(order)) {
-                    accepted = client.OrderReceived(order.Id);
-                } else {
-                    const std::string& id = order.PlatformType == kPlatformYemekSepeti ? order.MessageId : order.Id;
-                    accepted = client.AcceptOrder(id, "", order.isScheduled);
-                }
-                // A client that answers nothing has not accepted the order: keep it for the next poll.
-                if (!accepted) {
-                    result->ErrorMessage = std::string(PlatformName(order.PlatformType)) + " " + order.Id +
-                                           " siparişi için platform yanıt vermedi";
-                    return result;
-                }
-                if (!accepted->ErrorMessage.empty()) {
-                    result->ErrorMessage = accepted->ErrorMessage;
-                    return result;
-                }
+            int orderRowId = 0;
+            if (std::string error = StoreAndCommit(conn, writer, journal, order, client.SubeId, savePoint, orderRowId);
+                !error.empty()) {
+                result->ErrorMessage = error;
+                return result;
             }
-
+            // After the commit, so a slow printer never holds the POS database's write lock.
             if (autoPrint && AutoPrintWanted(settings, order.PlatformType)) autoPrint(orderRowId, order.Id);
+        } else {
+            try {
+                journal.Remove(order.PlatformType, order.Id);
+            } catch (const std::exception&) {
+            }
         }
-
-        if (conn.InTransaction()) conn.CommitTrans();
-        guard.armed = false;
         settings.Write(keys::kIsSiparis.section, keys::kIsSiparis.key, "1");
     }
     return result;
+}
+
+RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
+                              const std::filesystem::path& programFolder, const ClientForPlatform& clientFor,
+                              const AutoPrintHook& autoPrint, const SavePointHook& savePoint) {
+    RecoveryResult out;
+    OrderJournal journal(programFolder);
+    std::vector<OrderJournal::Unreadable> bad;
+    std::vector<OrderJournal::Entry> entries = journal.Entries(&bad);
+    for (const auto& b : bad)
+        out.messages.push_back("Sipariş günlüğündeki kayıt okunamadı (" + b.file.filename().string() +
+                               ".bad olarak ayrıldı): " + b.reason);
+    if (entries.empty()) return out;
+
+    OrderWriter writer(conn);
+    for (OrderJournal::Entry& entry : entries) {
+        const TOrder& order = *entry.order;
+        const std::string name = std::string(PlatformName(order.PlatformType)) + " " + order.Id + " siparişi";
+        if (writer.Stored(order)) {
+            journal.Remove(order.PlatformType, order.Id);
+            continue;
+        }
+        if (entry.stage == OrderJournal::Stage::Fetched && !AcceptanceOff(settings)) {
+            std::unique_ptr<TSiparisEntegrasyon> client = clientFor ? clientFor(order.PlatformType) : nullptr;
+            if (!client) {
+                out.messages.push_back(name + " kabul edilemedi: platform ayarlı değil; günlükte bekliyor");
+                continue;
+            }
+            std::string error;
+            const Answer answer = AcceptOnPlatform(*client, order, error);
+            if (answer == Answer::Unknown) {
+                out.messages.push_back(name + " için platform yanıtı yine alınamadı; günlükte bekliyor: " + error);
+                continue;
+            }
+            if (answer == Answer::Refused) {
+                journal.Remove(order.PlatformType, order.Id);
+                out.messages.push_back(name + " platform tarafından kabul edilmedi, kaydedilmedi: " + error);
+                continue;
+            }
+            try {
+                journal.Write(order, entry.subeId, OrderJournal::Stage::Accepted);
+            } catch (const std::exception&) {
+            }
+            Reach(savePoint, SavePoint::AfterAcceptance);
+        }
+        int orderRowId = 0;
+        if (std::string error = StoreAndCommit(conn, writer, journal, order, entry.subeId, savePoint, orderRowId);
+            !error.empty()) {
+            out.messages.push_back(name + " kaydedilemedi; günlükte bekliyor: " + error);
+            continue;
+        }
+        ++out.stored;
+        out.messages.push_back(name + " günlükten kaydedildi");
+        if (autoPrint && AutoPrintWanted(settings, order.PlatformType)) autoPrint(orderRowId, order.Id);
+        settings.Write(keys::kIsSiparis.section, keys::kIsSiparis.key, "1");
+    }
+    return out;
 }
 
 }  // namespace od

@@ -1,9 +1,12 @@
 #pragma once
 // SaveOrders: the one place where fetched platform orders enter the POS
-// database, each order once, in one transaction with its lines and options,
-// accepted or acknowledged on its platform before the commit.
+// database, each order once, in one transaction with its lines and options, after
+// its platform accepted or acknowledged it; the order journal keeps it in between.
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "integration/TSiparisEntegrasyon.h"
 
@@ -13,12 +16,40 @@ namespace od {
 // inside the still-open transaction. The desk fills it in; empty = no automatic printing.
 using AutoPrintHook = std::function<void(int siparisId, const std::string& orderId)>;
 
+// Named points of the save path, where a test makes the process die to show that an
+// order survives a crash there.
+enum class SavePoint { AfterJournal, AfterAcceptance, AfterHeader, AfterCommit };
+const char* SavePointName(SavePoint point);
+using SavePointHook = std::function<void(SavePoint)>;
+
 // Called on the client that fetched the orders: its SubeId is stored and its AcceptOrder /
 // OrderReceived are called. The caller keeps the orders; a Trendyol Yemek order in state 0
 // is set to 1. ErrorMessage holds the first failure; the orders after it are not looked at.
 // A database error in the duplicate check is raised to the caller.
+//
+// Each new order is written to the order journal before the platform is asked to accept it,
+// and its rows are written and committed in a short transaction after the answer, so the
+// database's write lock is never held while a platform answers. An order whose acceptance
+// got no clear answer stays in the journal for RecoverJournal; a refused one is dropped
+// and fetched again later. Automatic printing follows the commit.
 ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<TOrder>& orders,
-                                  const AutoPrintHook& autoPrint = {});
+                                  const AutoPrintHook& autoPrint = {}, const SavePointHook& savePoint = {});
+
+// A client for one platform code, or null when that platform is not configured.
+using ClientForPlatform = std::function<std::unique_ptr<TSiparisEntegrasyon>(int platformType)>;
+
+struct RecoveryResult {
+    int stored = 0;                     // orders written to the database from the journal
+    std::vector<std::string> messages;  // one line each for the log
+};
+
+// Stores the journal's orders that the database does not hold yet: an entry whose
+// acceptance is not known is accepted again first (a platform's "already accepted" counts
+// as accepted; a clear refusal drops the entry). Entries already stored are removed. Runs at
+// start-up and at the start of every tick; database errors in the look-up are raised.
+RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
+                              const std::filesystem::path& programFolder, const ClientForPlatform& clientFor,
+                              const AutoPrintHook& autoPrint = {}, const SavePointHook& savePoint = {});
 
 // ORDERSTATE of a new order row from the platform's status.
 int InitialOrderState(int platformType, int orderStatus);

@@ -317,7 +317,7 @@ void TConnection::Open() {
             if (p.is_relative() && !baseFolder_.empty()) p = baseFolder_ / p;
             source = p.string();
         }
-        backend = std::make_unique<SqliteBackend>(source, connectionTimeout_);
+        backend = std::make_unique<SqliteBackend>(source, connectionTimeout_, createMissing_);
         embedded = true;
     } else if (IStartsWith(provider, "sqloledb") || IStartsWith(provider, "sqlncli") ||
                IStartsWith(provider, "msoledbsql")) {
@@ -350,6 +350,10 @@ void TConnection::Close() {
 
 bool TConnection::Connected() const {
     return backend_ && backend_->IsOpen();
+}
+
+void TConnection::CheckStillThere() {
+    Backend().CheckStillThere();
 }
 
 IDbBackend& TConnection::Backend() {

@@ -55,6 +55,9 @@ public:
     virtual void Open() = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    // Throws DbError when the open database is no longer where it was opened (an embedded
+    // file deleted under the program): writes would go to a file nobody reads.
+    virtual void CheckStillThere() {}
     virtual void SetCommandTimeout(int seconds) = 0;
     virtual void BeginTransaction() = 0;
     virtual void Commit() = 0;
@@ -100,12 +103,17 @@ public:
     const std::string& ConnectionString() const { return connectionString_; }
     void SetConnectionTimeout(int seconds) { connectionTimeout_ = seconds; }
     void SetCommandTimeout(int seconds);
+    // Only the tool that makes a new program folder creates an embedded database; the desk
+    // must never start on an empty new file in place of the POS's own.
+    void SetCreateMissingDatabase(bool create) { createMissing_ = create; }
 
     // Throws DbError with a clear reason (missing or malformed string, unknown provider,
     // file or server not reachable). The message never holds the password.
     void Open();
     void Close();
     bool Connected() const;
+    // DbError when the database went away since Open (see IDbBackend::CheckStillThere).
+    void CheckStillThere();
 
     void BeginTrans();
     void CommitTrans();
@@ -125,6 +133,7 @@ private:
     std::string connectionString_;
     int connectionTimeout_ = 8;
     int commandTimeout_ = 0;
+    bool createMissing_ = false;
     std::unique_ptr<IDbBackend> backend_;
 };
 

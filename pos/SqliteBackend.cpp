@@ -106,8 +106,16 @@ void SqliteBackend::DbCloser::operator()(sqlite3* db) const {
     sqlite3_close_v2(db);
 }
 
-SqliteBackend::SqliteBackend(std::string path, int busyTimeoutSeconds)
-    : path_(std::move(path)), busyTimeout_(busyTimeoutSeconds) {}
+SqliteBackend::SqliteBackend(std::string path, int busyTimeoutSeconds, bool createMissing)
+    : path_(std::move(path)), busyTimeout_(busyTimeoutSeconds), createMissing_(createMissing) {}
+
+void SqliteBackend::CheckStillThere() {
+    if (!db_ || path_ == ":memory:") return;
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec))
+        throw DbError("POS veritabanı dosyası bulunamadı: " + path_ +
+                      " (silinmiş ya da taşınmış; siparişler kaydedilmiyor)");
+}
 
 SqliteBackend::~SqliteBackend() = default;
 
@@ -120,9 +128,11 @@ void SqliteBackend::Open() {
         std::error_code ec;
         if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
             throw DbError("Veritabanı klasörü bulunamadı: " + parent.string());
+        if (!createMissing_ && !std::filesystem::exists(path_, ec))
+            throw DbError("POS veritabanı dosyası bulunamadı: " + path_);
     }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | (createMissing_ ? SQLITE_OPEN_CREATE : 0), nullptr);
     std::unique_ptr<sqlite3, DbCloser> db(raw);
     if (rc != SQLITE_OK) {
         const std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);

@@ -16,7 +16,8 @@ class SqliteBackend : public IDbBackend {
 public:
     // path is a file name or ":memory:"; busyTimeoutSeconds is how long a statement waits for
     // another connection's lock before failing.
-    explicit SqliteBackend(std::string path, int busyTimeoutSeconds = 8);
+    // createMissing: make a new empty file when there is none (otherwise that is an error).
+    explicit SqliteBackend(std::string path, int busyTimeoutSeconds = 8, bool createMissing = true);
     ~SqliteBackend() override;
     SqliteBackend(const SqliteBackend&) = delete;
     SqliteBackend& operator=(const SqliteBackend&) = delete;
@@ -24,6 +25,7 @@ public:
     void Open() override;
     void Close() override;
     bool IsOpen() const override { return db_ != nullptr; }
+    void CheckStillThere() override;
     // 0 = no limit; a statement running longer is interrupted with a DbError.
     void SetCommandTimeout(int seconds) override { commandTimeout_ = seconds; }
     void BeginTransaction() override;
@@ -51,6 +53,7 @@ private:
 
     std::string path_;
     int busyTimeout_;
+    bool createMissing_;
     int commandTimeout_ = 0;
     std::chrono::steady_clock::time_point deadline_{};
     bool deadlineArmed_ = false;

@@ -80,7 +80,7 @@ int DbInit(const std::vector<std::string>& a, std::ostream& out, std::ostream& e
     if (!fs::exists(dir / "Uyari.wav")) WriteDemoAlertSound(dir / "Uyari.wav");
 
     TdmdPrj dm;
-    dm.Connect(settings);
+    dm.Connect(settings, /*createMissing=*/true);
     InTransaction(dm.connDB, [&] {
         CreateEmbeddedSchema(dm.connDB.Backend());
         CreateDemoData(dm.connDB.Backend(), clock);

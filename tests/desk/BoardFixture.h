@@ -44,6 +44,7 @@ protected:
         SetEmbeddedClock(&clock_);  // CREATEDATE of new rows follows the test's clock
         conn_.SetBaseFolder(dir_);
         conn_.SetConnectionString(settings_.Read("SETTINGS", "CONNSTR"));
+        conn_.SetCreateMissingDatabase(true);
         conn_.Open();
         CreateDemoData(conn_.Backend(), clock_);
         sim_.Start();

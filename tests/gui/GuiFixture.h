@@ -114,6 +114,7 @@ protected:
         for (const auto& [section, key, value] : DemoSettings()) settings_.Write(section, key, value);
         conn_.SetBaseFolder(dir_);
         conn_.SetConnectionString(settings_.Read("SETTINGS", "CONNSTR"));
+        conn_.SetCreateMissingDatabase(true);
         conn_.Open();
         CreateDemoData(conn_.Backend(), clock_);
         sim_.Start();

@@ -42,6 +42,7 @@ protected:
         transport = std::make_unique<CurlHttpTransport>(HttpTransportOptions{std::chrono::seconds(10), {}});
         SetEmbeddedClock(&clock);
         conn.SetConnectionString("Provider=SQLite;Data Source=" + (dir / "pos.db").string());
+        conn.SetCreateMissingDatabase(true);
         conn.Open();
         CreateEmbeddedSchema(conn.Backend());
         // The token caches are process-wide; every test starts without a token.

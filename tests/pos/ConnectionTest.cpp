@@ -88,6 +88,7 @@ TEST(TConnection, EmbeddedFileResolvesAgainstTheBaseFolder) {
     conn.SetBaseFolder(dir.path());
     // As the desk builds it: the POS's string plus the user code as application name.
     conn.SetConnectionString("Provider=SQLite;Data Source=pos.db;Application Name=0001");
+    conn.SetCreateMissingDatabase(true);
     conn.Open();
     EXPECT_TRUE(conn.Connected());
     EXPECT_TRUE(fs::exists(dir.path() / "pos.db"));
@@ -95,6 +96,36 @@ TEST(TConnection, EmbeddedFileResolvesAgainstTheBaseFolder) {
     conn.Close();
     EXPECT_FALSE(conn.Connected());
     EXPECT_THROW(conn.Query("SELECT 1"), DbError);
+}
+
+// The desk must never start on a new empty file in place of the POS's database: orders
+// accepted into it would reach no one.
+TEST(TConnection, MissingEmbeddedFileIsAnErrorAndIsNotCreated) {
+    TempDir dir;
+    TConnection conn;
+    conn.SetBaseFolder(dir.path());
+    conn.SetConnectionString("Provider=SQLite;Data Source=pos.db");
+    const std::string error = OpenError(conn);
+    EXPECT_NE(error.find("pos.db"), std::string::npos) << error;
+    EXPECT_FALSE(conn.Connected());
+    EXPECT_FALSE(fs::exists(dir.path() / "pos.db"));
+}
+
+TEST(TConnection, EmbeddedFileDeletedWhileOpenIsReported) {
+    TempDir dir;
+    TConnection conn;
+    conn.SetBaseFolder(dir.path());
+    conn.SetConnectionString("Provider=SQLite;Data Source=pos.db");
+    conn.SetCreateMissingDatabase(true);
+    conn.Open();
+    EXPECT_NO_THROW(conn.CheckStillThere());
+    fs::remove(dir.path() / "pos.db");
+    try {
+        conn.CheckStillThere();
+        ADD_FAILURE() << "no error for a deleted database file";
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("bulunamadı"), std::string::npos) << e.what();
+    }
 }
 
 TEST(TConnection, EmbeddedFileInAMissingFolderIsNamed) {

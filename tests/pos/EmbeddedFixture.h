@@ -29,6 +29,7 @@ protected:
         fs::create_directories(dir_);
         SetEmbeddedClock(&clock);
         conn.SetConnectionString("Provider=SQLite;Data Source=" + (dir_ / "pos.db").string());
+        conn.SetCreateMissingDatabase(true);
         conn.Open();
     }
     void TearDown() override {

@@ -1,0 +1,94 @@
+#include "desk/YemekSepetiAcceptance.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "integration/OrderJournal.h"
+#include "os/DurableFile.h"
+
+namespace od {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::int64_t Seconds(TimePoint t) {
+    return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+TimePoint FromSeconds(std::int64_t s) {
+    return TimePoint{std::chrono::seconds{s}};
+}
+
+}  // namespace
+
+YemekSepetiAcceptance::YemekSepetiAcceptance(std::filesystem::path programFolder, const IClock& clock)
+    : file_(programFolder / OrderJournal::kFolderName / "yemeksepeti-kabul.json"), clock_(clock) {
+    Load();
+}
+
+void YemekSepetiAcceptance::Load() {
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) return;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const Json j = Json::parse(text, nullptr, false);
+    // A damaged file is read as empty: at worst a recent row is accepted once more, which
+    // the relay answers as already accepted.
+    if (j.is_discarded() || !j.is_object()) return;
+    try {
+        if (const auto accepted = j.find("accepted"); accepted != j.end() && accepted->is_object())
+            for (auto it = accepted->begin(); it != accepted->end(); ++it)
+                accepted_[it.key()] = FromSeconds(it.value().get<std::int64_t>());
+        if (const auto pending = j.find("pending"); pending != j.end() && pending->is_object())
+            for (auto it = pending->begin(); it != pending->end(); ++it)
+                pending_[it.key()] = Pending{it.key(), it.value().at("orderId").get<std::string>(),
+                                             FromSeconds(it.value().at("firstFailure").get<std::int64_t>())};
+    } catch (const Json::exception&) {
+        accepted_.clear();
+        pending_.clear();
+    }
+}
+
+void YemekSepetiAcceptance::Save() {
+    const TimePoint now = clock_.Now();
+    for (auto it = accepted_.begin(); it != accepted_.end();)
+        it = now - it->second > kRemember ? accepted_.erase(it) : std::next(it);
+    Json j = Json::object();
+    j["accepted"] = Json::object();
+    for (const auto& [id, at] : accepted_) j["accepted"][id] = Seconds(at);
+    j["pending"] = Json::object();
+    for (const auto& [id, p] : pending_)
+        j["pending"][id] = Json{{"orderId", p.orderId}, {"firstFailure", Seconds(p.firstFailure)}};
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    WriteFileDurably(file_, j.dump(1, ' ', false, Json::error_handler_t::replace));
+}
+
+bool YemekSepetiAcceptance::Accepted(const std::string& rowId) const {
+    return accepted_.count(rowId) > 0;
+}
+
+void YemekSepetiAcceptance::MarkAccepted(const std::string& rowId) {
+    accepted_[rowId] = clock_.Now();
+    pending_.erase(rowId);
+    Save();
+}
+
+void YemekSepetiAcceptance::MarkFailed(const std::string& rowId, const std::string& orderId) {
+    auto [it, added] = pending_.try_emplace(rowId, Pending{rowId, orderId, clock_.Now()});
+    if (!added) it->second.orderId = orderId;
+    Save();
+}
+
+void YemekSepetiAcceptance::Forget(const std::string& rowId) {
+    if (pending_.erase(rowId) > 0) Save();
+}
+
+std::vector<YemekSepetiAcceptance::Pending> YemekSepetiAcceptance::PendingRows() const {
+    std::vector<Pending> out;
+    for (const auto& [id, p] : pending_) out.push_back(p);
+    return out;
+}
+
+}  // namespace od

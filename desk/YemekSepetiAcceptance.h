@@ -1,0 +1,49 @@
+#pragma once
+// Which Yemeksepeti order rows this desk has accepted on the platform, and which are
+// waiting for another try after a failure. Kept on disk in the program folder, so a
+// restart neither accepts a row twice nor forgets one whose acceptance failed.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "os/Clock.h"
+
+namespace od {
+
+class YemekSepetiAcceptance {
+public:
+    // Accepted rows are remembered this long: the board lists only recent rows again.
+    static constexpr std::chrono::hours kRemember{24 * 7};
+    // A row that keeps failing is given up after this long (with a log line).
+    static constexpr std::chrono::hours kRetryFor{24};
+
+    YemekSepetiAcceptance(std::filesystem::path programFolder, const IClock& clock);
+
+    bool Accepted(const std::string& rowId) const;
+    // Both durable on return; throw std::runtime_error when the file cannot be written.
+    void MarkAccepted(const std::string& rowId);
+    // Remembers the row for the next tick; the first failure's time is kept.
+    void MarkFailed(const std::string& rowId, const std::string& orderId);
+    void Forget(const std::string& rowId);
+
+    struct Pending {
+        std::string rowId;
+        std::string orderId;
+        TimePoint firstFailure;
+    };
+    std::vector<Pending> PendingRows() const;
+
+    const std::filesystem::path& File() const { return file_; }
+
+private:
+    void Load();
+    void Save();
+
+    std::filesystem::path file_;
+    const IClock& clock_;
+    std::map<std::string, TimePoint> accepted_;
+    std::map<std::string, Pending> pending_;
+};
+
+}  // namespace od
