@@ -11,13 +11,27 @@
 #include "app/dmdPrj.h"
 #include "settings/untGeneral.h"
 #include "tools/sim/PlatformSimulator.h"
+#include "tools/sim/SimFaultSpec.h"
 
 namespace od {
 namespace {
 
-int Usage(std::ostream& err) {
-    err << "usage: deskctl sim DIR [--port N] [--orders K] [--every SECONDS [--jitter SECONDS]]\n";
+int Usage(std::ostream& err, const std::string& why = {}) {
+    if (!why.empty()) err << "deskctl sim: " << why << "\n";
+    err << "usage: deskctl sim DIR [--port N] [--orders K] [--every SECONDS [--jitter SECONDS]] [--fault "
+           "SPEC]...\n"
+        << sim::kFaultSpecHelp;
     return 2;
+}
+
+// "14:03:07", local time: the person watching compares it with the desk's own log.
+std::string ClockText(TimePoint t) {
+    const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+    std::tm local{};
+    localtime_r(&secs, &local);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%H:%M:%S", &local);
+    return buf;
 }
 
 bool ReadCount(const std::string& text, int& value) {
@@ -61,8 +75,17 @@ private:
 int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() < 2) return Usage(err);
     int port = 0, orders = 0, every = 0, jitter = 0;
+    std::vector<sim::SimFaultSpec> faults;
     for (std::size_t i = 2; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return Usage(err);
+        if (args[i] == "--fault") {
+            try {
+                faults.push_back(sim::ParseFaultSpec(args[i + 1]));
+            } catch (const std::invalid_argument& e) {
+                return Usage(err, e.what());
+            }
+            continue;
+        }
         int* target = args[i] == "--port"     ? &port
                       : args[i] == "--orders" ? &orders
                       : args[i] == "--every"  ? &every
@@ -104,6 +127,8 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
         }
     };
     guarded([&] { simulator.GenerateOrders(orders); });
+    // After the waiting orders, so a malformed one sits among good ones.
+    for (const auto& f : faults) guarded([&] { f.ApplyTo(simulator); });
     simulator.SetOrderInterval(every > 0 ? nextGap() : std::chrono::seconds(0));
 
     out << "platform simulator on " << simulator.BaseUrl() << "\n"
@@ -115,9 +140,17 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
         << " order(s) waiting per platform";
     if (every > 0) out << ", one more every " << every << " s";
     if (every > 0 && jitter > 0) out << " (± " << jitter << " s)";
-    out << "; Ctrl+C stops\n" << std::flush;
+    out << "; Ctrl+C stops\n";
+    if (!faults.empty()) out << "faults:\n";
+    for (const auto& f : faults) out << "  " << f.Describe() << "\n";
+    out << std::flush;
 
+    auto printEvents = [&] {
+        for (const auto& e : simulator.TakeEvents()) out << ClockText(e.at) << " " << e.Line() << "\n";
+        out << std::flush;
+    };
     while (!signals.Wait(std::chrono::milliseconds(250))) {
+        printEvents();
         guarded([&] {
             if (const int added = simulator.Tick(); added > 0) {
                 out << added << " new order(s)\n" << std::flush;
@@ -126,6 +159,7 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
         });
     }
     simulator.Stop();
+    printEvents();
     out << "simulator stopped after " << simulator.RequestCount() << " request(s)\n";
     return 0;
 }

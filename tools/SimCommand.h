@@ -6,8 +6,10 @@
 
 namespace od {
 
-// args: "sim" DIR [--port N] [--orders K] [--every SECONDS]. Serves on 127.0.0.1, points DIR's
-// settings at itself and runs until SIGINT or SIGTERM. Returns the exit status (2 = usage).
+// args: "sim" DIR [--port N] [--orders K] [--every SECONDS [--jitter SECONDS]] [--fault SPEC]...
+// Serves on 127.0.0.1, points DIR's settings at itself and runs until SIGINT or SIGTERM, printing
+// what the desk asks of the platforms and every fault it is given. Returns the exit status
+// (2 = usage).
 int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace od

@@ -133,6 +133,42 @@ protected:
     }
     std::string StoreQuery() const { return "storeId=" + Cred().trendyolStoreId; }
 
+    // What the desk sends when it acts on an order.
+    Reply GetirOrderAction(const std::string& token, const std::string& orderId, const std::string& action,
+                           const std::string& reasonId = {}, long timeoutMs = 5000) {
+        const Json body{{"isTest", false},
+                        {"token", token},
+                        {"orderId", orderId},
+                        {"orderAction", action},
+                        {"cancelReasonId", reasonId},
+                        {"cancelNote", ""}};
+        return Send({"PATCH",
+                     Url("/restaurants/OrderStatus"),
+                     body.dump(),
+                     {"Content-Type: application/json", "x-api-key: " + Cred().getirRelayKey},
+                     timeoutMs});
+    }
+    Reply YemekSepetiOrderStatus(const std::string& token, const std::string& orderToken,
+                                 const std::string& status, const std::string& reason = {},
+                                 long timeoutMs = 5000) {
+        const Json body{{"BearerToken", token}, {"Status", status}, {"OrderToken", orderToken},
+                        {"OrderId", "17"},      {"Reason", reason}, {"Message", ""}};
+        return Send({"POST",
+                     Url("/YemekSepeti/OrderStatusUpdate"),
+                     body.dump(),
+                     {"Content-Type: application/json"},
+                     timeoutMs});
+    }
+    Reply TrendyolPicked(const std::string& packageId, long timeoutMs = 5000) {
+        return Send(
+            {"PUT",
+             Url("/mealgw/suppliers/" + Cred().trendyolSupplierId + "/packages/picked"),
+             Json{{"packageId", packageId}, {"preparationTime", 20}}.dump(),
+             {"Content-Type: application/json",
+              "Authorization: Basic " + Base64(Cred().trendyolApiKey + ":" + Cred().trendyolApiSecret)},
+             timeoutMs});
+    }
+
     FakeClock clock;
     PlatformSimulator sim{clock};
 };

@@ -32,6 +32,48 @@ bool PlatformSimulator::GetirTokenValid(const std::string& token) const {
     return std::find(issued.begin(), issued.end(), token) != issued.end() || token.rfind("getir-tk-", 0) == 0;
 }
 
+HttpReplyOut PlatformSimulator::GetirOrderAction(GetirOrder* order, const std::string& action,
+                                                 const Json& body) {
+    if (!order) return RelayError(404, "NotFound", "Order not found");
+    const int status = order->json.value("status", kWaiting);
+    auto move = [&](std::initializer_list<int> from, int to,
+                    std::initializer_list<int> already) -> HttpReplyOut {
+        if (std::find(already.begin(), already.end(), status) != already.end())
+            return BadRequest("Order is already in state " + std::to_string(status) + ", " + action +
+                              " ignored");
+        if (IsCancelled(status)) return BadRequest("Order is cancelled");
+        if (std::find(from.begin(), from.end(), status) == from.end())
+            return BadRequest("Order state " + std::to_string(status) + " does not allow " + action);
+        order->json["status"] = to;
+        order->received = true;
+        return kOk;
+    };
+    if (action == "verify")
+        return move({kScheduled, kScheduledVerified, kWaiting}, kVerified,
+                    {kVerified, kPrepared, kHandedOver, kOnTheWay, kAtDoor, kDelivered});
+    if (action == "verify_scheduled")
+        return move({kScheduled, kWaiting}, kScheduledVerified, {kScheduledVerified, kVerified, kPrepared});
+    if (action == "prepare") return move({kVerified}, kPrepared, {kPrepared});
+    if (action == "handover")
+        return move({kVerified, kPrepared}, kOnTheWay, {kHandedOver, kOnTheWay, kAtDoor});
+    if (action == "deliver")
+        return move({kVerified, kPrepared, kHandedOver, kOnTheWay, kAtDoor}, kDelivered, {kDelivered});
+    if (action == "cancel") {
+        const std::string reasonId = MemberText(body, "cancelReasonId");
+        const Json& reasons = getirCancelReasons_.value("reasons", Json::array());
+        const bool known = std::any_of(reasons.begin(), reasons.end(),
+                                       [&](const Json& r) { return MemberText(r, "id") == reasonId; });
+        if (!known) return BadRequest("Unknown cancelReasonId '" + reasonId + "'");
+        if (IsCancelled(status)) return BadRequest("Order is already cancelled");
+        if (status == kDelivered) return BadRequest("A delivered order cannot be cancelled");
+        order->json["status"] = kCancelled;
+        order->json["cancelNote"] = MemberText(body, "cancelNote");
+        order->received = true;
+        return kOk;
+    }
+    return BadRequest("Unknown orderAction '" + action + "'");
+}
+
 HttpReplyOut PlatformSimulator::HandleGetir(const HttpRequestIn& req) {
     if (req.Header("x-api-key") != credentials_.getirRelayKey)
         return RelayError(401, "Unauthorized", "Missing or invalid x-api-key");
@@ -71,10 +113,12 @@ HttpReplyOut PlatformSimulator::HandleGetir(const HttpRequestIn& req) {
         if (body.is_discarded() || !body.is_object()) return BadRequest("Request body is not a JSON object");
         if (MemberText(body, "restaurantId") != credentials_.getirRestaurantId)
             return RelayError(404, "NotFound", "Restaurant not found");
-        Json list = Json::array();
+        std::vector<std::string> list;
         for (const auto& o : getirOrders_)
-            if (!o.received) list.push_back(o.json);
-        return JsonReply(200, list);
+            if (!o.received) list.push_back(o.text.empty() ? o.json.dump() : o.text);
+        HttpReplyOut reply = JsonReply(200, Json::array());
+        reply.body = ArrayText(list);
+        return reply;
     }
     if (op == "products") {
         if (auto r = wrongMethod("GET")) return *r;
@@ -88,62 +132,37 @@ HttpReplyOut PlatformSimulator::HandleGetir(const HttpRequestIn& req) {
     }
     if (op == "RestaurantStatus") {
         if (auto r = wrongMethod("PATCH")) return *r;
-        if (!body.contains("isOpen") || !body["isOpen"].is_boolean())
-            return BadRequest("isOpen must be a boolean");
-        open_[SimPlatform::GetirYemek] = body["isOpen"].get<bool>();
+        if (!body.contains("isOpen") || !body["isOpen"].is_boolean()) {
+            HttpReplyOut reply = BadRequest("isOpen must be a boolean");
+            NoteRequest(SimPlatform::GetirYemek, SimEvent::About::Restaurant, {}, "status", reply);
+            return reply;
+        }
+        const bool open = body["isOpen"].get<bool>();
+        open_[SimPlatform::GetirYemek] = open;
+        NoteRequest(SimPlatform::GetirYemek, SimEvent::About::Restaurant, {}, open ? "opened" : "closed",
+                    kOk);
         return kOk;
     }
     if (op == "OrderReceived") {
         if (auto r = wrongMethod("PATCH")) return *r;
         if (body.is_discarded() || !body.is_object()) return BadRequest("Request body is not a JSON object");
-        GetirOrder* order = findOrder(MemberText(body, "orderId"));
-        if (!order) return RelayError(404, "NotFound", "Order not found");
-        order->received = true;
-        return kOk;
+        const std::string id = MemberText(body, "orderId");
+        GetirOrder* order = findOrder(id);
+        const HttpReplyOut reply = order ? kOk : RelayError(404, "NotFound", "Order not found");
+        if (order) order->received = true;
+        NoteRequest(SimPlatform::GetirYemek, SimEvent::About::Order, id, "received", reply);
+        return reply;
     }
     if (op == "OrderStatus") {
         if (auto r = wrongMethod("PATCH")) return *r;
-        GetirOrder* order = findOrder(MemberText(body, "orderId"));
-        if (!order) return RelayError(404, "NotFound", "Order not found");
+        const std::string id = MemberText(body, "orderId");
         const std::string action = MemberText(body, "orderAction");
-        const int status = order->json.value("status", kWaiting);
-        auto move = [&](std::initializer_list<int> from, int to,
-                        std::initializer_list<int> already) -> HttpReplyOut {
-            if (std::find(already.begin(), already.end(), status) != already.end())
-                return BadRequest("Order is already in state " + std::to_string(status) + ", " + action +
-                                  " ignored");
-            if (IsCancelled(status)) return BadRequest("Order is cancelled");
-            if (std::find(from.begin(), from.end(), status) == from.end())
-                return BadRequest("Order state " + std::to_string(status) + " does not allow " + action);
-            order->json["status"] = to;
-            order->received = true;
-            return kOk;
-        };
-        if (action == "verify")
-            return move({kScheduled, kScheduledVerified, kWaiting}, kVerified,
-                        {kVerified, kPrepared, kHandedOver, kOnTheWay, kAtDoor, kDelivered});
-        if (action == "verify_scheduled")
-            return move({kScheduled, kWaiting}, kScheduledVerified,
-                        {kScheduledVerified, kVerified, kPrepared});
-        if (action == "prepare") return move({kVerified}, kPrepared, {kPrepared});
-        if (action == "handover")
-            return move({kVerified, kPrepared}, kOnTheWay, {kHandedOver, kOnTheWay, kAtDoor});
-        if (action == "deliver")
-            return move({kVerified, kPrepared, kHandedOver, kOnTheWay, kAtDoor}, kDelivered, {kDelivered});
-        if (action == "cancel") {
-            const std::string reasonId = MemberText(body, "cancelReasonId");
-            const Json& reasons = getirCancelReasons_.value("reasons", Json::array());
-            const bool known = std::any_of(reasons.begin(), reasons.end(),
-                                           [&](const Json& r) { return MemberText(r, "id") == reasonId; });
-            if (!known) return BadRequest("Unknown cancelReasonId '" + reasonId + "'");
-            if (IsCancelled(status)) return BadRequest("Order is already cancelled");
-            if (status == kDelivered) return BadRequest("A delivered order cannot be cancelled");
-            order->json["status"] = kCancelled;
-            order->json["cancelNote"] = MemberText(body, "cancelNote");
-            order->received = true;
-            return kOk;
-        }
-        return BadRequest("Unknown orderAction '" + action + "'");
+        GetirOrder* order = findOrder(id);
+        const std::string before = order ? MemberText(order->json, "status") : std::string();
+        const HttpReplyOut reply = GetirOrderAction(order, action, body);
+        NoteRequest(SimPlatform::GetirYemek, SimEvent::About::Order, id, action, reply,
+                    order ? before + " -> " + MemberText(order->json, "status") : std::string());
+        return reply;
     }
     return RelayError(404, "NotFound", "No such relay operation: " + req.path);
 }

@@ -8,67 +8,6 @@
 #include "tools/sim/SimReplies.h"
 
 namespace od::sim {
-namespace {
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
-SimPlatform PlatformOfPath(std::string_view path) {
-    if (StartsWith(path, "/restaurants/")) return SimPlatform::GetirYemek;
-    if (StartsWith(path, "/mealgw/")) return SimPlatform::TrendyolYemek;
-    return SimPlatform::YemekSepeti;
-}
-
-constexpr const char* kNotJsonPage =
-    "<html><head><title>503 Service Temporarily Unavailable</title></head>"
-    "<body><h1>Service Temporarily Unavailable</h1></body></html>";
-
-}  // namespace
-
-SimFault SimFault::Status(int status, std::string body, std::string contentType, std::string reason) {
-    SimFault f;
-    f.kind = Kind::Status;
-    f.status = status;
-    f.body = std::move(body);
-    f.contentType = std::move(contentType);
-    f.reason = std::move(reason);
-    return f;
-}
-SimFault SimFault::RateLimit() {
-    SimFault f;
-    f.kind = Kind::RateLimit;
-    return f;
-}
-SimFault SimFault::NotJson(int status) {
-    SimFault f;
-    f.kind = Kind::NotJson;
-    f.status = status;
-    return f;
-}
-SimFault SimFault::CutShort() {
-    SimFault f;
-    f.kind = Kind::CutShort;
-    return f;
-}
-SimFault SimFault::Delay(std::chrono::milliseconds d) {
-    SimFault f;
-    f.kind = Kind::Delay;
-    f.delay = d;
-    return f;
-}
-SimFault SimFault::Charset(std::string declared, TextEncoding bytes) {
-    SimFault f;
-    f.kind = Kind::Charset;
-    f.declaredCharset = std::move(declared);
-    f.bytes = bytes;
-    return f;
-}
-SimFault SimFault::TokenRefused() {
-    SimFault f;
-    f.kind = Kind::TokenRefused;
-    return f;
-}
 
 PlatformSimulator::PlatformSimulator(const IClock& clock, SimCredentials credentials, std::uint32_t seed)
     : clock_(clock),
@@ -114,87 +53,7 @@ void PlatformSimulator::AttachPosDatabase(TConnection* conn) {
     pos_ = conn;
 }
 
-// ---- requests and faults ----
-
-HttpReplyOut PlatformSimulator::Handle(const HttpRequestIn& req) {
-    std::optional<SimFault> fault;
-    {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(req);
-        fault = TakeFault(req);
-    }
-    if (fault && fault->kind == SimFault::Kind::Delay) {
-        if (!server_.SleepFor(fault->delay)) return TextReply(503, "stopping");
-    } else if (fault && fault->kind != SimFault::Kind::CutShort && fault->kind != SimFault::Kind::Charset) {
-        return FaultReply(*fault, req.path);
-    }
-
-    HttpReplyOut reply;
-    {
-        std::lock_guard lock(mutex_);
-        reply = Route(req);
-    }
-    if (fault && fault->kind == SimFault::Kind::CutShort) {
-        // Half of the reply, announced whole and then some.
-        reply.announcedLength = reply.body.size() + 64;
-        reply.body.resize(reply.body.size() / 2);
-        reply.cutShort = true;
-    } else if (fault && fault->kind == SimFault::Kind::Charset) {
-        if (auto bytes = EncodeText(reply.body, fault->bytes)) reply.body = std::move(*bytes);
-        std::string type = "application/json";
-        if (!fault->declaredCharset.empty()) type += "; charset=" + fault->declaredCharset;
-        for (auto& [name, value] : reply.headers)
-            if (name == "Content-Type") value = type;
-    }
-    return reply;
-}
-
-std::optional<SimFault> PlatformSimulator::TakeFault(const HttpRequestIn& req) {
-    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (!it->path.empty() && it->path != req.path) continue;
-        if (!it->queryContains.empty() && req.query.find(it->queryContains) == std::string::npos) continue;
-        if (it->skip > 0) {
-            --it->skip;
-            continue;
-        }
-        SimFault f = it->fault;
-        if (it->times > 0 && --it->times == 0) faults_.erase(it);
-        return f;
-    }
-    return std::nullopt;
-}
-
-HttpReplyOut PlatformSimulator::FaultReply(const SimFault& fault, std::string_view path) const {
-    const SimPlatform platform = PlatformOfPath(path);
-    switch (fault.kind) {
-        case SimFault::Kind::Status: {
-            HttpReplyOut r = TextReply(fault.status, fault.body, fault.contentType);
-            r.reason = fault.reason;
-            return r;
-        }
-        case SimFault::Kind::RateLimit:
-            // The relays wrap the platform's limit in a 200 reply; the supplier API says 429.
-            if (platform == SimPlatform::TrendyolYemek) {
-                HttpReplyOut r = SupplierError(429, "TooManyRequestsException", "rate.limit.exceeded",
-                                               "Too many requests, rate limit exceeded");
-                r.headers.emplace_back("Retry-After", "60");
-                return r;
-            }
-            return RelayError(200, "TooManyRequests", "API rate limit exceeded, please retry later");
-        case SimFault::Kind::NotJson:
-            return TextReply(fault.status, kNotJsonPage, "text/html; charset=utf-8");
-        case SimFault::Kind::TokenRefused:
-            if (platform == SimPlatform::TrendyolYemek)
-                return SupplierError(401, "UnauthorizedException", "unauthorized",
-                                     "Kimlik doğrulama başarısız: API anahtarı veya şifre hatalı");
-            return RelayError(401, "Unauthorized", "Token is invalid or expired");
-        case SimFault::Kind::CutShort:
-        case SimFault::Kind::Delay:
-        case SimFault::Kind::Charset:
-            break;
-    }
-    return TextReply(500, "unhandled fault");
-}
+// ---- requests ----
 
 HttpReplyOut PlatformSimulator::Route(const HttpRequestIn& req) {
     switch (PlatformOfPath(req.path)) {
@@ -231,23 +90,6 @@ void PlatformSimulator::ClearRequests() {
     requests_.clear();
 }
 
-void PlatformSimulator::FailNext(SimFault fault, int times) {
-    std::lock_guard lock(mutex_);
-    // Ahead of path rules, so "the next request" means exactly that.
-    faults_.push_front(FaultRule{{}, {}, std::move(fault), 0, times});
-}
-
-void PlatformSimulator::FailPath(std::string path, SimFault fault, int times, int skip,
-                                 std::string queryContains) {
-    std::lock_guard lock(mutex_);
-    faults_.push_back(FaultRule{std::move(path), std::move(queryContains), std::move(fault), skip, times});
-}
-
-void PlatformSimulator::ClearFaults() {
-    std::lock_guard lock(mutex_);
-    faults_.clear();
-}
-
 // ---- tokens ----
 
 std::string PlatformSimulator::NewToken(std::string_view prefix) {
@@ -262,14 +104,32 @@ std::string PlatformSimulator::NewToken(std::string_view prefix) {
 std::string PlatformSimulator::AddGetirOrder(Json order) {
     std::lock_guard lock(mutex_);
     std::string id = MemberText(order, "id");
-    getirOrders_.push_back(GetirOrder{std::move(order), false});
+    getirOrders_.push_back(GetirOrder{std::move(order), false, {}});
     return id;
 }
 
 std::string PlatformSimulator::AddTrendyolPackage(Json package) {
     std::lock_guard lock(mutex_);
     std::string id = MemberText(package, "id");
-    trendyolPackages_.push_back(std::move(package));
+    trendyolPackages_.push_back(TrendyolPackage{std::move(package), {}});
+    return id;
+}
+
+std::string PlatformSimulator::AddGetirOrderText(std::string text) {
+    Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded()) json = Json::object();
+    std::lock_guard lock(mutex_);
+    std::string id = MemberText(json, "id");
+    getirOrders_.push_back(GetirOrder{std::move(json), false, std::move(text)});
+    return id;
+}
+
+std::string PlatformSimulator::AddTrendyolPackageText(std::string text) {
+    Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded()) json = Json::object();
+    std::lock_guard lock(mutex_);
+    std::string id = MemberText(json, "id");
+    trendyolPackages_.push_back(TrendyolPackage{std::move(json), std::move(text)});
     return id;
 }
 
@@ -362,7 +222,7 @@ void PlatformSimulator::SetGetirStatus(const std::string& id, int status) {
 std::optional<std::string> PlatformSimulator::TrendyolStatus(const std::string& id) const {
     std::lock_guard lock(mutex_);
     for (const auto& p : trendyolPackages_)
-        if (MemberText(p, "id") == id) return MemberText(p, "packageStatus");
+        if (MemberText(p.json, "id") == id) return MemberText(p.json, "packageStatus");
     return std::nullopt;
 }
 
@@ -383,7 +243,7 @@ std::vector<std::string> PlatformSimulator::GetirOrderIds() const {
 std::vector<std::string> PlatformSimulator::TrendyolPackageIds() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> ids;
-    for (const auto& p : trendyolPackages_) ids.push_back(MemberText(p, "id"));
+    for (const auto& p : trendyolPackages_) ids.push_back(MemberText(p.json, "id"));
     return ids;
 }
 

@@ -54,15 +54,30 @@ struct SimFault {
         Delay,         // the normal reply after a pause
         Charset,       // the normal reply in other bytes or under another declared charset
         TokenRefused,  // the platform's answer to a bad token or bad credentials
+        Hang,          // no answer: the connection is held until the client leaves or the server stops
+        Trickle,       // the normal reply, one byte every `delay`
+        Huge,          // the normal reply made `size` bytes long (see HugeShape)
+        DeepNesting,   // a body of arrays and objects nested `depth` levels deep
+    };
+    // How Huge grows the reply.
+    enum class HugeShape {
+        Padding,   // whitespace after the JSON: still valid, still the same orders
+        LongNote,  // the first order's note grown to fill the size (padding when there is no note)
     };
     Kind kind = Kind::Status;
     int status = 500;
     std::string reason;  // status text; empty = the usual one
     std::string body;
     std::string contentType = "application/json; charset=utf-8";
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay{0};       // Delay: the pause; Hang: the limit; Trickle: between bytes
     std::string declaredCharset;              // Charset: "" = no charset parameter at all
     TextEncoding bytes = TextEncoding::Utf8;  // Charset: how the body's bytes are written
+    std::size_t size = 0;                     // Huge: bytes of the whole body
+    HugeShape shape = HugeShape::Padding;
+    int depth = 0;  // DeepNesting
+    // The request is first handled as usual, its state changes kept, and only then is the reply
+    // replaced. CutShort, Charset, Trickle and Huge always work on a handled request.
+    bool afterProcessing = false;
 
     static SimFault Status(int status, std::string body = {},
                            std::string contentType = "application/json; charset=utf-8",
@@ -75,7 +90,61 @@ struct SimFault {
     // "ISO-8859-1", or windows-1254 bytes declared "utf-8").
     static SimFault Charset(std::string declared, TextEncoding bytes);
     static SimFault TokenRefused();
+    static SimFault Hang(std::chrono::milliseconds limit = std::chrono::minutes(10));
+    static SimFault Trickle(std::chrono::milliseconds everyByte = std::chrono::seconds(1));
+    static SimFault Huge(std::size_t bytes, HugeShape shape = HugeShape::Padding);
+    static SimFault DeepNesting(int depth = 50'000);
+    // `reply` given to a request that did what it asked: the platform changed its state, the
+    // desk hears a failure.
+    static SimFault AfterProcessing(SimFault reply);
+
+    // "500 after processing", "hang", "huge 52428800 bytes (long note)"... for logs.
+    std::string Describe() const;
 };
+
+// Which requests a fault rule hits; every part left empty matches anything.
+struct SimMatch {
+    std::string path;  // exactly (query not compared)
+    std::string queryContains;
+    // A member of the JSON body whose text is one of `bodyValues` (Getir's "orderAction",
+    // Yemeksepeti's "Status": several operations share one path).
+    std::string bodyMember;
+    std::vector<std::string> bodyValues;
+
+    bool Matches(const HttpRequestIn& req) const;
+};
+
+// A malformed order served among good ones on an order list.
+enum class SimPoison {
+    MissingId,     // no "id"
+    MissingLines,  // no "products" (Getir Yemek) / "lines" (Trendyol Yemek)
+    WrongType,     // the lines as a string
+    QuantityText,  // a quantity of "two" (Trendyol Yemek: the line's item list is "two")
+    PriceText,     // the total and a line price "abc"
+    HugeInteger,   // a quantity (Trendyol Yemek: a product id) beyond 64 bits
+    AncientDate,   // created in 1899
+    DeepMember,    // the customer's note nested 50,000 levels deep
+};
+
+// What the desk asked of a platform, or a fault the simulator gave; the log of "deskctl sim".
+struct SimEvent {
+    enum class About { Order, Restaurant, Fault };
+    TimePoint at;
+    SimPlatform platform = SimPlatform::GetirYemek;
+    About about = About::Order;
+    std::string orderId;   // About::Order
+    std::string what;      // "verify", "received", "picked", "order_accepted", "opened"; the fault
+    std::string detail;    // the change ("400 -> 500"), the refusal, or the request the fault hit
+    bool refused = false;  // the platform said no and nothing changed
+
+    // "getir order 64b7... verify: 400 -> 500", "trendyol restaurant closed",
+    // "yemeksepeti order ys-0001-... order_accepted refused: Order not found: ...",
+    // "getir fault 500 after processing: PATCH /restaurants/OrderStatus"
+    std::string Line() const;
+};
+
+// "getir", "trendyol", "yemeksepeti".
+std::string_view PlatformName(SimPlatform platform);
 
 using RecordedRequest = HttpRequestIn;
 
@@ -120,6 +189,15 @@ public:
     std::string AddGetirOrder(Json order);
     std::string AddTrendyolPackage(Json package);
     std::string AddYemekSepetiOrder(const GeneratedOrder& order);
+    // An order served byte for byte as given, for what Json cannot hold or write back the same
+    // (nesting deeper than its writer recurses, integers beyond 64 bits). Its id is read from
+    // the text when it parses, and its state is kept but not written back into the text.
+    std::string AddGetirOrderText(std::string text);
+    std::string AddTrendyolPackageText(std::string text);
+    // A generated order (Getir Yemek or Trendyol Yemek) broken in one way, added after the
+    // orders already there; returns its id ("" when the poison is a missing id).
+    // Throws std::invalid_argument for Yemeksepeti, whose orders come through the POS database.
+    std::string AddPoisonedOrder(SimPlatform platform, SimPoison poison);
     // A generated order on that platform; returns its id (Yemeksepeti: its token).
     std::string GenerateOrder(SimPlatform platform);
     void GenerateOrders(int perPlatform);
@@ -164,12 +242,17 @@ public:
     // of them through; times < 0 = until cleared.
     void FailPath(std::string path, SimFault fault, int times = -1, int skip = 0,
                   std::string queryContains = {});
+    void FailWhere(SimMatch match, SimFault fault, int times = -1, int skip = 0);
     void ClearFaults();
+
+    // What happened since the last call, oldest first: every order action, acknowledgement and
+    // restaurant open/close the platforms received (refused ones too) and every fault given.
+    // Safe to call while the server runs.
+    std::vector<SimEvent> TakeEvents();
 
 private:
     struct FaultRule {
-        std::string path;  // empty = any
-        std::string queryContains;
+        SimMatch match;
         SimFault fault;
         int skip = 0;
         int times = 1;
@@ -177,6 +260,11 @@ private:
     struct GetirOrder {
         Json json;
         bool received = false;
+        std::string text;  // served instead of json when set
+    };
+    struct TrendyolPackage {
+        Json json;
+        std::string text;  // served instead of json when set
     };
     struct YsOrder {
         GeneratedOrder order;
@@ -186,11 +274,22 @@ private:
     HttpReplyOut Handle(const HttpRequestIn& req);
     std::optional<SimFault> TakeFault(const HttpRequestIn& req);
     HttpReplyOut FaultReply(const SimFault& fault, std::string_view path) const;
+    // The fault's reply given the normal one (empty when the request was not handled).
+    HttpReplyOut ApplyFault(const SimFault& fault, const HttpRequestIn& req, HttpReplyOut normal);
     HttpReplyOut Route(const HttpRequestIn& req);
+    // Events; called with mutex_ held.
+    void Note(SimEvent event);
+    // A request about an order or the restaurant, refused when `reply` says so.
+    void NoteRequest(SimPlatform platform, SimEvent::About about, std::string orderId, std::string what,
+                     const HttpReplyOut& reply, std::string change = {});
     // Per platform; called with mutex_ held.
     HttpReplyOut HandleGetir(const HttpRequestIn& req);
+    HttpReplyOut GetirOrderAction(GetirOrder* order, const std::string& action, const Json& body);
     HttpReplyOut HandleYemekSepeti(const HttpRequestIn& req);
     HttpReplyOut HandleTrendyol(const HttpRequestIn& req);
+    // "/packages/picked", "/packages/invoiced" or "/packages/unsupplied" on a package (null: unknown).
+    HttpReplyOut TrendyolPackageAction(const std::string& action, Json* package, const std::string& id,
+                                       const Json& body);
     bool GetirTokenValid(const std::string& token) const;
     bool YemekSepetiTokenValid(const std::string& token) const;
     std::string NewToken(std::string_view prefix);
@@ -209,7 +308,8 @@ private:
     std::vector<RecordedRequest> requests_;
     std::deque<FaultRule> faults_;
     std::vector<GetirOrder> getirOrders_;
-    std::vector<Json> trendyolPackages_;
+    std::vector<TrendyolPackage> trendyolPackages_;
+    std::vector<SimEvent> events_;
     std::vector<YsOrder> ysOrders_;
     std::map<SimPlatform, bool> open_;
     std::map<SimPlatform, std::vector<std::string>> tokens_;

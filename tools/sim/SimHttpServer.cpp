@@ -48,16 +48,23 @@ bool ReadMore(int fd, std::string& buf) {
     }
 }
 
-std::string FormatReply(const HttpReplyOut& r, bool keepAlive) {
+std::string FormatHead(const HttpReplyOut& r, bool keepAlive) {
     std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " +
                       (r.reason.empty() ? std::string(ReasonPhrase(r.status)) : r.reason) + "\r\n";
     for (const auto& [name, value] : r.headers) out += name + ": " + value + "\r\n";
-    const std::size_t length = r.cutShort ? std::max(r.announcedLength, r.body.size() + 1) : r.body.size();
+    const std::size_t whole = r.body.size() + r.fillLength + r.tail.size();
+    const std::size_t length = r.cutShort ? std::max(r.announcedLength, whole + 1) : whole;
     out += "Content-Length: " + std::to_string(length) + "\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     out += "\r\n";
-    out += r.body;
     return out;
+}
+
+// True when the client has closed its end (or the socket failed); data waiting is not a close.
+bool PeerGone(int fd) {
+    char c;
+    const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 }  // namespace
@@ -214,6 +221,42 @@ bool SimHttpServer::SleepFor(std::chrono::milliseconds d) {
     return !stopped_.wait_for(lock, d, [this] { return !running_.load(); });
 }
 
+bool SimHttpServer::SendPaced(int fd, std::string_view data, std::chrono::milliseconds gap) {
+    if (gap.count() <= 0) return SendAll(fd, data);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (!SendAll(fd, data.substr(i, 1))) return false;
+        if (!SleepFor(gap)) return false;
+    }
+    return true;
+}
+
+bool SimHttpServer::Write(int fd, const HttpReplyOut& reply, bool keepAlive) {
+    if (!SendPaced(fd, FormatHead(reply, keepAlive), reply.trickle) ||
+        !SendPaced(fd, reply.body, reply.trickle))
+        return false;
+    if (reply.fillLength > 0) {
+        const std::string piece(std::min<std::size_t>(reply.fillLength, 64 * 1024), reply.fill);
+        for (std::size_t left = reply.fillLength; left > 0;) {
+            const std::size_t n = std::min(left, piece.size());
+            if (!running_ || !SendPaced(fd, std::string_view(piece).substr(0, n), reply.trickle))
+                return false;
+            left -= n;
+        }
+    }
+    return SendPaced(fd, reply.tail, reply.trickle);
+}
+
+void SimHttpServer::Hold(int fd, std::chrono::milliseconds limit) {
+    // Short naps so a client that gives up frees its thread; Stop() wakes the nap at once.
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || PeerGone(fd)) return;
+        if (!SleepFor(std::min(left, std::chrono::milliseconds(100)))) return;
+    }
+}
+
 void SimHttpServer::ReapFinished() {
     std::list<std::unique_ptr<Connection>> finished;
     {
@@ -293,7 +336,7 @@ void SimHttpServer::Serve(Connection& conn) {
         if (EqualsIgnoreCase(req.Header("Transfer-Encoding"), "chunked")) {
             HttpReplyOut r;
             r.status = 411;
-            SendAll(conn.fd, FormatReply(r, false));
+            SendAll(conn.fd, FormatHead(r, false));
             break;
         }
         std::size_t length = 0;
@@ -328,8 +371,12 @@ void SimHttpServer::Serve(Connection& conn) {
             reply.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
             reply.body = std::string("simulator fault: ") + e.what();
         }
+        if (reply.silent) {
+            Hold(conn.fd, reply.holdFor);
+            break;
+        }
         if (reply.cutShort) keepAlive = false;
-        if (!SendAll(conn.fd, FormatReply(reply, keepAlive))) break;
+        if (!Write(conn.fd, reply, keepAlive)) break;
     }
     {
         std::lock_guard lock(mutex_);

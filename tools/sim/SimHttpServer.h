@@ -44,6 +44,17 @@ struct HttpReplyOut {
     // connection closed, so the client sees a reply cut short.
     std::size_t announcedLength = 0;
     bool cutShort = false;
+    // `fillLength` copies of `fill` after the body, then `tail`: written piece by piece, so a
+    // reply of many megabytes is never held whole.
+    std::size_t fillLength = 0;
+    char fill = ' ';
+    std::string tail;
+    // Every byte of the reply, status line included, this long after the one before; 0 = at once.
+    std::chrono::milliseconds trickle{0};
+    // No reply at all: the connection is held silent until the client leaves, the server stops
+    // or `holdFor` passes, and then closed.
+    bool silent = false;
+    std::chrono::milliseconds holdFor{0};
 };
 
 // The usual reason phrase of a status code ("Not Found"); "Unknown" for others.
@@ -76,6 +87,9 @@ private:
     };
     void AcceptLoop();
     void Serve(Connection& conn);
+    bool Write(int fd, const HttpReplyOut& reply, bool keepAlive);
+    bool SendPaced(int fd, std::string_view data, std::chrono::milliseconds gap);
+    void Hold(int fd, std::chrono::milliseconds limit);
     void ReapFinished();
 
     Handler handler_;

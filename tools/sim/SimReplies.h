@@ -2,12 +2,26 @@
 // Reply shapes shared by the simulated platforms (internal to the simulator).
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/sim/PlatformSimulator.h"
 
 namespace od::sim {
 
 inline constexpr std::string_view kJsonType = "application/json; charset=utf-8";
+
+inline SimPlatform PlatformOfPath(std::string_view path) {
+    if (path.substr(0, 13) == "/restaurants/") return SimPlatform::GetirYemek;
+    if (path.substr(0, 8) == "/mealgw/") return SimPlatform::TrendyolYemek;
+    return SimPlatform::YemekSepeti;
+}
+
+// A JSON array of items already written as text.
+inline std::string ArrayText(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+    return out + "]";
+}
 
 inline HttpReplyOut JsonReply(int status, const Json& body) {
     HttpReplyOut r;

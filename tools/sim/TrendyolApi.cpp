@@ -48,6 +48,10 @@ HttpReplyOut InvalidStatus(const std::string& status, std::string_view action) {
                          "Paket durumu " + status + ", " + std::string(action) + " yapılamaz");
 }
 
+HttpReplyOut PackageNotFound(const std::string& id) {
+    return SupplierError(404, "PackageNotFoundException", "package.not.found", "Paket bulunamadı: " + id);
+}
+
 HttpReplyOut Done() {
     HttpReplyOut r;
     r.status = 200;
@@ -55,6 +59,51 @@ HttpReplyOut Done() {
 }
 
 }  // namespace
+
+HttpReplyOut PlatformSimulator::TrendyolPackageAction(const std::string& action, Json* package,
+                                                      const std::string& id, const Json& body) {
+    if (body.is_discarded() || !body.is_object())
+        return SupplierError(400, "BadRequestException", "request.body.invalid", "İstek gövdesi okunamadı");
+    if (!package) return PackageNotFound(id);
+    const std::string status = MemberText(*package, "packageStatus");
+    if (action == "/packages/picked") {
+        if (!body.contains("preparationTime") || !body["preparationTime"].is_number_integer())
+            return SupplierError(400, "BadRequestException", "preparation.time.invalid",
+                                 "preparationTime bir tam sayı olmalı");
+        if (status != "Created") return InvalidStatus(status, "picked");
+        (*package)["packageStatus"] = "Picking";
+        (*package)["preparationTime"] = body["preparationTime"];
+        return Done();
+    }
+    if (action == "/packages/invoiced") {
+        if (status != "Picking") return InvalidStatus(status, "invoiced");
+        (*package)["packageStatus"] = "Invoiced";
+        return Done();
+    }
+    // unsupplied: every item of the package, a known reason.
+    static const std::array<long long, 6> kReasons = {621, 622, 623, 624, 626, 627};
+    if (!body.contains("reasonId") || !body["reasonId"].is_number_integer() ||
+        std::find(kReasons.begin(), kReasons.end(), body["reasonId"].get<long long>()) == kReasons.end())
+        return SupplierError(400, "BadRequestException", "reason.invalid", "Geçersiz iptal nedeni");
+    std::vector<std::string> items;
+    for (const auto& line : package->value("lines", Json::array()))
+        for (const auto& item : line.value("items", Json::array()))
+            items.push_back(MemberText(item, "packageItemId"));
+    const Json& sent = body.contains("itemIdList") ? body["itemIdList"] : Json();
+    if (!sent.is_array() || sent.empty())
+        return SupplierError(400, "BadRequestException", "item.list.invalid", "itemIdList boş olamaz");
+    for (const auto& s : sent) {
+        const std::string text = s.is_string() ? s.get<std::string>() : s.dump();
+        if (std::find(items.begin(), items.end(), text) == items.end())
+            return SupplierError(400, "BadRequestException", "item.not.found",
+                                 "Pakette olmayan ürün: " + text);
+    }
+    if (status == "Delivered" || status == "UnSupplied" || status == "Cancelled")
+        return InvalidStatus(status, "unsupplied");
+    (*package)["packageStatus"] = "UnSupplied";
+    (*package)["cancelReasonId"] = body["reasonId"];
+    return Done();
+}
 
 HttpReplyOut PlatformSimulator::HandleTrendyol(const HttpRequestIn& req) {
     const std::string auth = req.Header("Authorization");
@@ -82,11 +131,8 @@ HttpReplyOut PlatformSimulator::HandleTrendyol(const HttpRequestIn& req) {
     };
     auto findPackage = [&](const std::string& id) -> Json* {
         for (auto& p : trendyolPackages_)
-            if (MemberText(p, "id") == id) return &p;
+            if (MemberText(p.json, "id") == id) return &p.json;
         return nullptr;
-    };
-    auto packageNotFound = [&](const std::string& id) {
-        return SupplierError(404, "PackageNotFoundException", "package.not.found", "Paket bulunamadı: " + id);
     };
 
     if (rest == "/packages") {
@@ -106,21 +152,24 @@ HttpReplyOut PlatformSimulator::HandleTrendyol(const HttpRequestIn& req) {
             wanted.push_back(statuses.substr(start, comma - start));
             start = comma + 1;
         }
-        std::vector<const Json*> matching;
+        std::vector<const TrendyolPackage*> matching;
         for (const auto& p : trendyolPackages_)
             if (wanted.empty() ||
-                std::find(wanted.begin(), wanted.end(), MemberText(p, "packageStatus")) != wanted.end())
+                std::find(wanted.begin(), wanted.end(), MemberText(p.json, "packageStatus")) != wanted.end())
                 matching.push_back(&p);
-        Json content = Json::array();
+        std::vector<std::string> content;
         const std::size_t first = static_cast<std::size_t>(*page * *size);
         for (std::size_t i = first; i < matching.size() && i < first + static_cast<std::size_t>(*size); ++i)
-            content.push_back(*matching[i]);
+            content.push_back(matching[i]->text.empty() ? matching[i]->json.dump() : matching[i]->text);
         const long long total = static_cast<long long>(matching.size());
-        return JsonReply(200, Json{{"page", *page},
-                                   {"size", *size},
-                                   {"totalPages", (total + *size - 1) / *size},
-                                   {"totalCount", total},
-                                   {"content", content}});
+        HttpReplyOut reply = JsonReply(200, Json{{"page", *page},
+                                                 {"size", *size},
+                                                 {"totalPages", (total + *size - 1) / *size},
+                                                 {"totalCount", total}});
+        // Packages given as text go out as they are, so the list is joined as text.
+        reply.body.pop_back();
+        reply.body += ",\"content\":" + ArrayText(content) + "}";
+        return reply;
     }
     if (rest == storePath + "/products") {
         if (auto r = needMethod("GET")) return *r;
@@ -130,10 +179,15 @@ HttpReplyOut PlatformSimulator::HandleTrendyol(const HttpRequestIn& req) {
         if (auto r = needMethod("PUT")) return *r;
         const Json body = ParseBody(req.body);
         const std::string status = MemberText(body, "status");
-        if (status != "OPEN" && status != "CLOSED")
-            return SupplierError(400, "BadRequestException", "status.invalid",
-                                 "status OPEN veya CLOSED olmalı");
+        if (status != "OPEN" && status != "CLOSED") {
+            HttpReplyOut reply =
+                SupplierError(400, "BadRequestException", "status.invalid", "status OPEN veya CLOSED olmalı");
+            NoteRequest(SimPlatform::TrendyolYemek, SimEvent::About::Restaurant, {}, "status", reply);
+            return reply;
+        }
         open_[SimPlatform::TrendyolYemek] = status == "OPEN";
+        NoteRequest(SimPlatform::TrendyolYemek, SimEvent::About::Restaurant, {},
+                    status == "OPEN" ? "opened" : "closed", Done());
         return Done();
     }
     if (rest.rfind("/restaurants/", 0) == 0)
@@ -145,50 +199,13 @@ HttpReplyOut PlatformSimulator::HandleTrendyol(const HttpRequestIn& req) {
     if (std::find(kBodyActions.begin(), kBodyActions.end(), rest) != kBodyActions.end()) {
         if (auto r = needMethod("PUT")) return *r;
         const Json body = ParseBody(req.body);
-        if (body.is_discarded() || !body.is_object())
-            return SupplierError(400, "BadRequestException", "request.body.invalid",
-                                 "İstek gövdesi okunamadı");
         const std::string id = MemberText(body, "packageId");
         Json* package = findPackage(id);
-        if (!package) return packageNotFound(id);
-        const std::string status = MemberText(*package, "packageStatus");
-        if (rest == "/packages/picked") {
-            if (!body.contains("preparationTime") || !body["preparationTime"].is_number_integer())
-                return SupplierError(400, "BadRequestException", "preparation.time.invalid",
-                                     "preparationTime bir tam sayı olmalı");
-            if (status != "Created") return InvalidStatus(status, "picked");
-            (*package)["packageStatus"] = "Picking";
-            (*package)["preparationTime"] = body["preparationTime"];
-            return Done();
-        }
-        if (rest == "/packages/invoiced") {
-            if (status != "Picking") return InvalidStatus(status, "invoiced");
-            (*package)["packageStatus"] = "Invoiced";
-            return Done();
-        }
-        // unsupplied: every item of the package, a known reason.
-        static const std::array<long long, 6> kReasons = {621, 622, 623, 624, 626, 627};
-        if (!body.contains("reasonId") || !body["reasonId"].is_number_integer() ||
-            std::find(kReasons.begin(), kReasons.end(), body["reasonId"].get<long long>()) == kReasons.end())
-            return SupplierError(400, "BadRequestException", "reason.invalid", "Geçersiz iptal nedeni");
-        std::vector<std::string> items;
-        for (const auto& line : package->value("lines", Json::array()))
-            for (const auto& item : line.value("items", Json::array()))
-                items.push_back(MemberText(item, "packageItemId"));
-        const Json& sent = body.contains("itemIdList") ? body["itemIdList"] : Json();
-        if (!sent.is_array() || sent.empty())
-            return SupplierError(400, "BadRequestException", "item.list.invalid", "itemIdList boş olamaz");
-        for (const auto& s : sent) {
-            const std::string text = s.is_string() ? s.get<std::string>() : s.dump();
-            if (std::find(items.begin(), items.end(), text) == items.end())
-                return SupplierError(400, "BadRequestException", "item.not.found",
-                                     "Pakette olmayan ürün: " + text);
-        }
-        if (status == "Delivered" || status == "UnSupplied" || status == "Cancelled")
-            return InvalidStatus(status, "unsupplied");
-        (*package)["packageStatus"] = "UnSupplied";
-        (*package)["cancelReasonId"] = body["reasonId"];
-        return Done();
+        const std::string before = package ? MemberText(*package, "packageStatus") : std::string();
+        const HttpReplyOut reply = TrendyolPackageAction(rest, package, id, body);
+        NoteRequest(SimPlatform::TrendyolYemek, SimEvent::About::Order, id, rest.substr(10), reply,
+                    package ? before + " -> " + MemberText(*package, "packageStatus") : std::string());
+        return reply;
     }
 
     // "/packages/{id}", "/packages/{id}/manual-shipped", "/packages/{id}/manual-delivered"
@@ -202,22 +219,29 @@ HttpReplyOut PlatformSimulator::HandleTrendyol(const HttpRequestIn& req) {
         if (auto r = needMethod("GET")) return *r;
         if (req.QueryParam("storeId") != credentials_.trendyolStoreId)
             return SupplierError(400, "StoreNotFoundException", "store.not.found", "Mağaza bulunamadı");
-        if (!package) return packageNotFound(id);
+        if (!package) return PackageNotFound(id);
+        for (const auto& p : trendyolPackages_)
+            if (&p.json == package && !p.text.empty()) return TextReply(200, p.text, kJsonType);
         return JsonReply(200, *package);
     }
     if (action != "/manual-shipped" && action != "/manual-delivered") return notFound();
     if (auto r = needMethod("PUT")) return *r;
-    if (!package) return packageNotFound(id);
-    const std::string status = MemberText(*package, "packageStatus");
-    if (action == "/manual-shipped") {
-        if (status != "Picking" && status != "Invoiced") return InvalidStatus(status, "manual-shipped");
-        (*package)["packageStatus"] = "Shipped";
-    } else {
-        if (status != "Picking" && status != "Invoiced" && status != "Shipped")
-            return InvalidStatus(status, "manual-delivered");
-        (*package)["packageStatus"] = "Delivered";
-    }
-    return Done();
+    const std::string before = package ? MemberText(*package, "packageStatus") : std::string();
+    const HttpReplyOut reply = [&] {
+        if (!package) return PackageNotFound(id);
+        if (action == "/manual-shipped") {
+            if (before != "Picking" && before != "Invoiced") return InvalidStatus(before, "manual-shipped");
+            (*package)["packageStatus"] = "Shipped";
+        } else {
+            if (before != "Picking" && before != "Invoiced" && before != "Shipped")
+                return InvalidStatus(before, "manual-delivered");
+            (*package)["packageStatus"] = "Delivered";
+        }
+        return Done();
+    }();
+    NoteRequest(SimPlatform::TrendyolYemek, SimEvent::About::Order, id, action.substr(1), reply,
+                package ? before + " -> " + MemberText(*package, "packageStatus") : std::string());
+    return reply;
 }
 
 }  // namespace od::sim

@@ -77,29 +77,43 @@ HttpReplyOut PlatformSimulator::HandleYemekSepeti(const HttpRequestIn& req) {
         return RelayError(401, "Unauthorized", "Bearer token is invalid or expired");
 
     if (req.path == "/YemekSepeti/RestaurantsStatusUpdate") {
-        if (!body.contains("isOpen") || !body["isOpen"].is_boolean())
-            return RelayError(400, "BadRequest", "isOpen must be a boolean");
-        open_[SimPlatform::YemekSepeti] = body["isOpen"].get<bool>();
-        return JsonReply(200, Json{{"message", "OK"}});
+        if (!body.contains("isOpen") || !body["isOpen"].is_boolean()) {
+            HttpReplyOut reply = RelayError(400, "BadRequest", "isOpen must be a boolean");
+            NoteRequest(SimPlatform::YemekSepeti, SimEvent::About::Restaurant, {}, "status", reply);
+            return reply;
+        }
+        const bool open = body["isOpen"].get<bool>();
+        open_[SimPlatform::YemekSepeti] = open;
+        const HttpReplyOut reply = JsonReply(200, Json{{"message", "OK"}});
+        NoteRequest(SimPlatform::YemekSepeti, SimEvent::About::Restaurant, {}, open ? "opened" : "closed",
+                    reply);
+        return reply;
     }
 
     const std::string status = MemberText(body, "Status");
     const std::string token = MemberText(body, "OrderToken");
-    if (!Contains(kStatusWords, status)) return Refusal("Unknown status '" + status + "'");
-    auto it = std::find_if(ysOrders_.begin(), ysOrders_.end(),
-                           [&](const YsOrder& o) { return o.view.token == token; });
-    if (it == ysOrders_.end()) return Refusal("Order not found: " + token);
-    auto& history = it->view.statuses;
-    if (Contains(history, "order_rejected")) return Refusal("Order " + token + " is already rejected");
-    if (status == "order_rejected") {
-        if (Contains(history, "order_picked_up")) return Refusal("Order " + token + " is already picked up");
-        const std::string reason = MemberText(body, "Reason");
-        if (!Contains(kReasonCodes, reason)) return Refusal("Invalid rejection reason '" + reason + "'");
-        it->view.reason = reason;
-        it->view.message = MemberText(body, "Message");
-    }
-    history.push_back(status);
-    return JsonReply(200, Json{{"message", "OK"}});
+    const HttpReplyOut reply = [&] {
+        if (!Contains(kStatusWords, status)) return Refusal("Unknown status '" + status + "'");
+        auto it = std::find_if(ysOrders_.begin(), ysOrders_.end(),
+                               [&](const YsOrder& o) { return o.view.token == token; });
+        if (it == ysOrders_.end()) return Refusal("Order not found: " + token);
+        auto& history = it->view.statuses;
+        if (Contains(history, "order_rejected")) return Refusal("Order " + token + " is already rejected");
+        if (status == "order_rejected") {
+            if (Contains(history, "order_picked_up"))
+                return Refusal("Order " + token + " is already picked up");
+            const std::string reason = MemberText(body, "Reason");
+            if (!Contains(kReasonCodes, reason)) return Refusal("Invalid rejection reason '" + reason + "'");
+            it->view.reason = reason;
+            it->view.message = MemberText(body, "Message");
+        }
+        history.push_back(status);
+        return JsonReply(200, Json{{"message", "OK"}});
+    }();
+    const std::string reason = MemberText(body, "Reason");
+    NoteRequest(SimPlatform::YemekSepeti, SimEvent::About::Order, token, status, reply,
+                status == "order_rejected" ? reason : std::string());
+    return reply;
 }
 
 std::int64_t PlatformSimulator::WriteYemekSepetiRow(const GeneratedOrder& o, const std::string& token,
