@@ -43,9 +43,12 @@ TEST_F(SimCommandTest, WrongArgumentsPrintUsage) {
         {"sim", d, "--every", "often"},
         {"sim", d, "--port", "70000"},
         {"sim", d, "--speed", "2"},
+        {"sim", d, "--fault"},
+        {"sim", d, "--fault", "getir-accept=teapot"},
+        {"sim", d, "--orders", "1", "--fault", "ys-accept=poison:no-id"},
     };
     for (const auto& args : cases) {
-        SCOPED_TRACE(args.size() > 2 ? args[2] + " " + (args.size() > 3 ? args[3] : "") : "no folder");
+        SCOPED_TRACE(args.size() > 2 ? args[args.size() - 2] + " " + args.back() : "no folder");
         std::ostringstream out, err;
         EXPECT_EQ(RunSimCommand(args, out, err), 2);
         EXPECT_NE(err.str().find("usage: deskctl sim DIR"), std::string::npos);
@@ -104,6 +107,59 @@ TEST_F(SimCommandTest, ServesWithWaitingOrdersUntilSigterm) {
     EXPECT_NE(out.str().find("simulator stopped"), std::string::npos);
     // The folder has no POS database configured: the command says so and still serves.
     EXPECT_NE(err.str().find("POS database not opened"), std::string::npos) << err.str();
+}
+
+TEST_F(SimCommandTest, PrintsItsFaultsThenWhatTheDeskAsksAndEachFaultGiven) {
+    const int port = FreePort();
+    std::ostringstream out, err;
+    int status = -1;
+    std::thread run([&] {
+        status = RunSimCommand({"sim", dir_.string(), "--port", std::to_string(port), "--orders", "1",
+                                "--fault", "getir-accept=500,after", "--fault", "getir-orders=poison:no-id"},
+                               out, err);
+    });
+    const SettingsStore settings(dir_, dir_ / "dev");
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    std::vector<std::string> headers;
+    // Served once the settings are written and the orders made; wait for that, not for a time.
+    Json orders = Json::array();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (orders.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        headers = {"Content-Type: application/json", "x-api-key: " + settings.Read("GETIRYEMEK", "RELAYKEY")};
+        const std::string restaurant = Json{{"restaurantId", sim::SimCredentials{}.getirRestaurantId}}.dump();
+        orders = Send({"GET", base + "/restaurants/orders", restaurant, headers}).Parsed();
+        if (!orders.is_array()) orders = Json::array();
+    }
+    EXPECT_EQ(orders.size(), 2u) << "the waiting order and the one without an id";
+    std::string id = "(none)";
+    if (orders.size() == 2) {
+        EXPECT_FALSE(orders[1].contains("id"));
+        id = orders[0]["id"];
+        char* secret =
+            curl_easy_escape(nullptr, settings.Read("GETIRYEMEK", "RESTAURANTSECRETKEY").c_str(), 0);
+        const std::string token =
+            Send({"POST", base + "/restaurants/GetToken?isTest=false&restaurantSecretKey=" + secret, "",
+                  headers})
+                .Parsed()
+                .value("token", "");
+        curl_free(secret);
+        const Json verify{{"token", token}, {"orderId", id}, {"orderAction", "verify"}};
+        EXPECT_EQ(Send({"PATCH", base + "/restaurants/OrderStatus", verify.dump(), headers}).status, 500);
+    }
+
+    pthread_kill(run.native_handle(), SIGTERM);
+    run.join();
+    EXPECT_EQ(status, 0);
+    const std::string log = out.str();
+    EXPECT_NE(log.find("faults:\n  getir-accept=500,after: 500 after processing, every time\n"
+                       "  getir-orders=poison:no-id: one malformed order on the list\n"),
+              std::string::npos)
+        << log;
+    const std::size_t verified = log.find(" getir order " + id + " verify: 400 -> 500\n");
+    const std::size_t fault = log.find(" getir fault 500 after processing: PATCH /restaurants/OrderStatus\n");
+    EXPECT_NE(verified, std::string::npos) << log;
+    EXPECT_NE(fault, std::string::npos) << log;
+    EXPECT_LT(verified, fault);
 }
 
 }  // namespace
