@@ -11,7 +11,7 @@
 namespace od {
 namespace {
 
-constexpr const char* kSuffix = ".json";
+constexpr const char* kSuffix = ".order";
 
 // File names from order ids of any bytes: hex keeps them portable and unambiguous; very
 // long ids are cut and completed with a hash so the name stays within file-system limits.

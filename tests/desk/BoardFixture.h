@@ -32,7 +32,7 @@ protected:
           clock_(Start()),
           settings_(dir_, dir_ / "dev"),
           sim_(clock_),
-          transport_(HttpTransportOptions{std::chrono::seconds(10), {}}),
+          transport_(HttpTransportOptions::WithTimeout(std::chrono::seconds(10))),
           log_(dir_, clock_) {}
 
     void SetUp() override {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "integration/OrderJournal.h"
 #include "tests/desk/BoardFixture.h"
 
 namespace od::testing {
@@ -105,7 +106,9 @@ TEST_F(SaveOrdersTest, OrdersWithoutLinesAndLinesWithoutOptions) {
     EXPECT_EQ(stored.Value(0, "PRICE").AsCurrency(), *Currency::Parse("17.5"));
 }
 
-TEST_F(SaveOrdersTest, AFailingWriteLeavesNothingOfThatOrder) {
+// The write comes after the acceptance: a failing write leaves no rows, and the accepted
+// order waits in the journal until a later recovery stores it, once.
+TEST_F(SaveOrdersTest, AFailingWriteLeavesNoRowsAndKeepsTheAcceptedOrderForLater) {
     struct Case {
         const char* table;
         const char* message;
@@ -114,30 +117,40 @@ TEST_F(SaveOrdersTest, AFailingWriteLeavesNothingOfThatOrder) {
         {"TBL_SIPARIS_PLATFORM_DETAY", "Zelvani Sipariş Ürün Bilgileri Veritabanına Yazılamadı. Hata : "},
         {"TBL_SIPARIS_PLATFORM_OPTION", "Zelvani Sipariş Option Bilgileri Veritabanına Yazılamadı. Hata : "},
     };
-    sim_.GenerateOrder(SimPlatform::GetirYemek);
-    const auto& orders = Fetch();
-    ASSERT_FALSE(orders[0]->ProductList.empty());
-    bool hasOption = false;
-    for (const auto& l : orders[0]->ProductList) hasOption = hasOption || !l->OptionList.empty();
-    if (!hasOption) orders[0]->ProductList[0]->AddOption().Name = "Acılı";
-
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
-        sim_.ClearRequests();
+        clock_.Advance(std::chrono::minutes(1));
+        const std::string id = sim_.GenerateOrder(SimPlatform::GetirYemek);
+        const auto& fetched = Fetch();
+        OwnedList<TOrder> orders;
+        for (const auto& o : fetched)
+            if (o->Id == id) orders.push_back(std::make_unique<TOrder>(std::move(*o)));
+        ASSERT_EQ(orders.size(), 1u);
+        if (orders[0]->ProductList.empty()) orders[0]->AddProduct().Name = "Ayran";
+        if (orders[0]->ProductList[0]->OptionList.empty()) orders[0]->ProductList[0]->AddOption().Name = "Acılı";
+
         conn_.Execute(std::string("CREATE TRIGGER FAIL_WRITE BEFORE INSERT ON ") + c.table +
                       " BEGIN SELECT RAISE(ABORT, 'disk dolu'); END");
         const auto saved = SaveOrders(*client_, orders);
         EXPECT_THAT(saved->ErrorMessage, HasSubstr(c.message));
         EXPECT_THAT(saved->ErrorMessage, HasSubstr("disk dolu"));
         EXPECT_FALSE(conn_.InTransaction());
-        EXPECT_EQ(CountRows(), 0);
-        EXPECT_EQ(Count("TBL_SIPARIS_PLATFORM_DETAY"), 0);
-        EXPECT_EQ(sim_.RequestCount(), 0u);  // never accepted on the platform
+        EXPECT_EQ(OrderRow(kPlatformGetirYemek, id).RowCount(), 0u);
+        EXPECT_TRUE(sim_.GetirReceived(id));  // the platform has it as accepted
+        EXPECT_TRUE(OrderJournal(dir_).Has(kPlatformGetirYemek, id));
+
+        // Still failing: it stays; once the disk has room: stored once, the entry gone.
+        EXPECT_EQ(RecoverJournal(conn_, settings_, dir_, {}).stored, 0);
         conn_.Execute("DROP TRIGGER FAIL_WRITE");
+        EXPECT_EQ(RecoverJournal(conn_, settings_, dir_, {}).stored, 1);
+        EXPECT_EQ(OrderRow(kPlatformGetirYemek, id).RowCount(), 1u);
+        EXPECT_FALSE(OrderJournal(dir_).Has(kPlatformGetirYemek, id));
+        EXPECT_EQ(RecoverJournal(conn_, settings_, dir_, {}).stored, 0);
+        EXPECT_EQ(OrderRow(kPlatformGetirYemek, id).RowCount(), 1u);
     }
 }
 
-TEST_F(SaveOrdersTest, AutomaticPrintingFollowsThePlatformsSettingInsideTheTransaction) {
+TEST_F(SaveOrdersTest, AutomaticPrintingFollowsThePlatformsSettingAfterTheCommit) {
     struct Case {
         const char* print;
         const char* noAccept;
@@ -153,8 +166,8 @@ TEST_F(SaveOrdersTest, AutomaticPrintingFollowsThePlatformsSettingInsideTheTrans
         bool sawOwnRow = false;
         const AutoPrintHook hook = [&](int rowId, const std::string& orderId) {
             calls.emplace_back(rowId, orderId);
-            // The window reads the rows just written, before the commit, on the same connection.
-            sawOwnRow = conn_.InTransaction() && OrderRow(kPlatformGetirYemek, orderId).RowCount() == 1;
+            // Printing never holds the database's write lock; the rows are committed by then.
+            sawOwnRow = !conn_.InTransaction() && OrderRow(kPlatformGetirYemek, orderId).RowCount() == 1;
         };
         const auto& orders = Fetch();
         OwnedList<TOrder> onlyNew;

@@ -103,7 +103,7 @@ protected:
           clock_(UtcToTimePoint(EncodeDateTime(2026, 3, 5, 12, 0, 0))),
           settings_(dir_, dir_ / "dev"),
           sim_(clock_),
-          transport_(HttpTransportOptions{std::chrono::seconds(10), {}}),
+          transport_(HttpTransportOptions::WithTimeout(std::chrono::seconds(10))),
           log_(dir_, clock_) {}
 
     void SetUp() override {

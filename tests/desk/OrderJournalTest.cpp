@@ -1,0 +1,380 @@
+// An order the platform may have accepted is stored exactly once: through lost and cut
+// replies, server faults, failing writes and commits, a process that dies at any point of
+// the save path, and a POS database file that disappears.
+#include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "integration/OrderJournal.h"
+#include "integration/OrderJson.h"
+#include "pos/SqliteBackend.h"
+#include "tests/desk/BoardFixture.h"
+
+namespace od::testing {
+namespace {
+
+using sim::SimFault;
+using sim::SimPlatform;
+using ::testing::HasSubstr;
+
+// ---- the journal store ----
+
+class JournalStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("journal-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static std::unique_ptr<TOrder> Sample(std::string id) {
+        auto o = std::make_unique<TOrder>(46086.5123456789);
+        o->PlatformType = kPlatformTrendyolYemek;
+        o->Id = std::move(id);
+        o->CustomerName = "Şükrü Çağlar";
+        o->OrderTotal = Currency::FromRaw(1234567);
+        o->DeliveryTime = 46086.49999999;
+        o->isScheduled = true;
+        o->orderStatus = 1;
+        for (int i = 0; i < 2; ++i) {  // two lines of one product stay two lines
+            TOrderProduct& line = o->AddProduct();
+            line.id = line.ProductId = "p-77";
+            line.Name = "Lahmacun";
+            line.Quantity = 1.5;
+            line.Price = Currency::FromRaw(-5);
+            line.OrderIndex = i + 1;
+            line.AddOption().Name = "Acılı";
+        }
+        return o;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(JournalStore, AnEntryReadsBackAsTheSameOrder) {
+    OrderJournal journal(dir_);
+    const auto order = Sample("pkg-1");
+    journal.Write(*order, "3", OrderJournal::Stage::Accepted);
+    const auto entries = journal.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].stage, OrderJournal::Stage::Accepted);
+    EXPECT_EQ(entries[0].subeId, "3");
+    EXPECT_EQ(OrderToExactJson(*entries[0].order), OrderToExactJson(*order));
+    EXPECT_DOUBLE_EQ(entries[0].order->scheduledDate, 46086.5123456789);
+}
+
+TEST_F(JournalStore, OrderIdsOfAnyBytesGetTheirOwnFile) {
+    OrderJournal journal(dir_);
+    const std::string ids[] = {"a'b", "../../etc/passwd", "x/y\\z", "ı", std::string(300, 'q'),
+                               std::string(299, 'q') + "r", ""};
+    for (const auto& id : ids) journal.Write(*Sample(id), "", OrderJournal::Stage::Fetched);
+    std::set<std::string> back;
+    for (const auto& e : journal.Entries()) back.insert(e.order->Id);
+    EXPECT_EQ(back, std::set<std::string>(std::begin(ids), std::end(ids)));
+    for (const auto& item : fs::directory_iterator(journal.Folder()))
+        EXPECT_LT(item.path().filename().string().size(), 200u);
+    for (const auto& id : ids) {
+        EXPECT_TRUE(journal.Has(kPlatformTrendyolYemek, id));
+        journal.Remove(kPlatformTrendyolYemek, id);
+        EXPECT_FALSE(journal.Has(kPlatformTrendyolYemek, id));
+    }
+    EXPECT_TRUE(journal.Entries().empty());
+}
+
+TEST_F(JournalStore, ADamagedFileIsSetAsideAndTheOthersStillRead) {
+    OrderJournal journal(dir_);
+    journal.Write(*Sample("good"), "", OrderJournal::Stage::Fetched);
+    journal.Write(*Sample("cut"), "", OrderJournal::Stage::Fetched);
+    const fs::path cut = journal.FileOf(kPlatformTrendyolYemek, "cut");
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+
+    std::vector<OrderJournal::Unreadable> bad;
+    const auto entries = journal.Entries(&bad);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].order->Id, "good");
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_EQ(bad[0].file, cut);
+    EXPECT_TRUE(fs::exists(cut.string() + ".bad"));
+    EXPECT_TRUE(journal.Entries().size() == 1u);
+}
+
+// ---- the acceptance's answer decides what is kept ----
+
+struct AnswerCase {
+    const char* name;
+    SimPlatform platform;
+    SimFault fault;
+    bool keptInJournal;  // the platform may have accepted it: the desk must not forget it
+};
+
+class AcceptanceAnswer : public BoardFixture, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AcceptanceAnswer, DecidesWhetherTheOrderWaitsInTheJournalAndItIsStoredOnceInTheEnd) {
+    const AnswerCase& c = GetParam();
+    const int platform = c.platform == SimPlatform::GetirYemek ? kPlatformGetirYemek : kPlatformTrendyolYemek;
+    OnlyPlatform(platform);
+    conn_.Execute("DELETE FROM TBL_SUBE_MAIN WHERE SUBEKODU <> 'MRK'");  // one Getir poll per tick
+    // Short waits, so an acceptance that is never answered ends quickly.
+    CurlHttpTransport quick(HttpTransportOptions::WithTimeout(std::chrono::milliseconds(700)));
+    PlatformClientFactory quickClients(TClientContext{settings_, &conn_, clock_, quick, dir_});
+    auto client = platform == kPlatformGetirYemek ? quickClients.GetirYemek(false) : quickClients.TrendyolYemek();
+
+    const std::string id = sim_.GenerateOrder(c.platform);
+    const std::string acceptPath = platform == kPlatformGetirYemek
+                                       ? "/restaurants/OrderStatus"
+                                       : "/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId +
+                                             "/packages/picked";
+    sim_.FailPath(acceptPath, c.fault, 1);
+    sim_.FailPath("/restaurants/OrderReceived", c.fault, 1);
+
+    const auto fetched = client->GetOrders();
+    ASSERT_TRUE(fetched && fetched->ErrorMessage.empty());
+    const auto saved = SaveOrders(*client, fetched->Results());
+    EXPECT_NE(saved->ErrorMessage, "");
+    EXPECT_FALSE(conn_.InTransaction());
+    EXPECT_EQ(OrderRow(platform, id).RowCount(), 0u);
+    EXPECT_EQ(OrderJournal(dir_).Has(platform, id), c.keptInJournal);
+
+    sim_.ClearFaults();
+    board_->Tick();
+    board_->Tick();
+    EXPECT_EQ(OrderRow(platform, id).RowCount(), 1u) << ::testing::PrintToString(logLines_);
+    EXPECT_EQ(CountRows(), 1);
+    EXPECT_FALSE(OrderJournal(dir_).Has(platform, id));
+    if (platform == kPlatformGetirYemek)
+        EXPECT_TRUE(sim_.GetirReceived(id));
+    else
+        EXPECT_EQ(sim_.TrendyolStatus(id), "Picking");
+}
+
+const std::string kRelayRefusal = R"({"errorResponse":{"message":"geçersiz istek"}})";
+const std::string kSupplierRefusal = R"({"errors":[{"key":"package.invalid","message":"geçersiz"}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AcceptanceAnswer,
+    ::testing::Values(
+        AnswerCase{"GetirRefused", SimPlatform::GetirYemek, SimFault::Status(400, kRelayRefusal), false},
+        AnswerCase{"GetirServerFaultUnprocessed", SimPlatform::GetirYemek, SimFault::Status(500, kRelayRefusal),
+                   true},
+        AnswerCase{"GetirServerFaultAfterProcessing", SimPlatform::GetirYemek,
+                   SimFault::AfterProcessing(SimFault::Status(500, kRelayRefusal)), true},
+        AnswerCase{"GetirReplyCutAfterProcessing", SimPlatform::GetirYemek, SimFault::CutShort(), true},
+        AnswerCase{"GetirNoAnswerAfterProcessing", SimPlatform::GetirYemek,
+                   SimFault::AfterProcessing(SimFault::Hang(std::chrono::seconds(5))), true},
+        AnswerCase{"TrendyolRefused", SimPlatform::TrendyolYemek, SimFault::Status(400, kSupplierRefusal), false},
+        AnswerCase{"TrendyolServerFaultAfterProcessing", SimPlatform::TrendyolYemek,
+                   SimFault::AfterProcessing(SimFault::Status(500, kSupplierRefusal)), true},
+        AnswerCase{"TrendyolReplyCutAfterProcessing", SimPlatform::TrendyolYemek, SimFault::CutShort(), true},
+        AnswerCase{"TrendyolNoAnswer", SimPlatform::TrendyolYemek, SimFault::Hang(std::chrono::seconds(5)),
+                   true}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+class JournalBoard : public BoardFixture {};
+
+// ---- a commit that fails ----
+
+// The embedded database, failing its next commit(s) as a full disk would.
+class FailingCommitBackend final : public IDbBackend {
+public:
+    FailingCommitBackend(std::string path, int failures) : inner_(std::move(path), 8, false), failures_(failures) {}
+    void Open() override { inner_.Open(); }
+    void Close() override { inner_.Close(); }
+    bool IsOpen() const override { return inner_.IsOpen(); }
+    void SetCommandTimeout(int s) override { inner_.SetCommandTimeout(s); }
+    void BeginTransaction() override { inner_.BeginTransaction(); }
+    void Commit() override {
+        if (failures_ > 0) {
+            --failures_;
+            inner_.Rollback();
+            throw DbError("database or disk is full");
+        }
+        inner_.Commit();
+    }
+    void Rollback() override { inner_.Rollback(); }
+    bool InTransaction() const override { return inner_.InTransaction(); }
+    ResultSet Query(const std::string& sql, const std::vector<DbValue>& p) override { return inner_.Query(sql, p); }
+    std::int64_t Execute(const std::string& sql, const std::vector<DbValue>& p) override {
+        return inner_.Execute(sql, p);
+    }
+    std::vector<ProcParameter> ProcedureParameters(const std::string& n) override {
+        return inner_.ProcedureParameters(n);
+    }
+    ProcResult CallProcedure(const std::string& n, const std::vector<ProcParameter>& p) override {
+        return inner_.CallProcedure(n, p);
+    }
+
+private:
+    SqliteBackend inner_;
+    int failures_;
+};
+
+TEST_F(JournalBoard, ACommitThatFailsKeepsTheAcceptedOrderUntilAWriteSucceeds) {
+    OnlyPlatform(kPlatformTrendyolYemek);
+    TConnection failing;
+    failing.AttachBackend(std::make_unique<FailingCommitBackend>((dir_ / "pos.db").string(), 2));
+    failing.Open();
+    PlatformClientFactory clients(TClientContext{settings_, &failing, clock_, transport_, dir_});
+    auto client = clients.TrendyolYemek();
+    const std::string id = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+
+    const auto fetched = client->GetOrders();
+    ASSERT_TRUE(fetched && fetched->ErrorMessage.empty());
+    EXPECT_THAT(SaveOrders(*client, fetched->Results())->ErrorMessage, HasSubstr("disk is full"));
+    EXPECT_EQ(sim_.TrendyolStatus(id), "Picking");
+    EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, id).RowCount(), 0u);
+
+    RecoveryResult again = RecoverJournal(failing, settings_, dir_, {});  // the disk is still full
+    EXPECT_EQ(again.stored, 0);
+    ASSERT_EQ(again.messages.size(), 1u);
+    EXPECT_THAT(again.messages[0], HasSubstr("günlükte bekliyor"));
+    EXPECT_EQ(RecoverJournal(failing, settings_, dir_, {}).stored, 1);
+    EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, id).RowCount(), 1u);
+    EXPECT_EQ(conn_.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY").Value(0, "N").AsInt(),
+              static_cast<std::int64_t>(fetched->Results()[0]->ProductList.size()));
+    board_->Tick();
+    EXPECT_EQ(CountRows(), 1);
+}
+
+// ---- the process dies at a named point of the save path ----
+
+struct CrashCase {
+    const char* name;
+    SimPlatform platform;
+    SavePoint point;
+};
+
+class CrashDuringSave : public BoardFixture, public ::testing::WithParamInterface<CrashCase> {
+protected:
+    static constexpr int kDiedThere = 42;
+
+    // A desk of its own in a child process (its own connection, log and clients over the same
+    // program folder), killed where the case says.
+    int TickInChildDyingAt(SavePoint point) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int code = 0;
+            try {
+                TConnection conn;
+                conn.SetBaseFolder(dir_);
+                conn.SetConnectionString(settings_.Read("SETTINGS", "CONNSTR"));
+                conn.Open();
+                CurlHttpTransport transport(HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
+                DeskLog log(dir_, clock_);
+                FakeProcessApi os;
+                FakeSound sound;
+                PlatformClientFactory clients(TClientContext{settings_, &conn, clock_, transport, dir_});
+                OrderBoard board(BoardServices{settings_, conn, clock_, os, sound, log, clients});
+                board.savePoint = [point](SavePoint reached) {
+                    if (reached == point) ::_exit(kDiedThere);
+                };
+                board.Tick();
+            } catch (...) {
+                code = 3;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_P(CrashDuringSave, EveryOrderIsStoredOnceAfterTheRestart) {
+    const CrashCase& c = GetParam();
+    const int platform = c.platform == SimPlatform::GetirYemek ? kPlatformGetirYemek : kPlatformTrendyolYemek;
+    OnlyPlatform(platform);
+    conn_.Execute("DELETE FROM TBL_SUBE_MAIN WHERE SUBEKODU <> 'MRK'");
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3; ++i) ids.push_back(sim_.GenerateOrder(c.platform));
+
+    ASSERT_EQ(TickInChildDyingAt(c.point), kDiedThere);
+    const bool acceptedBeforeDeath = c.point != SavePoint::AfterJournal;
+    if (platform == kPlatformGetirYemek)
+        EXPECT_EQ(sim_.GetirReceived(ids[0]), acceptedBeforeDeath);
+    else
+        EXPECT_EQ(sim_.TrendyolStatus(ids[0]) == "Picking", acceptedBeforeDeath);
+
+    // The desk starts again: start-up recovery, then its ticks.
+    board_->Start();
+    board_->Tick();
+    for (const auto& id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(OrderRow(platform, id).RowCount(), 1u) << ::testing::PrintToString(logLines_);
+        if (platform == kPlatformGetirYemek)
+            EXPECT_TRUE(sim_.GetirReceived(id));
+        else
+            EXPECT_EQ(sim_.TrendyolStatus(id), "Picking");
+    }
+    EXPECT_EQ(CountRows(), 3);
+    const std::int64_t lines = conn_.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY").Value(0, "N").AsInt();
+    const std::int64_t distinct =
+        conn_.Query("SELECT COUNT(*) AS N FROM (SELECT DISTINCT BELGEID, ORDERINDEX FROM TBL_SIPARIS_PLATFORM_DETAY)")
+            .Value(0, "N")
+            .AsInt();
+    EXPECT_EQ(lines, distinct);  // no line written twice
+    EXPECT_TRUE(OrderJournal(dir_).Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, CrashDuringSave,
+    ::testing::Values(CrashCase{"GetirAfterJournal", SimPlatform::GetirYemek, SavePoint::AfterJournal},
+                      CrashCase{"GetirAfterAcceptance", SimPlatform::GetirYemek, SavePoint::AfterAcceptance},
+                      CrashCase{"GetirAfterHeader", SimPlatform::GetirYemek, SavePoint::AfterHeader},
+                      CrashCase{"GetirAfterCommit", SimPlatform::GetirYemek, SavePoint::AfterCommit},
+                      CrashCase{"TrendyolAfterJournal", SimPlatform::TrendyolYemek, SavePoint::AfterJournal},
+                      CrashCase{"TrendyolAfterAcceptance", SimPlatform::TrendyolYemek, SavePoint::AfterAcceptance},
+                      CrashCase{"TrendyolAfterHeader", SimPlatform::TrendyolYemek, SavePoint::AfterHeader},
+                      CrashCase{"TrendyolAfterCommit", SimPlatform::TrendyolYemek, SavePoint::AfterCommit}),
+    [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+
+// ---- Yemeksepeti acceptance ----
+
+TEST_F(JournalBoard, AFailedYemekSepetiAcceptanceIsTriedAgainAndNoRowIsAcceptedTwiceAcrossRestarts) {
+    OnlyPlatform(kPlatformYemekSepeti);
+    const std::string first = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+    sim_.FailPath("/YemekSepeti/OrderStatusUpdate", SimFault::Status(500, R"({"errorResponse":"down"})"), 1);
+    board_->Tick();
+    EXPECT_TRUE(sim_.YemekSepetiOrder(first)->statuses.empty());
+
+    // A newer row moves the stored date past the failed one; the failed one is still retried.
+    clock_.Advance(std::chrono::minutes(2));
+    const std::string second = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+    board_->Tick();
+    EXPECT_EQ(sim_.YemekSepetiOrder(first)->statuses, std::vector<std::string>{"order_accepted"});
+    EXPECT_EQ(sim_.YemekSepetiOrder(second)->statuses, std::vector<std::string>{"order_accepted"});
+
+    // A restart: a new board over the same folder accepts nothing again.
+    for (int restart = 0; restart < 2; ++restart) {
+        board_ = std::make_unique<OrderBoard>(BoardServices{settings_, conn_, clock_, os_, sound_, log_, *factory_});
+        board_->Start();
+        board_->Tick();
+    }
+    EXPECT_EQ(sim_.YemekSepetiOrder(first)->statuses.size(), 1u)
+        << ::testing::PrintToString(sim_.YemekSepetiOrder(first)->statuses) << ::testing::PrintToString(logLines_);
+    EXPECT_EQ(sim_.YemekSepetiOrder(second)->statuses.size(), 1u) << ::testing::PrintToString(logLines_);
+}
+
+// ---- the POS database goes away ----
+
+TEST_F(JournalBoard, ADeletedDatabaseFileStopsPollingWithAClearErrorEveryTick) {
+    OnlyPlatform(kPlatformTrendyolYemek);
+    sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+    fs::remove(dir_ / "pos.db");
+    fs::remove(dir_ / "pos.db-wal");
+    fs::remove(dir_ / "pos.db-shm");
+    sim_.ClearRequests();
+    for (int tick = 0; tick < 2; ++tick) {
+        logLines_.clear();
+        board_->Tick();
+        EXPECT_TRUE(LogHas("POS veritabanı dosyası bulunamadı")) << ::testing::PrintToString(logLines_);
+        EXPECT_TRUE(board_->TimerEnabled());
+    }
+    EXPECT_EQ(sim_.RequestCount(), 0u);  // nothing fetched, nothing accepted
+    EXPECT_FALSE(fs::exists(dir_ / "pos.db"));
+}
+
+}  // namespace
+}  // namespace od::testing
