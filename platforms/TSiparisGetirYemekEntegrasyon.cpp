@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "platforms/OrderReading.h"
 #include "settings/SettingKeys.h"
 #include "settings/untGeneral.h"
 
@@ -23,15 +24,20 @@ TokenCache& Cache() {
     return cache;
 }
 
-std::string Repaired(const Json& v) {
-    return GetirJsonToTurkish(MemberText(v));
+std::string Repaired(const Json& v, std::string_view path) {
+    return GetirJsonToTurkish(ScalarText(v, path));
 }
 std::string RequiredRepaired(const Json& o, std::string_view name, std::string_view where) {
-    return Repaired(RequiredMember(o, name, where));
+    return GetirJsonToTurkish(OrderText(o, name, where));
 }
 
-bool BoolOf(const Json& v, std::string_view name, std::string_view where) {
-    std::string printed = PrintedValue(v);
+// The catalogue and the cancel reasons are read as they always were: any value as its text.
+std::string CatalogueText(const Json& o, std::string_view name, std::string_view where) {
+    return GetirJsonToTurkish(RequiredText(o, name, where));
+}
+
+bool BoolOf(const Json& o, std::string_view name, std::string_view where) {
+    const std::string printed = PrintedValue(OrderMember(o, name, where));
     std::string lower = printed;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "true") return true;
@@ -39,92 +45,96 @@ bool BoolOf(const Json& v, std::string_view name, std::string_view where) {
     double number = 0;
     const auto [ptr, ec] = std::from_chars(printed.data(), printed.data() + printed.size(), number);
     if (ec == std::errc{} && ptr == printed.data() + printed.size() && !printed.empty()) return number != 0;
-    throw PlatformReplyError("\"" + std::string(name) + "\" doğru/yanlış değil: " + printed + " (" +
-                             std::string(where) + ")");
+    throw PlatformReplyError("\"" + MemberPath(where, name) +
+                             "\" doğru/yanlış değil: " + ShownValue(printed));
 }
 
-TDateTime DateOf(const Json& v, std::string_view name, std::string_view where) {
-    const std::string text = MemberText(v);
-    if (auto d = ParseXmlDateTime(text)) return *d;
-    throw PlatformReplyError("\"" + std::string(name) + "\" tarih değil: " + text + " (" +
-                             std::string(where) + ")");
+TDateTime DateOf(const Json& v, std::string_view path, const IClock& clock) {
+    const std::string text = ScalarText(v, path);
+    if (auto d = ParseXmlDateTime(text)) return CheckedOrderTime(*d, path, text, clock);
+    throw PlatformReplyError("\"" + std::string(path) + "\" tarih değil: " + ShownValue(text));
 }
 
-void MapLine(const Json& p, std::size_t index, std::string_view where, TOrderProduct& line) {
-    line.id = RequiredText(p, "id", where);
-    line.ProductId = RequiredText(p, "product", where);
+// The platform's payment method number; a text that is no number at all reads as 0 (the relay
+// has sent method names there), but a number beyond int is a broken reply.
+int PaymentMethodOf(const Json& o) {
+    const std::string text = OrderText(o, "paymentMethod", "");
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    const bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    return whole ? OrderInt(o, "paymentMethod", "") : 0;
+}
+
+void MapLine(const Json& element, std::size_t index, const std::string& where, TOrderProduct& line) {
+    const Json& p = ObjectAt(element, where);
+    line.id = OrderText(p, "id", where);
+    line.ProductId = OrderText(p, "product", where);
     line.Name = RequiredRepaired(p, "name", where);
     if (const Json* note = FindMember(p, "note"); IsSet(note)) {
-        line.Note = Repaired(*note);
+        line.Note = Repaired(*note, MemberPath(where, "note"));
         line.Name += " ( " + line.Note + " )";
     }
-    line.Price = MoneyOf(RequiredMember(p, "priceWithOption", where));
-    line.ListPrice = MoneyOf(RequiredMember(p, "totalPriceWithOption", where));
-    line.Quantity = MoneyOf(RequiredMember(p, "count", where)).ToDouble();
+    line.Price = OrderMoney(p, "priceWithOption", where);
+    line.ListPrice = OrderMoney(p, "totalPriceWithOption", where);
+    line.Quantity = OrderQuantity(p, "count", where);
     line.OrderIndex = static_cast<int>(index) + 1;
     const Json* options = FindMember(p, "options");
     if (!IsSet(options)) return;
     if (!options->is_array())
-        throw PlatformReplyError("\"options\" bir liste değil (" + std::string(where) + ")");
+        throw PlatformReplyError("\"" + MemberPath(where, "options") + "\" bir liste değil");
     for (std::size_t k = 0; k < options->size(); ++k) {
-        const Json& o = (*options)[k];
-        const std::string at = Where(std::string(where) + ".options", k);
+        const std::string at = Where(MemberPath(where, "options"), k);
+        const Json& o = ObjectAt((*options)[k], at);
         TOrderOption& option = line.AddOption();
-        option.Id = RequiredText(o, "optionId", at);
+        option.Id = OrderText(o, "optionId", at);
         option.Name = RequiredRepaired(o, "name", at);
-        option.ProductOrderId = RequiredText(o, "orderDetailId", at);
+        option.ProductOrderId = OrderText(o, "orderDetailId", at);
     }
 }
 
-std::unique_ptr<TOrder> MapOrder(const Json& o, std::string_view where, const IClock& clock) {
+std::unique_ptr<TOrder> MapOrder(const Json& element, const IClock& clock) {
+    const Json& o = ObjectAt(element, "");
     auto order = std::make_unique<TOrder>(clock);
     order->PlatformType = kPlatformGetirYemek;
-    order->Id = RequiredText(o, "id", where);
-    order->ConfirmationId = RequiredText(o, "confirmationId", where);
-    const std::string status = RequiredText(o, "status", where);
-    const auto statusCode = ParseInteger(status);
-    if (!statusCode || *statusCode < INT32_MIN || *statusCode > INT32_MAX)
-        throw PlatformReplyError("\"status\" tamsayı değil: " + status + " (" + std::string(where) + ")");
-    order->orderStatus = static_cast<int>(*statusCode);
+    order->Id = OrderText(o, "id", "");
+    order->ConfirmationId = OrderText(o, "confirmationId", "");
+    order->orderStatus = OrderInt(o, "status", "");
     order->MessageId = "0";
-    order->DeliveryType = RequiredText(o, "deliveryType", where);
-    order->RestaurantName = RequiredText(o, "restaurantId", where);
-    order->OrderTotal = MoneyOf(RequiredMember(o, "totalDiscountedPrice", where));
+    order->DeliveryType = OrderText(o, "deliveryType", "");
+    order->RestaurantName = OrderText(o, "restaurantId", "");
+    order->OrderTotal = OrderMoney(o, "totalDiscountedPrice", "");
     order->ChangeInTotal = "0";
-    order->DeliveryTime = DateOf(RequiredMember(o, "checkoutDate", where), "checkoutDate", where);
-    order->isScheduled = BoolOf(RequiredMember(o, "isScheduled", where), "isScheduled", where);
-    order->doNotKnock = BoolOf(RequiredMember(o, "doNotKnock", where), "doNotKnock", where);
-    order->isEcoFriendly = BoolOf(RequiredMember(o, "isEcoFriendly", where), "isEcoFriendly", where);
+    order->DeliveryTime = DateOf(OrderMember(o, "checkoutDate", ""), "checkoutDate", clock);
+    order->isScheduled = BoolOf(o, "isScheduled", "");
+    order->doNotKnock = BoolOf(o, "doNotKnock", "");
+    order->isEcoFriendly = BoolOf(o, "isEcoFriendly", "");
     order->scheduledDate = order->DeliveryTime;
     if (const Json* scheduled = FindMember(o, "scheduledDate"); IsSet(scheduled))
-        order->scheduledDate = DateOf(*scheduled, "scheduledDate", where);
-    order->CustomerName = RequiredRepaired(o, "clientName", where);
-    order->CustomerPhone = RequiredRepaired(o, "clientPhoneNumber", where);
+        order->scheduledDate = DateOf(*scheduled, "scheduledDate", clock);
+    order->CustomerName = RequiredRepaired(o, "clientName", "");
+    order->CustomerPhone = RequiredRepaired(o, "clientPhoneNumber", "");
 
-    order->Address = RequiredRepaired(o, "address", where);
+    order->Address = RequiredRepaired(o, "address", "");
     static constexpr std::pair<std::string_view, std::string_view> kParts[] = {
         {"aptNo", " No : "}, {"floor", " K : "}, {"doorNo", " D : "}, {"district", " "}, {"city", " "}};
     for (const auto& [name, separator] : kParts) {
         const Json* part = FindMember(o, name);
-        if (IsFilled(part, true)) order->Address += std::string(separator) + Repaired(*part);
+        if (IsSet(part)) ScalarText(*part, name);
+        if (IsFilled(part, true)) order->Address += std::string(separator) + Repaired(*part, name);
     }
-    if (const Json* d = FindMember(o, "district"); IsFilled(d, true)) order->Region = Repaired(*d);
-    if (const Json* c = FindMember(o, "city"); IsFilled(c, true)) order->City = Repaired(*c);
+    if (const Json* d = FindMember(o, "district"); IsFilled(d, true))
+        order->Region = Repaired(*d, "district");
+    if (const Json* c = FindMember(o, "city"); IsFilled(c, true)) order->City = Repaired(*c, "city");
     if (const Json* d = FindMember(o, "description"); IsFilled(d, true))
-        order->AddressDescription = Repaired(*d);
+        order->AddressDescription = Repaired(*d, "description");
 
-    order->PaymentNote = RequiredRepaired(o, "paymentMethodText", where);
-    const auto method = ParseInteger(RequiredText(o, "paymentMethod", where));
-    order->PaymentMethodId =
-        method && *method >= INT32_MIN && *method <= INT32_MAX ? static_cast<int>(*method) : 0;
-    order->OrderNote =
-        RequiredRepaired(o, "clientNote", where) + " " + RequiredRepaired(o, "courierName", where);
+    order->PaymentNote = RequiredRepaired(o, "paymentMethodText", "");
+    order->PaymentMethodId = PaymentMethodOf(o);
+    order->OrderNote = RequiredRepaired(o, "clientNote", "") + " " + RequiredRepaired(o, "courierName", "");
 
-    const Json& products = RequiredMember(o, "products", where);
-    if (!products.is_array())
-        throw PlatformReplyError("\"products\" bir liste değil (" + std::string(where) + ")");
+    const Json& products = OrderList(o, "products", "");
     for (std::size_t i = 0; i < products.size(); ++i)
-        MapLine(products[i], i, Where(std::string(where) + ".products", i), order->AddProduct());
+        MapLine(products[i], i, Where("products", i), order->AddProduct());
     return order;
 }
 
@@ -184,12 +194,10 @@ std::string TSiparisGetirYemekEntegrasyon::GetToken() {
     return cache.token;
 }
 
-OwnedList<TOrder> TSiparisGetirYemekEntegrasyon::MapOrders(const Json& reply, const IClock& clock) {
+OwnedList<TOrder> TSiparisGetirYemekEntegrasyon::MapOrders(const Json& reply, const IClock& clock,
+                                                           std::vector<std::string>* skipped) {
     if (!reply.is_array()) throw PlatformReplyError("sipariş yanıtı bir liste değil");
-    OwnedList<TOrder> orders;
-    for (std::size_t i = 0; i < reply.size(); ++i)
-        orders.push_back(MapOrder(reply[i], Where("orders", i), clock));
-    return orders;
+    return MapEachOrder(reply, kLabel, skipped, [&](const Json& o) { return MapOrder(o, clock); });
 }
 
 ResultPtr<TOrder> TSiparisGetirYemekEntegrasyon::GetOrders() {
@@ -208,8 +216,16 @@ ResultPtr<TOrder> TSiparisGetirYemekEntegrasyon::GetOrders() {
         result->Response = response;
         return result;
     }
-    if (!reply) return result;
-    result->Results() = MapOrders(*reply, Context().clock);
+    if (!reply) {
+        // An empty body is the relay's "no orders"; anything else that is not JSON (an error
+        // page, a list cut short) may hide orders and must reach the log.
+        if (response.find_first_not_of(" \t\r\n") == std::string::npos) return result;
+        result->ErrorMessage =
+            std::string(kLabel) + " sipariş listesi okunamadı, yanıt JSON değil: " + ShownValue(response);
+        result->Response = response;
+        return result;
+    }
+    result->Results() = MapOrders(*reply, Context().clock, &result->Skipped);
     return result;
 }
 
@@ -226,8 +242,8 @@ OwnedList<TSiparisProduct> TSiparisGetirYemekEntegrasyon::MapProducts(const Json
             const std::string at = Where(cat + ".products", p);
             const std::string id = RequiredText(item, "id", at);
             auto product = std::make_unique<TSiparisProduct>(
-                id, RequiredRepaired(RequiredMember(item, "name", at), "tr", at + ".name"),
-                RequiredRepaired(RequiredMember(item, "description", at), "tr", at + ".description"), id,
+                id, CatalogueText(RequiredMember(item, "name", at), "tr", at + ".name"),
+                CatalogueText(RequiredMember(item, "description", at), "tr", at + ".description"), id,
                 RealOf(RequiredMember(item, "price", at)));
             if (const Json* groups = FindMember(item, "optionCategories"); IsSet(groups)) {
                 if (!groups->is_array())
@@ -243,7 +259,7 @@ OwnedList<TSiparisProduct> TSiparisGetirYemekEntegrasyon::MapProducts(const Json
                         const std::string oat = Where(og + ".options", k);
                         product->Options().push_back(std::make_unique<TSiparisOption>(
                             RequiredText(o, "id", oat),
-                            RequiredRepaired(RequiredMember(o, "name", oat), "tr", oat + ".name"),
+                            CatalogueText(RequiredMember(o, "name", oat), "tr", oat + ".name"),
                             RealOf(RequiredMember(o, "price", oat))));
                     }
                 }
@@ -423,8 +439,8 @@ ResultPtr<TCancelReason> TSiparisGetirYemekEntegrasyon::CancelReasons(const std:
     for (std::size_t i = 0; i < reasons->size(); ++i) {
         const Json& r = (*reasons)[i];
         const std::string at = Where("reasons", i);
-        result->Results().push_back(std::make_unique<TCancelReason>(RequiredRepaired(r, "id", at),
-                                                                    RequiredRepaired(r, "message", at)));
+        result->Results().push_back(
+            std::make_unique<TCancelReason>(CatalogueText(r, "id", at), CatalogueText(r, "message", at)));
     }
     return result;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Getir Yemek client: talks to the relay that fronts Getir Yemek, turns its orders and
 // catalogue into the order model and reports the desk's state changes back.
+#include <string>
+#include <vector>
+
 #include "integration/TSiparisEntegrasyon.h"
 
 namespace od {
@@ -19,6 +22,8 @@ public:
     // Reuses a token for 45 whole minutes on the context's clock; sets RestaurantId.
     std::string GetToken() override;
     ResultPtr<TSiparisProduct> GetProducts() override;
+    // Orders that cannot be read are left out and named in Skipped; a reply that is not JSON
+    // (other than an empty body) is an ErrorMessage.
     ResultPtr<TOrder> GetOrders() override;
     ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken,
                                        bool IsScheduled) override;
@@ -31,9 +36,12 @@ public:
     std::string ChangeRestaurantStatus(bool isOpen) override;
     ResultPtr<TCancelReason> CancelReasons(const std::string& Id) override;
 
-    // The relay's "/restaurants/orders" reply (an array) as orders. Throws PlatformReplyError
-    // when the reply lacks a member the model needs; no order is returned then.
-    static OwnedList<TOrder> MapOrders(const Json& reply, const IClock& clock);
+    // The relay's "/restaurants/orders" reply (an array) as orders. An order that lacks a member
+    // the model needs, or holds one of the wrong type or out of range, is left out with one
+    // text in *skipped; with skipped null it throws PlatformReplyError and nothing is returned.
+    // A reply that is not a list always throws.
+    static OwnedList<TOrder> MapOrders(const Json& reply, const IClock& clock,
+                                       std::vector<std::string>* skipped = nullptr);
     // The "/restaurants/products" reply as catalogue products. Throws PlatformReplyError.
     static OwnedList<TSiparisProduct> MapProducts(const Json& reply);
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "platforms/OrderReading.h"
 #include "settings/SettingKeys.h"
 #include "settings/untGeneral.h"
 
@@ -14,8 +15,26 @@ constexpr std::string_view kLabel = "Trendyol Yemek";
 std::string Repaired(const Json& v) {
     return TrendyolJsonToTurkish(MemberText(v));
 }
-std::string RequiredRepaired(const Json& o, std::string_view name, std::string_view where) {
+// The catalogue is read as it always was: any value as its text.
+std::string CatalogueText(const Json& o, std::string_view name, std::string_view where) {
     return Repaired(RequiredMember(o, name, where));
+}
+std::string RequiredRepaired(const Json& o, std::string_view name, std::string_view where) {
+    return TrendyolJsonToTurkish(OrderText(o, name, where));
+}
+// An optional text of an order: filled (not null, not empty) and not an object or a list.
+const Json* FilledText(const Json& o, std::string_view name, std::string_view where) {
+    const Json* v = FindMember(o, name);
+    if (!IsSet(v)) return nullptr;
+    ScalarText(*v, MemberPath(where, name));
+    return IsFilled(v, false) ? v : nullptr;
+}
+// An optional list: absent or null reads as none; anything but a list is a broken reply.
+const Json* OptionalList(const Json& o, std::string_view name, std::string_view where) {
+    const Json* v = FindMember(o, name);
+    if (!IsSet(v)) return nullptr;
+    if (!v->is_array()) throw PlatformReplyError("\"" + MemberPath(where, name) + "\" bir liste değil");
+    return v;
 }
 
 const Json& RequiredArray(const Json& o, std::string_view name, std::string_view where) {
@@ -35,125 +54,122 @@ TSiparisDurumu StateOfPackage(const std::string& status) {
     return TSiparisDurumu::stIptalEdildi;
 }
 
-void MapLine(const Json& l, std::size_t index, std::string_view where, TOrder& order) {
+void MapLine(const Json& element, std::size_t index, const std::string& where, TOrder& order) {
+    const Json& l = ObjectAt(element, where);
     TOrderProduct& line = order.AddProduct();
-    line.id = RequiredText(l, "productId", where);
+    line.id = OrderText(l, "productId", where);
     line.ProductId = line.id;
     line.Name = RequiredRepaired(l, "name", where);
-    line.Price = MoneyOf(RequiredMember(l, "unitSellingPrice", where));
+    line.Price = OrderMoney(l, "unitSellingPrice", where);
     line.ListPrice = line.Price;
     line.Quantity = 1;
     line.OrderIndex = static_cast<int>(index) + 1;
 
     // One element of "items" per unit: the line's price is the unit price times their count.
-    const Json* items = FindMember(l, "items");
-    if (items && items->is_array() && !items->empty()) {
+    const Json* items = OptionalList(l, "items", where);
+    if (items && !items->empty()) {
         const auto n = static_cast<double>(items->size());
+        if (n > kMaxQuantity)
+            throw PlatformReplyError("\"" + MemberPath(where, "items") +
+                                     "\" geçersiz miktar: " + std::to_string(items->size()));
         line.Quantity = n;
-        line.Price = line.Price * n;
-        line.ListPrice = line.ListPrice * n;
+        line.Price = MoneyTimes(line.Price, n, MemberPath(where, "unitSellingPrice"));
+        line.ListPrice = line.Price;
         for (std::size_t i = 0; i < items->size(); ++i) {
-            const Json* promotions = FindMember((*items)[i], "promotions");
-            if (!promotions || !promotions->is_array()) continue;
+            const std::string item = Where(MemberPath(where, "items"), i);
+            const Json* promotions = OptionalList(ObjectAt((*items)[i], item), "promotions", item);
+            if (!promotions) continue;
             for (std::size_t p = 0; p < promotions->size(); ++p) {
-                const std::string at = Where(Where(std::string(where) + ".items", i) + ".promotions", p);
+                const std::string at = Where(MemberPath(item, "promotions"), p);
+                const std::string amountAt = MemberPath(at, "amount");
                 // Only the seller's share comes off what the restaurant is paid.
-                const Currency seller = MoneyOf(
-                    RequiredMember(RequiredMember((*promotions)[p], "amount", at), "seller", at + ".amount"));
-                line.Price -= seller;
-                line.ListPrice -= seller;
-                order.OrderTotal -= seller;
+                const Json& amount =
+                    ObjectAt(OrderMember(ObjectAt((*promotions)[p], at), "amount", at), amountAt);
+                const Currency seller = OrderMoney(amount, "seller", amountAt);
+                const std::string sellerAt = MemberPath(amountAt, "seller");
+                line.Price = MoneySum(line.Price, -seller, sellerAt);
+                line.ListPrice = MoneySum(line.ListPrice, -seller, sellerAt);
+                order.OrderTotal = MoneySum(order.OrderTotal, -seller, sellerAt);
             }
         }
     }
 
-    if (const Json* modifiers = FindMember(l, "modifierProducts"); IsSet(modifiers)) {
-        if (!modifiers->is_array())
-            throw PlatformReplyError("\"modifierProducts\" bir liste değil (" + std::string(where) + ")");
-        if (!modifiers->empty()) {
-            line.Name += " (";
-            for (std::size_t m = 0; m < modifiers->size(); ++m) {
-                if (m > 0) line.Name += " - ";
-                line.Name += RequiredRepaired((*modifiers)[m], "name",
-                                              Where(std::string(where) + ".modifierProducts", m));
-            }
-            line.Name += " )";
+    if (const Json* modifiers = OptionalList(l, "modifierProducts", where);
+        modifiers && !modifiers->empty()) {
+        line.Name += " (";
+        for (std::size_t m = 0; m < modifiers->size(); ++m) {
+            const std::string at = Where(MemberPath(where, "modifierProducts"), m);
+            if (m > 0) line.Name += " - ";
+            line.Name += RequiredRepaired(ObjectAt((*modifiers)[m], at), "name", at);
         }
+        line.Name += " )";
     }
-    if (const Json* removed = FindMember(l, "removedIngredients"); IsSet(removed)) {
-        if (!removed->is_array())
-            throw PlatformReplyError("\"removedIngredients\" bir liste değil (" + std::string(where) + ")");
-        if (!removed->empty()) {
-            std::string names;
-            for (std::size_t r = 0; r < removed->size(); ++r)
-                names += " " +
-                         RequiredRepaired((*removed)[r], "name",
-                                          Where(std::string(where) + ".removedIngredients", r)) +
-                         ",";
-            names.pop_back();
-            line.Name += " ( " + names + " olmasın ) ";
+    if (const Json* removed = OptionalList(l, "removedIngredients", where); removed && !removed->empty()) {
+        std::string names;
+        for (std::size_t r = 0; r < removed->size(); ++r) {
+            const std::string at = Where(MemberPath(where, "removedIngredients"), r);
+            names += " " + RequiredRepaired(ObjectAt((*removed)[r], at), "name", at) + ",";
         }
+        names.pop_back();
+        line.Name += " ( " + names + " olmasın ) ";
     }
-    if (const Json* extras = FindMember(l, "extraIngredients"); IsSet(extras)) {
-        if (!extras->is_array())
-            throw PlatformReplyError("\"extraIngredients\" bir liste değil (" + std::string(where) + ")");
+    if (const Json* extras = OptionalList(l, "extraIngredients", where)) {
         for (std::size_t e = 0; e < extras->size(); ++e) {
-            const std::string at = Where(std::string(where) + ".extraIngredients", e);
+            const std::string at = Where(MemberPath(where, "extraIngredients"), e);
+            const Json& extra = ObjectAt((*extras)[e], at);
             TOrderOption& option = line.AddOption();
-            option.Id = RequiredText((*extras)[e], "id", at);
-            option.Name = RequiredRepaired((*extras)[e], "name", at);
+            option.Id = OrderText(extra, "id", at);
+            option.Name = RequiredRepaired(extra, "name", at);
             option.ProductOrderId = line.id;
         }
     }
 }
 
-std::unique_ptr<TOrder> MapPackage(const Json& p, std::string_view where, const IClock& clock) {
+std::unique_ptr<TOrder> MapPackage(const Json& element, const IClock& clock) {
+    const Json& p = ObjectAt(element, "");
     auto order = std::make_unique<TOrder>(clock);
     order->PlatformType = kPlatformTrendyolYemek;
-    order->Id = RequiredText(p, "id", where);
-    order->ConfirmationId = RequiredText(p, "orderCode", where);
-    order->orderStatus = Ordinal(StateOfPackage(RequiredText(p, "packageStatus", where)));
+    order->Id = OrderText(p, "id", "");
+    order->ConfirmationId = OrderText(p, "orderCode", "");
+    order->orderStatus = Ordinal(StateOfPackage(OrderText(p, "packageStatus", "")));
     order->MessageId = "0";
-    order->DeliveryType = RequiredText(p, "deliveryType", where);
-    order->RestaurantName = RequiredText(p, "storeId", where);
-    order->OrderTotal = MoneyOf(RequiredMember(p, "totalPrice", where));
+    order->DeliveryType = OrderText(p, "deliveryType", "");
+    order->RestaurantName = OrderText(p, "storeId", "");
+    order->OrderTotal = OrderMoney(p, "totalPrice", "");
     order->ChangeInTotal = "0";
 
-    const std::string created = RequiredText(p, "packageCreationDate", where);
+    const std::string created = OrderText(p, "packageCreationDate", "");
     const auto ms = ParseInteger(created);
-    if (!ms)
-        throw PlatformReplyError("\"packageCreationDate\" tamsayı değil: " + created + " (" +
-                                 std::string(where) + ")");
+    if (!ms) throw PlatformReplyError("\"packageCreationDate\" tamsayı değil: " + ShownValue(created));
     // Whole seconds since 1970 in UTC; the milliseconds are dropped.
-    order->DeliveryTime = static_cast<double>(*ms / 1000) / 86400.0 + kUnixEpochDays;
+    order->DeliveryTime = CheckedOrderTime(static_cast<double>(*ms / 1000) / 86400.0 + kUnixEpochDays,
+                                           "packageCreationDate", created, clock);
     order->scheduledDate = order->DeliveryTime;
 
-    const Json& customer = RequiredMember(p, "customer", where);
-    order->CustomerName = RequiredRepaired(customer, "firstName", std::string(where) + ".customer") + " " +
-                          RequiredRepaired(customer, "lastName", std::string(where) + ".customer");
+    const Json& customer = ObjectAt(OrderMember(p, "customer", ""), "customer");
+    order->CustomerName = RequiredRepaired(customer, "firstName", "customer") + " " +
+                          RequiredRepaired(customer, "lastName", "customer");
 
-    if (const Json* address = FindMember(p, "address"); IsSet(address)) {
-        const std::string at = std::string(where) + ".address";
-        if (const Json* phone = FindMember(*address, "phone"); IsFilled(phone, false))
+    if (const Json* found = FindMember(p, "address"); IsSet(found)) {
+        const Json& address = ObjectAt(*found, "address");
+        if (const Json* phone = FilledText(address, "phone", "address"))
             order->CustomerPhone = MemberText(*phone);
-        order->Address = RequiredRepaired(*address, "address1", at);
+        order->Address = RequiredRepaired(address, "address1", "address");
         static constexpr std::pair<std::string_view, std::string_view> kParts[] = {
             {"address2", " "},  {"neighborhood", " "},   {"apartmentNumber", " No : "},
             {"floor", " K : "}, {"doorNumber", " D : "}, {"district", " "}};
-        for (const auto& [name, separator] : kParts) {
-            const Json* part = FindMember(*address, name);
-            if (IsFilled(part, false)) order->Address += std::string(separator) + Repaired(*part);
-        }
-        if (const Json* d = FindMember(*address, "addressDescription"); IsFilled(d, false))
+        for (const auto& [name, separator] : kParts)
+            if (const Json* part = FilledText(address, name, "address"))
+                order->Address += std::string(separator) + Repaired(*part);
+        if (const Json* d = FilledText(address, "addressDescription", "address"))
             order->Address += " (" + Repaired(*d) + ")";
     }
     if (const Json* payment = FindMember(p, "payment"); IsSet(payment))
-        order->PaymentNote = RequiredRepaired(*payment, "paymentType", std::string(where) + ".payment");
-    order->OrderNote = RequiredRepaired(p, "customerNote", where);
+        order->PaymentNote = RequiredRepaired(ObjectAt(*payment, "payment"), "paymentType", "payment");
+    order->OrderNote = RequiredRepaired(p, "customerNote", "");
 
-    const Json& lines = RequiredArray(p, "lines", where);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        MapLine(lines[i], i, Where(std::string(where) + ".lines", i), *order);
+    const Json& lines = OrderList(p, "lines", "");
+    for (std::size_t i = 0; i < lines.size(); ++i) MapLine(lines[i], i, Where("lines", i), *order);
     return order;
 }
 
@@ -193,15 +209,13 @@ std::optional<Json> TSiparisTrendyolYemekEntegrasyon::Send(const std::string& pa
     return HttpRequest(Url + path, body, method, TokenType, Token, ErrorMessage, ResponseStr, true);
 }
 
-OwnedList<TOrder> TSiparisTrendyolYemekEntegrasyon::MapPackages(const Json& page, const IClock& clock) {
+OwnedList<TOrder> TSiparisTrendyolYemekEntegrasyon::MapPackages(const Json& page, const IClock& clock,
+                                                                std::vector<std::string>* skipped) {
     if (!page.is_object()) throw PlatformReplyError("paket sayfası bir JSON nesnesi değil");
-    OwnedList<TOrder> orders;
     const Json* content = FindMember(page, "content");
-    if (!IsSet(content)) return orders;
+    if (!IsSet(content)) return {};
     if (!content->is_array()) throw PlatformReplyError("\"content\" bir liste değil");
-    for (std::size_t i = 0; i < content->size(); ++i)
-        orders.push_back(MapPackage((*content)[i], Where("content", i), clock));
-    return orders;
+    return MapEachOrder(*content, kLabel, skipped, [&](const Json& p) { return MapPackage(p, clock); });
 }
 
 ResultPtr<TOrder> TSiparisTrendyolYemekEntegrasyon::GetOrders() {
@@ -225,7 +239,7 @@ ResultPtr<TOrder> TSiparisTrendyolYemekEntegrasyon::GetOrders() {
         const Json* content = FindMember(*reply, "content");
         if (!IsSet(content) || (content->is_array() && content->empty())) return result;
         WriteTraceFile(kTrendyolOrdersTrace, response);
-        for (auto& order : MapPackages(*reply, Context().clock))
+        for (auto& order : MapPackages(*reply, Context().clock, &result->Skipped))
             result->Results().push_back(std::move(order));
     }
 }
@@ -239,10 +253,9 @@ OwnedList<TSiparisProduct> TSiparisTrendyolYemekEntegrasyon::MapProducts(const J
         const std::string at = Where("products", i);
         const std::string id = RequiredText(item, "id", at);
         const Json* description = FindMember(item, "description");
-        auto product =
-            std::make_unique<TSiparisProduct>(id, RequiredRepaired(item, "name", at),
-                                              IsSet(description) ? Repaired(*description) : std::string(), id,
-                                              RealOf(RequiredMember(item, "sellingPrice", at)));
+        auto product = std::make_unique<TSiparisProduct>(
+            id, CatalogueText(item, "name", at), IsSet(description) ? Repaired(*description) : std::string(),
+            id, RealOf(RequiredMember(item, "sellingPrice", at)));
         if (const Json* own = FindMember(item, "ingredients"); IsSet(own)) {
             if (!own->is_array()) throw PlatformReplyError("\"ingredients\" bir liste değil (" + at + ")");
             for (const Json& ref : *own) {
@@ -253,7 +266,7 @@ OwnedList<TSiparisProduct> TSiparisTrendyolYemekEntegrasyon::MapProducts(const J
                     if (RequiredText(entry, "id", eat) != wanted) continue;
                     if (RequiredText(entry, "status", eat) == "ACTIVE")
                         product->Options().push_back(
-                            std::make_unique<TSiparisOption>(wanted, RequiredRepaired(entry, "name", eat),
+                            std::make_unique<TSiparisOption>(wanted, CatalogueText(entry, "name", eat),
                                                              RealOf(RequiredMember(entry, "price", eat))));
                     break;
                 }

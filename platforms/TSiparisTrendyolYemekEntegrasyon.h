@@ -19,6 +19,7 @@ public:
     std::string JsonToTurkish(const std::string& Value) override;
     ResultPtr<TSiparisProduct> GetProducts() override;
     // Pages of 50 from page 0 until an empty page; stops with an error after kMaxOrderPages.
+    // Packages that cannot be read are left out and named in Skipped.
     ResultPtr<TOrder> GetOrders() override;
     ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken,
                                        bool IsScheduled) override;
@@ -34,9 +35,12 @@ public:
     // text beginning with "Hata : ".
     std::string GetOrderCancelItemList(const std::string& AOrderId);
 
-    // The orders of one packages page (its "content"). Throws PlatformReplyError when the page
-    // lacks a member the model needs; no order is returned then.
-    static OwnedList<TOrder> MapPackages(const Json& page, const IClock& clock);
+    // The orders of one packages page (its "content"). A package that lacks a member the model
+    // needs, or holds one of the wrong type or out of range, is left out with one text in
+    // *skipped; with skipped null it throws PlatformReplyError and nothing is returned. A page
+    // that is not an object, or whose "content" is not a list, always throws.
+    static OwnedList<TOrder> MapPackages(const Json& page, const IClock& clock,
+                                         std::vector<std::string>* skipped = nullptr);
     static OwnedList<TSiparisProduct> MapProducts(const Json& reply);
 
     // A store never has this many waiting packages; more means the API keeps answering.

@@ -18,21 +18,23 @@ int RunMapCommand(const std::vector<std::string>& args, std::istream& in, std::o
         return 2;
     }
     const std::string body{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    // The replies are read exactly as the clients read them: compacted, then parsed.
-    const Json reply = Json::parse(CompactJson(body), nullptr, false);
-    if (reply.is_discarded()) {
-        err << "deskctl map: the reply is not JSON\n";
-        return 1;
-    }
     SystemClock clock;
     try {
-        const OwnedList<TOrder> orders = args[1] == "getir"
-                                             ? TSiparisGetirYemekEntegrasyon::MapOrders(reply, clock)
-                                             : TSiparisTrendyolYemekEntegrasyon::MapPackages(reply, clock);
+        // The replies are read exactly as the clients read them.
+        const std::optional<Json> reply = ParseReplyJson(body);
+        if (!reply) {
+            err << "deskctl map: the reply is not JSON\n";
+            return 1;
+        }
+        std::vector<std::string> skipped;
+        const OwnedList<TOrder> orders =
+            args[1] == "getir" ? TSiparisGetirYemekEntegrasyon::MapOrders(*reply, clock, &skipped)
+                               : TSiparisTrendyolYemekEntegrasyon::MapPackages(*reply, clock, &skipped);
         Json list = Json::array();
         for (const auto& o : orders) list.push_back(OrderToJson(*o));
         out << list.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
-        return 0;
+        for (const std::string& text : skipped) err << "deskctl map: " << text << "\n";
+        return skipped.empty() ? 0 : 1;
     } catch (const PlatformReplyError& e) {
         err << "deskctl map: " << e.what() << "\n";
         return 1;

@@ -2,6 +2,8 @@
 // state changes with the order row they leave, cancel reasons, catalogue and opening.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/platforms/FixtureFiles.h"
 #include "tests/platforms/SimClientFixture.h"
 
@@ -42,24 +44,47 @@ TEST_F(GetirClientTest, GetOrdersLogsInAndMapsTheRelayOrders) {
     EXPECT_EQ(orders[0].body, R"({"restaurantId": "5f8a1c2e9b3d4a0017e6c1a2"})");
 }
 
-TEST_F(GetirClientTest, EmptyOrUnreadableOrderListIsNoOrders) {
-    TSiparisGetirYemekEntegrasyon client(Context(), false);
-    auto result = client.GetOrders();
-    EXPECT_EQ(result->ErrorMessage, "");
-    EXPECT_TRUE(result->Results().empty());
-    sim->FailPath("/restaurants/orders", SimFault::NotJson(200), 1);
-    result = client.GetOrders();
-    EXPECT_EQ(result->ErrorMessage, "");
-    EXPECT_TRUE(result->Results().empty());
+// An empty list or body is no orders; a body that is not JSON may hide orders and is an error
+// the board logs.
+TEST_F(GetirClientTest, OrderListThatCannotBeReadIsAnError) {
+    struct Case {
+        const char* name;
+        std::optional<SimFault> reply;  // none = the relay's own (empty) list
+        std::string error;              // expected start of ErrorMessage; "" = none
+    } cases[] = {
+        {"empty list", std::nullopt, ""},
+        {"empty body", SimFault::Status(200, "", "application/json"), ""},
+        {"error page", SimFault::NotJson(200), "Getir Yemek sipariş listesi okunamadı, yanıt JSON değil: <"},
+        {"list cut short", SimFault::Status(200, R"([{"id":"65a1f0c2e4b0a1000c3d9e01","confirmationId":)"),
+         "Getir Yemek sipariş listesi okunamadı, yanıt JSON değil: [{\"id\""},
+        {"nested fifty thousand deep",
+         SimFault::Status(200, std::string(50'000, '[') + std::string(50'000, ']')),
+         "Getir Yemek JSon Parse Edilemedi. Hata : JSON çok derin (64 düzeyden fazla)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reply) sim->FailPath("/restaurants/orders", *c.reply, 1);
+        TSiparisGetirYemekEntegrasyon client(Context(), false);
+        const auto result = client.GetOrders();
+        EXPECT_TRUE(result->ErrorMessage.starts_with(c.error)) << result->ErrorMessage;
+        EXPECT_EQ(result->ErrorMessage.empty(), c.error.empty()) << result->ErrorMessage;
+        EXPECT_TRUE(result->Results().empty());
+    }
 }
 
-TEST_F(GetirClientTest, BrokenOrderRaisesInsteadOfPartialResult) {
-    sim->GenerateOrder(SimPlatform::GetirYemek);
+TEST_F(GetirClientTest, BrokenOrderIsLeftOutAndTheOthersArrive) {
+    const std::string good = sim->GenerateOrder(SimPlatform::GetirYemek);
     Json broken = testing_clients::FixtureJson("getir_orders_basic.json")[0];
     broken.erase("clientName");
     sim->AddGetirOrder(broken);
     TSiparisGetirYemekEntegrasyon client(Context(), false);
-    EXPECT_THROW(client.GetOrders(), PlatformReplyError);
+    const auto result = client.GetOrders();
+    EXPECT_EQ(result->ErrorMessage, "");
+    ASSERT_EQ(result->Results().size(), 1u);
+    EXPECT_EQ(result->Results()[0]->Id, good);
+    EXPECT_EQ(result->Skipped,
+              std::vector<std::string>{"Getir Yemek siparişi 65a1f0c2e4b0a1000c3d9e01 okunamadı, "
+                                       "atlandı: zorunlu alan eksik: \"clientName\""});
 }
 
 struct TokenFailure {

@@ -62,17 +62,22 @@ TEST(MapCommand, PrintsTrendyolPage) {
 struct BadInput {
     const char* name;
     const char* platform;
-    const char* input;
+    std::string input;
     int status;
     const char* errContains;
+    const char* out;  // "" = nothing printed; "[]" = the orders read, none here
 };
+
+void PrintTo(const BadInput& b, std::ostream* os) {
+    *os << b.name;
+}
 
 class MapCommandRefuses : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(MapCommandRefuses, WithOneLineAndStatus) {
     const MapRun r = Map(GetParam().platform, GetParam().input);
     EXPECT_EQ(r.status, GetParam().status);
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, *GetParam().out ? std::string(GetParam().out) + "\n" : "");
     EXPECT_NE(r.err.find(GetParam().errContains), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
@@ -80,14 +85,53 @@ TEST_P(MapCommandRefuses, WithOneLineAndStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MapCommandRefuses,
     ::testing::Values(
-        BadInput{"NotJson", "getir", "<html>502</html>", 1, "not JSON"},
-        BadInput{"MissingMember", "getir", R"([{"id":"x"}])", 1, "confirmationId"},
+        BadInput{"NotJson", "getir", "<html>502</html>", 1, "not JSON", ""},
+        BadInput{"MissingMember", "getir", R"([{"id":"x"}])", 1,
+                 "Getir Yemek siparişi x okunamadı, atlandı: zorunlu alan eksik: \"confirmationId\"", "[]"},
         BadInput{"BadCreationDate", "trendyol",
                  R"({"content":[{"id":"1","orderCode":"A","packageStatus":"Created","deliveryType":"GO",
                                    "storeId":1,"totalPrice":1,"packageCreationDate":"dün"}]})",
-                 1, "packageCreationDate"},
-        BadInput{"UnknownPlatform", "yemeksepeti", "[]", 2, "usage"}),
+                 1, "packageCreationDate", "[]"},
+        BadInput{"NotAList", "getir", R"({"orders":[]})", 1, "sipariş yanıtı bir liste değil", ""},
+        BadInput{"NestedFiftyThousandDeep", "getir", std::string(50'000, '[') + std::string(50'000, ']'), 1,
+                 "JSON çok derin (64 düzeyden fazla)", ""},
+        BadInput{"UnknownPlatform", "yemeksepeti", "[]", 2, "usage", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One unreadable order among good ones: the good ones are printed, the bad one named on
+// standard error, and the status tells a script that something was left out.
+TEST(MapCommand, PrintsTheReadableOrdersAndNamesEachLeftOut) {
+    struct Case {
+        const char* name;
+        const char* platform;
+        const char* fixture;
+        std::vector<std::string> ids;
+        const char* err;
+    } cases[] = {
+        {"getir",
+         "getir",
+         "getir_orders_poisoned.json",
+         {"65a1f0c2e4b0a1000c3d9e11", "65a1f0c2e4b0a1000c3d9e13"},
+         "deskctl map: Getir Yemek siparişi 65a1f0c2e4b0a1000c3d9e12 okunamadı, atlandı: "
+         "\"products[0].count\" sayı değil: two\n"},
+        {"trendyol",
+         "trendyol",
+         "trendyol_packages_poisoned.json",
+         {"3501011", "3501013"},
+         "deskctl map: Trendyol Yemek siparişi 3501012 okunamadı, atlandı: \"packageCreationDate\" kabul "
+         "edilen tarih aralığında değil: -2300000000000 (2000-01-01 ile "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MapRun r = Map(c.platform, testing_clients::ReadFixture(c.fixture));
+        EXPECT_EQ(r.status, 1);
+        std::vector<std::string> ids;
+        for (const Json& o : Json::parse(r.out)) ids.push_back(o["Id"]);
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
 
 }  // namespace
 }  // namespace od

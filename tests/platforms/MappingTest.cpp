@@ -121,6 +121,268 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenReply{"NotAnArray", R"([{"op":"replace","path":"","value":{"orders":[]}}])"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- one unreadable order among good ones ----
+
+// Replaces "{}" in a patch path with the index of the poisoned element.
+std::string AtIndex(std::string patch, std::size_t index) {
+    for (auto pos = patch.find("{}"); pos != std::string::npos; pos = patch.find("{}"))
+        patch.replace(pos, 2, std::to_string(index));
+    return patch;
+}
+
+// What the mapper refuses a whole reply with when the caller keeps no list of left-out orders.
+std::string WithoutLeftOut(std::string text) {
+    const std::string leftOut = " okunamadı, atlandı: ";
+    const auto pos = text.find(leftOut);
+    return pos == std::string::npos ? text : text.replace(pos, leftOut.size(), " okunamadı: ");
+}
+
+struct PoisonedOrder {
+    const char* name;
+    const char* change;   // JSON patch on the poisoned copy, "{}" standing for its index
+    const char* skipped;  // the one text for it
+};
+
+class GetirPoisonedOrder : public ::testing::TestWithParam<PoisonedOrder> {};
+
+// The fixture's two orders with a copy of the first between them, broken by the patch.
+TEST_P(GetirPoisonedOrder, IsLeftOutAndTheOthersAreMapped) {
+    Json reply = FixtureJson("getir_orders_basic.json");
+    Json copy = reply[0];
+    copy["id"] = "bozuk-1";
+    reply.insert(reply.begin() + 1, copy);
+    reply = reply.patch(Json::parse(AtIndex(GetParam().change, 1)));
+
+    std::vector<std::string> skipped;
+    const auto orders = TSiparisGetirYemekEntegrasyon::MapOrders(reply, Clock(), &skipped);
+    ASSERT_EQ(orders.size(), 2u);
+    EXPECT_EQ(orders[0]->Id, "65a1f0c2e4b0a1000c3d9e01");
+    EXPECT_EQ(orders[1]->Id, "65a1f0c2e4b0a1000c3d9e02");
+    EXPECT_EQ(skipped, std::vector<std::string>{GetParam().skipped});
+
+    try {
+        TSiparisGetirYemekEntegrasyon::MapOrders(reply, Clock());
+        ADD_FAILURE() << "all-or-nothing reading accepted the reply";
+    } catch (const PlatformReplyError& e) {
+        EXPECT_EQ(e.what(), WithoutLeftOut(GetParam().skipped));
+    }
+}
+
+#define GETIR_SKIPPED "Getir Yemek siparişi bozuk-1 okunamadı, atlandı: "
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GetirPoisonedOrder,
+    ::testing::Values(
+        PoisonedOrder{"MissingMember", R"([{"op":"remove","path":"/{}/clientName"}])",
+                      GETIR_SKIPPED "zorunlu alan eksik: \"clientName\""},
+        PoisonedOrder{"MissingLineMember", R"([{"op":"remove","path":"/{}/products/1/name"}])",
+                      GETIR_SKIPPED "zorunlu alan eksik: \"products[1].name\""},
+        PoisonedOrder{"MissingOptionMember",
+                      R"([{"op":"remove","path":"/{}/products/0/options/0/optionId"}])",
+                      GETIR_SKIPPED "zorunlu alan eksik: \"products[0].options[0].optionId\""},
+        PoisonedOrder{"ProductsNotAList", R"([{"op":"replace","path":"/{}/products","value":{"d1":1}}])",
+                      GETIR_SKIPPED "\"products\" bir liste değil"},
+        PoisonedOrder{"NameIsAnObject", R"([{"op":"replace","path":"/{}/clientName","value":{"ad":"Can"}}])",
+                      GETIR_SKIPPED "\"clientName\" metin değil: {\"ad\":\"Can\"}"},
+        PoisonedOrder{"AddressPartIsAList", R"([{"op":"replace","path":"/{}/city","value":["İstanbul"]}])",
+                      GETIR_SKIPPED "\"city\" metin değil: [\"İstanbul\"]"},
+        PoisonedOrder{"QuantityInWords", R"([{"op":"replace","path":"/{}/products/0/count","value":"two"}])",
+                      GETIR_SKIPPED "\"products[0].count\" sayı değil: two"},
+        PoisonedOrder{"QuantityZero", R"([{"op":"replace","path":"/{}/products/0/count","value":0}])",
+                      GETIR_SKIPPED "\"products[0].count\" geçersiz miktar: 0"},
+        PoisonedOrder{"QuantityNegative", R"([{"op":"replace","path":"/{}/products/0/count","value":"-2"}])",
+                      GETIR_SKIPPED "\"products[0].count\" geçersiz miktar: -2"},
+        PoisonedOrder{"QuantityBeyondAnyKitchen",
+                      R"([{"op":"replace","path":"/{}/products/0/count","value":1000000}])",
+                      GETIR_SKIPPED "\"products[0].count\" geçersiz miktar: 1000000"},
+        PoisonedOrder{"PriceInLetters",
+                      R"([{"op":"replace","path":"/{}/products/0/priceWithOption","value":"abc"}])",
+                      GETIR_SKIPPED "\"products[0].priceWithOption\" sayı değil: abc"},
+        PoisonedOrder{"PriceIsAFlag",
+                      R"([{"op":"replace","path":"/{}/products/0/totalPriceWithOption","value":true}])",
+                      GETIR_SKIPPED "\"products[0].totalPriceWithOption\" sayı değil: true"},
+        PoisonedOrder{
+            "TotalBeyondMoney",
+            R"([{"op":"replace","path":"/{}/totalDiscountedPrice","value":"99999999999999999999"}])",
+            GETIR_SKIPPED "\"totalDiscountedPrice\" para aralığının dışında: 99999999999999999999"},
+        PoisonedOrder{"TotalHugeNumber",
+                      R"([{"op":"replace","path":"/{}/totalDiscountedPrice","value":1e300}])",
+                      GETIR_SKIPPED "\"totalDiscountedPrice\" para aralığının dışında: 1e+300"},
+        PoisonedOrder{"StatusInWords", R"([{"op":"replace","path":"/{}/status","value":"yeni"}])",
+                      GETIR_SKIPPED "\"status\" tamsayı değil: yeni"},
+        PoisonedOrder{"StatusBeyondInt", R"([{"op":"replace","path":"/{}/status","value":4294967696}])",
+                      GETIR_SKIPPED "\"status\" tamsayı aralığının dışında: 4294967696"},
+        PoisonedOrder{"PaymentMethodBeyondInt",
+                      R"([{"op":"replace","path":"/{}/paymentMethod","value":"99999999999999999999"}])",
+                      GETIR_SKIPPED "\"paymentMethod\" tamsayı aralığının dışında: 99999999999999999999"},
+        PoisonedOrder{"DateUnreadable",
+                      R"([{"op":"replace","path":"/{}/checkoutDate","value":"05.01.2026"}])",
+                      GETIR_SKIPPED "\"checkoutDate\" tarih değil: 05.01.2026"},
+        PoisonedOrder{"DateBefore1900",
+                      R"([{"op":"replace","path":"/{}/checkoutDate","value":"1899-12-30T00:00:00Z"}])",
+                      GETIR_SKIPPED "\"checkoutDate\" kabul edilen tarih aralığında değil: "
+                                    "1899-12-30T00:00:00Z (2000-01-01 ile 2027-01-01 arası)"},
+        PoisonedOrder{"DateBefore2000",
+                      R"([{"op":"replace","path":"/{}/checkoutDate","value":"1999-12-31T23:59:59Z"}])",
+                      GETIR_SKIPPED "\"checkoutDate\" kabul edilen tarih aralığında değil: "
+                                    "1999-12-31T23:59:59Z (2000-01-01 ile 2027-01-01 arası)"},
+        // The clock stands at 2026-01-01 00:00 UTC.
+        PoisonedOrder{"ScheduledMoreThanAYearAhead",
+                      R"([{"op":"replace","path":"/{}/scheduledDate","value":"2027-01-01T00:00:01Z"}])",
+                      GETIR_SKIPPED "\"scheduledDate\" kabul edilen tarih aralığında değil: "
+                                    "2027-01-01T00:00:01Z (2000-01-01 ile 2027-01-01 arası)"},
+        PoisonedOrder{"FlagAsText", R"([{"op":"replace","path":"/{}/isScheduled","value":"true"}])",
+                      GETIR_SKIPPED "\"isScheduled\" doğru/yanlış değil: \"true\""},
+        PoisonedOrder{
+            "IdMissing", R"([{"op":"remove","path":"/{}/id"}])",
+            "Getir Yemek siparişi (listenin 2. elemanı) okunamadı, atlandı: zorunlu alan eksik: \"id\""},
+        PoisonedOrder{
+            "NotAnObject", R"([{"op":"replace","path":"/{}","value":"merhaba"}])",
+            "Getir Yemek siparişi (listenin 2. elemanı) okunamadı, atlandı: sipariş bir JSON nesnesi "
+            "değil"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Values at the edges of what is accepted still make an order.
+TEST(GetirMapping, ValuesAtTheEdgesAreRead) {
+    struct Case {
+        const char* name;
+        const char* change;
+    } cases[] = {
+        {"largest quantity", R"([{"op":"replace","path":"/0/products/0/count","value":10000}])"},
+        {"smallest fraction", R"([{"op":"replace","path":"/0/products/0/count","value":"0,0001"}])"},
+        {"first accepted day",
+         R"([{"op":"replace","path":"/0/checkoutDate","value":"2000-01-01T00:00:00Z"}])"},
+        {"a year ahead", R"([{"op":"replace","path":"/0/scheduledDate","value":"2027-01-01T00:00:00Z"}])"},
+        {"largest status", R"([{"op":"replace","path":"/0/status","value":2147483647}])"},
+        {"payment method in words", R"([{"op":"replace","path":"/0/paymentMethod","value":"kart"}])"},
+        {"negative total", R"([{"op":"replace","path":"/0/totalDiscountedPrice","value":"-5,25"}])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json reply = FixtureJson("getir_orders_basic.json").patch(Json::parse(c.change));
+        std::vector<std::string> skipped;
+        EXPECT_EQ(TSiparisGetirYemekEntegrasyon::MapOrders(reply, Clock(), &skipped).size(), 2u);
+        EXPECT_EQ(skipped, std::vector<std::string>{});
+    }
+}
+
+TEST(GetirMapping, ReplyThatIsNoListFailsWholeEvenWhenOrdersMayBeLeftOut) {
+    std::vector<std::string> skipped;
+    EXPECT_THROW(TSiparisGetirYemekEntegrasyon::MapOrders(Json::parse(R"({"orders":[]})"), Clock(), &skipped),
+                 PlatformReplyError);
+}
+
+class TrendyolPoisonedPackage : public ::testing::TestWithParam<PoisonedOrder> {};
+
+TEST_P(TrendyolPoisonedPackage, IsLeftOutAndTheOthersAreMapped) {
+    Json page = FixtureJson("trendyol_packages_page.json");
+    Json copy = page["content"][0];
+    copy["id"] = "bozuk-2";
+    page["content"].insert(page["content"].begin() + 1, copy);
+    page = page.patch(Json::parse(AtIndex(GetParam().change, 1)));
+
+    std::vector<std::string> skipped;
+    const auto orders = TSiparisTrendyolYemekEntegrasyon::MapPackages(page, Clock(), &skipped);
+    ASSERT_EQ(orders.size(), 2u);
+    EXPECT_EQ(orders[0]->Id, "3501001");
+    EXPECT_EQ(orders[1]->Id, "3501002");
+    EXPECT_EQ(skipped, std::vector<std::string>{GetParam().skipped});
+    try {
+        TSiparisTrendyolYemekEntegrasyon::MapPackages(page, Clock());
+        ADD_FAILURE() << "all-or-nothing reading accepted the page";
+    } catch (const PlatformReplyError& e) {
+        EXPECT_EQ(e.what(), WithoutLeftOut(GetParam().skipped));
+    }
+}
+
+#define TRENDYOL_SKIPPED "Trendyol Yemek siparişi bozuk-2 okunamadı, atlandı: "
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrendyolPoisonedPackage,
+    ::testing::Values(
+        PoisonedOrder{"MissingCustomer", R"([{"op":"remove","path":"/content/{}/customer"}])",
+                      TRENDYOL_SKIPPED "zorunlu alan eksik: \"customer\""},
+        PoisonedOrder{"CustomerIsText", R"([{"op":"replace","path":"/content/{}/customer","value":"Ayşe"}])",
+                      TRENDYOL_SKIPPED "\"customer\" bir JSON nesnesi değil"},
+        PoisonedOrder{"AddressIsText",
+                      R"([{"op":"replace","path":"/content/{}/address","value":"Bağdat Cad."}])",
+                      TRENDYOL_SKIPPED "\"address\" bir JSON nesnesi değil"},
+        PoisonedOrder{"ItemsNotAList", R"([{"op":"replace","path":"/content/{}/lines/0/items","value":{}}])",
+                      TRENDYOL_SKIPPED "\"lines[0].items\" bir liste değil"},
+        PoisonedOrder{"PriceInLetters",
+                      R"([{"op":"replace","path":"/content/{}/lines/0/unitSellingPrice","value":"abc"}])",
+                      TRENDYOL_SKIPPED "\"lines[0].unitSellingPrice\" sayı değil: abc"},
+        PoisonedOrder{
+            "SellerShareInLetters",
+            R"([{"op":"replace","path":"/content/{}/lines/0/items/0/promotions/0/amount/seller","value":"on"}])",
+            TRENDYOL_SKIPPED "\"lines[0].items[0].promotions[0].amount.seller\" sayı değil: on"},
+        PoisonedOrder{"TotalBeyondMoney",
+                      R"([{"op":"replace","path":"/content/{}/totalPrice","value":1e300}])",
+                      TRENDYOL_SKIPPED "\"totalPrice\" para aralığının dışında: 1e+300"},
+        // Three items of a price that fits, but not three times.
+        PoisonedOrder{
+            "LinePriceBeyondMoney",
+            R"([{"op":"replace","path":"/content/{}/lines/0/unitSellingPrice","value":"900000000000000"}])",
+            TRENDYOL_SKIPPED "\"lines[0].unitSellingPrice\" ile tutar para aralığının dışına çıkıyor"},
+        PoisonedOrder{
+            "CreationDateBeyondLong",
+            R"([{"op":"replace","path":"/content/{}/packageCreationDate","value":"99999999999999999999"}])",
+            TRENDYOL_SKIPPED "\"packageCreationDate\" tamsayı değil: 99999999999999999999"},
+        PoisonedOrder{"CreationDateBefore1900",
+                      R"([{"op":"replace","path":"/content/{}/packageCreationDate","value":-2300000000000}])",
+                      TRENDYOL_SKIPPED "\"packageCreationDate\" kabul edilen tarih aralığında değil: "
+                                       "-2300000000000 (2000-01-01 ile 2027-01-01 arası)"},
+        PoisonedOrder{"CreationDateBefore2000",
+                      R"([{"op":"replace","path":"/content/{}/packageCreationDate","value":946684799000}])",
+                      TRENDYOL_SKIPPED "\"packageCreationDate\" kabul edilen tarih aralığında değil: "
+                                       "946684799000 (2000-01-01 ile 2027-01-01 arası)"},
+        PoisonedOrder{"CreationDateYearsAhead",
+                      R"([{"op":"replace","path":"/content/{}/packageCreationDate","value":1893456000000}])",
+                      TRENDYOL_SKIPPED "\"packageCreationDate\" kabul edilen tarih aralığında değil: "
+                                       "1893456000000 (2000-01-01 ile 2027-01-01 arası)"},
+        PoisonedOrder{
+            "NotAnObject", R"([{"op":"replace","path":"/content/{}","value":42}])",
+            "Trendyol Yemek siparişi (listenin 2. elemanı) okunamadı, atlandı: sipariş bir JSON nesnesi "
+            "değil"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- how deep a reply may nest ----
+
+std::string Nested(int depth, const std::string& inside = "1") {
+    return std::string(static_cast<std::size_t>(depth), '[') + inside +
+           std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST(ReplyDepth, DeepReplyIsRefusedBeforeItIsParsed) {
+    struct Case {
+        const char* name;
+        std::string body;
+        bool refused;
+    } cases[] = {
+        {"at the limit", Nested(kMaxJsonDepth), false},
+        {"one level more", Nested(kMaxJsonDepth + 1), true},
+        {"fifty thousand levels", Nested(50'000), true},
+        {"deep member of one order", R"([{"id":"1","clientNote":)" + Nested(50'000) + "}]", true},
+        {"brackets inside a text", R"([{"note":")" + std::string(50'000, '[') + R"("}])", false},
+        {"escaped quote keeps the text open", R"(["\")" + std::string(100, '{') + R"("])", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) {
+            try {
+                ParseReplyJson(c.body);
+                ADD_FAILURE() << "parsed";
+            } catch (const PlatformReplyError& e) {
+                EXPECT_STREQ(e.what(), "JSON çok derin (64 düzeyden fazla)");
+            }
+        } else {
+            const auto parsed = ParseReplyJson(c.body);
+            ASSERT_TRUE(parsed.has_value());
+            EXPECT_FALSE(PrintedValue(*parsed).empty());
+        }
+    }
+}
+
 TEST(TrendyolMapping, PackageFromFixture) {
     const auto orders =
         TSiparisTrendyolYemekEntegrasyon::MapPackages(FixtureJson("trendyol_packages_page.json"), Clock());

@@ -77,6 +77,29 @@ TEST_F(TrendyolClientTest, EndlessPagesStopAtTheBound) {
     EXPECT_EQ(sim->RequestsTo(kBase + "/packages").size(), 200u);
 }
 
+// A package that cannot be read is left out on whichever page it is; the others of that page
+// and of the pages after it still arrive.
+TEST_F(TrendyolClientTest, BrokenPackagesAreLeftOutPageByPage) {
+    for (int i = 0; i < 60; ++i) AddPackage(std::to_string(5000 + i));
+    Json poisoned = testing_clients::FixtureJson("trendyol_packages_poisoned.json")["content"][1];
+    sim->AddTrendyolPackage(poisoned);
+    poisoned["id"] = "3501014";
+    poisoned["packageCreationDate"] = "dün";
+    sim->AddTrendyolPackage(poisoned);
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    const auto result = client.GetOrders();
+    EXPECT_EQ(result->ErrorMessage, "");
+    EXPECT_EQ(result->Results().size(), 60u);
+    ASSERT_EQ(result->Skipped.size(), 2u);
+    EXPECT_TRUE(
+        result->Skipped[0].starts_with("Trendyol Yemek siparişi 3501012 okunamadı, atlandı: "
+                                       "\"packageCreationDate\" kabul edilen tarih aralığında değil"))
+        << result->Skipped[0];
+    EXPECT_EQ(
+        result->Skipped[1],
+        "Trendyol Yemek siparişi 3501014 okunamadı, atlandı: \"packageCreationDate\" tamsayı değil: dün");
+}
+
 TEST_F(TrendyolClientTest, UnreadablePageRaises) {
     sim->FailPath(kBase + "/packages", SimFault::NotJson(200));
     TSiparisTrendyolYemekEntegrasyon client(Context(), false);
