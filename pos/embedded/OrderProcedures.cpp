@@ -238,22 +238,16 @@ const std::vector<Column>& LineColumns() {
     return cols;
 }
 
-// Keyed by @ID, else by the platform's line id within the order, else a new line.
+// Updates the line row named by @ID, else inserts a new line. The platform's line id is no
+// key: Trendyol Yemek gives each line its product id, so two lines of one product share it.
 ProcResult LineInsertUpdate(IDbBackend& db, const ProcArgs& args) {
     const auto belgeId = OptInt(args, "@BELGEID");
     auto id = OptInt(args, "@ID");
     if (id && *id <= 0) id.reset();
-    if (id) {
+    if (id)
         RequireRow(db, "TBL_SIPARIS_PLATFORM_DETAY", *id, "Sipariş satırı");
-    } else {
-        if (!belgeId) throw DbError("Sipariş satırı için @BELGEID gereklidir");
-        const std::string islemId = Text(args, "@ISLEMID");
-        if (!islemId.empty()) {
-            const ResultSet rs = db.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_DETAY WHERE BELGEID = ? AND ISLEMID = ?",
-                                          {DbValue::Int(*belgeId), DbValue::Text(islemId)});
-            if (!rs.Empty()) id = rs.rows[0][0].AsInt();
-        }
-    }
+    else if (!belgeId)
+        throw DbError("Sipariş satırı için @BELGEID gereklidir");
     if (belgeId) RequireRow(db, "TBL_SIPARIS_PLATFORM_MAIN", *belgeId, "Sipariş");
     return Returns(UpsertRow(db, args, "TBL_SIPARIS_PLATFORM_DETAY", LineColumns(), id));
 }

@@ -239,13 +239,52 @@ TEST_F(OrderLinesTest, LineListGivesEachLineItsPrinterGroup) {
     EXPECT_EQ(rs.Value(0, "LISTPRICE").AsCurrency(), Currency::FromUnits(200));
 }
 
-TEST_F(OrderLinesTest, RepeatedLineOfTheSamePlatformLineIdIsUpdated) {
-    EXPECT_EQ(InsertLine(order, "64b7e3f2a9c41d00b1001001", "Adana Kebap (Büyük)", 1, 3), adana);
-    InsertOption(adana, "64b7e3f2a9c41d00b2002002", "Acılı (Çok)");
-    EXPECT_EQ(Count("TBL_SIPARIS_PLATFORM_DETAY"), 4);
-    EXPECT_EQ(Count("TBL_SIPARIS_PLATFORM_OPTION"), 3);
+// Trendyol Yemek's line id is the product id: two lines of one product arrive with the same
+// @ISLEMID and must stay two lines. Only a line named by @ID is updated.
+TEST_F(OrderLinesTest, LinesOfTheSamePlatformLineIdStayApartAndOnlyIdUpdates) {
+    auto line = [&](const std::string& name, int index, double quantity) -> Params {
+        return {{"@BELGEID", DbValue::Int(order)},
+                {"@PRODUCTID", DbValue::Text("11")},
+                {"@NAME", DbValue::Text(name)},
+                {"@PRICE", DbValue::Money(Currency::FromUnits(50))},
+                {"@LISTPRICE", DbValue::Money(Currency::FromUnits(50) * quantity)},
+                {"@QUANTITY", DbValue::Float(quantity)},
+                {"@ORDERINDEX", DbValue::Int(index)},
+                {"@ISLEMID", DbValue::Text("11")}};
+    };
+    const std::int64_t plain = Exec("SP_SIPARIS_PLATFORM_DETAY_INSERT_UPDATE;1", line("Lahmacun", 4, 2));
+    const std::int64_t spicy =
+        Exec("SP_SIPARIS_PLATFORM_DETAY_INSERT_UPDATE;1", line("Lahmacun (Acılı )", 5, 1));
+    EXPECT_NE(spicy, plain);
+    EXPECT_EQ(Count("TBL_SIPARIS_PLATFORM_DETAY"), 6);
+
+    Params update = line("Lahmacun (Büyük)", 4, 3);
+    update.emplace_back("@ID", DbValue::Int(plain));
+    EXPECT_EQ(Exec("SP_SIPARIS_PLATFORM_DETAY_INSERT_UPDATE;1", update), plain);
+    EXPECT_EQ(Count("TBL_SIPARIS_PLATFORM_DETAY"), 6);
+
     const ResultSet rs = Call("SP_SIPARIS_PLATFORM_DETAY_LIST;1", {{"@BELGEID", DbValue::Int(order)}});
-    EXPECT_EQ(rs.Value(0, "NAME").AsString(), "Adana Kebap (Büyük)");
+    std::vector<std::string> names;
+    std::vector<double> quantities;
+    for (std::size_t i = 0; i < rs.RowCount(); ++i) {
+        if (rs.Value(i, "PRODUCTID").AsString() != "11") continue;
+        names.push_back(rs.Value(i, "NAME").AsString());
+        quantities.push_back(rs.Value(i, "QUANTITY").AsFloat());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Lahmacun (Büyük)", "Lahmacun (Acılı )"}));
+    EXPECT_EQ(quantities, (std::vector<double>{3, 1}));
+    // An @ID that names no line is an error, not a new line.
+    Params unknown = line("Ayran", 6, 1);
+    unknown.emplace_back("@ID", DbValue::Int(plain + 1000));
+    EXPECT_THROW(Exec("SP_SIPARIS_PLATFORM_DETAY_INSERT_UPDATE;1", unknown), DbError);
+    EXPECT_EQ(Count("TBL_SIPARIS_PLATFORM_DETAY"), 6);
+}
+
+TEST_F(OrderLinesTest, RepeatedOptionOfALineIsUpdated) {
+    InsertOption(adana, "64b7e3f2a9c41d00b2002002", "Acılı (Çok)");
+    EXPECT_EQ(Count("TBL_SIPARIS_PLATFORM_OPTION"), 3);
+    const ResultSet rs = Call("SP_SIPARIS_PLATFORM_DETAY_OPTION_LIST;1", {{"@BELGEID", DbValue::Int(order)}});
+    EXPECT_EQ(rs.Value(1, "NAME").AsString(), "  + Acılı (Çok)");
 }
 
 TEST_F(OrderLinesTest, LineOptionListPutsOptionsUnderTheirLine) {
