@@ -28,6 +28,19 @@ std::string ToCodePage(std::string_view utf8) {
 
 }  // namespace
 
+std::string DeskLog::Shortened(std::string_view data) {
+    std::size_t pos = 0;
+    std::size_t kept = 0;
+    while (pos < data.size() && kept < kMaxLogChars) {
+        const Utf8Step step = NextUtf8(data, pos);
+        pos += step.valid ? step.length : 1;
+        ++kept;
+    }
+    if (pos >= data.size()) return std::string(data);
+    const std::size_t dropped = Utf8Length(data.substr(pos));
+    return std::string(data.substr(0, pos)) + " … (" + std::to_string(dropped) + " karakter kısaltıldı)";
+}
+
 DeskLog::DeskLog(std::filesystem::path programFolder, const IClock& clock, std::string prefix)
     : programFolder_(std::move(programFolder)), clock_(clock), prefix_(std::move(prefix)) {}
 
@@ -50,7 +63,7 @@ std::filesystem::path DeskLog::TodayFile() const {
 
 void DeskLog::Log(std::string_view data) {
     const TDateTime now = LocalNow(clock_);
-    const std::string line = TimeStamp(now) + " -> " + std::string(data);
+    const std::string line = TimeStamp(now) + " -> " + Shortened(data);
     const std::filesystem::path file = programFolder_ / "LOGS" / FileNameFor(prefix_, now);
 
     std::error_code ec;

@@ -18,12 +18,19 @@ public:
     using Listener = std::function<void(const std::string& line)>;
 
     // prefix: "SERVINEKSIPARIS_" for the board; the matching windows use their own.
-    DeskLog(std::filesystem::path programFolder, const IClock& clock, std::string prefix = "SERVINEKSIPARIS_");
+    DeskLog(std::filesystem::path programFolder, const IClock& clock,
+            std::string prefix = "SERVINEKSIPARIS_");
+
+    // A line longer than this is cut: an error text may carry a whole reply body.
+    static constexpr std::size_t kMaxLogChars = 2000;
 
     // Appends "time stamp -> data" to today's file (created with its folder when missing)
-    // and hands the line to every listener. Throws std::system_error when the file cannot be
-    // written; the caller decides.
+    // and hands the line to every listener; data is Shortened first. Throws std::system_error
+    // when the file cannot be written; the caller decides.
     void Log(std::string_view data);
+    // data when it has at most kMaxLogChars characters; otherwise its first kMaxLogChars
+    // characters (whole UTF-8 sequences) and " … (N karakter kısaltıldı)".
+    static std::string Shortened(std::string_view data);
 
     void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "desk/DeskLog.h"
+#include "settings/TextCodec.h"
 
 namespace od {
 namespace {
@@ -91,6 +92,39 @@ TEST_F(DeskLogTest, ExistingFileIsAppendedNotReplaced) {
     log.Log("yeni");
     EXPECT_EQ(ReadBytes(dir_ / "LOGS" / "SERVINEKSIPARIS_050320_LOG.TXT"),
               "eski satir\r\n05.03.2026 08:00:00 -> yeni\r\n");
+}
+
+// An error text may carry a whole reply body; the line stays readable and the file small.
+TEST_F(DeskLogTest, LongTextIsCutAtWholeCharacters) {
+    const std::string a1999(1999, 'a');
+    struct Case {
+        const char* name;
+        std::string data;
+        std::string logged;  // what follows "time stamp -> "
+    } cases[] = {
+        {"at the limit", std::string(2000, 'a'), std::string(2000, 'a')},
+        {"one over", std::string(2001, 'a'), std::string(2000, 'a') + " … (1 karakter kısaltıldı)"},
+        // The 2000th character is two bytes long; it is kept whole, the two after it counted.
+        {"cut after a Turkish letter", a1999 + "şğı", a1999 + "ş … (2 karakter kısaltıldı)"},
+        {"five megabytes of error page", std::string(5'000'000, 'x'),
+         std::string(2000, 'x') + " … (4998000 karakter kısaltıldı)"},
+    };
+    FakeClock clock(UtcAt(2026, 3, 5, 14, 30, 0));
+    DeskLog log(dir_, clock);
+    std::string seen;
+    log.AddListener([&](const std::string& line) { seen = line; });
+    const fs::path file = dir_ / "LOGS" / "SERVINEKSIPARIS_050320_LOG.TXT";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        log.Log(c.data);
+        EXPECT_EQ(seen, "05.03.2026 14:30:00 -> " + c.logged);
+        EXPECT_TRUE(IsValidUtf8(seen));
+        // Every character of the marker exists in the code page: no '?' in the file.
+        const auto lines = log.ReadToday();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], seen);
+    }
 }
 
 TEST_F(DeskLogTest, UnwritableLogRaisesToTheCaller) {
