@@ -11,16 +11,16 @@
 #include "app/dmdPrj.h"
 #include "settings/untGeneral.h"
 #include "tools/sim/PlatformSimulator.h"
-#include "tools/sim/SimFaultSpec.h"
+#include "tools/sim/SimFaultOption.h"
 
 namespace od {
 namespace {
 
 int Usage(std::ostream& err, const std::string& why = {}) {
     if (!why.empty()) err << "deskctl sim: " << why << "\n";
-    err << "usage: deskctl sim DIR [--port N] [--orders K] [--every SECONDS [--jitter SECONDS]] [--fault "
-           "SPEC]...\n"
-        << sim::kFaultSpecHelp;
+    err << "usage: deskctl sim DIR [--port N] [--orders K] [--every SECONDS [--jitter SECONDS]] "
+           "[--fault TARGET=KIND]...\n"
+        << sim::kFaultOptionHelp;
     return 2;
 }
 
@@ -75,12 +75,12 @@ private:
 int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() < 2) return Usage(err);
     int port = 0, orders = 0, every = 0, jitter = 0;
-    std::vector<sim::SimFaultSpec> faults;
+    std::vector<sim::SimFaultOption> faults;
     for (std::size_t i = 2; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return Usage(err);
         if (args[i] == "--fault") {
             try {
-                faults.push_back(sim::ParseFaultSpec(args[i + 1]));
+                faults.push_back(sim::ParseFaultOption(args[i + 1]));
             } catch (const std::invalid_argument& e) {
                 return Usage(err, e.what());
             }

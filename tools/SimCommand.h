@@ -6,7 +6,7 @@
 
 namespace od {
 
-// args: "sim" DIR [--port N] [--orders K] [--every SECONDS [--jitter SECONDS]] [--fault SPEC]...
+// args: "sim" DIR [--port N] [--orders K] [--every SECONDS [--jitter SECONDS]] [--fault TARGET=KIND]...
 // Serves on 127.0.0.1, points DIR's settings at itself and runs until SIGINT or SIGTERM, printing
 // what the desk asks of the platforms and every fault it is given. Returns the exit status
 // (2 = usage).

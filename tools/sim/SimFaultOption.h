@@ -9,7 +9,7 @@
 
 namespace od::sim {
 
-struct SimFaultSpec {
+struct SimFaultOption {
     std::string text;    // as typed
     std::string target;  // "getir-accept", "any" or a raw path
     SimFault fault;
@@ -24,9 +24,9 @@ struct SimFaultSpec {
 };
 
 // TARGET=KIND[:ARG][,after][,xN]. Throws std::invalid_argument saying what is wrong.
-SimFaultSpec ParseFaultSpec(std::string_view text);
+SimFaultOption ParseFaultOption(std::string_view text);
 
 // The syntax, the targets and the kinds, for the usage text.
-extern const char* const kFaultSpecHelp;
+extern const char* const kFaultOptionHelp;
 
 }  // namespace od::sim

@@ -1,4 +1,4 @@
-#include "tools/sim/SimFaultSpec.h"
+#include "tools/sim/SimFaultOption.h"
 
 #include <algorithm>
 #include <array>
@@ -104,7 +104,7 @@ SimFault Kind(std::string_view kind, std::optional<std::string_view> arg) {
 
 }  // namespace
 
-const char* const kFaultSpecHelp =
+const char* const kFaultOptionHelp =
     "  --fault TARGET=KIND[:ARG][,after][,xN]     (repeatable)\n"
     "    TARGET  getir-token getir-orders getir-received getir-accept getir-status getir-open\n"
     "            trendyol-orders trendyol-accept trendyol-open ys-login ys-accept ys-status ys-open\n"
@@ -117,15 +117,15 @@ const char* const kFaultSpecHelp =
     "    xN      only the next N matching requests (default: every one)\n"
     "    TIME    30s, 200ms, 5m (a bare number is seconds); SIZE 50M, 200k, 1000 (bytes)\n";
 
-SimFaultSpec ParseFaultSpec(std::string_view text) {
-    SimFaultSpec spec;
-    spec.text = std::string(text);
+SimFaultOption ParseFaultOption(std::string_view text) {
+    SimFaultOption option;
+    option.text = std::string(text);
     const std::size_t eq = text.find('=');
-    if (eq == std::string_view::npos) Bad("'" + spec.text + "' is not TARGET=KIND");
-    spec.target = std::string(text.substr(0, eq));
-    const bool rawPath = spec.target.size() > 1 && spec.target[0] == '/';
-    if (!rawPath && std::find(kTargets.begin(), kTargets.end(), spec.target) == kTargets.end())
-        Bad("unknown target '" + spec.target + "'");
+    if (eq == std::string_view::npos) Bad("'" + option.text + "' is not TARGET=KIND");
+    option.target = std::string(text.substr(0, eq));
+    const bool rawPath = option.target.size() > 1 && option.target[0] == '/';
+    if (!rawPath && std::find(kTargets.begin(), kTargets.end(), option.target) == kTargets.end())
+        Bad("unknown target '" + option.target + "'");
 
     std::string_view rest = text.substr(eq + 1);
     const std::size_t comma = rest.find(',');
@@ -134,41 +134,41 @@ SimFaultSpec ParseFaultSpec(std::string_view text) {
     const std::string_view kind = what.substr(0, colon);
     const std::optional<std::string_view> arg =
         colon == std::string_view::npos ? std::nullopt : std::optional(what.substr(colon + 1));
-    if (kind.empty()) Bad("'" + spec.text + "' names no fault kind");
+    if (kind.empty()) Bad("'" + option.text + "' names no fault kind");
 
     if (kind == "poison") {
-        if (spec.target != "getir-orders" && spec.target != "trendyol-orders")
-            Bad("poison goes on getir-orders or trendyol-orders, not " + spec.target);
+        if (option.target != "getir-orders" && option.target != "trendyol-orders")
+            Bad("poison goes on getir-orders or trendyol-orders, not " + option.target);
         const auto it = std::find_if(kPoisons.begin(), kPoisons.end(),
                                      [&](const PoisonName& p) { return arg && p.name == *arg; });
         if (it == kPoisons.end()) Bad("unknown poison '" + std::string(arg.value_or("")) + "'");
         if (comma != std::string_view::npos) Bad("poison adds an order; it takes no ',after' or ',xN'");
-        spec.poison = it->poison;
-        return spec;
+        option.poison = it->poison;
+        return option;
     }
-    spec.fault = Kind(kind, arg);
+    option.fault = Kind(kind, arg);
 
-    for (std::string_view options = comma == std::string_view::npos ? std::string_view()
-                                                                    : rest.substr(comma + 1);
+    for (std::string_view modifiers = comma == std::string_view::npos ? std::string_view()
+                                                                      : rest.substr(comma + 1);
          comma != std::string_view::npos;) {
-        const std::size_t next = options.find(',');
-        const std::string_view option = options.substr(0, next);
-        const std::string_view count = option.substr(option.empty() ? 0 : 1);
-        if (option == "after") {
-            spec.fault.afterProcessing = true;
-        } else if (option.size() > 1 && option[0] == 'x' && AllDigits(count) &&
+        const std::size_t next = modifiers.find(',');
+        const std::string_view word = modifiers.substr(0, next);
+        const std::string_view count = word.substr(word.empty() ? 0 : 1);
+        if (word == "after") {
+            option.fault.afterProcessing = true;
+        } else if (word.size() > 1 && word[0] == 'x' && AllDigits(count) &&
                    std::stoll(std::string(count)) > 0 && std::stoll(std::string(count)) < 1'000'000) {
-            spec.times = std::stoi(std::string(count));
+            option.times = std::stoi(std::string(count));
         } else {
-            Bad("unknown option '" + std::string(option) + "' (after, or xN for N times)");
+            Bad("unknown option '" + std::string(word) + "' (after, or xN for N times)");
         }
         if (next == std::string_view::npos) break;
-        options.remove_prefix(next + 1);
+        modifiers.remove_prefix(next + 1);
     }
-    return spec;
+    return option;
 }
 
-SimMatch SimFaultSpec::Match(const SimCredentials& c) const {
+SimMatch SimFaultOption::Match(const SimCredentials& c) const {
     const std::string supplier = "/mealgw/suppliers/" + c.trendyolSupplierId;
     if (target == "any") return {};
     if (target == "getir-token") return {"/restaurants/GetToken", {}, {}, {}};
@@ -189,7 +189,7 @@ SimMatch SimFaultSpec::Match(const SimCredentials& c) const {
     return {target, {}, {}, {}};
 }
 
-void SimFaultSpec::ApplyTo(PlatformSimulator& sim) const {
+void SimFaultOption::ApplyTo(PlatformSimulator& sim) const {
     if (poison)
         sim.AddPoisonedOrder(target == "getir-orders" ? SimPlatform::GetirYemek : SimPlatform::TrendyolYemek,
                              *poison);
@@ -197,7 +197,7 @@ void SimFaultSpec::ApplyTo(PlatformSimulator& sim) const {
         sim.FailWhere(Match(sim.Credentials()), fault, times);
 }
 
-std::string SimFaultSpec::Describe() const {
+std::string SimFaultOption::Describe() const {
     if (poison) return text + ": one malformed order on the list";
     return text + ": " + fault.Describe() + ", " +
            (times < 0 ? std::string("every time") : std::to_string(times) + " time(s)");

@@ -1,18 +1,18 @@
-// "--fault" specs of "deskctl sim": what each one sets up, what is refused, and
+// "--fault" options of "deskctl sim": what each one sets up, what is refused, and
 // that the named targets hit the operation they name and no other.
 #include "tests/tools/SimTestSupport.h"
-#include "tools/sim/SimFaultSpec.h"
+#include "tools/sim/SimFaultOption.h"
 
 namespace od::simtest {
 namespace {
 
-using sim::ParseFaultSpec;
-using sim::SimFaultSpec;
+using sim::ParseFaultOption;
+using sim::SimFaultOption;
 using sim::SimPoison;
 using Kind = SimFault::Kind;
 using std::chrono::milliseconds;
 
-struct GoodSpec {
+struct GoodOption {
     const char* text;
     const char* path;       // of the match, with the simulator's default credentials
     const char* bodyValue;  // "" = the match looks at no body member
@@ -40,8 +40,8 @@ int Number(const SimFault& f) {
     }
 }
 
-TEST(SimFaultSpec, GoodSpecsSetUpTheirFault) {
-    const GoodSpec cases[] = {
+TEST(SimFaultOption, GoodOptionsSetUpTheirFault) {
+    const GoodOption cases[] = {
         {"getir-accept=500,after", "/restaurants/OrderStatus", "verify", Kind::Status, true, -1, 500},
         {"trendyol-accept=cut,after", "/mealgw/suppliers/107215/packages/picked", "", Kind::CutShort, true,
          -1, 0},
@@ -64,13 +64,13 @@ TEST(SimFaultSpec, GoodSpecsSetUpTheirFault) {
     const sim::SimCredentials credentials;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const SimFaultSpec spec = ParseFaultSpec(c.text);
-        EXPECT_FALSE(spec.poison);
-        EXPECT_EQ(spec.fault.kind, c.kind);
-        EXPECT_EQ(spec.fault.afterProcessing, c.after);
-        EXPECT_EQ(spec.times, c.times);
-        EXPECT_EQ(Number(spec.fault), c.number);
-        const sim::SimMatch match = spec.Match(credentials);
+        const SimFaultOption option = ParseFaultOption(c.text);
+        EXPECT_FALSE(option.poison);
+        EXPECT_EQ(option.fault.kind, c.kind);
+        EXPECT_EQ(option.fault.afterProcessing, c.after);
+        EXPECT_EQ(option.times, c.times);
+        EXPECT_EQ(Number(option.fault), c.number);
+        const sim::SimMatch match = option.Match(credentials);
         EXPECT_EQ(match.path, c.path);
         if (*c.bodyValue) {
             EXPECT_NE(std::find(match.bodyValues.begin(), match.bodyValues.end(), c.bodyValue),
@@ -81,14 +81,14 @@ TEST(SimFaultSpec, GoodSpecsSetUpTheirFault) {
     }
 }
 
-TEST(SimFaultSpec, NoteGrowsTheFirstOrdersNote) {
-    const SimFaultSpec spec = ParseFaultSpec("getir-orders=note:2k");
-    EXPECT_EQ(spec.fault.kind, Kind::Huge);
-    EXPECT_EQ(spec.fault.shape, SimFault::HugeShape::LongNote);
-    EXPECT_EQ(spec.fault.size, 2048u);
+TEST(SimFaultOption, NoteGrowsTheFirstOrdersNote) {
+    const SimFaultOption option = ParseFaultOption("getir-orders=note:2k");
+    EXPECT_EQ(option.fault.kind, Kind::Huge);
+    EXPECT_EQ(option.fault.shape, SimFault::HugeShape::LongNote);
+    EXPECT_EQ(option.fault.size, 2048u);
 }
 
-TEST(SimFaultSpec, PoisonNamesOneMalformedOrder) {
+TEST(SimFaultOption, PoisonNamesOneMalformedOrder) {
     const struct {
         const char* text;
         SimPoison poison;
@@ -104,11 +104,11 @@ TEST(SimFaultSpec, PoisonNamesOneMalformedOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ParseFaultSpec(c.text).poison, c.poison);
+        EXPECT_EQ(ParseFaultOption(c.text).poison, c.poison);
     }
 }
 
-TEST(SimFaultSpec, BadSpecsSayWhatIsWrong) {
+TEST(SimFaultOption, BadOptionsSayWhatIsWrong) {
     const struct {
         const char* text;
         const char* says;
@@ -148,7 +148,7 @@ TEST(SimFaultSpec, BadSpecsSayWhatIsWrong) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         try {
-            ParseFaultSpec(c.text);
+            ParseFaultOption(c.text);
             ADD_FAILURE() << "accepted";
         } catch (const std::invalid_argument& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
@@ -161,8 +161,8 @@ TEST_F(SimTest, AcceptTargetsHitTheAcceptanceAndNotTheOtherActionsOnItsPath) {
     const std::string ys = sim.GenerateOrder(SimPlatform::YemekSepeti);
     const std::string getirToken = GetirToken();
     const std::string ysToken = YemekSepetiToken();
-    ParseFaultSpec("getir-accept=503").ApplyTo(sim);
-    ParseFaultSpec("ys-accept=503,x1").ApplyTo(sim);
+    ParseFaultOption("getir-accept=503").ApplyTo(sim);
+    ParseFaultOption("ys-accept=503,x1").ApplyTo(sim);
 
     EXPECT_EQ(GetirOrderAction(getirToken, getir, "prepare").status, 400)
         << "refused by the relay, not the fault";
@@ -177,9 +177,9 @@ TEST_F(SimTest, AcceptTargetsHitTheAcceptanceAndNotTheOtherActionsOnItsPath) {
               (std::vector<std::string>{"order_picked_up", "order_accepted"}));
 }
 
-TEST_F(SimTest, APoisonSpecAddsTheOrderAndNoFault) {
+TEST_F(SimTest, APoisonOptionAddsTheOrderAndNoFault) {
     sim.GenerateOrder(SimPlatform::GetirYemek);
-    ParseFaultSpec("getir-orders=poison:no-id").ApplyTo(sim);
+    ParseFaultOption("getir-orders=poison:no-id").ApplyTo(sim);
     const Json orders =
         Getir("GET", "orders", Json{{"restaurantId", Cred().getirRestaurantId}}.dump()).Parsed();
     ASSERT_EQ(orders.size(), 2u);
