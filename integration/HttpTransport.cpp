@@ -7,6 +7,7 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "settings/SettingKeys.h"
 #include "settings/untGeneral.h"
@@ -37,13 +38,22 @@ std::string_view Trim(std::string_view s) {
 struct Exchange {
     HttpResponse response;
     std::chrono::milliseconds idleLimit{0};
-    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    std::chrono::milliseconds totalLimit{0};
+    std::size_t maxBytes = 0;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point lastActivity = started;
     curl_off_t lastBytes = 0;
     bool timedOut = false;
+    bool overTotal = false;
+    bool tooLarge = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* ex = static_cast<Exchange*>(user);
+    if (size * count > ex->maxBytes - ex->response.body.size()) {
+        ex->tooLarge = true;
+        return 0;  // ends the transfer with a write error
+    }
     ex->response.body.append(data, size * count);
     return size * count;
 }
@@ -72,9 +82,14 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 // The old engine bounded each wait for data, not the whole exchange; a stall of
 // idleLimit without a byte moving in either direction ends the request.
+// A reply that trickles in keeps the stall time-out from firing; the total bounds it.
 int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* ex = static_cast<Exchange*>(user);
     const auto now = std::chrono::steady_clock::now();
+    if (now - ex->started > ex->totalLimit) {
+        ex->overTotal = true;
+        return 1;
+    }
     if (dlnow + ulnow != ex->lastBytes) {
         ex->lastBytes = dlnow + ulnow;
         ex->lastActivity = now;
@@ -85,6 +100,25 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
         return 1;
     }
     return 0;
+}
+
+// "8 MB", "64 KB" or "1000 bayt": the limit as support set it.
+std::string SizeText(std::size_t bytes) {
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return std::to_string(bytes / (1024 * 1024)) + " MB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KB";
+    return std::to_string(bytes) + " bayt";
+}
+
+// A whole number of the settings within [low, high]; nullopt for anything else.
+std::optional<long long> SettingNumber(const std::string& text, long long low, long long high) {
+    try {
+        std::size_t used = 0;
+        const long long v = std::stoll(text, &used);
+        if (used == text.size() && v >= low && v <= high) return v;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
 bool HasHeader(const HttpHeaders& headers, std::string_view name) {
@@ -116,15 +150,14 @@ CurlHttpTransport::CurlHttpTransport(HttpTransportOptions options) : options_(st
 }
 
 HttpTransportOptions CurlHttpTransport::OptionsFromSettings(const SettingsStore& settings) {
+    // An unreadable value keeps the default rather than refuse to talk to the platforms.
     HttpTransportOptions o;
-    const std::string seconds = settings.Read(keys::kHttpTimeout);
-    try {
-        std::size_t used = 0;
-        const long long s = std::stoll(seconds, &used);
-        if (used == seconds.size() && s > 0 && s <= 500) o.timeout = std::chrono::seconds(s);
-    } catch (const std::exception&) {
-        // Unreadable value: keep the default rather than refuse to talk to the platforms.
-    }
+    if (const auto s = SettingNumber(settings.Read(keys::kHttpTimeout), 1, 500))
+        o.timeout = std::chrono::seconds(*s);
+    if (const auto s = SettingNumber(settings.Read(keys::kHttpTotalTimeout), 1, 3600))
+        o.totalTimeout = std::chrono::seconds(*s);
+    if (const auto mb = SettingNumber(settings.Read(keys::kHttpMaxReplyMb), 1, 1024))
+        o.maxReplyBytes = static_cast<std::size_t>(*mb) * 1024 * 1024;
     o.caBundle = settings.Read(keys::kHttpCaBundle);
     return o;
 }
@@ -136,6 +169,8 @@ HttpResponse CurlHttpTransport::Send(const HttpRequestData& request) {
 
     Exchange ex;
     ex.idleLimit = options_.timeout;
+    ex.totalLimit = options_.totalTimeout;
+    ex.maxBytes = options_.maxReplyBytes;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     curl_slist* raw = nullptr;
@@ -170,6 +205,9 @@ HttpResponse CurlHttpTransport::Send(const HttpRequestData& request) {
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &ex);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.timeout.count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
+    // A reply announced larger than the limit is refused before its body is read.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxReplyBytes));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options_.caBundle.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options_.caBundle.c_str());
@@ -186,6 +224,12 @@ HttpResponse CurlHttpTransport::Send(const HttpRequestData& request) {
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
+        if (ex.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+            throw HttpError("Yanıt çok büyük (" + SizeText(options_.maxReplyBytes) + " sınırı aşıldı)");
+        if (ex.overTotal || (rc == CURLE_OPERATION_TIMEDOUT &&
+                             std::chrono::steady_clock::now() - ex.started >= options_.totalTimeout))
+            throw HttpError("İşlem toplam süre sınırını aştı (" +
+                            std::to_string(options_.totalTimeout.count()) + " ms)");
         if (ex.timedOut || rc == CURLE_OPERATION_TIMEDOUT)
             throw HttpError("İşlem zaman aşımına uğradı (" + std::to_string(options_.timeout.count()) +
                             " ms)");

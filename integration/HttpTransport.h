@@ -2,6 +2,7 @@
 // One synchronous HTTP exchange, behind an interface so the platform clients can be
 // pointed at any server; CurlHttpTransport is the real one.
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -29,7 +30,8 @@ struct HttpResponse {
     std::string charset;  // from Content-Type; empty when none was declared
 };
 
-// No answer at all: connection refused, time-out, broken TLS, reply cut short.
+// No answer at all: connection refused, time-out, broken TLS, reply cut short, reply larger
+// than the limit.
 class HttpError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -48,13 +50,26 @@ struct HttpTransportOptions {
     std::chrono::milliseconds timeout{500'000};
     // PEM bundle to verify HTTPS servers against; empty = the system's store.
     std::filesystem::path caBundle;
+    // The whole exchange, from connecting to the last byte of the reply.
+    std::chrono::milliseconds totalTimeout{60'000};
+    // Largest reply body accepted; a larger one ends the exchange.
+    std::size_t maxReplyBytes = 8 * 1024 * 1024;
+
+    // The defaults with another stall time-out (tests and tools on loopback).
+    static HttpTransportOptions WithTimeout(std::chrono::milliseconds stall) {
+        HttpTransportOptions o;
+        o.timeout = stall;
+        return o;
+    }
 };
 
 // libcurl, one easy handle per request; certificates are always verified.
 class CurlHttpTransport final : public IHttpTransport {
 public:
     explicit CurlHttpTransport(HttpTransportOptions options = {});
-    // Time-out and CA bundle from the settings (SERVINEK/HTTPTIMEOUT seconds, SERVINEK/CABUNDLE).
+    // Time-outs, reply size limit and CA bundle from the settings (SERVINEK/HTTPTIMEOUT and
+    // SERVINEK/HTTPTOTALTIMEOUT seconds, SERVINEK/HTTPMAXREPLYMB megabytes, SERVINEK/CABUNDLE);
+    // an unreadable or out-of-range value keeps the default.
     static HttpTransportOptions OptionsFromSettings(const SettingsStore& settings);
     HttpResponse Send(const HttpRequestData& request) override;
     const HttpTransportOptions& Options() const { return options_; }

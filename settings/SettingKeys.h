@@ -92,6 +92,11 @@ inline constexpr SettingKey kSettingsAccessCode{sections::kSettings, "AYARSIFRE"
 // Whole seconds for connecting and for each wait on data; the default is the
 // engine's historic 500 s, which support can shorten for slow lines.
 inline constexpr SettingKey kHttpTimeout{sections::kServinek, "HTTPTIMEOUT", "500"};
+// Whole seconds one exchange may take from connecting to the last byte: a reply that trickles
+// in never stalls, yet must not hold the board's tick for ever.
+inline constexpr SettingKey kHttpTotalTimeout{sections::kServinek, "HTTPTOTALTIMEOUT", "60"};
+// Largest reply body in whole megabytes; a larger one is refused.
+inline constexpr SettingKey kHttpMaxReplyMb{sections::kServinek, "HTTPMAXREPLYMB", "8"};
 // PEM file of trusted roots for HTTPS; empty = the system's store.
 inline constexpr SettingKey kHttpCaBundle{sections::kServinek, "CABUNDLE", ""};
 

@@ -1,6 +1,12 @@
 // The two transport variants against the simulator: every error branch with its exact
 // text, the headers as the platform receives them, the trace files and the time-outs.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "settings/TextCodec.h"
 #include "tests/platforms/SimClientFixture.h"
@@ -165,7 +171,8 @@ void PrintTo(const NoAnswer& n, std::ostream* os) {
 class TransportFailure : public SimClientTest, public ::testing::WithParamInterface<NoAnswer> {};
 
 TEST_P(TransportFailure, BothVariantsReportNoData) {
-    transport = std::make_unique<CurlHttpTransport>(HttpTransportOptions{std::chrono::seconds(1), {}});
+    transport =
+        std::make_unique<CurlHttpTransport>(HttpTransportOptions::WithTimeout(std::chrono::seconds(1)));
     sim->FailNext(GetParam().fault, 2);
     TSiparisGetirYemekEntegrasyon getir(Context(), false);
     const auto relay = getir.OrderReceived("G-1");
@@ -184,6 +191,145 @@ INSTANTIATE_TEST_SUITE_P(Cases, TransportFailure,
                                                     SimFault::Delay(std::chrono::milliseconds(3000)),
                                                     "zaman aşımı"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- limits of one exchange ----
+
+// Small limits so the cases stay fast: 64 KB of reply, 2 s for the whole exchange; a stall of
+// 5 s, longer than the whole, so only the total can end a reply that trickles in.
+HttpTransportOptions SmallLimits() {
+    HttpTransportOptions o = HttpTransportOptions::WithTimeout(std::chrono::seconds(5));
+    o.totalTimeout = std::chrono::seconds(2);
+    o.maxReplyBytes = 64 * 1024;
+    return o;
+}
+
+struct Limit {
+    const char* name;
+    SimFault fault;
+    const char* detail;  // the text after "... Veri Alınamadı. Hata : "; "" = the call succeeds
+};
+
+void PrintTo(const Limit& l, std::ostream* os) {
+    *os << l.name;
+}
+
+class TransportLimit : public SimClientTest, public ::testing::WithParamInterface<Limit> {};
+
+TEST_P(TransportLimit, BothVariantsStopAtTheLimit) {
+    transport = std::make_unique<CurlHttpTransport>(SmallLimits());
+    // Orders the platforms know, so that a reply within the limits is a success.
+    const std::string getirOrder = sim->GenerateOrder(sim::SimPlatform::GetirYemek);
+    const std::string package = sim->GenerateOrder(sim::SimPlatform::TrendyolYemek);
+    sim->FailNext(GetParam().fault, 2);
+    const auto started = std::chrono::steady_clock::now();
+    TSiparisGetirYemekEntegrasyon getir(Context(), false);
+    const auto relay = getir.OrderReceived(getirOrder);
+    TSiparisTrendyolYemekEntegrasyon trendyol(Context(), false);
+    const auto direct = trendyol.AcceptOrder(package, "", false);
+    const std::string detail = GetParam().detail;
+    EXPECT_EQ(relay->ErrorMessage, detail.empty() ? "" : "Getir Yemek Veri Alınamadı. Hata : " + detail);
+    EXPECT_EQ(direct->ErrorMessage, detail.empty() ? "" : "Trendyol Yemek Veri Alınamadı. Hata : " + detail);
+    // Two exchanges, each within its 2 s and the bit of slack a loaded machine needs.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(7));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransportLimit,
+    ::testing::Values(Limit{"ReplyWithinTheSize", SimFault::Huge(60 * 1024), ""},
+                      Limit{"ReplyAnnouncedTooLarge", SimFault::Huge(100 * 1024),
+                            "Yanıt çok büyük (64 KB sınırı aşıldı)"},
+                      Limit{"FiftyMegabyteReply", SimFault::Huge(50 * 1024 * 1024),
+                            "Yanıt çok büyük (64 KB sınırı aşıldı)"},
+                      // A byte every 50 ms never stalls for 5 s, yet takes far longer than 2 s.
+                      Limit{"ReplyTricklesIn", SimFault::Trickle(std::chrono::milliseconds(50)),
+                            "İşlem toplam süre sınırını aştı (2000 ms)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A reply sent in chunks announces no length: the size limit must hold while it is read.
+// The simulator always announces its length, so a few lines of socket serve this one.
+class ChunkedServer {
+public:
+    explicit ChunkedServer(std::size_t bytes) : bytes_(bytes) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            throw std::runtime_error("loopback server could not start");
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ChunkedServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void Serve() {
+        const int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        std::string request;
+        char buf[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            request.append(buf, static_cast<std::size_t>(n));
+        }
+        auto put = [c](const std::string& s) {
+            return ::send(c, s.data(), s.size(), MSG_NOSIGNAL) == ssize_t(s.size());
+        };
+        const std::string chunk(8192, ' ');
+        bool ok =
+            put("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+        for (std::size_t sent = 0; ok && sent < bytes_; sent += chunk.size())
+            ok = put("2000\r\n" + chunk + "\r\n");
+        if (ok) put("0\r\n\r\n");
+        ::close(c);
+    }
+    std::size_t bytes_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST_F(SimClientTest, ChunkedReplyStopsAtTheSizeLimit) {
+    transport = std::make_unique<CurlHttpTransport>(SmallLimits());
+    ChunkedServer server(50 * 1024 * 1024);
+    settings->Write(keys::kGetirRelayUrl, server.Url());
+    TSiparisGetirYemekEntegrasyon client(Context(), false);
+    const auto result = client.OrderReceived("G-1");
+    EXPECT_EQ(result->ErrorMessage,
+              "Getir Yemek Veri Alınamadı. Hata : Yanıt çok büyük (64 KB sınırı aşıldı)");
+    EXPECT_TRUE(result->Response.empty());
+}
+
+TEST_F(SimClientTest, LimitsComeFromTheSettings) {
+    struct Case {
+        const char* name;
+        const char* totalSeconds;
+        const char* replyMegabytes;
+        std::chrono::milliseconds total;
+        std::size_t maxBytes;
+    } cases[] = {
+        {"defaults", "", "", std::chrono::seconds(60), 8u * 1024 * 1024},
+        {"set", "5", "1", std::chrono::seconds(5), 1u * 1024 * 1024},
+        {"unreadable keeps the defaults", "iki", "8,5", std::chrono::seconds(60), 8u * 1024 * 1024},
+        {"zero keeps the defaults", "0", "0", std::chrono::seconds(60), 8u * 1024 * 1024},
+        {"beyond reason keeps the defaults", "86400", "4096", std::chrono::seconds(60), 8u * 1024 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->Write(keys::kHttpTotalTimeout, c.totalSeconds);
+        settings->Write(keys::kHttpMaxReplyMb, c.replyMegabytes);
+        const HttpTransportOptions o = CurlHttpTransport::OptionsFromSettings(*settings);
+        EXPECT_EQ(o.totalTimeout, c.total);
+        EXPECT_EQ(o.maxReplyBytes, c.maxBytes);
+    }
+}
 
 TEST_F(SimClientTest, NothingListeningIsNoData) {
     settings->Write(keys::kGetirRelayUrl, "http://127.0.0.1:1");

@@ -39,7 +39,8 @@ protected:
         sim = std::make_unique<sim::PlatformSimulator>(clock);
         sim->Start();
         sim->WriteSettings(*settings);
-        transport = std::make_unique<CurlHttpTransport>(HttpTransportOptions{std::chrono::seconds(10), {}});
+        transport =
+            std::make_unique<CurlHttpTransport>(HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
         SetEmbeddedClock(&clock);
         conn.SetConnectionString("Provider=SQLite;Data Source=" + (dir / "pos.db").string());
         conn.SetCreateMissingDatabase(true);
