@@ -226,8 +226,12 @@ HttpResponse CurlHttpTransport::Send(const HttpRequestData& request) {
     if (rc != CURLE_OK) {
         if (ex.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
             throw HttpError("Yanıt çok büyük (" + SizeText(options_.maxReplyBytes) + " sınırı aşıldı)");
-        if (ex.overTotal || (rc == CURLE_OPERATION_TIMEDOUT &&
-                             std::chrono::steady_clock::now() - ex.started >= options_.totalTimeout))
+        // The engine's own time-out is the connect limit or the total; once connected, or when the
+        // total is the shorter, it can only be the total.
+        curl_off_t connected = 0;
+        curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+        if (ex.overTotal || (rc == CURLE_OPERATION_TIMEDOUT && !ex.timedOut &&
+                             (connected > 0 || options_.totalTimeout <= options_.timeout)))
             throw HttpError("İşlem toplam süre sınırını aştı (" +
                             std::to_string(options_.totalTimeout.count()) + " ms)");
         if (ex.timedOut || rc == CURLE_OPERATION_TIMEDOUT)
