@@ -8,7 +8,8 @@ TdmdPrj::TdmdPrj() {
 }
 
 std::string TdmdPrj::BuildConnectionString(const SettingsStore& settings) {
-    return settings.Read("SETTINGS", "CONNSTR") + ";Application Name=" + settings.Read("SETTINGS", "USERCODE");
+    return settings.Read("SETTINGS", "CONNSTR") +
+           ";Application Name=" + settings.Read("SETTINGS", "USERCODE");
 }
 
 void TdmdPrj::Connect(const SettingsStore& settings, bool createMissing) {

@@ -59,7 +59,8 @@ void OrderBoard::Start() {
         Log(std::string(kJournalPrefix) + e.what());
     }
     RefreshList();
-    for (StorePlatform p : {StorePlatform::GetirYemek, StorePlatform::YemekSepeti, StorePlatform::TrendyolYemek}) {
+    for (StorePlatform p :
+         {StorePlatform::GetirYemek, StorePlatform::YemekSepeti, StorePlatform::TrendyolYemek}) {
         if (RestaurantConfigured(p)) RestaurantButtonClick(p);
     }
 }
@@ -155,6 +156,7 @@ bool OrderBoard::PollGetirYemek() {
             Log(kGetirPrefix + fetched->ErrorMessage);
             continue;
         }
+        for (const std::string& text : fetched->Skipped) Log(kGetirPrefix + text);
         if (fetched->Results().empty()) continue;
         const auto saved = SaveOrders(*client, fetched->Results(), autoPrint, savePoint);
         if (!saved->ErrorMessage.empty()) {
@@ -162,7 +164,8 @@ bool OrderBoard::PollGetirYemek() {
             continue;
         }
         for (const auto& order : fetched->Results()) {
-            if (order->isScheduled || order->orderStatus >= 1500 || !(order->DeliveryTime > LastOrderDateGetirYemek))
+            if (order->isScheduled || order->orderStatus >= 1500 ||
+                !(order->DeliveryTime > LastOrderDateGetirYemek))
                 continue;
             LastOrderDateGetirYemek = order->DeliveryTime;
             NotifyOnce();
@@ -183,7 +186,8 @@ bool OrderBoard::PollYemekSepeti() {
     const ResultSet rows = list.Open();
     const bool noAccept = Setting(keys::kNoAccept) == "1";
     if (!ysAcceptance_)
-        ysAcceptance_ = std::make_unique<YemekSepetiAcceptance>(services_.settings.ProgramFolder(), services_.clock);
+        ysAcceptance_ =
+            std::make_unique<YemekSepetiAcceptance>(services_.settings.ProgramFolder(), services_.clock);
 
     bool anyNew = false;
     std::set<std::string> seen;
@@ -220,7 +224,8 @@ bool OrderBoard::PollYemekSepeti() {
     return anyNew;
 }
 
-void OrderBoard::AcceptYemekSepetiRow(const std::string& url, const std::string& id, const std::string& orderId) {
+void OrderBoard::AcceptYemekSepetiRow(const std::string& url, const std::string& id,
+                                      const std::string& orderId) {
     bool ok = false;
     try {
         auto client = services_.clients.YemekSepeti(url);
@@ -229,7 +234,8 @@ void OrderBoard::AcceptYemekSepetiRow(const std::string& url, const std::string&
             Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : " + accepted->ErrorMessage);
         // A relay that answers nothing has not accepted the row.
         ok = accepted && accepted->ErrorMessage.empty();
-        if (!accepted) Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : platform yanıt vermedi");
+        if (!accepted)
+            Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : platform yanıt vermedi");
     } catch (const std::exception& e) {
         Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Exception : " + e.what());
     }
@@ -250,14 +256,15 @@ std::unique_ptr<TSiparisEntegrasyon> OrderBoard::ClientFor(int platformType) {
         case kPlatformYemekSepeti:
             if (Setting(keys::kYemekSepetiApiUrl).empty()) return nullptr;
             return services_.clients.YemekSepeti(Setting(keys::kYemekSepetiApiUrl));
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
 bool OrderBoard::RecoverJournalOrders() {
-    const RecoveryResult r =
-        RecoverJournal(services_.connection, services_.settings, services_.settings.ProgramFolder(),
-                       [this](int platformType) { return ClientFor(platformType); }, autoPrint, savePoint);
+    const RecoveryResult r = RecoverJournal(
+        services_.connection, services_.settings, services_.settings.ProgramFolder(),
+        [this](int platformType) { return ClientFor(platformType); }, autoPrint, savePoint);
     for (const std::string& message : r.messages) Log(kJournalPrefix + message);
     if (r.stored == 0) return false;
     NotifyOnce();
@@ -276,6 +283,7 @@ bool OrderBoard::PollTrendyolYemek() {
         Log(kTrendyolPrefix + fetched->ErrorMessage);
         return false;
     }
+    for (const std::string& text : fetched->Skipped) Log(kTrendyolPrefix + text);
     if (fetched->Results().empty()) return false;
     Log("Trendyol Response : " + fetched->Response);
     const auto saved = SaveOrders(*client, fetched->Results(), autoPrint, savePoint);
@@ -323,9 +331,12 @@ void OrderBoard::EnterRecordCount(std::int64_t value) {
 
 bool OrderBoard::RestaurantConfigured(StorePlatform p) const {
     switch (p) {
-        case StorePlatform::GetirYemek: return IsGetirYemekConfigured(services_.settings);
-        case StorePlatform::YemekSepeti: return IsYemekSepetiConfigured(services_.settings);
-        case StorePlatform::TrendyolYemek: return IsTrendyolYemekConfigured(services_.settings);
+        case StorePlatform::GetirYemek:
+            return IsGetirYemekConfigured(services_.settings);
+        case StorePlatform::YemekSepeti:
+            return IsYemekSepetiConfigured(services_.settings);
+        case StorePlatform::TrendyolYemek:
+            return IsTrendyolYemekConfigured(services_.settings);
     }
     return false;
 }
@@ -347,7 +358,9 @@ void OrderBoard::RestaurantButtonClick(StorePlatform p) {
             case StorePlatform::YemekSepeti:
                 client = services_.clients.YemekSepeti(Setting(keys::kYemekSepetiApiUrl));
                 break;
-            case StorePlatform::TrendyolYemek: client = services_.clients.TrendyolYemek(); break;
+            case StorePlatform::TrendyolYemek:
+                client = services_.clients.TrendyolYemek();
+                break;
         }
         result = client->ChangeRestaurantStatus(open);
     } catch (const std::exception& e) {
@@ -361,7 +374,8 @@ void OrderBoard::RestaurantButtonClick(StorePlatform p) {
 }
 
 void OrderBoard::CloseOpenRestaurants() {
-    for (StorePlatform p : {StorePlatform::GetirYemek, StorePlatform::YemekSepeti, StorePlatform::TrendyolYemek}) {
+    for (StorePlatform p :
+         {StorePlatform::GetirYemek, StorePlatform::YemekSepeti, StorePlatform::TrendyolYemek}) {
         if (RestaurantTag(p) == 1) RestaurantButtonClick(p);
     }
 }

@@ -45,12 +45,15 @@ std::filesystem::path OrderJournal::FileOf(int platformType, const std::string& 
 void OrderJournal::Write(const TOrder& order, const std::string& subeId, Stage stage) {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    if (ec) throw std::runtime_error("sipariş günlüğü klasörü oluşturulamadı (" + folder_.string() + "): " + ec.message());
+    if (ec)
+        throw std::runtime_error("sipariş günlüğü klasörü oluşturulamadı (" + folder_.string() +
+                                 "): " + ec.message());
     Json j = Json::object();
     j["stage"] = stage == Stage::Accepted ? "accepted" : "fetched";
     j["subeId"] = subeId;
     j["order"] = OrderToExactJson(order);
-    WriteFileDurably(FileOf(order.PlatformType, order.Id), j.dump(-1, ' ', false, Json::error_handler_t::replace));
+    WriteFileDurably(FileOf(order.PlatformType, order.Id),
+                     j.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 void OrderJournal::Remove(int platformType, const std::string& orderId) {

@@ -75,7 +75,6 @@ Json OrderToJson(const TOrder& o) {
     return j;
 }
 
-
 namespace {
 
 template <class T>
@@ -144,7 +143,8 @@ Json OrderToExactJson(const TOrder& o) {
         l["Options"] = p->Options;
         Json options = Json::array();
         for (const auto& opt : p->OptionList)
-            options.push_back(Json{{"Id", opt->Id}, {"Name", opt->Name}, {"ProductOrderId", opt->ProductOrderId}});
+            options.push_back(
+                Json{{"Id", opt->Id}, {"Name", opt->Name}, {"ProductOrderId", opt->ProductOrderId}});
         l["OptionList"] = std::move(options);
         lines.push_back(std::move(l));
     }

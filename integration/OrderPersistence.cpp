@@ -21,18 +21,20 @@ constexpr const char* kDuplicateCheck =
 
 bool AutoPrintWanted(const SettingsStore& settings, int platformType) {
     switch (platformType) {
-        case kPlatformGetirYemek: return settings.Read(keys::kGetirPrint.section, keys::kGetirPrint.key) == "1";
+        case kPlatformGetirYemek:
+            return settings.Read(keys::kGetirPrint.section, keys::kGetirPrint.key) == "1";
         case kPlatformTrendyolYemek:
             return settings.Read(keys::kTrendyolPrint.section, keys::kTrendyolPrint.key) == "1";
         case kPlatformYemekSepeti:
             return settings.Read(keys::kYemekSepetiPrint.section, keys::kYemekSepetiPrint.key) == "1";
-        default: return false;
+        default:
+            return false;
     }
 }
 
 bool OnlyAcknowledged(const TOrder& order) {
-    return order.PlatformType == kPlatformGetirYemek && order.orderStatus != 325 && order.orderStatus != 350 &&
-           order.orderStatus != 400;
+    return order.PlatformType == kPlatformGetirYemek && order.orderStatus != 325 &&
+           order.orderStatus != 350 && order.orderStatus != 400;
 }
 
 void WriteHeader(TStoredProc& sp, const std::string& subeId, const TOrder& o) {
@@ -74,11 +76,15 @@ int InitialOrderState(int platformType, int orderStatus) {
     switch (orderStatus) {
         case 600:
         case 700:
-        case 800: return 2;
-        case 900: return 3;
+        case 800:
+            return 2;
+        case 900:
+            return 3;
         case 1500:
-        case 1600: return 4;
-        default: return 1;
+        case 1600:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -99,7 +105,8 @@ public:
     }
 
     bool Stored(const TOrder& order) {
-        return !conn_.Query(kDuplicateCheck, {DbValue::Int(order.PlatformType), DbValue::Text(order.Id)}).Empty();
+        return !conn_.Query(kDuplicateCheck, {DbValue::Int(order.PlatformType), DbValue::Text(order.Id)})
+                    .Empty();
     }
 
     // Header, lines and options inside the caller's transaction. Returns the error text, or
@@ -127,7 +134,8 @@ public:
                 line_.ExecProc();
                 lineRowId = static_cast<int>(line_.ReturnValue());
             } catch (const std::exception& e) {
-                return std::string("Zelvani Sipariş Ürün Bilgileri Veritabanına Yazılamadı. Hata : ") + e.what();
+                return std::string("Zelvani Sipariş Ürün Bilgileri Veritabanına Yazılamadı. Hata : ") +
+                       e.what();
             }
             for (const auto& opt : product->OptionList) {
                 try {
@@ -180,7 +188,8 @@ Answer AcceptOnPlatform(TSiparisEntegrasyon& client, const TOrder& order, std::s
         accepted = client.AcceptOrder(id, "", order.isScheduled);
     }
     if (!accepted) {
-        error = std::string(PlatformName(order.PlatformType)) + " " + order.Id + " siparişi için platform yanıt vermedi";
+        error = std::string(PlatformName(order.PlatformType)) + " " + order.Id +
+                " siparişi için platform yanıt vermedi";
         return Answer::Unknown;
     }
     if (accepted->ErrorMessage.empty()) return Answer::Accepted;
@@ -224,10 +233,14 @@ std::string StoreAndCommit(TConnection& conn, OrderWriter& writer, OrderJournal&
 
 const char* SavePointName(SavePoint point) {
     switch (point) {
-        case SavePoint::AfterJournal: return "after-journal";
-        case SavePoint::AfterAcceptance: return "after-acceptance";
-        case SavePoint::AfterHeader: return "after-header";
-        case SavePoint::AfterCommit: return "after-commit";
+        case SavePoint::AfterJournal:
+            return "after-journal";
+        case SavePoint::AfterAcceptance:
+            return "after-acceptance";
+        case SavePoint::AfterHeader:
+            return "after-header";
+        case SavePoint::AfterCommit:
+            return "after-commit";
     }
     return "";
 }
@@ -253,7 +266,8 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
             try {
                 journal.Write(order, client.SubeId, OrderJournal::Stage::Fetched);
             } catch (const std::exception& e) {
-                result->ErrorMessage = std::string("Sipariş günlüğe yazılamadı, kabul edilmedi. Hata : ") + e.what();
+                result->ErrorMessage =
+                    std::string("Sipariş günlüğe yazılamadı, kabul edilmedi. Hata : ") + e.what();
                 return result;
             }
             Reach(savePoint, SavePoint::AfterJournal);
@@ -261,7 +275,8 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
             if (!AcceptanceOff(settings)) {
                 std::string error;
                 switch (AcceptOnPlatform(client, order, error)) {
-                    case Answer::Accepted: break;
+                    case Answer::Accepted:
+                        break;
                     case Answer::Refused:
                         try {
                             journal.Remove(order.PlatformType, order.Id);
@@ -285,7 +300,8 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
             Reach(savePoint, SavePoint::AfterAcceptance);
 
             int orderRowId = 0;
-            if (std::string error = StoreAndCommit(conn, writer, journal, order, client.SubeId, savePoint, orderRowId);
+            if (std::string error =
+                    StoreAndCommit(conn, writer, journal, order, client.SubeId, savePoint, orderRowId);
                 !error.empty()) {
                 result->ErrorMessage = error;
                 return result;
@@ -332,7 +348,8 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
             std::string error;
             const Answer answer = AcceptOnPlatform(*client, order, error);
             if (answer == Answer::Unknown) {
-                out.messages.push_back(name + " için platform yanıtı yine alınamadı; günlükte bekliyor: " + error);
+                out.messages.push_back(name +
+                                       " için platform yanıtı yine alınamadı; günlükte bekliyor: " + error);
                 continue;
             }
             if (answer == Answer::Refused) {
@@ -347,7 +364,8 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
             Reach(savePoint, SavePoint::AfterAcceptance);
         }
         int orderRowId = 0;
-        if (std::string error = StoreAndCommit(conn, writer, journal, order, entry.subeId, savePoint, orderRowId);
+        if (std::string error =
+                StoreAndCommit(conn, writer, journal, order, entry.subeId, savePoint, orderRowId);
             !error.empty()) {
             out.messages.push_back(name + " kaydedilemedi; günlükte bekliyor: " + error);
             continue;

@@ -300,13 +300,26 @@ ResultPtr<std::string> TSiparisTrendyolYemekEntegrasyon::AcceptOrder(const std::
     body["preparationTime"] = 30;
     std::string error, response;
     Send("/packages/picked", "PUT", PrintedValue(body), error, response);
-    if (!error.empty()) {
+    const int refusedWith = LastReplyStatus();
+    if (error.empty() || (refusedWith >= 400 && refusedWith < 500 && AlreadyPicked(Id))) {
+        // A package the restaurant already took (an earlier answer that never arrived) is
+        // accepted: asking again must not lose it.
+        result->Results().push_back("OK");
+    } else {
         result->ErrorMessage = error;
         result->Response = response;
-    } else {
-        result->Results().push_back("OK");
     }
     return result;
+}
+
+bool TSiparisTrendyolYemekEntegrasyon::AlreadyPicked(const std::string& packageId) {
+    std::string error, response;
+    const auto reply = Send("/packages/" + UrlEncode(packageId) + "?storeId=" + UrlEncode(RestaurantId),
+                            "GET", "", error, response);
+    const Json* status = error.empty() && reply ? FindMember(*reply, "packageStatus") : nullptr;
+    if (!status || !status->is_string()) return false;
+    const std::string& s = status->get_ref<const std::string&>();
+    return s == "Picking" || s == "Invoiced" || s == "Shipped" || s == "Delivered";
 }
 
 TSiparisTrendyolYemekEntegrasyon::ItemIds TSiparisTrendyolYemekEntegrasyon::ReadPackageItemIds(

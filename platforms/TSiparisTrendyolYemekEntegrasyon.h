@@ -21,6 +21,7 @@ public:
     // Pages of 50 from page 0 until an empty page; stops with an error after kMaxOrderPages.
     // Packages that cannot be read are left out and named in Skipped.
     ResultPtr<TOrder> GetOrders() override;
+    // A refusal for a package that is already past "Created" counts as accepted.
     ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken,
                                        bool IsScheduled) override;
     ResultPtr<std::string> ChangeStatus(int PlatformType, const std::string& Id,
@@ -47,6 +48,8 @@ public:
     static constexpr int kMaxOrderPages = 200;
 
 private:
+    // The package is known to the platform as taken by the restaurant (or later).
+    bool AlreadyPicked(const std::string& packageId);
     struct ItemIds {
         std::vector<std::string> ids;
         std::string error;  // "Hata : ..." when the package could not be read

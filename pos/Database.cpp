@@ -164,7 +164,8 @@ std::string ConnectionStringParts::Get(std::string_view key) const {
 }
 
 bool ConnectionStringParts::Has(std::string_view key) const {
-    return std::any_of(items.begin(), items.end(), [&](const auto& kv) { return EqualsIgnoreCase(kv.first, key); });
+    return std::any_of(items.begin(), items.end(),
+                       [&](const auto& kv) { return EqualsIgnoreCase(kv.first, key); });
 }
 
 ConnectionStringParts ParseConnectionString(std::string_view text) {

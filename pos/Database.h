@@ -70,7 +70,8 @@ public:
     // Throws DbError for an unknown procedure.
     virtual std::vector<ProcParameter> ProcedureParameters(const std::string& procName) = 0;
     // Runs the procedure passing only the assigned parameters.
-    virtual ProcResult CallProcedure(const std::string& procName, const std::vector<ProcParameter>& params) = 0;
+    virtual ProcResult CallProcedure(const std::string& procName,
+                                     const std::vector<ProcParameter>& params) = 0;
 };
 
 // The key=value pairs of an OLE DB / ODBC connection string; keys case-insensitive.

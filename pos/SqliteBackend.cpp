@@ -132,7 +132,8 @@ void SqliteBackend::Open() {
             throw DbError("POS veritabanı dosyası bulunamadı: " + path_);
     }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | (createMissing_ ? SQLITE_OPEN_CREATE : 0), nullptr);
+    const int rc = sqlite3_open_v2(
+        path_.c_str(), &raw, SQLITE_OPEN_READWRITE | (createMissing_ ? SQLITE_OPEN_CREATE : 0), nullptr);
     std::unique_ptr<sqlite3, DbCloser> db(raw);
     if (rc != SQLITE_OK) {
         const std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);

@@ -9,8 +9,9 @@
 namespace od {
 
 // args: "map", then "getir" or "trendyol". Reads the reply body from in and prints the
-// mapped orders to out as one JSON array. A reply that breaks the required structure
-// prints one line to err and returns 1; usage errors return 2.
+// orders it could read to out as one JSON array, and one line per order it left out to
+// err; returns 1 when it left any out or the reply as a whole is unreadable (not JSON, not
+// a list or page), 0 otherwise; usage errors return 2.
 int RunMapCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                   std::ostream& err);
 

@@ -17,8 +17,9 @@ const char* kUsage =
     "  deskctl set DIR SECTION KEY VALUE        write a setting of the program folder DIR\n"
     "  deskctl proc DIR PROCEDURE [@NAME=VALUE ...]\n"
     "                                           run a stored procedure on DIR's database, print JSON\n"
-    "  deskctl map getir|trendyol < REPLY       print the orders the desk makes of a platform reply\n"
-    "  deskctl sim DIR [--port N] [--orders K] [--every SECONDS]\n"
+    "  deskctl map getir|trendyol < REPLY       print the orders the desk makes of a platform reply;\n"
+    "                                           orders it cannot read are named on stderr (exit 1)\n"
+    "  deskctl sim DIR [--port N] [--orders K] [--every SECONDS] [--jitter SECONDS] [--fault TARGET=KIND]...\n"
     "                                           serve the three platforms on 127.0.0.1 for DIR\n"
     "  deskctl poll-once DIR                    one tick of the desk on DIR, log lines printed\n"
     "  deskctl run DIR [--keep-open]            the desk without a screen: a tick every 10 s\n";

@@ -68,8 +68,8 @@ TEST_F(JournalStore, AnEntryReadsBackAsTheSameOrder) {
 
 TEST_F(JournalStore, OrderIdsOfAnyBytesGetTheirOwnFile) {
     OrderJournal journal(dir_);
-    const std::string ids[] = {"a'b", "../../etc/passwd", "x/y\\z", "ı", std::string(300, 'q'),
-                               std::string(299, 'q') + "r", ""};
+    const std::string ids[] = {
+        "a'b", "../../etc/passwd", "x/y\\z", "ı", std::string(300, 'q'), std::string(299, 'q') + "r", ""};
     for (const auto& id : ids) journal.Write(*Sample(id), "", OrderJournal::Stage::Fetched);
     std::set<std::string> back;
     for (const auto& e : journal.Entries()) back.insert(e.order->Id);
@@ -120,13 +120,14 @@ TEST_P(AcceptanceAnswer, DecidesWhetherTheOrderWaitsInTheJournalAndItIsStoredOnc
     // Short waits, so an acceptance that is never answered ends quickly.
     CurlHttpTransport quick(HttpTransportOptions::WithTimeout(std::chrono::milliseconds(700)));
     PlatformClientFactory quickClients(TClientContext{settings_, &conn_, clock_, quick, dir_});
-    auto client = platform == kPlatformGetirYemek ? quickClients.GetirYemek(false) : quickClients.TrendyolYemek();
+    auto client =
+        platform == kPlatformGetirYemek ? quickClients.GetirYemek(false) : quickClients.TrendyolYemek();
 
     const std::string id = sim_.GenerateOrder(c.platform);
-    const std::string acceptPath = platform == kPlatformGetirYemek
-                                       ? "/restaurants/OrderStatus"
-                                       : "/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId +
-                                             "/packages/picked";
+    const std::string acceptPath =
+        platform == kPlatformGetirYemek
+            ? "/restaurants/OrderStatus"
+            : "/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/packages/picked";
     sim_.FailPath(acceptPath, c.fault, 1);
     sim_.FailPath("/restaurants/OrderReceived", c.fault, 1);
 
@@ -157,14 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, AcceptanceAnswer,
     ::testing::Values(
         AnswerCase{"GetirRefused", SimPlatform::GetirYemek, SimFault::Status(400, kRelayRefusal), false},
-        AnswerCase{"GetirServerFaultUnprocessed", SimPlatform::GetirYemek, SimFault::Status(500, kRelayRefusal),
-                   true},
+        AnswerCase{"GetirServerFaultUnprocessed", SimPlatform::GetirYemek,
+                   SimFault::Status(500, kRelayRefusal), true},
         AnswerCase{"GetirServerFaultAfterProcessing", SimPlatform::GetirYemek,
                    SimFault::AfterProcessing(SimFault::Status(500, kRelayRefusal)), true},
         AnswerCase{"GetirReplyCutAfterProcessing", SimPlatform::GetirYemek, SimFault::CutShort(), true},
         AnswerCase{"GetirNoAnswerAfterProcessing", SimPlatform::GetirYemek,
                    SimFault::AfterProcessing(SimFault::Hang(std::chrono::seconds(5))), true},
-        AnswerCase{"TrendyolRefused", SimPlatform::TrendyolYemek, SimFault::Status(400, kSupplierRefusal), false},
+        AnswerCase{"TrendyolRefused", SimPlatform::TrendyolYemek, SimFault::Status(400, kSupplierRefusal),
+                   false},
         AnswerCase{"TrendyolServerFaultAfterProcessing", SimPlatform::TrendyolYemek,
                    SimFault::AfterProcessing(SimFault::Status(500, kSupplierRefusal)), true},
         AnswerCase{"TrendyolReplyCutAfterProcessing", SimPlatform::TrendyolYemek, SimFault::CutShort(), true},
@@ -179,7 +181,8 @@ class JournalBoard : public BoardFixture {};
 // The embedded database, failing its next commit(s) as a full disk would.
 class FailingCommitBackend final : public IDbBackend {
 public:
-    FailingCommitBackend(std::string path, int failures) : inner_(std::move(path), 8, false), failures_(failures) {}
+    FailingCommitBackend(std::string path, int failures)
+        : inner_(std::move(path), 8, false), failures_(failures) {}
     void Open() override { inner_.Open(); }
     void Close() override { inner_.Close(); }
     bool IsOpen() const override { return inner_.IsOpen(); }
@@ -195,7 +198,9 @@ public:
     }
     void Rollback() override { inner_.Rollback(); }
     bool InTransaction() const override { return inner_.InTransaction(); }
-    ResultSet Query(const std::string& sql, const std::vector<DbValue>& p) override { return inner_.Query(sql, p); }
+    ResultSet Query(const std::string& sql, const std::vector<DbValue>& p) override {
+        return inner_.Query(sql, p);
+    }
     std::int64_t Execute(const std::string& sql, const std::vector<DbValue>& p) override {
         return inner_.Execute(sql, p);
     }
@@ -309,11 +314,14 @@ TEST_P(CrashDuringSave, EveryOrderIsStoredOnceAfterTheRestart) {
             EXPECT_EQ(sim_.TrendyolStatus(id), "Picking");
     }
     EXPECT_EQ(CountRows(), 3);
-    const std::int64_t lines = conn_.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY").Value(0, "N").AsInt();
-    const std::int64_t distinct =
-        conn_.Query("SELECT COUNT(*) AS N FROM (SELECT DISTINCT BELGEID, ORDERINDEX FROM TBL_SIPARIS_PLATFORM_DETAY)")
-            .Value(0, "N")
-            .AsInt();
+    const std::int64_t lines =
+        conn_.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY").Value(0, "N").AsInt();
+    const std::int64_t distinct = conn_
+                                      .Query(
+                                          "SELECT COUNT(*) AS N FROM (SELECT DISTINCT BELGEID, ORDERINDEX "
+                                          "FROM TBL_SIPARIS_PLATFORM_DETAY)")
+                                      .Value(0, "N")
+                                      .AsInt();
     EXPECT_EQ(lines, distinct);  // no line written twice
     EXPECT_TRUE(OrderJournal(dir_).Entries().empty());
 }
@@ -325,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"GetirAfterHeader", SimPlatform::GetirYemek, SavePoint::AfterHeader},
                       CrashCase{"GetirAfterCommit", SimPlatform::GetirYemek, SavePoint::AfterCommit},
                       CrashCase{"TrendyolAfterJournal", SimPlatform::TrendyolYemek, SavePoint::AfterJournal},
-                      CrashCase{"TrendyolAfterAcceptance", SimPlatform::TrendyolYemek, SavePoint::AfterAcceptance},
+                      CrashCase{"TrendyolAfterAcceptance", SimPlatform::TrendyolYemek,
+                                SavePoint::AfterAcceptance},
                       CrashCase{"TrendyolAfterHeader", SimPlatform::TrendyolYemek, SavePoint::AfterHeader},
                       CrashCase{"TrendyolAfterCommit", SimPlatform::TrendyolYemek, SavePoint::AfterCommit}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
@@ -348,13 +357,49 @@ TEST_F(JournalBoard, AFailedYemekSepetiAcceptanceIsTriedAgainAndNoRowIsAcceptedT
 
     // A restart: a new board over the same folder accepts nothing again.
     for (int restart = 0; restart < 2; ++restart) {
-        board_ = std::make_unique<OrderBoard>(BoardServices{settings_, conn_, clock_, os_, sound_, log_, *factory_});
+        board_ = std::make_unique<OrderBoard>(
+            BoardServices{settings_, conn_, clock_, os_, sound_, log_, *factory_});
         board_->Start();
         board_->Tick();
     }
     EXPECT_EQ(sim_.YemekSepetiOrder(first)->statuses.size(), 1u)
-        << ::testing::PrintToString(sim_.YemekSepetiOrder(first)->statuses) << ::testing::PrintToString(logLines_);
+        << ::testing::PrintToString(sim_.YemekSepetiOrder(first)->statuses)
+        << ::testing::PrintToString(logLines_);
     EXPECT_EQ(sim_.YemekSepetiOrder(second)->statuses.size(), 1u) << ::testing::PrintToString(logLines_);
+}
+
+// ---- one unreadable order among good ones ----
+
+TEST_F(JournalBoard, AnUnreadableOrderIsLoggedAndLeftOnThePlatformWhileTheOthersAreStored) {
+    struct Case {
+        SimPlatform platform;
+        int code;
+        const char* prefix;
+    } cases[] = {{SimPlatform::GetirYemek, kPlatformGetirYemek,
+                  "Getir Yemek Sipariş Alımında Hata : Getir Yemek siparişi "},
+                 {SimPlatform::TrendyolYemek, kPlatformTrendyolYemek,
+                  "Trendyol Yemek Sipariş Alımında Hata : Trendyol Yemek siparişi "}};
+    conn_.Execute("DELETE FROM TBL_SUBE_MAIN WHERE SUBEKODU <> 'MRK'");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        sim_.WriteSettings(settings_);
+        OnlyPlatform(c.code);
+        logLines_.clear();
+        clock_.Advance(std::chrono::minutes(1));
+        const std::string before = sim_.GenerateOrder(c.platform);
+        const std::string poisoned = sim_.AddPoisonedOrder(c.platform, sim::SimPoison::QuantityText);
+        const std::string after = sim_.GenerateOrder(c.platform);
+        board_->Tick();
+        EXPECT_EQ(OrderRow(c.code, before).RowCount(), 1u) << ::testing::PrintToString(logLines_);
+        EXPECT_EQ(OrderRow(c.code, after).RowCount(), 1u);
+        EXPECT_EQ(OrderRow(c.code, poisoned).RowCount(), 0u);
+        EXPECT_TRUE(LogHas(c.prefix + poisoned + " okunamadı, atlandı"))
+            << ::testing::PrintToString(logLines_);
+        if (c.code == kPlatformGetirYemek)
+            EXPECT_FALSE(sim_.GetirReceived(poisoned));
+        else
+            EXPECT_EQ(sim_.TrendyolStatus(poisoned), "Created");
+    }
 }
 
 // ---- the POS database goes away ----

@@ -127,7 +127,8 @@ TEST_F(SaveOrdersTest, AFailingWriteLeavesNoRowsAndKeepsTheAcceptedOrderForLater
             if (o->Id == id) orders.push_back(std::make_unique<TOrder>(std::move(*o)));
         ASSERT_EQ(orders.size(), 1u);
         if (orders[0]->ProductList.empty()) orders[0]->AddProduct().Name = "Ayran";
-        if (orders[0]->ProductList[0]->OptionList.empty()) orders[0]->ProductList[0]->AddOption().Name = "Acılı";
+        if (orders[0]->ProductList[0]->OptionList.empty())
+            orders[0]->ProductList[0]->AddOption().Name = "Acılı";
 
         conn_.Execute(std::string("CREATE TRIGGER FAIL_WRITE BEFORE INSERT ON ") + c.table +
                       " BEGIN SELECT RAISE(ABORT, 'disk dolu'); END");

@@ -390,7 +390,9 @@ TEST_F(SimClientTest, RelayTraceLinesEndWithCrLf) {
 
 TEST_F(SimClientTest, DirectHeadersAndMaskedRequestTrace) {
     TSiparisTrendyolYemekEntegrasyon client(Context(), false);
-    client.AcceptOrder("P-1", "", false);
+    // A package the platform has, so the acceptance is the last request the trace shows.
+    const std::string id = sim->GenerateOrder(sim::SimPlatform::TrendyolYemek);
+    client.AcceptOrder(id, "", false);
     auto requests = sim->RequestsTo("/mealgw/suppliers/107215/packages/picked");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "PUT");
@@ -407,14 +409,14 @@ TEST_F(SimClientTest, DirectHeadersAndMaskedRequestTrace) {
     const std::string trace = ReadFile("TrendyolRequest.Txt");
     EXPECT_EQ(trace, "Url : " + sim->BaseUrl() + "/mealgw/suppliers/107215/packages/picked\r\n" +
                          "UserName:**** PassWord : ****cret\r\nToken : \r\n" +
-                         "Data : {\"packageId\":\"P-1\",\"preparationTime\":30}\r\n");
+                         "Data : {\"packageId\":\"" + id + "\",\"preparationTime\":30}\r\n");
     EXPECT_EQ(trace.find("sim-api-secret"), std::string::npos);
     EXPECT_EQ(trace.find("sim-api-key"), std::string::npos);
-    EXPECT_FALSE(ReadFile("TrendyolResponse.Txt").empty());
+    EXPECT_TRUE(std::filesystem::exists(dir / "TrendyolResponse.Txt"));  // the reply to an acceptance is empty
 
     settings->Write(keys::kTrendyolUserAgent, "107215 - SelfIntegration");
     TSiparisTrendyolYemekEntegrasyon withAgent(Context(), false);
-    withAgent.AcceptOrder("P-1", "", false);
+    withAgent.AcceptOrder(id, "", false);
     requests = sim->RequestsTo("/mealgw/suppliers/107215/packages/picked");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(ClientHeaders(requests[1]).back(),
