@@ -202,6 +202,15 @@ bool AcceptanceOff(const SettingsStore& settings) {
     return settings.Read(keys::kNoAccept.section, keys::kNoAccept.key) == "1";
 }
 
+// Spares a second acceptance after a crash; when it cannot be written, the fetched entry
+// still stands and recovery asks the platform again ("already accepted" counts as accepted).
+void NoteAccepted(OrderJournal& journal, const TOrder& order, const std::string& subeId) {
+    try {
+        journal.Write(order, subeId, OrderJournal::Stage::Accepted);
+    } catch (const std::exception&) {
+    }
+}
+
 void Reach(const SavePointHook& hook, SavePoint point) {
     if (hook) hook(point);
 }
@@ -290,12 +299,7 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
                         result->ErrorMessage = error;
                         return result;
                 }
-                try {
-                    journal.Write(order, client.SubeId, OrderJournal::Stage::Accepted);
-                } catch (const std::exception&) {
-                    // The fetched entry is still there; recovery asks the platform again, and
-                    // "already accepted" counts as accepted.
-                }
+                NoteAccepted(journal, order, client.SubeId);
             }
             Reach(savePoint, SavePoint::AfterAcceptance);
 
@@ -357,10 +361,7 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
                 out.messages.push_back(name + " platform tarafından kabul edilmedi, kaydedilmedi: " + error);
                 continue;
             }
-            try {
-                journal.Write(order, entry.subeId, OrderJournal::Stage::Accepted);
-            } catch (const std::exception&) {
-            }
+            NoteAccepted(journal, order, entry.subeId);
             Reach(savePoint, SavePoint::AfterAcceptance);
         }
         int orderRowId = 0;
