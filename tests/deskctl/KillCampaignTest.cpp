@@ -48,6 +48,14 @@ pid_t SpawnPollOnce(const fs::path& dir) {
     return rc == 0 ? pid : -1;
 }
 
+// Orders the simulated platforms count as accepted (or acknowledged).
+int AcceptedCount(const sim::PlatformSimulator& sim) {
+    int n = 0;
+    for (const auto& id : sim.GetirOrderIds()) n += sim.GetirReceived(id);
+    for (const auto& id : sim.TrendyolPackageIds()) n += sim.TrendyolStatus(id) == "Picking";
+    return n;
+}
+
 TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
     // ORDERDESK_KILL_RUNS makes a longer campaign on demand.
     const char* runsWanted = std::getenv("ORDERDESK_KILL_RUNS");
@@ -72,10 +80,12 @@ TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
 
     // The moments of the kills are what the campaign varies; a fixed seed repeats a run.
     std::mt19937 random(20261213);
-    int killedWhileRunning = 0, faults = 0;
+    int killedWhileRunning = 0, killedMidIngestion = 0, faults = 0;
     for (int run = 0; run < kRuns; ++run) {
-        sim.GenerateOrder(SimPlatform::GetirYemek);
-        sim.GenerateOrder(SimPlatform::TrendyolYemek);
+        for (int k = 0; k < 2; ++k) {
+            sim.GenerateOrder(SimPlatform::GetirYemek);
+            sim.GenerateOrder(SimPlatform::TrendyolYemek);
+        }
         if (run % 3 == 1) {
             sim.FailPath(getirAccept, SimFault::AfterProcessing(SimFault::Status(500, "{}")), 1);
             ++faults;
@@ -84,22 +94,26 @@ TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
             sim.FailPath(trendyolAccept, SimFault::CutShort(), 1);
             ++faults;
         }
+        const int acceptedBefore = AcceptedCount(sim);
         const pid_t pid = SpawnPollOnce(dir);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(
-            std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 300)(random)));
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 70)(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        if (WIFSIGNALED(status)) ++killedWhileRunning;
+        if (WIFSIGNALED(status)) {
+            ++killedWhileRunning;
+            // Killed after the platforms had begun to see acceptances: mid-ingestion.
+            if (AcceptedCount(sim) > acceptedBefore) ++killedMidIngestion;
+        }
         sim.ClearFaults();
     }
 
     // How far the killed runs got: orders the platforms count as accepted, and orders left
     // waiting in the journal for the restart.
-    int acceptedBefore = 0, waitingBefore = 0;
-    for (const auto& id : sim.GetirOrderIds()) acceptedBefore += sim.GetirReceived(id);
-    for (const auto& id : sim.TrendyolPackageIds()) acceptedBefore += sim.TrendyolStatus(id) == "Picking";
+    const int acceptedBefore = AcceptedCount(sim);
+    int waitingBefore = 0;
     if (fs::exists(dir / "JOURNAL"))
         for (const auto& f : fs::directory_iterator(dir / "JOURNAL"))
             waitingBefore += f.path().extension() == ".order";
@@ -130,10 +144,11 @@ TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
     };
     for (const auto& id : sim.GetirOrderIds()) check(4, id, sim.GetirReceived(id));
     for (const auto& id : sim.TrendyolPackageIds()) check(5, id, sim.TrendyolStatus(id) == "Picking");
-    std::cout << "kill campaign: " << kRuns << " runs, " << killedWhileRunning << " killed while running, "
-              << faults << " acceptance replies lost, " << acceptedBefore << " orders accepted and "
-              << waitingBefore << " waiting in the journal before the restart, " << orders << " orders, "
-              << lost << " lost, " << doubled << " stored twice, " << notAccepted << " not accepted\n";
+    std::cout << "kill campaign: " << kRuns << " runs, " << killedWhileRunning << " killed while running ("
+              << killedMidIngestion << " of them mid-ingestion), " << faults << " acceptance replies lost, "
+              << acceptedBefore << " orders accepted and " << waitingBefore
+              << " waiting in the journal before the restart, " << orders << " orders, " << lost << " lost, "
+              << doubled << " stored twice, " << notAccepted << " not accepted\n";
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(doubled, 0);
     EXPECT_EQ(notAccepted, 0);
