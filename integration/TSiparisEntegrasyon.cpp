@@ -1,12 +1,13 @@
 #include "integration/TSiparisEntegrasyon.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 
-#include "settings/SettingKeys.h"
 #include "pos/Database.h"
+#include "settings/SettingKeys.h"
 #include "settings/TextCodec.h"
 #include "settings/untGeneral.h"
 
@@ -318,6 +319,69 @@ std::string MaskSecret(std::string_view secret) {
     return "****";
 }
 
+namespace {
+
+std::string ReplaceEach(std::string text, std::string_view from, std::string_view to) {
+    for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+// How a secret can appear in a text: as it is, in a query, inside a JSON string (written by
+// this desk, or echoed by a platform that escapes "/" and everything beyond ASCII).
+std::vector<std::string> SecretForms(const std::string& secret) {
+    std::vector<std::string> forms{secret, UrlEncode(secret)};
+    for (const bool ascii : {false, true}) {
+        std::string escaped = Json(secret).dump(-1, ' ', ascii, Json::error_handler_t::replace);
+        escaped = escaped.substr(1, escaped.size() - 2);
+        forms.push_back(escaped);
+        forms.push_back(ReplaceEach(escaped, "/", "\\/"));
+    }
+    std::sort(forms.begin(), forms.end());
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    return forms;
+}
+
+}  // namespace
+
+std::string MaskSecretsIn(std::string_view text, const std::vector<std::string>& secrets) {
+    struct Hit {
+        std::size_t begin, end;
+        const std::string* secret;
+    };
+    std::vector<Hit> hits;
+    for (const std::string& secret : secrets) {
+        if (secret.empty()) continue;
+        for (const std::string& form : SecretForms(secret))
+            for (auto pos = text.find(form); pos != std::string_view::npos; pos = text.find(form, pos + 1))
+                hits.push_back({pos, pos + form.size(), &secret});
+    }
+    if (hits.empty()) return std::string(text);
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end > b.end;
+    });
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < hits.size();) {
+        const std::size_t begin = hits[i].begin;
+        std::size_t end = hits[i].end;
+        const std::string* shown = hits[i].secret;
+        // Overlapping hits are one mask: cutting between them would leave the middle of a
+        // secret in clear. It shows what the secret that ends last would show.
+        for (++i; i < hits.size() && hits[i].begin < end; ++i) {
+            if (hits[i].end >= end) {
+                end = hits[i].end;
+                shown = hits[i].secret;
+            }
+        }
+        out.append(text.substr(copied, begin - copied));
+        out += MaskSecret(*shown);
+        copied = end;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
 // ---- text repair ----
 
 std::string ReplaceMisdecodedTurkish(std::string_view text) {
@@ -500,12 +564,25 @@ std::optional<Json> TSiparisEntegrasyon::RelayHttpRequest(
         reply = context_.transport.Send(request);
         lastReplyStatus_ = reply.status;
         ResponseStr = DecodeReplyBody(reply.body, reply.charset);
+    } catch (const std::exception& e) {
+        ErrorMessage = Masked(std::string(label) + " Veri Alınamadı. Hata : " + e.what());
+        return std::nullopt;
+    }
+    auto result =
+        ClassifyRelayReply(label, reply.status, reply.statusText, ResponseStr, Url, Data, ErrorMessage);
+    // A token handed out in this reply is a secret before the trace below is written.
+    if (const Json* token =
+            result && !tokenReplyMember_.empty() ? FindMember(*result, tokenReplyMember_) : nullptr;
+        token && token->is_string())
+        repliedTokens_.push_back(MemberText(*token));
+    try {
         WriteTraceFile(kRelayResponseTrace, ResponseStr);
     } catch (const std::exception& e) {
         ErrorMessage = std::string(label) + " Veri Alınamadı. Hata : " + e.what();
-        return std::nullopt;
+        result.reset();
     }
-    return ClassifyRelayReply(label, reply.status, reply.statusText, ResponseStr, Url, Data, ErrorMessage);
+    ErrorMessage = Masked(ErrorMessage);
+    return result;
 }
 
 std::optional<Json> TSiparisEntegrasyon::DirectHttpRequest(
@@ -516,35 +593,58 @@ std::optional<Json> TSiparisEntegrasyon::DirectHttpRequest(
     lastReplyStatus_ = 0;
     HttpResponse reply;
     try {
-        // The platform decodes the credentials in the POS computers' code page.
-        const std::string credentials = UserName + ":" + PassWord;
-        const std::string ansi = EncodeText(credentials, TextEncoding::Windows1254).value_or(credentials);
         HttpRequestData request{IslemTipi, Url, {}, Data};
         request.headers = {
             {"Content-Type", "application/json"},
             {"Accept", "application/json"},
             {"accept-charset", "utf-8"},
             {"CharSet", "utf-8"},
-            {"Authorization", "Basic " + Base64Encode(ansi)},
+            {"Authorization", "Basic " + BasicCredentials()},
             {"x-agentname", "Kelmora"},
             {"x-executor-user", std::string(kTrendyolExecutorUser)},
         };
         if (!userAgent.empty()) request.headers.emplace_back("User-Agent", userAgent);
         WriteTraceFile(kTrendyolRequestTrace, "Url : " + Url + "\nUserName:" + MaskSecret(UserName) +
                                                   " PassWord : " + MaskSecret(PassWord) +
-                                                  "\nToken : " + Token + "\nData : " + Data);
+                                                  "\nToken : " + MaskSecret(Token) + "\nData : " + Data);
         reply = context_.transport.Send(request);
         lastReplyStatus_ = reply.status;
         ResponseStr = DecodeReplyBody(reply.body, reply.charset);
         WriteTraceFile(kTrendyolResponseTrace, ResponseStr);
     } catch (const std::exception& e) {
-        ErrorMessage = std::string(label) + " Veri Alınamadı. Hata : " + e.what();
+        ErrorMessage = Masked(std::string(label) + " Veri Alınamadı. Hata : " + e.what());
         return std::nullopt;
     }
-    return ClassifyDirectReply(label, reply.status, reply.statusText, ResponseStr, Url, Data, ErrorMessage);
+    auto result =
+        ClassifyDirectReply(label, reply.status, reply.statusText, ResponseStr, Url, Data, ErrorMessage);
+    ErrorMessage = Masked(ErrorMessage);
+    return result;
 }
 
-void TSiparisEntegrasyon::WriteTraceFile(std::string_view fileName, std::string_view text) const {
+std::string TSiparisEntegrasyon::BasicCredentials() const {
+    // The platform decodes the credentials in the POS computers' code page.
+    const std::string credentials = UserName + ":" + PassWord;
+    return Base64Encode(EncodeText(credentials, TextEncoding::Windows1254).value_or(credentials));
+}
+
+std::vector<std::string> TSiparisEntegrasyon::Secrets() const {
+    std::vector<std::string> secrets{Token, PassWord, UserName, RestaurantSecretKey};
+    if (!UserName.empty() || !PassWord.empty()) secrets.push_back(BasicCredentials());
+    auto addToken = [&](const std::string& token) {
+        // A "token" that is an error text is shown as the error it is.
+        if (!TokenProblem(token)) secrets.push_back(token);
+    };
+    for (const std::string& token : repliedTokens_) addToken(token);
+    for (const std::string& token : HeldTokens()) addToken(token);
+    return secrets;
+}
+
+std::string TSiparisEntegrasyon::Masked(std::string_view text) const {
+    return MaskSecretsIn(text, Secrets());
+}
+
+void TSiparisEntegrasyon::WriteTraceFile(std::string_view fileName, std::string_view clear) const {
+    const std::string text = Masked(clear);
     std::string out;
     out.reserve(text.size() + 2);
     for (std::size_t i = 0; i < text.size(); ++i) {

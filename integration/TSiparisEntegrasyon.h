@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "integration/HttpTransport.h"
 #include "integration/OrderModel.h"
@@ -56,7 +57,8 @@ public:
     std::string RestaurantSecretKey;
 
     // One request, classified. ErrorMessage is empty exactly when the call counts as
-    // successful; ResponseStr holds the decoded reply text when one arrived. The result is
+    // successful, and has the client's secrets masked; ResponseStr holds the decoded reply
+    // text as it arrived (pass it through Masked before it leaves the client). The result is
     // the parsed reply, or none (no reply, or a body that is not JSON).
     virtual std::optional<Json> HttpRequest(const std::string& Url, const std::string& Data,
                                             const std::string& IslemTipi, const std::string& ATokenType,
@@ -81,6 +83,10 @@ public:
 
     const TClientContext& Context() const { return context_; }
 
+    // text with every secret this client holds (keys, passwords, tokens) masked, so that no
+    // error text, log line or trace file shows one in clear.
+    std::string Masked(std::string_view text) const;
+
     // Status code of the last exchange's reply; 0 when no complete reply arrived (no
     // connection, time-out, reply cut short). Tells a request the platform refused from one
     // whose outcome is unknown.
@@ -99,14 +105,30 @@ protected:
                                           const std::string& Data, const std::string& IslemTipi,
                                           const std::string& userAgent, std::string& ErrorMessage,
                                           std::string& ResponseStr);
-    // Replaces a file of the program folder with text, lines ended by CR LF.
+    // Replaces a file of the program folder with text, secrets masked, lines ended by CR LF.
     void WriteTraceFile(std::string_view fileName, std::string_view text) const;
+    // A failed call: its error and the reply, masked, into the result.
+    template <class T>
+    void Failed(TSiparisResultSet<T>& result, const std::string& error, const std::string& response) const {
+        result.ErrorMessage = Masked(error);
+        result.Response = Masked(response);
+    }
+    // Tokens the client holds beyond its settings (a cached login).
+    virtual std::vector<std::string> HeldTokens() const { return {}; }
+    // The member of a relay reply that hands out a token; the token is masked from that
+    // reply's own trace on. Empty = the platform hands out none.
+    std::string tokenReplyMember_;
     // The token test every caller applies: an error text, or nullopt when the token is usable.
     static std::optional<std::string> TokenProblem(const std::string& token);
 
 private:
+    std::vector<std::string> Secrets() const;
+    // Basic credentials as the platform receives them.
+    std::string BasicCredentials() const;
+
     TClientContext context_;
     int lastReplyStatus_ = 0;
+    std::vector<std::string> repliedTokens_;  // handed out in this client's replies
 };
 
 // Trace file names in the program folder.
@@ -178,5 +200,9 @@ std::string UrlEncode(std::string_view text);
 std::string Base64Encode(std::string_view bytes);
 // A secret as it may appear in a trace: never in clear.
 std::string MaskSecret(std::string_view secret);
+// text with each secret replaced by MaskSecret(secret), also where it is written URL-encoded or
+// JSON-escaped. Occurrences that overlap (one secret inside or across another) become one mask.
+// Empty secrets are ignored.
+std::string MaskSecretsIn(std::string_view text, const std::vector<std::string>& secrets);
 
 }  // namespace od

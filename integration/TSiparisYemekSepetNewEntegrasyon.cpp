@@ -47,6 +47,11 @@ int SettingAsInt(const std::string& text) {
 TSiparisYemekSepetNewEntegrasyon::TSiparisYemekSepetNewEntegrasyon(TClientContext context, bool ATest)
     : TSiparisEntegrasyon(std::move(context), ATest) {
     Url = Context().settings.Read(keys::kYemekSepetiApiUrl);
+    tokenReplyMember_ = "access_token";
+}
+
+std::vector<std::string> TSiparisYemekSepetNewEntegrasyon::HeldTokens() const {
+    return {Cache().token};
 }
 
 void TSiparisYemekSepetNewEntegrasyon::ResetTokenCache() {
@@ -69,7 +74,7 @@ std::string TSiparisYemekSepetNewEntegrasyon::GetToken() {
 
     std::string error, response;
     const auto reply = HttpRequest(Url + "/Login", "", "POST", TokenType, Token, error, response, true);
-    if (!error.empty()) return "Hata : " + error + " Response : " + response;
+    if (!error.empty()) return "Hata : " + error + " Response : " + Masked(response);
     const Json* token = reply ? FindMember(*reply, "access_token") : nullptr;
     if (!token) return {};
     cache.token = MemberText(*token);
@@ -95,8 +100,7 @@ ResultPtr<std::string> TSiparisYemekSepetNewEntegrasyon::AcceptOrder(const std::
     std::string error, response;
     PostOrderStatus(OrderStatusBody(token, "order_accepted", OrderToken, Id, "", ""), error, response);
     if (!error.empty()) {
-        result->ErrorMessage = error;
-        result->Response = response;
+        Failed(*result, error, response);
     } else {
         result->Results().push_back("OK");
     }
@@ -142,13 +146,11 @@ ResultPtr<std::string> TSiparisYemekSepetNewEntegrasyon::ChangeStatus(
         PostOrderStatus(OrderStatusBody(token, status, OrderToken, Id, IptalId, IptalNedeni), error,
                         response);
         if (!error.empty()) {
-            result->ErrorMessage = error;
-            result->Response = response;
+            Failed(*result, error, response);
         } else {
             const std::string text = RemoveQuotes(response);
             if (text.starts_with("Error")) {
-                result->ErrorMessage = text;
-                result->Response = text;
+                Failed(*result, text, text);
             } else {
                 result->Results().push_back("OK");
             }

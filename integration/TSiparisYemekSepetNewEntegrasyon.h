@@ -29,6 +29,9 @@ public:
     // The login cache is shared by every instance of the process; tests start from empty.
     static void ResetTokenCache();
 
+protected:
+    std::vector<std::string> HeldTokens() const override;
+
 private:
     std::optional<Json> PostOrderStatus(const Json& body, std::string& ErrorMessage,
                                         std::string& ResponseStr);

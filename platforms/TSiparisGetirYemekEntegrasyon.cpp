@@ -148,6 +148,11 @@ TSiparisGetirYemekEntegrasyon::TSiparisGetirYemekEntegrasyon(TClientContext cont
     TokenType = "x-api-key";
     Token = settings.Read(keys::kGetirRelayKey);
     RestaurantSecretKey = settings.Read(keys::kGetirRestaurantSecretKey);
+    tokenReplyMember_ = "token";
+}
+
+std::vector<std::string> TSiparisGetirYemekEntegrasyon::HeldTokens() const {
+    return {Cache().token};
 }
 
 void TSiparisGetirYemekEntegrasyon::ResetTokenCache() {
@@ -183,7 +188,7 @@ std::string TSiparisGetirYemekEntegrasyon::GetToken() {
     const auto reply = Send("/restaurants/GetToken?isTest=" + std::string(Test ? "true" : "false") +
                                 "&restaurantSecretKey=" + UrlEncode(RestaurantSecretKey),
                             "POST", "", error, response);
-    if (!error.empty()) return "Hata : " + error + " Response : " + response;
+    if (!error.empty()) return "Hata : " + error + " Response : " + Masked(response);
     const Json* token = reply ? FindMember(*reply, "token") : nullptr;
     if (!token) return {};
     const Json* restaurant = FindMember(*reply, "restaurantId");
@@ -212,20 +217,22 @@ ResultPtr<TOrder> TSiparisGetirYemekEntegrasyon::GetOrders() {
     std::string error, response;
     const auto reply = Send("/restaurants/orders", "GET", WriteSpacedObject(body, ", "), error, response);
     if (!error.empty()) {
-        result->ErrorMessage = error;
-        result->Response = response;
+        Failed(*result, error, response);
         return result;
     }
     if (!reply) {
         // An empty body is the relay's "no orders"; anything else that is not JSON (an error
         // page, a list cut short) may hide orders and must reach the log.
         if (response.find_first_not_of(" \t\r\n") == std::string::npos) return result;
-        result->ErrorMessage =
-            std::string(kLabel) + " sipariş listesi okunamadı, yanıt JSON değil: " + ShownValue(response);
-        result->Response = response;
+        // Masked before it is shortened: a cut would leave part of a secret unrecognised.
+        Failed(*result,
+               std::string(kLabel) +
+                   " sipariş listesi okunamadı, yanıt JSON değil: " + ShownValue(Masked(response)),
+               response);
         return result;
     }
     result->Results() = MapOrders(*reply, Context().clock, &result->Skipped);
+    for (std::string& text : result->Skipped) text = Masked(text);
     return result;
 }
 
@@ -283,11 +290,10 @@ ResultPtr<TSiparisProduct> TSiparisGetirYemekEntegrasyon::GetProducts() {
     std::string error, response;
     const auto reply = Send("/restaurants/products", "GET", WriteSpacedObject(body, ", "), error, response);
     if (!error.empty()) {
-        result->ErrorMessage = error;
-        result->Response = response;
+        Failed(*result, error, response);
         return result;
     }
-    if (!reply) throw PlatformReplyError("Getir Yemek ürün listesi okunamadı: " + response);
+    if (!reply) throw PlatformReplyError(Masked("Getir Yemek ürün listesi okunamadı: " + response));
     result->Results() = MapProducts(*reply);
     return result;
 }
@@ -323,8 +329,7 @@ ResultPtr<std::string> TSiparisGetirYemekEntegrasyon::AcceptOrder(const std::str
     if (error.empty() || IsScheduled || lower.find("already") != std::string::npos) {
         result->Results().push_back("OK");
     } else {
-        result->ErrorMessage = error;
-        result->Response = response;
+        Failed(*result, error, response);
     }
     return result;
 }
@@ -336,8 +341,7 @@ ResultPtr<std::string> TSiparisGetirYemekEntegrasyon::OrderReceived(const std::s
     std::string error, response;
     Send("/restaurants/OrderReceived", "PATCH", WriteSpacedObject(body, ", "), error, response);
     if (!error.empty()) {
-        result->ErrorMessage = error;
-        result->Response = response;
+        Failed(*result, error, response);
     } else {
         result->Results().push_back("OK");
     }
@@ -396,9 +400,9 @@ ResultPtr<std::string> TSiparisGetirYemekEntegrasyon::ChangeStatus(
         result->Results().push_back("OK");
         return result;
     }
-    result->ErrorMessage =
-        error.find("BadRequest") != std::string::npos ? "Lütfen Bir Süre Sonra Tekrar Deneyin" : error;
-    result->Response = response;
+    Failed(*result,
+           error.find("BadRequest") != std::string::npos ? "Lütfen Bir Süre Sonra Tekrar Deneyin" : error,
+           response);
     return result;
 }
 
@@ -429,8 +433,7 @@ ResultPtr<TCancelReason> TSiparisGetirYemekEntegrasyon::CancelReasons(const std:
     const auto reply =
         Send("/restaurants/CancelReasons", "GET", WriteSpacedObject(body, ",  "), error, response);
     if (!error.empty()) {
-        result->ErrorMessage = error;
-        result->Response = response;
+        Failed(*result, error, response);
         return result;
     }
     const Json* reasons = reply ? FindMember(*reply, "reasons") : nullptr;

@@ -48,6 +48,9 @@ public:
     // The token cache is shared by every instance of the process; tests start from empty.
     static void ResetTokenCache();
 
+protected:
+    std::vector<std::string> HeldTokens() const override;
+
 private:
     std::optional<Json> Send(const std::string& path, const std::string& method, const std::string& body,
                              std::string& ErrorMessage, std::string& ResponseStr);

@@ -231,16 +231,18 @@ ResultPtr<TOrder> TSiparisTrendyolYemekEntegrasyon::GetOrders() {
                                     "&packageStatuses=Created&page=" + std::to_string(page) + "&size=50",
                                 "GET", "", error, response);
         if (!error.empty()) {
-            result->ErrorMessage = error;
-            result->Response = response;
+            Failed(*result, error, response);
             return result;
         }
-        if (!reply) throw PlatformReplyError("Trendyol Yemek sipariş sayfası okunamadı: " + response);
+        if (!reply) throw PlatformReplyError(Masked("Trendyol Yemek sipariş sayfası okunamadı: " + response));
         const Json* content = FindMember(*reply, "content");
         if (!IsSet(content) || (content->is_array() && content->empty())) return result;
         WriteTraceFile(kTrendyolOrdersTrace, response);
+        const std::size_t skippedBefore = result->Skipped.size();
         for (auto& order : MapPackages(*reply, Context().clock, &result->Skipped))
             result->Results().push_back(std::move(order));
+        for (std::size_t i = skippedBefore; i < result->Skipped.size(); ++i)
+            result->Skipped[i] = Masked(result->Skipped[i]);
     }
 }
 
@@ -283,11 +285,10 @@ ResultPtr<TSiparisProduct> TSiparisTrendyolYemekEntegrasyon::GetProducts() {
     const auto reply =
         Send("/restaurants/" + UrlEncode(RestaurantId) + "/products", "GET", "", error, response);
     if (!error.empty()) {
-        result->ErrorMessage = error;
-        result->Response = response;
+        Failed(*result, error, response);
         return result;
     }
-    if (!reply) throw PlatformReplyError("Trendyol Yemek ürün listesi okunamadı: " + response);
+    if (!reply) throw PlatformReplyError(Masked("Trendyol Yemek ürün listesi okunamadı: " + response));
     result->Results() = MapProducts(*reply);
     return result;
 }
@@ -306,8 +307,7 @@ ResultPtr<std::string> TSiparisTrendyolYemekEntegrasyon::AcceptOrder(const std::
         // accepted: asking again must not lose it.
         result->Results().push_back("OK");
     } else {
-        result->ErrorMessage = error;
-        result->Response = response;
+        Failed(*result, error, response);
     }
     return result;
 }
@@ -344,7 +344,7 @@ TSiparisTrendyolYemekEntegrasyon::ItemIds TSiparisTrendyolYemekEntegrasyon::Read
         }
     } catch (const std::exception& e) {
         out.ids.clear();
-        out.error = "Hata : " + std::string(e.what()) + " " + response;
+        out.error = Masked("Hata : " + std::string(e.what()) + " " + response);
     }
     return out;
 }
@@ -416,8 +416,7 @@ ResultPtr<std::string> TSiparisTrendyolYemekEntegrasyon::ChangeStatus(
             return result;
     }
     if (!error.empty()) {
-        result->ErrorMessage = error;
-        result->Response = response;
+        Failed(*result, error, response);
         return result;
     }
     result->Results().push_back("OK");

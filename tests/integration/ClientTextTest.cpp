@@ -93,5 +93,56 @@ TEST(ClientJsonWriting, CredentialsAndSecrets) {
     EXPECT_EQ(MaskSecret("a-long-api-secret-9f3c"), "****9f3c");
 }
 
+// Every secret of a text masked wherever and however it is written; the text around it kept.
+TEST(MaskSecretsIn, MasksEachSecretAsItIsWritten) {
+    const std::string key = "getir-gizli/anahtar+1";  // needs URL-encoding and JSON "\/"
+    const std::string token = "getir-tk-0001-9e3779b1";
+    struct Case {
+        const char* name;
+        std::vector<std::string> secrets;
+        std::string text;
+        std::string masked;
+    } cases[] = {
+        {"in clear", {token}, "token " + token + " expired", "token ****79b1 expired"},
+        {"URL-encoded in a query",
+         {key},
+         "Url : http://relay/restaurants/GetToken?isTest=false&restaurantSecretKey=getir-gizli%2Fanahtar%2B1 "
+         "Data : ",
+         "Url : http://relay/restaurants/GetToken?isTest=false&restaurantSecretKey=****ar+1 Data : "},
+        {"JSON-escaped quote and backslash",
+         {"pa\"ss\\word-long-9f3c"},
+         R"({"token":"pa\"ss\\word-long-9f3c","isOpen":true})",
+         R"({"token":"****9f3c","isOpen":true})"},
+        {"JSON with the slash escaped",
+         {key},
+         R"({"key":"getir-gizli\/anahtar+1"})",
+         R"({"key":"****ar+1"})"},
+        {"JSON with letters beyond ASCII escaped",
+         {"şifre-çok-gizli-1"},
+         R"({"password":"\u015fifre-\u00e7ok-gizli-1"})",
+         R"({"password":"****li-1"})"},
+        {"repeated", {token}, token + " / " + token, "****79b1 / ****79b1"},
+        {"back to back", {token}, token + token, "****79b1****79b1"},
+        {"short secret masked whole", {"ab12x"}, "user ab12x, again ab12x", "user ****, again ****"},
+        {"empty secret ignored", {"", token}, "nothing secret, " + token, "nothing secret, ****79b1"},
+        {"none present", {key, token}, "Getir Yemek  [ErrorCode : 500]", "Getir Yemek  [ErrorCode : 500]"},
+        {"one inside another", {token, "tk-0001"}, "t=" + token + ";", "t=****79b1;"},
+        {"inside another, ending together", {token, "9e3779b1"}, "t=" + token, "t=****"},
+        {"two overlapping: no middle left in clear",
+         {"secret-alpha-123", "123-beta-secret"},
+         "x secret-alpha-123-beta-secret y",
+         "x ****cret y"},
+        {"overlapping itself", {"abababababab"}, "abababababababab!", "****abab!"},
+        {"multi-byte last letters", {"çok-gizli-anahtar-ğüşö"}, "k=çok-gizli-anahtar-ğüşö", "k=****ğüşö"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string masked = MaskSecretsIn(c.text, c.secrets);
+        EXPECT_EQ(masked, c.masked);
+        // Masking what is already masked changes nothing: the masks hold no secret.
+        EXPECT_EQ(MaskSecretsIn(masked, c.secrets), masked);
+    }
+}
+
 }  // namespace
 }  // namespace od
