@@ -1,6 +1,7 @@
 #include "settings/IniFile.h"
 #include "settings/TextCodec.h"
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -66,12 +67,13 @@ bool HasNonAscii(std::string_view s) {
     return false;
 }
 
-// A random suffix so two writers never share a temporary file name.
+// A random suffix so two writers never share a temporary file name. Drawn fresh each time: a
+// generator seeded once would give forked processes the same names.
 std::string TempSuffix() {
-    static std::mt19937_64 rng{std::random_device{}()};
     static constexpr char kDigits[] = "0123456789abcdef";
+    std::random_device rd;
     std::string s = ".tmp";
-    auto v = rng();
+    auto v = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
     for (int i = 0; i < 12; ++i, v >>= 4) s.push_back(kDigits[v & 0xF]);
     return s;
 }

@@ -1,8 +1,11 @@
 #include "settings/untGeneral.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 
+#include "os/FileLock.h"
 #include "settings/TextCodec.h"
 
 namespace od {
@@ -10,6 +13,34 @@ namespace od {
 namespace {
 
 constexpr std::string_view kSettingsFileName = "Servinek.ini";
+
+// A file that cannot be read or is not text reads as no file; only writes refuse it.
+std::optional<IniFile> LoadForReading(const std::filesystem::path& file) {
+    try {
+        return IniFile::Load(file);
+    } catch (const SettingsError&) {
+        return std::nullopt;
+    }
+}
+
+std::unique_ptr<IFileLock> LockForWriting(const std::filesystem::path& file, std::chrono::milliseconds wait) {
+    const std::string refused = PathText(file) + " ayar dosyasına yazılamıyor: ";
+    std::error_code ec;
+    const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    // Checked before the lock file would be created there.
+    if (!std::filesystem::is_directory(folder, ec)) throw SettingsError(refused + "klasör bulunamadı");
+    std::unique_ptr<IFileLock> lock;
+    try {
+        lock = LockFileExclusive(SettingsLockFile(file), wait);
+    } catch (const std::system_error& e) {
+        throw SettingsError(refused + e.what());
+    }
+    if (!lock) {
+        throw SettingsError(refused + "dosya başka bir programın kilidinde (" + std::to_string(wait.count()) +
+                            " ms beklendi)");
+    }
+    return lock;
+}
 
 std::unique_ptr<SettingsStore>& GlobalStore() {
     static std::unique_ptr<SettingsStore> store;
@@ -54,7 +85,8 @@ SettingsStore::SettingsStore(std::filesystem::path programFolder, std::filesyste
 
 bool SettingsStore::IsDevelopmentMode() const {
     // Always the local file: this key decides where every other key lives.
-    return IniFile::Load(programFolder_ / kSettingsFileName).Get(keys::kTest.section, keys::kTest.key) == "1";
+    const auto local = LoadForReading(programFolder_ / kSettingsFileName);
+    return local && local->Get(keys::kTest.section, keys::kTest.key) == "1";
 }
 
 std::filesystem::path SettingsStore::SettingsFile() const {
@@ -62,11 +94,15 @@ std::filesystem::path SettingsStore::SettingsFile() const {
 }
 
 std::string SettingsStore::Read(std::string_view section, std::string_view key) const {
-    return IniFile::Load(SettingsFile()).Get(section, key).value_or("");
+    // No lock: every write replaces the file whole by a rename, so a read sees the old or the new file.
+    const auto ini = LoadForReading(SettingsFile());
+    return ini ? ini->Get(section, key).value_or("") : std::string();
 }
 
 void SettingsStore::Write(std::string_view section, std::string_view key, std::string_view value) const {
-    IniFile ini = IniFile::Load(SettingsFile());
+    const std::filesystem::path file = SettingsFile();
+    const auto lock = LockForWriting(file, lockWait_);
+    IniFile ini = IniFile::Load(file);
     ini.Set(section, key, value);
     ini.Save();
 }
@@ -78,6 +114,12 @@ std::string SettingsStore::Read(const SettingKey& key) const {
 
 void SettingsStore::Write(const SettingKey& key, std::string_view value) const {
     Write(key.section, key.key, value);
+}
+
+std::filesystem::path SettingsLockFile(const std::filesystem::path& settingsFile) {
+    std::filesystem::path lock = settingsFile;
+    lock += ".lock";
+    return lock;
 }
 
 void InitSettings(const std::filesystem::path& programFolder) {

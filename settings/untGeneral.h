@@ -1,6 +1,7 @@
 #pragma once
 // The settings file shared with the POS ("Servinek.ini") and the small helpers
 // every part of the desk uses.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace od {
 // file again (location rule), reads or rewrites it and closes it.
 class SettingsStore {
 public:
+    // How long a write waits for another writer's lock before it gives up.
+    static constexpr std::chrono::milliseconds kDefaultLockWait{10'000};
+
     // devFolder: where SETTINGS/TEST=1 in the local file sends every read and write.
     explicit SettingsStore(std::filesystem::path programFolder,
                            std::filesystem::path devFolder = ORDERDESK_DEV_SETTINGS_DIR);
@@ -25,19 +29,29 @@ public:
     const std::filesystem::path& DevFolder() const { return devFolder_; }
     bool IsDevelopmentMode() const;  // SETTINGS/TEST of the local file is exactly "1"
 
-    // Empty text when the file, section or key is missing. Throws SettingsError when the file
-    // exists but cannot be read or is not text.
+    // Empty text when the file, section or key is missing, and when the file cannot be read or
+    // is not text, as the profile functions answer. Never throws SettingsError.
     std::string Read(std::string_view section, std::string_view key) const;
-    // Creates file, section or key as needed; changes only that key's line. Throws SettingsError.
+    // Creates file, section or key as needed; changes only that key's line. The whole read,
+    // change and replace runs under the file's lock (SettingsLockFile), so writers that take it
+    // never lose each other's changes. Throws SettingsError naming the file when the write is
+    // refused, including a lock another writer held for the whole lock wait.
     void Write(std::string_view section, std::string_view key, std::string_view value) const;
     // The key's value, or its default when the value is missing or empty.
     std::string Read(const SettingKey& key) const;
     void Write(const SettingKey& key, std::string_view value) const;
 
+    void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+
 private:
     std::filesystem::path programFolder_;
     std::filesystem::path devFolder_;
+    std::chrono::milliseconds lockWait_ = kDefaultLockWait;
 };
+
+// The lock file every writer of `settingsFile` takes ("Servinek.ini.lock" beside it). The
+// settings file itself is replaced by a rename on each write, so it cannot carry the lock.
+std::filesystem::path SettingsLockFile(const std::filesystem::path& settingsFile);
 
 // The process-wide store behind ReadSetting / WriteSetting, set once at start-up.
 void InitSettings(const std::filesystem::path& programFolder);

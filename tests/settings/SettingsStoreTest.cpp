@@ -2,6 +2,7 @@
 // refused read or write looks like.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -115,7 +116,9 @@ TEST(SettingsStoreTest, RewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, perms);
     std::vector<fs::path> names;
     for (const auto& e : fs::directory_iterator(dir.Path())) names.push_back(e.path().filename());
-    EXPECT_EQ(names, std::vector<fs::path>{"Servinek.ini"});
+    std::sort(names.begin(), names.end());
+    // The lock file stays: writers of the file meet on it.
+    EXPECT_EQ(names, (std::vector<fs::path>{"Servinek.ini", "Servinek.ini.lock"}));
 }
 
 TEST(SettingsStoreTest, ReadOnlyFileIsNotReplaced) {
@@ -153,32 +156,45 @@ TEST(SettingsStoreTest, MissingDevelopmentFolderReadsEmptyAndRefusesWrites) {
     EXPECT_FALSE(fs::exists(dir / "yok"));
 }
 
-TEST(SettingsStoreTest, FileThatIsNotTextIsNeitherReadNorOverwritten) {
+TEST(SettingsStoreTest, FileThatIsNotTextReadsEmptyAndIsNotOverwritten) {
     struct Case {
         const char* name;
-        std::string bytes;
+        std::optional<std::string> bytes;  // nullopt: a folder stands where the file should be
+        const char* refusal;
     } cases[] = {
-        {"NulBytes", ReadBytes(Fixture("not_text.ini"))},
-        {"LoneSurrogateInUtf16", ReadBytes(Fixture("broken_utf16.ini"))},
-        {"OddLengthUtf16", std::string("\xFF\xFE[\0A\0]", 7)},
-        {"BigEndianUtf16", std::string("\xFE\xFF\0[\0A\0]", 8)},
-        {"BadUtf8AfterBom", "\xEF\xBB\xBF[A]\r\nx=\xFF\r\n"},
+        {"NulBytes", ReadBytes(Fixture("not_text.ini")), "bir metin dosyası değil"},
+        {"LoneSurrogateInUtf16", ReadBytes(Fixture("broken_utf16.ini")), "bir metin dosyası değil"},
+        {"OddLengthUtf16", std::string("\xFF\xFE[\0A\0]", 7), "bir metin dosyası değil"},
+        {"BigEndianUtf16", std::string("\xFE\xFF\0[\0A\0]", 8), "bir metin dosyası değil"},
+        {"BadUtf8AfterBom", "\xEF\xBB\xBF[A]\r\nx=\xFF\r\n", "bir metin dosyası değil"},
+        {"FolderInItsPlace", std::nullopt, "okunamıyor"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder dir;
         const auto file = dir / "Servinek.ini";
-        WriteBytes(file, c.bytes);
+        if (c.bytes) {
+            WriteBytes(file, *c.bytes);
+        } else {
+            fs::create_directory(file);
+        }
         const SettingsStore store(dir.Path(), dir / "dev");
 
+        // As for a missing file: nothing of the text before the first bad byte is believed either.
+        EXPECT_EQ(store.Read("A", "x"), "");
+        EXPECT_EQ(store.Read("SETTINGS", "TEST"), "");
+        EXPECT_FALSE(store.IsDevelopmentMode());
+        EXPECT_EQ(store.SettingsFile(), file);
         try {
-            store.Read("A", "x");
-            ADD_FAILURE() << "read succeeded";
+            store.Write("A", "x", "1");
+            ADD_FAILURE() << "write succeeded";
         } catch (const SettingsError& e) {
             EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
         }
-        EXPECT_THROW(store.Write("A", "x", "1"), SettingsError);
-        EXPECT_EQ(ReadBytes(file), c.bytes);
+        if (c.bytes) {
+            EXPECT_EQ(ReadBytes(file), *c.bytes);
+        }
     }
 }
 
