@@ -333,7 +333,12 @@ TSiparisTrendyolYemekEntegrasyon::ItemIds TSiparisTrendyolYemekEntegrasyon::Read
         return out;
     }
     try {
-        const Json* lines = reply ? FindMember(*reply, "lines") : nullptr;
+        // A body that is no package must not pass for a package without items: the
+        // cancellation would then be sent naming none.
+        if (!reply) throw PlatformReplyError(std::string(kLabel) + " paket yanıtı JSON değil");
+        if (!reply->is_object())
+            throw PlatformReplyError(std::string(kLabel) + " paket yanıtı bir JSON nesnesi değil");
+        const Json* lines = FindMember(*reply, "lines");
         if (!lines) return out;
         if (!lines->is_array()) throw PlatformReplyError("\"lines\" bir liste değil");
         for (std::size_t i = 0; i < lines->size(); ++i) {

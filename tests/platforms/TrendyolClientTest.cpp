@@ -198,18 +198,47 @@ TEST_F(TrendyolClientTest, CancelNamesThePackageItems) {
 }
 
 TEST_F(TrendyolClientTest, CancelIsNotSentWhenTheItemsCannotBeRead) {
+    const std::string url = sim->BaseUrl() + kBase + "/packages/P7?storeId=38214";
+    struct Case {
+        const char* name;
+        SimFault fault;
+        std::string error;  // the whole text, or its beginning when it ends in "..."
+    } cases[] = {
+        {"ServerFault", SimFault::Status(503, "", "text/plain"),
+         "Hata : Trendyol Yemek  [ErrorCode : 503] [ErrorMessage : Service Unavailable] Url : " + url +
+             " Data : "},
+        // A 200 that is no package must not count as a package without items.
+        {"NotJson", SimFault::NotJson(200), "Hata : Trendyol Yemek paket yanıtı JSON değil <html>..."},
+        {"EmptyBody", SimFault::Status(200, ""), "Hata : Trendyol Yemek paket yanıtı JSON değil..."},
+        {"JsonButNoObject", SimFault::Status(200, R"(["9001"])"),
+         "Hata : Trendyol Yemek paket yanıtı bir JSON nesnesi değil [\"9001\"]"},
+        {"ItemWithoutId", SimFault::Status(200, R"({"lines":[{"items":[{"packageItemId":"9001"},{}]}]})"),
+         "Hata : yanıtta zorunlu alan eksik: \"packageItemId\" (lines[0].items[1]) "
+         R"({"lines":[{"items":[{"packageItemId":"9001"},{}]}]})"},
+    };
     AddPackage("P7", "Picking");
     StoreOrderRow(kPlatformTrendyolYemek, "P7", 1);
-    sim->FailPath(kBase + "/packages/P7", SimFault::Status(503, "", "text/plain"));
     TSiparisTrendyolYemekEntegrasyon client(Context(), false);
-    const auto result = client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", TSiparisDurumu::stIptalEdildi,
-                                            "GO", "", "622", "Mağaza kapalı", "");
-    EXPECT_EQ(result->ErrorMessage,
-              "Hata : Trendyol Yemek  [ErrorCode : 503] [ErrorMessage : Service Unavailable] Url : " +
-                  sim->BaseUrl() + kBase + "/packages/P7?storeId=38214 Data : ");
-    EXPECT_TRUE(sim->RequestsTo(kBase + "/packages/unsupplied").empty());
-    EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, "P7").state, 1);
-    EXPECT_EQ(client.GetOrderCancelItemList("P7").substr(0, 7), "Hata : ");
+    const auto matches = [](const std::string& text, const std::string& expected) {
+        return expected.ends_with("...") ? text.starts_with(expected.substr(0, expected.size() - 3))
+                                         : text == expected;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->ClearFaults();
+        sim->ClearRequests();
+        sim->FailPath(kBase + "/packages/P7", c.fault);
+
+        const auto result =
+            client.ChangeStatus(kPlatformTrendyolYemek, "P7", "", TSiparisDurumu::stIptalEdildi, "GO", "",
+                                "622", "Mağaza kapalı", "");
+        EXPECT_PRED2(matches, result->ErrorMessage, c.error);
+        EXPECT_TRUE(result->Results().empty());
+        EXPECT_TRUE(sim->RequestsTo(kBase + "/packages/unsupplied").empty());
+        EXPECT_EQ(sim->TrendyolStatus("P7"), "Picking");
+        EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, "P7").state, 1);
+        EXPECT_PRED2(matches, client.GetOrderCancelItemList("P7"), c.error);
+    }
 }
 
 TEST_F(TrendyolClientTest, StoreStatusAndFixedReasons) {
