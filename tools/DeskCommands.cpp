@@ -99,7 +99,13 @@ int Get(const std::vector<std::string>& a, std::ostream& out, std::ostream& err)
 int Set(const std::vector<std::string>& a, std::ostream& err) {
     if (a.size() != 5) return Usage(err, "set DIR SECTION KEY VALUE");
     SettingsStore settings(ExistingFolder(a[1]));
-    settings.Write(a[2], a[3], a[4]);
+    try {
+        settings.Write(a[2], a[3], a[4]);
+    } catch (const SettingsError& e) {
+        // Scripts that set several keys must see which write was refused and why.
+        err << "deskctl set: [" << a[2] << "] " << a[3] << " not written: " << e.what() << "\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -1,12 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "os/WavFile.h"
+#include "settings/untGeneral.h"
 #include "tools/DeskCommands.h"
 
 namespace od {
@@ -134,6 +138,59 @@ TEST_F(DeskctlTest, BadInputGetsAClearError) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_THAT(r.err, ::testing::HasSubstr(c.err));
     }
+}
+
+// The real program, so its exit status is what a script sees.
+CmdRun DeskctlProgram(const std::vector<std::string>& args, const fs::path& errFile) {
+    std::string command = OD_DESKCTL;
+    for (const auto& a : args) command += " '" + a + "'";
+    command += " >/dev/null 2>'" + errFile.string() + "'";
+    const int rc = std::system(command.c_str());
+    CmdRun r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::ifstream in(errFile, std::ios::binary);
+    r.err.assign(std::istreambuf_iterator<char>(in), {});
+    return r;
+}
+
+TEST(DeskctlSet, RefusedWriteExitsNonZeroWithTheReason) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool readOnly;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"Written", "[SERVINEK]\r\nNOACCEPT=0\r\n", false, 0, ""},
+        {"FileIsNotText", std::string("[SERVINEK]\r\nNOACCEPT=0\r\n\0\x01PK", 28), false, 1,
+         "bir metin dosyası değil"},
+        {"FileIsReadOnly", "[SERVINEK]\r\nNOACCEPT=0\r\n", true, 1, "salt okunur"},
+    };
+    const fs::path dir = fs::temp_directory_path() / ("deskctl-set-" + std::to_string(::getpid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "program");
+        const fs::path ini = dir / "program" / "Servinek.ini";
+        std::ofstream(ini, std::ios::binary) << c.bytes;
+        if (c.readOnly) fs::permissions(ini, fs::perms::owner_read, fs::perm_options::replace);
+
+        const CmdRun r =
+            DeskctlProgram({"set", (dir / "program").string(), "SERVINEK", "NOACCEPT", "1"}, dir / "err");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(SettingsStore(dir / "program").Read("SERVINEK", "NOACCEPT"), "1");
+            continue;
+        }
+        EXPECT_THAT(r.err, ::testing::HasSubstr("deskctl set: [SERVINEK] NOACCEPT not written: "));
+        EXPECT_THAT(r.err, ::testing::HasSubstr(ini.string()));
+        EXPECT_THAT(r.err, ::testing::HasSubstr(c.err));
+        std::ifstream in(ini, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes) << "the file was changed";
+    }
+    fs::permissions(dir / "program" / "Servinek.ini", fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir);
 }
 
 TEST(DeskctlConnection, MissingOrBrokenConnectionStringIsReported) {
