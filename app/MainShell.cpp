@@ -1,6 +1,7 @@
 #include "app/MainShell.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "pos/PosProgram.h"
 
@@ -8,12 +9,20 @@ namespace od {
 
 std::unique_ptr<IInstanceLock> TakeSingleInstance(ISingleInstance& instances, IDialogs& dialogs) {
     bool alreadyRunning = false;
-    auto lock = instances.Acquire(kSingleInstanceName, alreadyRunning);
+    std::unique_ptr<IInstanceLock> lock;
+    try {
+        lock = instances.Acquire(kSingleInstanceName, alreadyRunning);
+    } catch (const std::exception& e) {
+        // Two desks would take the same orders in: without the marker the desk does not start.
+        dialogs.Error(std::string(kNoInstanceLock) + e.what());
+        return nullptr;
+    }
     if (alreadyRunning) dialogs.Information(kAlreadyRunning);
     return lock;
 }
 
-bool ConnectAtStart(TdmdPrj& dm, const SettingsStore& settings, DeskLog& log, IDialogs& dialogs) {
+bool ConnectAtStart(TdmdPrj& dm, const SettingsStore& settings, DeskLog& log, IDialogs& dialogs,
+                    const std::function<void()>& beforeMessage) {
     try {
         dm.Connect(settings);
         return true;
@@ -23,6 +32,7 @@ bool ConnectAtStart(TdmdPrj& dm, const SettingsStore& settings, DeskLog& log, ID
         } catch (const std::exception&) {
             // Without a log folder the reason is lost; the message below still tells the user.
         }
+        if (beforeMessage) beforeMessage();
         dialogs.Information(kCannotConnect);
         return false;
     }
@@ -33,7 +43,18 @@ MainShell::MainShell(const SettingsStore& settings, TConnection& connection, IPr
     : settings_(settings), connection_(connection), os_(os), dialogs_(dialogs) {}
 
 void MainShell::FormCreate() {
-    std::filesystem::create_directory(settings_.ProgramFolder() / "LOGS");
+    // The branch look-up runs even when the log folder cannot be made; the caller shows why.
+    std::string logsError;
+    try {
+        std::filesystem::create_directory(settings_.ProgramFolder() / "LOGS");
+    } catch (const std::exception& e) {
+        logsError = std::string("LOGS klasörü oluşturulamadı: ") + e.what();
+    }
+    LookUpHeadOffice();
+    if (!logsError.empty()) throw std::runtime_error(logsError);
+}
+
+void MainShell::LookUpHeadOffice() {
     const std::string branch = settings_.Read(keys::kSubeKodu);
     if (branch.empty()) {
         headOffice_ = true;

@@ -3,6 +3,7 @@
 // instance, the database connection with its failure message, the head-office
 // flag, the branch check, the access code before the settings, switching to
 // the POS and the questions asked at exit.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,13 +18,18 @@ inline constexpr const char* kSingleInstanceName = "B36B0C7A-FF8D-46CB-93D6-B262
 inline constexpr const char* kAlreadyRunning = "Bu Yazılım Sistemde Açık Durumda.!";
 inline constexpr const char* kCannotConnect = "Servinek Veri Tabanına Bağlanılamadı.!";
 inline constexpr const char* kSplashFile = "SplashScreen.PNG";
+inline constexpr const char* kNoInstanceLock =
+    "Uygulama başlatılamadı: tek kopya işareti oluşturulamadı. Hata : ";
 
-// The marker of a running desk; null after telling the user that another copy runs.
+// The marker of a running desk; null after telling the user that another copy runs or that
+// the marker could not be made.
 std::unique_ptr<IInstanceLock> TakeSingleInstance(ISingleInstance& instances, IDialogs& dialogs);
 
 // Opens connDB from the settings. On failure the reason goes to the log (the connection's
-// messages never hold the password), the user gets the plain message, and false returns.
-bool ConnectAtStart(TdmdPrj& dm, const SettingsStore& settings, DeskLog& log, IDialogs& dialogs);
+// messages never hold the password), beforeMessage runs (the splash goes, so it cannot hide
+// the message), the user gets the plain message, and false returns.
+bool ConnectAtStart(TdmdPrj& dm, const SettingsStore& settings, DeskLog& log, IDialogs& dialogs,
+                    const std::function<void()>& beforeMessage = {});
 
 class MainShell {
 public:
@@ -35,7 +41,8 @@ public:
 
     MainShell(const SettingsStore& settings, TConnection& connection, IProcessApi& os, IDialogs& dialogs);
 
-    // LOGS in the program folder, then the head-office flag from the branch code.
+    // LOGS in the program folder, then the head-office flag from the branch code. Both are
+    // tried; the first failure is raised afterwards.
     void FormCreate();
     // Process-wide: the courier list reads it.
     static bool HeadOffice() { return headOffice_; }
@@ -49,6 +56,7 @@ public:
     bool ConfirmCloseRestaurants() { return dialogs_.AskYesNo(kCloseRestaurantsQuestion); }
 
 private:
+    void LookUpHeadOffice();
     const SettingsStore& settings_;
     TConnection& connection_;
     IProcessApi& os_;

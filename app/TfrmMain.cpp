@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "desk/DeskLook.h"
 #include "desk/TfrmOnlineSiparisler.h"
@@ -76,7 +77,12 @@ TfrmMain::TfrmMain(const DeskWindows& desk, MainShell& shell, QWidget* parent)
     client->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pnlClient_, 1);
 
-    shell_.FormCreate();
+    // A failure here (no log folder, the branch look-up) is shown; the window stays usable.
+    try {
+        shell_.FormCreate();
+    } catch (const std::exception& e) {
+        desk_.dialogs.Error(e.what());
+    }
 
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName("Timer1");
@@ -130,10 +136,25 @@ bool TfrmMain::FormCloseQuery() {
 }
 
 void TfrmMain::FormClose() {
+    // Every step runs even when one before it fails: a restaurant left open on a platform
+    // with nobody answering costs more than a layout not saved.
+    auto step = [this](const char* what, const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            try {
+                desk_.log.Log(std::string("Kapanışta Hata (") + what + ") : " + e.what());
+            } catch (const std::exception&) {
+            }
+        }
+    };
+    step("uyarı sesi", [this] { desk_.board.Alert().StopAll(); });
     if (!board_) return;
-    board_->RefreshTimer()->stop();
-    board_->SaveReg();
-    if (shell_.ConfirmCloseRestaurants()) board_->CloseOpenRestaurants();
+    step("zamanlayıcı", [this] { board_->RefreshTimer()->stop(); });
+    step("tablo düzeni", [this] { board_->SaveReg(); });
+    bool closeRestaurants = false;
+    step("soru", [this, &closeRestaurants] { closeRestaurants = shell_.ConfirmCloseRestaurants(); });
+    if (closeRestaurants) step("restoranlar", [this] { board_->CloseOpenRestaurants(); });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

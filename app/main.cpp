@@ -13,21 +13,11 @@
 #include "desk/DeskWindows.h"
 #include "integration/HttpTransport.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore& settings,
+            od::QtDialogs& dialogs) {
     using namespace od;
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName("Kelmora");
-    QApplication::setApplicationName("OrderDesk");
-    QtDialogs dialogs;
-
-    const auto programFolder = MakeSystemProgramFolder()->Folder();
-    InitSettings(programFolder);
-    const SettingsStore& settings = Settings();
-
-    auto instances = MakeSystemSingleInstance();
-    const auto instance = TakeSingleInstance(*instances, dialogs);
-    if (!instance) return 0;
-
     std::unique_ptr<QLabel> splash;
     if (const auto file = programFolder / kSplashFile; std::filesystem::exists(file)) {
         QPixmap picture(QString::fromStdString(file.string()));
@@ -46,10 +36,7 @@ int main(int argc, char* argv[]) {
     SystemClock clock;
     DeskLog log(programFolder, clock);
     TdmdPrj dm;
-    if (!ConnectAtStart(dm, settings, log, dialogs)) {
-        splash.reset();
-        return 1;
-    }
+    if (!ConnectAtStart(dm, settings, log, dialogs, [&splash] { splash.reset(); })) return 1;
 
     CurlHttpTransport transport(CurlHttpTransport::OptionsFromSettings(settings));
     PlatformClientFactory clients(TClientContext{settings, &dm.connDB, clock, transport, programFolder});
@@ -68,6 +55,31 @@ int main(int argc, char* argv[]) {
     main.showMaximized();
     splash.reset();  // the main window's show ends the splash
     const int rc = QApplication::exec();
-    board.Alert().JoinAll();
+    board.Alert().StopAll();
     return rc;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace od;
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Kelmora");
+    QApplication::setApplicationName("OrderDesk");
+    QtDialogs dialogs;
+
+    const auto programFolder = MakeSystemProgramFolder()->Folder();
+    InitSettings(programFolder);
+    const SettingsStore& settings = Settings();
+
+    auto instances = MakeSystemSingleInstance();
+    const auto instance = TakeSingleInstance(*instances, dialogs);
+    if (!instance) return 0;
+    try {
+        return RunDesk(programFolder, settings, dialogs);
+    } catch (const std::exception& e) {
+        // What nothing else caught: said, not a silent end.
+        dialogs.Error(e.what());
+        return 1;
+    }
 }

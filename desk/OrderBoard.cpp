@@ -376,7 +376,12 @@ void OrderBoard::RestaurantButtonClick(StorePlatform p) {
 void OrderBoard::CloseOpenRestaurants() {
     for (StorePlatform p :
          {StorePlatform::GetirYemek, StorePlatform::YemekSepeti, StorePlatform::TrendyolYemek}) {
-        if (RestaurantTag(p) == 1) RestaurantButtonClick(p);
+        // One platform's failure (even a log line that cannot be written) must not leave
+        // the next platform's restaurant open.
+        try {
+            if (RestaurantTag(p) == 1) RestaurantButtonClick(p);
+        } catch (const std::exception&) {
+        }
     }
 }
 

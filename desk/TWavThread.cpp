@@ -5,7 +5,9 @@ namespace od {
 TWavThread::TWavThread(ISound& sound, std::filesystem::path wavFile)
     : sound_(sound), wavFile_(std::move(wavFile)), thread_([this] { Execute(); }) {}
 
-TWavThread::~TWavThread() { Join(); }
+TWavThread::~TWavThread() {
+    Join();
+}
 
 void TWavThread::Join() {
     if (thread_.joinable()) thread_.join();
@@ -54,9 +56,18 @@ void AlertSound::StopCurrent() {
     current_ = nullptr;
 }
 
-void AlertSound::ClearReference() { current_ = nullptr; }
+void AlertSound::ClearReference() {
+    current_ = nullptr;
+}
 
-bool AlertSound::Running() const { return current_ != nullptr && !current_->Finished(); }
+bool AlertSound::Running() const {
+    return current_ != nullptr && !current_->Finished();
+}
+
+void AlertSound::RequestStopAll() {
+    for (auto& t : threads_) t->Stop();
+    current_ = nullptr;
+}
 
 void AlertSound::JoinAll() {
     for (auto& t : threads_) t->Join();

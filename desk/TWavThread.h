@@ -55,6 +55,13 @@ public:
     bool Running() const;
     // Waits for every alert thread (shutdown, tests).
     void JoinAll();
+    // Shutdown: every alert stops after the round it is playing, then is waited for.
+    void StopAll() {
+        RequestStopAll();
+        JoinAll();
+    }
+    // The first half of StopAll: the requests, without waiting.
+    void RequestStopAll();
 
 private:
     void Prune();

@@ -293,7 +293,12 @@ void TfrmOnlineSiparisDetayi::FillFields() {
 
 void TfrmOnlineSiparisDetayi::ShowOrderState(int state) {
     detail_->ShowOrderState(state);
-    if (!look::HasStateColour(state)) return;
+    if (!look::HasStateColour(state)) {
+        // A state without a colour of its own (5, assigned to a branch): the row's own text.
+        edtDurum_->setText(look::Q(detail_->Durum));
+        edtDurum_->setStyleSheet("font-weight: bold; font-size: 16px;");
+        return;
+    }
     edtDurum_->setText(look::Q(std::string(SiparisDurumuText(static_cast<TSiparisDurumu>(state)))));
     edtDurum_->setStyleSheet(QString("background: %1; color: %2; font-weight: bold; font-size: 16px;")
                                  .arg(look::StateBackground(state).name(), look::StateText(state).name()));

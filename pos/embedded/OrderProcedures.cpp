@@ -13,7 +13,7 @@ const char* const kOrderSelect = R"(SELECT M.ID, S.SUBEADI, M.PLATFORMTYPE,
     CASE WHEN COALESCE(M.PAYMENTNOTE, '') <> '' THEN M.PAYMENTNOTE ELSE 'Online Ödeme' END AS PAYMENTMETHOD,
     M.DELIVERYTIME, M.CHANGEINTOTAL, M.ORDERNOTE, M.ORDERSTATE,
     CASE M.ORDERSTATE WHEN 0 THEN 'BEKLİYOR' WHEN 1 THEN 'HAZIRLANIYOR' WHEN 2 THEN 'YOLA ÇIKTI'
-        WHEN 3 THEN 'TESLİM EDİLDİ' WHEN 4 THEN 'İPTAL EDİLDİ' ELSE '' END AS STATEDESCRIPTION,
+        WHEN 3 THEN 'TESLİM EDİLDİ' WHEN 4 THEN 'İPTAL EDİLDİ' WHEN 5 THEN 'ŞUBEYE ATANDI' ELSE '' END AS STATEDESCRIPTION,
     M.KURYEADI, M.POSID, M.TERMINALNO, M.CREATEDATE, M.CHANGEDATE,
     CASE WHEN COALESCE(M.PAYMENTNOTE, '') = '' THEN COALESCE(M.ORDERNOTE, '')
          WHEN COALESCE(M.ORDERNOTE, '') = '' THEN M.PAYMENTNOTE
@@ -96,10 +96,12 @@ DbValue ColumnValue(const ProcArgs& args, const Column& c) {
 ProcResult MainInsertUpdate(IDbBackend& db, const ProcArgs& args) {
     const auto platform = OptInt(args, "@PLATFORMTYPE");
     const std::string orderId = Text(args, "@ORDERID");
-    if (!platform || orderId.empty()) throw DbError("Sipariş kaydı için @PLATFORMTYPE ve @ORDERID gereklidir");
+    if (!platform || orderId.empty())
+        throw DbError("Sipariş kaydı için @PLATFORMTYPE ve @ORDERID gereklidir");
 
-    const ResultSet found = db.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE PLATFORMTYPE = ? AND ORDERID = ?",
-                                     {DbValue::Int(*platform), DbValue::Text(orderId)});
+    const ResultSet found =
+        db.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE PLATFORMTYPE = ? AND ORDERID = ?",
+                 {DbValue::Int(*platform), DbValue::Text(orderId)});
     if (!found.Empty()) {
         // A repeated order or a state change: only what the caller passed changes.
         const std::int64_t id = found.rows[0][0].AsInt();
@@ -193,8 +195,8 @@ void RequireRow(IDbBackend& db, const char* table, std::int64_t id, const char* 
 }
 
 // Updates row `id` of `table` with the passed parameters among `cols`, or inserts a new row.
-std::int64_t UpsertRow(IDbBackend& db, const ProcArgs& args, const char* table, const std::vector<Column>& cols,
-                       std::optional<std::int64_t> id) {
+std::int64_t UpsertRow(IDbBackend& db, const ProcArgs& args, const char* table,
+                       const std::vector<Column>& cols, std::optional<std::int64_t> id) {
     if (id) {
         std::string sql = std::string("UPDATE ") + table + " SET ID = ID";
         std::vector<DbValue> values;
@@ -271,8 +273,9 @@ ProcResult OptionInsertUpdate(IDbBackend& db, const ProcArgs& args) {
         if (!detayId) throw DbError("Sipariş opsiyonu için @DETAYID gereklidir");
         const std::string optionId = Text(args, "@OPTIONID");
         if (!optionId.empty()) {
-            const ResultSet rs = db.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_OPTION WHERE DETAYID = ? AND OPTIONID = ?",
-                                          {DbValue::Int(*detayId), DbValue::Text(optionId)});
+            const ResultSet rs =
+                db.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_OPTION WHERE DETAYID = ? AND OPTIONID = ?",
+                         {DbValue::Int(*detayId), DbValue::Text(optionId)});
             if (!rs.Empty()) id = rs.rows[0][0].AsInt();
         }
     }
@@ -286,7 +289,8 @@ std::int64_t RequiredId(const ProcArgs& args, std::string_view name) {
 }
 
 ProcResult LineList(IDbBackend& db, const ProcArgs& args) {
-    return Rows(db.Query(std::string("SELECT ") + kLineColumns + kLineFrom + " WHERE D.BELGEID = ? ORDER BY D.ORDERINDEX, D.ID",
+    return Rows(db.Query(std::string("SELECT ") + kLineColumns + kLineFrom +
+                             " WHERE D.BELGEID = ? ORDER BY D.ORDERINDEX, D.ID",
                          {DbValue::Int(RequiredId(args, "@BELGEID"))}));
 }
 
@@ -295,7 +299,8 @@ ProcResult LineList(IDbBackend& db, const ProcArgs& args) {
 ProcResult LineOptionList(IDbBackend& db, const ProcArgs& args) {
     const DbValue belgeId = DbValue::Int(RequiredId(args, "@BELGEID"));
     const ResultSet lines = db.Query(
-        "SELECT ID, ORDERINDEX, PRODUCTID, NAME, QUANTITY, PORTION, PRICE, LISTPRICE FROM TBL_SIPARIS_PLATFORM_DETAY "
+        "SELECT ID, ORDERINDEX, PRODUCTID, NAME, QUANTITY, PORTION, PRICE, LISTPRICE FROM "
+        "TBL_SIPARIS_PLATFORM_DETAY "
         "WHERE BELGEID = ? ORDER BY ORDERINDEX, ID",
         {belgeId});
     const ResultSet options = db.Query(
@@ -304,17 +309,18 @@ ProcResult LineOptionList(IDbBackend& db, const ProcArgs& args) {
         {belgeId});
 
     ResultSet out;
-    out.columns = {"ID", "DETAYID", "SATIRTIPI", "ORDERINDEX", "PRODUCTID", "NAME", "QUANTITY", "PORTION", "PRICE",
-                   "LISTPRICE"};
+    out.columns = {"ID",   "DETAYID",  "SATIRTIPI", "ORDERINDEX", "PRODUCTID",
+                   "NAME", "QUANTITY", "PORTION",   "PRICE",      "LISTPRICE"};
     for (std::size_t i = 0; i < lines.RowCount(); ++i) {
         const DbValue& lineId = lines.Value(i, "ID");
-        out.rows.push_back({lineId, lineId, DbValue::Int(0), lines.Value(i, "ORDERINDEX"), lines.Value(i, "PRODUCTID"),
-                            lines.Value(i, "NAME"), lines.Value(i, "QUANTITY"), lines.Value(i, "PORTION"),
-                            lines.Value(i, "PRICE"), lines.Value(i, "LISTPRICE")});
+        out.rows.push_back({lineId, lineId, DbValue::Int(0), lines.Value(i, "ORDERINDEX"),
+                            lines.Value(i, "PRODUCTID"), lines.Value(i, "NAME"), lines.Value(i, "QUANTITY"),
+                            lines.Value(i, "PORTION"), lines.Value(i, "PRICE"), lines.Value(i, "LISTPRICE")});
         for (std::size_t j = 0; j < options.RowCount(); ++j) {
             if (options.Value(j, "DETAYID").AsInt() != lineId.AsInt()) continue;
             out.rows.push_back({options.Value(j, "ID"), lineId, DbValue::Int(1), lines.Value(i, "ORDERINDEX"),
-                                options.Value(j, "OPTIONID"), DbValue::Text("  + " + options.Value(j, "NAME").AsString()),
+                                options.Value(j, "OPTIONID"),
+                                DbValue::Text("  + " + options.Value(j, "NAME").AsString()),
                                 lines.Value(i, "QUANTITY"), lines.Value(i, "PORTION"), DbValue::Money({}),
                                 DbValue::Money({})});
         }
@@ -332,26 +338,29 @@ std::vector<ProcParameter> HeaderParameters() {
 
 void AddOrderProcedures(std::vector<EmbeddedProcedure>& out) {
     out.push_back({"SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE", HeaderParameters(), MainInsertUpdate});
-    out.push_back({"SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST",
-                   {Param("@ID", DbType::Integer), Param("@SUBEID", DbType::Integer),
-                    Param("@ORDERSTATES", DbType::String), Param("@RECORDCOUNT", DbType::Integer, DbValue::Int(100))},
-                   MainList});
+    out.push_back(
+        {"SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST",
+         {Param("@ID", DbType::Integer), Param("@SUBEID", DbType::Integer),
+          Param("@ORDERSTATES", DbType::String), Param("@RECORDCOUNT", DbType::Integer, DbValue::Int(100))},
+         MainList});
     out.push_back({"SP_SIPARIS_PLATFORM_MAIN_DATE_LIST",
                    {Param("@CREATEDATE", DbType::DateTime), Param("@PLATFORMTYPE", DbType::Integer)},
                    DateList});
     out.push_back({"SP_SIPARIS_PLATFORM_DETAY_INSERT_UPDATE",
                    [] {
                        std::vector<ProcParameter> p{Param("@ID", DbType::Integer)};
-                       for (const Column& c : LineColumns()) p.push_back(Param(std::string("@") + c.name, c.paramType));
+                       for (const Column& c : LineColumns())
+                           p.push_back(Param(std::string("@") + c.name, c.paramType));
                        return p;
                    }(),
                    LineInsertUpdate});
     out.push_back({"SP_SIPARIS_PLATFORM_OPTION_INSERT_UPDATE",
-                   {Param("@ID", DbType::Integer), Param("@DETAYID", DbType::Integer), Param("@OPTIONID", DbType::String),
-                    Param("@NAME", DbType::String)},
+                   {Param("@ID", DbType::Integer), Param("@DETAYID", DbType::Integer),
+                    Param("@OPTIONID", DbType::String), Param("@NAME", DbType::String)},
                    OptionInsertUpdate});
     out.push_back({"SP_SIPARIS_PLATFORM_DETAY_LIST", {Param("@BELGEID", DbType::Integer)}, LineList});
-    out.push_back({"SP_SIPARIS_PLATFORM_DETAY_OPTION_LIST", {Param("@BELGEID", DbType::Integer)}, LineOptionList});
+    out.push_back(
+        {"SP_SIPARIS_PLATFORM_DETAY_OPTION_LIST", {Param("@BELGEID", DbType::Integer)}, LineOptionList});
 }
 
 }  // namespace od::embedded

@@ -55,6 +55,20 @@ protected:
     FakeSound sound_;
 };
 
+// Closing the desk does not sit through five rounds of the alert.
+TEST_F(AlertSoundTest, StopAllEndsEveryAlertAfterItsCurrentRound) {
+    AlertSound alert(sound_, dir_);
+    ASSERT_TRUE(alert.StartIfIdle());
+    alert.ClearReference();  // an alert the board let go of still plays on
+    ASSERT_TRUE(alert.StartIfIdle());
+    gate_.WaitForRound(2);
+    alert.RequestStopAll();
+    gate_.Release(2);  // each finishes the round it is playing, and no more
+    alert.JoinAll();
+    EXPECT_EQ(sound_.PlayCount(), 2u);
+    EXPECT_FALSE(alert.Running());
+}
+
 TEST_F(AlertSoundTest, PlaysFiveRoundsAndOnlyOneAlertAtATime) {
     AlertSound alert(sound_, dir_);
     ASSERT_TRUE(alert.StartIfIdle());
@@ -76,7 +90,7 @@ TEST_F(AlertSoundTest, OpeningAnOrderStopsAfterTheCurrentRound) {
     AlertSound alert(sound_, dir_);
     ASSERT_TRUE(alert.StartIfIdle());
     gate_.WaitForRound(1);
-    gate_.Release(1);  // first round ends
+    gate_.Release(1);       // first round ends
     gate_.WaitForRound(2);  // second round is playing
     alert.StopCurrent();
     gate_.Release(1);
@@ -86,7 +100,7 @@ TEST_F(AlertSoundTest, OpeningAnOrderStopsAfterTheCurrentRound) {
 
 TEST_F(AlertSoundTest, AlertStartedWhileDetailWindowOpenPlaysOn) {
     AlertSound alert(sound_, dir_);
-    alert.StopCurrent();  // detail window opens with no alert running
+    alert.StopCurrent();               // detail window opens with no alert running
     ASSERT_TRUE(alert.StartIfIdle());  // a tick inside the modal window finds new orders
     gate_.WaitForRound(1);
     alert.ClearReference();  // the window closes: reference dropped, no stop

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTreeView>
+#include <fstream>
 #include <map>
 
 #include "GuiFixture.h"
@@ -454,6 +455,70 @@ TEST_F(MainWindowTest, HeadOfficeFollowsTheBranchCode) {
     }
 }
 
+TEST_F(MainWindowTest, AFailureWhileTheWindowIsMadeIsShownAndTheWindowStaysUsable) {
+    struct Case {
+        const char* name;
+        bool logsBlocked, branchLookUpFails;
+        const char* shown;
+    } cases[] = {{"no log folder", true, false, "LOGS"},
+                 {"branch look-up fails", false, true, "TBL_SUBE_MAIN"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.shown.clear();
+        settings_.Write(keys::kSubeKodu, "MRK");
+        fs::remove_all(dir_ / "LOGS");
+        if (c.logsBlocked) std::ofstream(dir_ / "LOGS") << "a file where the folder belongs";
+        if (c.branchLookUpFails) conn_.Execute("ALTER TABLE TBL_SUBE_MAIN RENAME TO TBL_SUBE_GONE");
+        {
+            TfrmMain w(*desk_, *shell_);
+            ASSERT_EQ(dialogs_.shown.size(), 1u);
+            EXPECT_EQ(dialogs_.shown[0].kind, "error");
+            EXPECT_NE(dialogs_.shown[0].text.find(c.shown), std::string::npos) << dialogs_.shown[0].text;
+            // The head-office flag is still looked up when only the log folder failed.
+            if (!c.branchLookUpFails) {
+                EXPECT_TRUE(MainShell::HeadOffice());
+            }
+            dialogs_.confirmAnswers = {false};
+            EXPECT_FALSE(w.close());  // still asks before closing: the window works
+        }
+        if (c.branchLookUpFails) conn_.Execute("ALTER TABLE TBL_SUBE_GONE RENAME TO TBL_SUBE_MAIN");
+        fs::remove_all(dir_ / "LOGS");
+        fs::create_directories(dir_ / "LOGS");
+    }
+}
+
+TEST_F(MainWindowTest, ClosingStillClosesEveryRestaurantWhenEarlierStepsFail) {
+    RenewBoard();
+    TfrmMain w(*desk_, *shell_);
+    w.show();
+    w.btnSiparisClick();
+    ASSERT_NE(w.Board(), nullptr);
+    for (auto p :
+         {sim::SimPlatform::GetirYemek, sim::SimPlatform::YemekSepeti, sim::SimPlatform::TrendyolYemek})
+        ASSERT_TRUE(sim_.RestaurantOpen(p));
+    // The first platform refuses, and its log line cannot be written: the others still close.
+    sim_.FailPath("/restaurants/RestaurantStatus", sim::SimFault::Status(500, "{}"));
+    fs::remove_all(dir_ / "LOGS");
+    std::ofstream(dir_ / "LOGS") << "a file where the folder belongs";
+    dialogs_.confirmAnswers = {true, true};
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(sim_.RestaurantOpen(sim::SimPlatform::GetirYemek));
+    EXPECT_FALSE(sim_.RestaurantOpen(sim::SimPlatform::YemekSepeti));
+    EXPECT_FALSE(sim_.RestaurantOpen(sim::SimPlatform::TrendyolYemek));
+    fs::remove(dir_ / "LOGS");
+    fs::create_directories(dir_ / "LOGS");
+}
+
+TEST(StartUpTest, AMarkerThatCannotBeMadeIsToldAndTheDeskDoesNotStart) {
+    FakeSingleInstance instances;
+    instances.failure = std::make_error_code(std::errc::permission_denied);
+    FakeDialogs dialogs;
+    EXPECT_EQ(TakeSingleInstance(instances, dialogs), nullptr);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "error");
+    EXPECT_EQ(dialogs.shown[0].text.rfind(kNoInstanceLock, 0), 0u) << dialogs.shown[0].text;
+}
+
 TEST(StartUpTest, SecondCopyIsToldAndGetsNoMarker) {
     FakeSingleInstance instances;
     FakeDialogs dialogs;
@@ -481,7 +546,11 @@ TEST(StartUpTest, FailedConnectionShowsThePlainMessageAndLogsTheReasonWithoutThe
         log.AddListener([&](const std::string& l) { lines.push_back(l); });
         FakeDialogs dialogs;
         TdmdPrj dm;
-        EXPECT_FALSE(ConnectAtStart(dm, settings, log, dialogs));
+        // The splash goes before the message, so it cannot hide it.
+        std::size_t shownWhenSplashWent = 99;
+        EXPECT_FALSE(
+            ConnectAtStart(dm, settings, log, dialogs, [&] { shownWhenSplashWent = dialogs.shown.size(); }));
+        EXPECT_EQ(shownWhenSplashWent, 0u);
         EXPECT_EQ(dialogs.shown, (std::vector<FakeDialogs::Shown>{{"information", kCannotConnect}}));
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].find("gizli123"), std::string::npos);

@@ -52,6 +52,12 @@ protected:
     std::string id_, orderId_;
 };
 
+// A state the desk has no text of its own for (5, assigned to a branch) shows the row's.
+TEST_P(DetailWindowTest, AStateWithoutItsOwnTextShowsTheRowsDescription) {
+    auto w = Open(GetParam().platform, 5);
+    EXPECT_EQ(Durum(*w), QString::fromUtf8("ŞUBEYE ATANDI"));
+}
+
 TEST_P(DetailWindowTest, StateButtonsReportToThePlatformAndRepaintOnSuccess) {
     const int platform = GetParam().platform;
     conn_.Execute("DELETE FROM TBL_ADISYON_KURYE");  // no courier list in the way
