@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -44,7 +45,10 @@ void SyncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 void WriteFileDurably(const std::filesystem::path& path, std::string_view bytes) {
-    const std::filesystem::path temp = path.string() + ".tmp";
+    // A name of this writer's own: two processes replacing one file never share a temporary.
+    static std::atomic<unsigned> counter{0};
+    const std::filesystem::path temp =
+        path.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
     {
         Fd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (file.get() < 0) Fail("dosya oluşturulamadı", temp, errno);
