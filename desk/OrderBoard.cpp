@@ -246,15 +246,16 @@ void OrderBoard::AcceptYemekSepetiRow(const std::string& url, const std::string&
 }
 
 std::unique_ptr<TSiparisEntegrasyon> OrderBoard::ClientFor(int platformType) {
+    const SettingsStore& s = services_.settings;
     switch (platformType) {
         case kPlatformGetirYemek:
-            if (Setting(keys::kGetirRestaurantSecretKey).empty()) return nullptr;
+            if (!IsGetirYemekConfigured(s)) return nullptr;
             return services_.clients.GetirYemek(Setting(keys::kGetirTest) == "1");
         case kPlatformTrendyolYemek:
-            if (Setting(keys::kTrendyolRestaurantId).empty()) return nullptr;
+            if (!IsTrendyolYemekConfigured(s)) return nullptr;
             return services_.clients.TrendyolYemek();
         case kPlatformYemekSepeti:
-            if (Setting(keys::kYemekSepetiApiUrl).empty()) return nullptr;
+            if (!IsYemekSepetiConfigured(s)) return nullptr;
             return services_.clients.YemekSepeti(Setting(keys::kYemekSepetiApiUrl));
         default:
             return nullptr;
@@ -350,19 +351,11 @@ void OrderBoard::RestaurantButtonClick(StorePlatform p) {
                                                            : "Trendyol Yemek Dükkan Açılışında Hata : ";
     std::string result;
     try {
-        std::unique_ptr<TSiparisEntegrasyon> client;
-        switch (p) {
-            case StorePlatform::GetirYemek:
-                client = services_.clients.GetirYemek(Setting(keys::kGetirTest) == "1");
-                break;
-            case StorePlatform::YemekSepeti:
-                client = services_.clients.YemekSepeti(Setting(keys::kYemekSepetiApiUrl));
-                break;
-            case StorePlatform::TrendyolYemek:
-                client = services_.clients.TrendyolYemek();
-                break;
-        }
-        result = client->ChangeRestaurantStatus(open);
+        const int code = p == StorePlatform::GetirYemek    ? kPlatformGetirYemek
+                         : p == StorePlatform::YemekSepeti ? kPlatformYemekSepeti
+                                                           : kPlatformTrendyolYemek;
+        const std::unique_ptr<TSiparisEntegrasyon> client = ClientFor(code);
+        result = client ? client->ChangeRestaurantStatus(open) : std::string();
     } catch (const std::exception& e) {
         result = e.what();
     }

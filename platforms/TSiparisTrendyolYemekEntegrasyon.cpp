@@ -312,10 +312,15 @@ ResultPtr<std::string> TSiparisTrendyolYemekEntegrasyon::AcceptOrder(const std::
     return result;
 }
 
+std::optional<Json> TSiparisTrendyolYemekEntegrasyon::GetPackage(const std::string& packageId,
+                                                                 std::string& error, std::string& response) {
+    return Send("/packages/" + UrlEncode(packageId) + "?storeId=" + UrlEncode(RestaurantId), "GET", "", error,
+                response);
+}
+
 bool TSiparisTrendyolYemekEntegrasyon::AlreadyPicked(const std::string& packageId) {
     std::string error, response;
-    const auto reply = Send("/packages/" + UrlEncode(packageId) + "?storeId=" + UrlEncode(RestaurantId),
-                            "GET", "", error, response);
+    const auto reply = GetPackage(packageId, error, response);
     const Json* status = error.empty() && reply ? FindMember(*reply, "packageStatus") : nullptr;
     if (!status || !status->is_string()) return false;
     const std::string& s = status->get_ref<const std::string&>();
@@ -326,8 +331,7 @@ TSiparisTrendyolYemekEntegrasyon::ItemIds TSiparisTrendyolYemekEntegrasyon::Read
     const std::string& packageId) {
     ItemIds out;
     std::string error, response;
-    const auto reply = Send("/packages/" + UrlEncode(packageId) + "?storeId=" + UrlEncode(RestaurantId),
-                            "GET", "", error, response);
+    const auto reply = GetPackage(packageId, error, response);
     if (!error.empty()) {
         out.error = "Hata : " + error;
         return out;

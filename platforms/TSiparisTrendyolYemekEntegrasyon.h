@@ -48,6 +48,8 @@ public:
     static constexpr int kMaxOrderPages = 200;
 
 private:
+    // One package as the platform holds it.
+    std::optional<Json> GetPackage(const std::string& packageId, std::string& error, std::string& response);
     // The package is known to the platform as taken by the restaurant (or later).
     bool AlreadyPicked(const std::string& packageId);
     struct ItemIds {

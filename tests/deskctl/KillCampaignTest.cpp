@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "integration/OrderJournal.h"
 #include "integration/TSiparisYemekSepetNewEntegrasyon.h"
 #include "platforms/TSiparisGetirYemekEntegrasyon.h"
 #include "pos/Database.h"
@@ -113,10 +114,7 @@ TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
     // How far the killed runs got: orders the platforms count as accepted, and orders left
     // waiting in the journal for the restart.
     const int acceptedBefore = AcceptedCount(sim);
-    int waitingBefore = 0;
-    if (fs::exists(dir / "JOURNAL"))
-        for (const auto& f : fs::directory_iterator(dir / "JOURNAL"))
-            waitingBefore += f.path().extension() == ".order";
+    const std::size_t waitingBefore = OrderJournal(dir).Entries().size();
 
     // The desk starts again and runs undisturbed.
     for (int tick = 0; tick < 2; ++tick) {
@@ -162,11 +160,7 @@ TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
                                       .Value(0, "N")
                                       .AsInt();
     EXPECT_EQ(lines, distinct);
-    int waiting = 0;
-    if (fs::exists(dir / "JOURNAL"))
-        for (const auto& f : fs::directory_iterator(dir / "JOURNAL"))
-            waiting += f.path().extension() == ".order";
-    EXPECT_EQ(waiting, 0);
+    EXPECT_TRUE(OrderJournal(dir).Entries().empty());
 
     conn.Close();
     sim.Stop();
