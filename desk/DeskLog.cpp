@@ -97,4 +97,12 @@ std::vector<std::string> DeskLog::ReadToday() const {
     return lines;
 }
 
+bool DeskLog::IsFailureLine(std::string_view line) {
+    static constexpr std::string_view kMarks[] = {"Hata", "HATA", "hata", "Exception", "okunamadı",
+                                                  "bulunamadı", "başlatılamadı", "Kabul Edilemedi"};
+    for (std::string_view mark : kMarks)
+        if (line.find(mark) != std::string_view::npos) return true;
+    return false;
+}
+
 }  // namespace od

@@ -32,6 +32,11 @@ public:
     // characters (whole UTF-8 sequences) and " … (N karakter kısaltıldı)".
     static std::string Shortened(std::string_view data);
 
+    // A line that reports a failure (the memo shows these in red): every failure text of the
+    // desk carries one of a few words ("Hata", "Exception", ...), also in lines read back from
+    // today's file.
+    static bool IsFailureLine(std::string_view line);
+
     void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
 
     // Today's file: prefix + ZeroPad(day) + ZeroPad(month) + ZeroPad(year) + "_LOG.TXT".

@@ -87,17 +87,22 @@ void OrderBoard::Tick() {
     // Every platform runs in every tick. A platform whose poll raises is logged under its
     // own prefix so that one broken reply cannot keep the other platforms from their orders.
     bool anyNew = false;
-    auto guarded = [&](const char* prefix, bool (OrderBoard::*poll)()) {
+    auto guarded = [&](const char* prefix, bool (OrderBoard::*poll)(), int platform) {
+        polling_ = platform;
+        pollFailed_ = false;
         try {
             anyNew = (this->*poll)() || anyNew;
         } catch (const std::exception& e) {
-            Log(std::string(prefix) + e.what());
+            Fail(std::string(prefix) + e.what());
         }
+        if (platform >= 0 && RestaurantConfigured(static_cast<StorePlatform>(platform))) MarkPolled();
+        polling_ = -1;
     };
-    guarded(kJournalPrefix, &OrderBoard::RecoverJournalOrders);
-    guarded(kGetirPrefix, &OrderBoard::PollGetirYemek);
-    guarded("Yemek Sepeti Sipariş Alımında Hata : ", &OrderBoard::PollYemekSepeti);
-    guarded(kTrendyolPrefix, &OrderBoard::PollTrendyolYemek);
+    guarded(kJournalPrefix, &OrderBoard::RecoverJournalOrders, -1);
+    guarded(kGetirPrefix, &OrderBoard::PollGetirYemek, static_cast<int>(StorePlatform::GetirYemek));
+    guarded("Yemek Sepeti Sipariş Alımında Hata : ", &OrderBoard::PollYemekSepeti,
+            static_cast<int>(StorePlatform::YemekSepeti));
+    guarded(kTrendyolPrefix, &OrderBoard::PollTrendyolYemek, static_cast<int>(StorePlatform::TrendyolYemek));
 
     if (anyNew) {
         SaveLastOrderDates();
@@ -133,6 +138,27 @@ void OrderBoard::SaveLastOrderDates() {
     s.Write(keys::kSonSiparisTarihi.section, keys::kSonSiparisTarihi.key, "");
 }
 
+void OrderBoard::Fail(const std::string& text) {
+    Log(text);
+    if (polling_ < 0) return;
+    PlatformHealth& h = health_[static_cast<std::size_t>(polling_)];
+    if (!h.failing) h.failingSince = LocalNow(services_.clock);
+    h.failing = true;
+    h.lastError = DeskLog::Shortened(text);
+    pollFailed_ = true;
+}
+
+void OrderBoard::MarkPolled() {
+    if (polling_ < 0) return;
+    PlatformHealth& h = health_[static_cast<std::size_t>(polling_)];
+    h.polled = true;
+    h.lastPoll = LocalNow(services_.clock);
+    if (!pollFailed_) {
+        h.failing = false;
+        h.lastError.clear();
+    }
+}
+
 void OrderBoard::NotifyOnce() {
     if (posNotified_) return;
     pos_.NotifyPosOfNewOrders(mainWindow);
@@ -149,18 +175,18 @@ bool OrderBoard::PollGetirYemek() {
         auto client = services_.clients.GetirYemek(Setting(keys::kGetirTest) == "1");
         const auto fetched = client->GetOrders();
         if (!fetched) {
-            Log(std::string(kGetirPrefix) + "platformdan yanıt alınamadı");
+            Fail(std::string(kGetirPrefix) + "platformdan yanıt alınamadı");
             continue;
         }
         if (!fetched->ErrorMessage.empty()) {
-            Log(kGetirPrefix + fetched->ErrorMessage);
+            Fail(kGetirPrefix + fetched->ErrorMessage);
             continue;
         }
         for (const std::string& text : fetched->Skipped) Log(kGetirPrefix + text);
         if (fetched->Results().empty()) continue;
         const auto saved = SaveOrders(*client, fetched->Results(), autoPrint, savePoint);
         if (!saved->ErrorMessage.empty()) {
-            Log(kGetirPrefix + saved->ErrorMessage);
+            Fail(kGetirPrefix + saved->ErrorMessage);
             continue;
         }
         for (const auto& order : fetched->Results()) {
@@ -231,13 +257,13 @@ void OrderBoard::AcceptYemekSepetiRow(const std::string& url, const std::string&
         auto client = services_.clients.YemekSepeti(url);
         const auto accepted = client->AcceptOrder(id, orderId, false);
         if (accepted && !accepted->ErrorMessage.empty())
-            Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : " + accepted->ErrorMessage);
+            Fail(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : " + accepted->ErrorMessage);
         // A relay that answers nothing has not accepted the row.
         ok = accepted && accepted->ErrorMessage.empty();
         if (!accepted)
-            Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : platform yanıt vermedi");
+            Fail(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : platform yanıt vermedi");
     } catch (const std::exception& e) {
-        Log(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Exception : " + e.what());
+        Fail(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Exception : " + e.what());
     }
     if (ok)
         ysAcceptance_->MarkAccepted(id);
@@ -277,11 +303,11 @@ bool OrderBoard::PollTrendyolYemek() {
     auto client = services_.clients.TrendyolYemek();
     const auto fetched = client->GetOrders();
     if (!fetched) {
-        Log(std::string(kTrendyolPrefix) + "platformdan yanıt alınamadı");
+        Fail(std::string(kTrendyolPrefix) + "platformdan yanıt alınamadı");
         return false;
     }
     if (!fetched->ErrorMessage.empty()) {
-        Log(kTrendyolPrefix + fetched->ErrorMessage);
+        Fail(kTrendyolPrefix + fetched->ErrorMessage);
         return false;
     }
     for (const std::string& text : fetched->Skipped) Log(kTrendyolPrefix + text);
@@ -289,7 +315,7 @@ bool OrderBoard::PollTrendyolYemek() {
     Log("Trendyol Response : " + fetched->Response);
     const auto saved = SaveOrders(*client, fetched->Results(), autoPrint, savePoint);
     if (!saved->ErrorMessage.empty()) {
-        Log(kTrendyolPrefix + saved->ErrorMessage);
+        Fail(kTrendyolPrefix + saved->ErrorMessage);
         return false;
     }
     bool anyNew = false;

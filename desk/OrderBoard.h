@@ -55,6 +55,15 @@ struct BoardServices {
 
 enum class StorePlatform { GetirYemek = 0, YemekSepeti = 1, TrendyolYemek = 2 };
 
+// How a platform's order polling went in the last tick that polled it.
+struct PlatformHealth {
+    bool polled = false;      // polled at least once since start
+    bool failing = false;     // the last poll failed
+    TDateTime lastPoll = 0;   // local time of the last poll
+    TDateTime failingSince = 0;  // local time of the first failure of the current run of failures
+    std::string lastError;    // the last failure's log text
+};
+
 class OrderBoard {
 public:
     static constexpr int kDefaultRecordCount = 100;
@@ -92,6 +101,9 @@ public:
     // Appends to the daily log and the listeners (the memo).
     void Log(const std::string& text) { services_.log.Log(text); }
 
+    // The last poll's outcome per platform, for the restaurant buttons.
+    const PlatformHealth& Health(StorePlatform p) const { return health_[static_cast<int>(p)]; }
+
     AlertSound& Alert() { return alert_; }
     // Filled in by the desk window: automatic kitchen tickets for new orders.
     AutoPrintHook autoPrint;
@@ -118,6 +130,10 @@ private:
     void AcceptYemekSepetiRow(const std::string& url, const std::string& id, const std::string& orderId);
     std::unique_ptr<TSiparisEntegrasyon> ClientFor(int platformType);
     void NotifyOnce();
+    // Logs a failure of the platform being polled and marks its health failing.
+    void Fail(const std::string& text);
+    // The end of a platform's poll: its health is working again unless it failed.
+    void MarkPolled();
     std::string Setting(const SettingKey& key) const { return services_.settings.Read(key.section, key.key); }
 
     BoardServices services_;
@@ -129,6 +145,9 @@ private:
     bool timerEnabled_ = true;
     bool posNotified_ = false;
     std::unique_ptr<YemekSepetiAcceptance> ysAcceptance_;  // loaded at the first Yemeksepeti poll
+    std::array<PlatformHealth, 3> health_{};
+    int polling_ = -1;           // the StorePlatform being polled, -1 outside a poll
+    bool pollFailed_ = false;
 };
 
 }  // namespace od

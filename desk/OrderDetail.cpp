@@ -65,7 +65,8 @@ void OrderDetail::Load() {
         const DbValue total = Column(row, 0, "ORDERTOTAL");
         Tutar = total.IsNull() ? Currency() : total.AsCurrency();
         Durum = Text(row, 0, "STATEDESCRIPTION");
-        SiparisNo = "Sipariş No : " + Text(row, 0, "CONFIRMATIONID");
+        ConfirmationId = Text(row, 0, "CONFIRMATIONID");
+        SiparisNo = "Sipariş No : " + ConfirmationId;
         KuryeAdi = Text(row, 0, "KURYEADI");
         SubeId = Text(row, 0, "SUBEID");
         HandedOver = !Text(row, 0, "POSFISID").empty();
@@ -113,16 +114,26 @@ void OrderDetail::Load() {
     }
 }
 
+void OrderDetail::Failed(std::string text) {
+    services_.log(text);
+    lastError_ = std::move(text);
+}
+
 bool OrderDetail::Change(TSiparisDurumu state, const std::string& kuryeAdi, const std::string& iptalId,
                          const std::string& iptalNedeni, const char* logPrefix) {
-    if (!client_) return false;  // a platform the desk has no client for
+    lastError_.clear();
+    if (!client_) {
+        // A platform the desk has no client for.
+        lastError_ = logPrefix + std::string("bu platform için bağlantı yok");
+        return false;
+    }
     const bool yemekSepeti = PlatformType == kPlatformYemekSepeti;
     const auto result = client_->ChangeStatus(PlatformType, yemekSepeti ? SiparisID : SiparisOrderId,
                                               yemekSepeti ? SiparisOrderId : "", state, DeliveryType,
                                               kuryeAdi, iptalId, iptalNedeni, "");
     // No answer at all is a failure too: the state box must not claim a change nobody made.
     if (!result || !result->ErrorMessage.empty()) {
-        services_.log(logPrefix + (result ? result->ErrorMessage : std::string("platformdan yanıt alınamadı")));
+        Failed(logPrefix + (result ? result->ErrorMessage : std::string("platformdan yanıt alınamadı")));
         return false;
     }
     ShowOrderState(Ordinal(state));
@@ -157,6 +168,10 @@ bool OrderDetail::Teslim(bool viaCloseMenu) {
     if (viaCloseMenu) {
         if (!services_.dialogs.Confirm(kCloseQuestion)) return false;
         kurye = kNotSend;
+    } else if (KuryeAdi != kNotSend) {
+        // Delivered by whoever took it out: the stored courier stays on the order (the
+        // platforms only look for the NOTSEND marker here).
+        kurye = KuryeAdi;
     }
     if (PlatformType == kPlatformYemekSepeti &&
         WholeOrZero(services_.settings.Read(keys::kYemekSepetiKuryesi)) != 0) {
@@ -169,10 +184,11 @@ bool OrderDetail::Teslim(bool viaCloseMenu) {
 
 std::optional<std::vector<TCancelReason>> OrderDetail::CancelReasons() {
     if (!client_) return std::nullopt;
+    lastError_.clear();
     const auto result = client_->CancelReasons(SiparisOrderId);
     if (!result || !result->ErrorMessage.empty()) {
-        services_.log(std::string("Sipariş İptal Durumuna Geçirmede Hata : ") +
-                      (result ? result->ErrorMessage : ""));
+        Failed(std::string("Sipariş İptal Durumuna Geçirmede Hata : ") +
+               (result ? result->ErrorMessage : std::string("platformdan yanıt alınamadı")));
         return std::nullopt;
     }
     std::vector<TCancelReason> out;
@@ -186,13 +202,26 @@ bool OrderDetail::Cancel(const std::string& reasonId, const std::string& reasonT
                   "Sipariş Durum Değiştirmede Hata : ");
 }
 
+std::string OrderDetail::PosNotStartedMessage(const std::string& program) {
+    return "Servinek programı çalışmıyor ve başlatılamadı (" + program +
+           "). Sipariş Servinek'e aktarılmadı.";
+}
+
 bool OrderDetail::HandOver() {
+    lastError_.clear();
     if (HandedOver) {
         services_.dialogs.Information(kAlreadyHandedOver);
         return false;
     }
-    PosProgram(services_.os, services_.settings).HandOver(SiparisID);  // a POS that will not start is not reported
-    return true;
+    PosProgram pos(services_.os, services_.settings);
+    const std::string before = services_.settings.Read(keys::kSiparisId);
+    if (pos.HandOver(SiparisID)) return true;
+    // Nobody will take the order over: the POS must not find it waiting at its next start.
+    services_.settings.Write(keys::kSiparisId.section, keys::kSiparisId.key, before);
+    const std::string message = PosNotStartedMessage(pos.ExecutablePath().string());
+    Failed(message);
+    services_.dialogs.Error(message);
+    return false;
 }
 
 }  // namespace od

@@ -42,6 +42,7 @@ public:
         "Sipariş Servinek Tarafında Teslim Edildi Duruma Getirilecektir.\r\n\r\nDevam Etmek İstiyor musunuz?";
     static constexpr const char* kAlreadyHandedOver = "Evrak Servineke Aktarılmış. Tekrar Aktarılamaz.!";
     static constexpr const char* kNotSend = "NOTSEND";
+    static constexpr const char* kChooseReason = "Lütfen Bir İptal Nedeni Seçiniz.!";
 
     // Reads the order row, its lines and creates the platform client. Database errors are raised.
     OrderDetail(DetailServices services, std::string siparisId, std::string siparisOrderId);
@@ -54,6 +55,7 @@ public:
     int PlatformType = -1;
     int FSiparisDurumu = 0;
     std::string Tarih, OdemeSekli, AdSoyad, Telefon, Adres, Aciklama, Durum, KuryeAdi, SiparisNo, SubeId;
+    std::string ConfirmationId;  // the order number as the platform and the staff know it
     Currency Tutar;
     bool HandedOver = false;  // POSFISID set
     std::vector<OrderDetailLine> Lines;
@@ -74,20 +76,31 @@ public:
     std::optional<std::vector<TCancelReason>> CancelReasons();
     // Empty reason id: nothing happens.
     bool Cancel(const std::string& reasonId, const std::string& reasonText);
-    // SIPARISID for the POS, then the POS forward or started. False when it was already handed over.
+    // SIPARISID for the POS, then the POS forward or started. False when it was already handed
+    // over, or when the POS program was neither running nor could be started (then SIPARISID
+    // is put back, the failure logged and shown, and the order stays as it was).
     bool HandOver();
+    // The message for a POS that could not be found or started, naming the program looked for.
+    static std::string PosNotStartedMessage(const std::string& program);
 
-    void PrintOrder() { services_.printer.PrintOrder(SiparisID); }
-    void PrintKitchenGroups() { services_.printer.PrintKitchenGroups(SiparisID); }
-    void OpenDesigner(TicketTemplate t) { services_.printer.OpenDesigner(t, SiparisID); }
+    // Why the last state action, cancel-reason fetch or hand-over failed; empty after a success.
+    // The window shows it inside itself so the user can try again.
+    const std::string& LastError() const { return lastError_; }
+
+    void PrintOrder() { services_.printer.PrintOrder(SiparisID, ConfirmationId); }
+    void PrintKitchenGroups() { services_.printer.PrintKitchenGroups(SiparisID, ConfirmationId); }
+    void OpenDesigner(TicketTemplate t) { services_.printer.OpenDesigner(t, SiparisID, ConfirmationId); }
 
 private:
     bool Change(TSiparisDurumu state, const std::string& kuryeAdi, const std::string& iptalId,
                 const std::string& iptalNedeni, const char* logPrefix);
     void Load();
 
+    void Failed(std::string text);
+
     DetailServices services_;
     std::unique_ptr<TSiparisEntegrasyon> client_;
+    std::string lastError_;
 };
 
 }  // namespace od

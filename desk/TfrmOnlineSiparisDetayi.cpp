@@ -79,7 +79,8 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     // Header: badge and the order's fields.
     auto* header = new QWidget(this);
     header->setObjectName("pnlHeader");
-    header->setFixedHeight(192);
+    // Tall enough for a whole address of four lines; a longer one scrolls.
+    header->setFixedHeight(236);
     auto* grid = new QGridLayout(header);
     grid->setContentsMargins(0, 0, 0, 0);
     sImage1_ = new QLabel(header);
@@ -95,6 +96,8 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     edtAdres_ = new QPlainTextEdit(header);
     edtAdres_->setObjectName("edtAdres");
     edtAdres_->setReadOnly(true);
+    edtAdres_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edtAdres_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edtAciklama_ = new QPlainTextEdit(header);
     edtAciklama_->setObjectName("edtAciklama");
     edtAciklama_->setReadOnly(true);
@@ -121,6 +124,16 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     edtDurum_->setFont(bold);
     edtDurum_->setAlignment(Qt::AlignCenter);
     left->addWidget(header);
+
+    lblHata_ = new QLabel(this);
+    lblHata_->setObjectName("lblHata");
+    lblHata_->setWordWrap(true);
+    lblHata_->setTextFormat(Qt::PlainText);
+    lblHata_->setStyleSheet(
+        "background: #fdecea; color: #b71c1c; border: 2px solid #d01010; border-radius: 4px;"
+        " font-size: 15px; font-weight: bold; padding: 6px 10px;");
+    lblHata_->hide();
+    left->addWidget(lblHata_);
 
     // Lines.
     grdSiparis_ = new QTableWidget(0, 7, this);
@@ -312,9 +325,16 @@ void TfrmOnlineSiparisDetayi::Guarded(const std::function<void()>& action) {
     }
 }
 
+void TfrmOnlineSiparisDetayi::ShowLastError() {
+    const std::string& error = detail_->LastError();
+    lblHata_->setText(look::Q(error));
+    lblHata_->setVisible(!error.empty());
+}
+
 void TfrmOnlineSiparisDetayi::btnHazirClick() {
     Guarded([&] {
         if (detail_->Hazir()) ShowOrderState(detail_->FSiparisDurumu);
+        ShowLastError();
     });
 }
 
@@ -322,10 +342,15 @@ void TfrmOnlineSiparisDetayi::btnYolClick() {
     Guarded([&] {
         std::string courier;
         if (detail_->CouriersDefined()) {
-            TfrmKuryeTanimlari list(desk_.connection, desk_.dialogs, this);
-            if (list.exec() == QDialog::Accepted) courier = list.AktifKuryeAdi;
+            // Closing the list is "not now": nothing goes to the platform. Leaving without a
+            // courier is the list's first entry.
+            TfrmKuryeTanimlari list(desk_.connection, desk_.dialogs, this, true);
+            if (list.exec() != QDialog::Accepted) return;
+            courier = list.AktifKuryeAdi;
         }
-        if (!detail_->Yol(courier)) return;
+        const bool changed = detail_->Yol(courier);
+        ShowLastError();
+        if (!changed) return;
         ShowOrderState(detail_->FSiparisDurumu);
         edtKuryeAdi_->setText(look::Q(courier));
     });
@@ -336,6 +361,7 @@ void TfrmOnlineSiparisDetayi::btnTeslimClick() {
     teslimTag_ = 0;
     Guarded([&] {
         if (detail_->Teslim(viaClose)) ShowOrderState(detail_->FSiparisDurumu);
+        ShowLastError();
     });
 }
 
@@ -347,6 +373,7 @@ void TfrmOnlineSiparisDetayi::MenuItem2Click() {
 void TfrmOnlineSiparisDetayi::btnIptalClick() {
     Guarded([&] {
         const auto reasons = detail_->CancelReasons();
+        ShowLastError();
         if (!reasons) return;
         grdCancel_->clearSelection();
         grdCancel_->setRowCount(static_cast<int>(reasons->size()));
@@ -366,13 +393,21 @@ void TfrmOnlineSiparisDetayi::btnIptalClick() {
 
 void TfrmOnlineSiparisDetayi::sBitBtn2Click() {
     const auto selected = grdCancel_->selectionModel()->selectedRows();
-    if (selected.isEmpty()) return;
-    const int row = selected.front().row();
-    const std::string id = look::S(grdCancel_->item(row, 2)->text());
+    const int row = selected.isEmpty() ? -1 : selected.front().row();
+    const std::string id = row < 0 ? std::string() : look::S(grdCancel_->item(row, 2)->text());
+    if (id.empty()) {
+        desk_.dialogs.Information(OrderDetail::kChooseReason);
+        return;
+    }
     const std::string text = look::S(grdCancel_->item(row, 1)->text());
-    if (id.empty()) return;
     Guarded([&] {
-        if (!detail_->Cancel(id, text)) return;
+        const bool cancelled = detail_->Cancel(id, text);
+        ShowLastError();
+        if (!cancelled) {
+            // The panel goes so the message is seen; "İPTAL EDİLDİ" brings the reasons back.
+            pnlCancel_->hide();
+            return;
+        }
         ShowOrderState(detail_->FSiparisDurumu);
         pnlCancel_->hide();
         accept();
@@ -385,7 +420,11 @@ void TfrmOnlineSiparisDetayi::sBitBtn1Click() {
 
 void TfrmOnlineSiparisDetayi::btnAktarClick() {
     Guarded([&] {
-        if (detail_->HandOver()) accept();
+        if (detail_->HandOver()) {
+            accept();
+            return;
+        }
+        ShowLastError();
     });
 }
 

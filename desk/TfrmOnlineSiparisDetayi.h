@@ -58,6 +58,9 @@ private:
     void FillFields();
     // Runs an action; an unexpected error is shown like the program's default handler does.
     void Guarded(const std::function<void()>& action);
+    // The last action's failure inside the window (hidden after a success), so that the user
+    // sees it where they pressed and can try again.
+    void ShowLastError();
 
     DeskWindows desk_;
     std::unique_ptr<OrderDetail> detail_;
@@ -65,7 +68,7 @@ private:
     QLineEdit *edtAdSoyad_{}, *edtTelefon_{}, *edtDurum_{}, *edtOdemeSekli_{}, *edtKuryeAdi_{}, *edtTarih_{},
         *edtTutar_{};
     QPlainTextEdit *edtAdres_{}, *edtAciklama_{};
-    QLabel *sImage1_{}, *lblSiparisNo_{};
+    QLabel *sImage1_{}, *lblSiparisNo_{}, *lblHata_{};
     QCheckBox* chkServinek_{};
     QTableWidget *grdSiparis_{}, *grdCancel_{};
     QPushButton *btnHazir_{}, *btnYol_{}, *btnTeslim_{}, *btnIptal_{}, *btnAktar_{}, *btnYazdir_{},

@@ -1,7 +1,11 @@
 #include "desk/TfrmOnlineSiparisler.h"
 
 #include <QAction>
+#include <algorithm>
+#include <vector>
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,6 +19,8 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -36,19 +42,48 @@ constexpr const char* kStoreNames[3] = {"Getir Yemek", "Yemeksepeti", "Trendyol 
 constexpr int kArrowRoom = 16;  // indentation of a grouped grid, where the group arrows sit
 
 // Grid lines as the table had them; a style sheet rule for items would hide the state colours.
+// The selected row keeps its cells' own colours (the state colour above all) and is marked
+// by a frame around the whole row instead.
 class GridLineDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit GridLineDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(view) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem own(option);
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected && index.data(Qt::BackgroundRole).isValid()) own.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, own, index);
         painter->save();
         painter->setPen(QColor(0xd5, 0xdd, 0xe2));
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        if (selected) {
+            const QRect r = option.rect.adjusted(0, 0, -1, -1);
+            painter->setPen(QPen(QColor(0x1f, 0x6f, 0xb2), 2));
+            painter->drawLine(r.topLeft() + QPoint(0, 1), r.topRight() + QPoint(0, 1));
+            painter->drawLine(r.bottomLeft(), r.bottomRight());
+            const QHeaderView* header = view_->header();
+            int first = -1, last = -1;
+            for (int v = 0; v < header->count(); ++v) {
+                if (header->isSectionHidden(header->logicalIndex(v))) continue;
+                if (first < 0) first = v;
+                last = v;
+            }
+            const int at = header->visualIndex(index.column());
+            if (at == first) painter->drawLine(r.topLeft() + QPoint(1, 0), r.bottomLeft() + QPoint(1, 0));
+            if (at == last) painter->drawLine(r.topRight(), r.bottomRight());
+        }
         painter->restore();
     }
+
+private:
+    QTreeView* view_;
 };
+
+// "HH:mm" of a local day-count time.
+QString ClockTime(TDateTime when) {
+    return look::Q(FormatTurkish(when)).mid(11, 5);
+}
 
 }  // namespace
 
@@ -160,6 +195,8 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     connect(columns, &QWidget::customContextMenuRequested, this, &TfrmOnlineSiparisler::HeaderMenu);
     grdSiparis_->setColumnWidth(0, 31);
     grdSiparis_->setItemDelegate(new GridLineDelegate(grdSiparis_));
+    grdSiparis_->installEventFilter(this);
+    grdSiparis_->viewport()->installEventFilter(this);
     grdSiparis_->setStyleSheet(
         "QTreeView { font-size: 14px; selection-background-color: #cfe3ef;"
         " selection-color: black; }"
@@ -179,6 +216,7 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
 
     auto* popSiparis = new QMenu(this);
     popSiparis->setObjectName("popSiparis");
+    popSiparis_ = popSiparis;
     auto* mnuSiparisDetay = popSiparis->addAction("Siparis Detayı");
     mnuSiparisDetay->setObjectName("mnuSiparisDetay");
     mnuSiparisDetay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -206,6 +244,10 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     tmrRefresh_->setObjectName("tmrRefresh");
     tmrRefresh_->setInterval(10000);
     connect(tmrRefresh_, &QTimer::timeout, this, &TfrmOnlineSiparisler::tmrRefreshTimer);
+    lastClick_ = std::make_unique<QElapsedTimer>();
+    tmrHeldReload_ = new QTimer(this);
+    tmrHeldReload_->setSingleShot(true);
+    connect(tmrHeldReload_, &QTimer::timeout, this, &TfrmOnlineSiparisler::ApplyHeldReload);
 
     FormCreate();
     tmrRefresh_->start();
@@ -216,10 +258,10 @@ TfrmOnlineSiparisler::~TfrmOnlineSiparisler() {
 }
 
 void TfrmOnlineSiparisler::FormCreate() {
-    QPointer<QPlainTextEdit> memo = mmoLog_;
-    for (const std::string& line : desk_.log.ReadToday()) mmoLog_->appendPlainText(look::Q(line));
-    desk_.log.AddListener([memo](const std::string& line) {
-        if (memo) memo->appendPlainText(look::Q(line));
+    QPointer<TfrmOnlineSiparisler> board = this;
+    for (const std::string& line : desk_.log.ReadToday()) AppendLogLine(line);
+    desk_.log.AddListener([board](const std::string& line) {
+        if (board) board->AppendLogLine(line);
     });
     mmoLog_->verticalScrollBar()->setValue(mmoLog_->verticalScrollBar()->maximum());
 
@@ -239,7 +281,22 @@ void TfrmOnlineSiparisler::FormCreate() {
     UpdateRestaurantButtons();
 }
 
+void TfrmOnlineSiparisler::AppendLogLine(const std::string& line) {
+    // Failures in red, so a platform that keeps failing stands out from the routine lines.
+    QScrollBar* bar = mmoLog_->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    QTextCharFormat format;
+    format.setForeground(DeskLog::IsFailureLine(line) ? QColor(0xc6, 0x28, 0x28) : QColor(Qt::black));
+    format.setFontWeight(DeskLog::IsFailureLine(line) ? QFont::Bold : QFont::Normal);
+    QTextCursor cursor(mmoLog_->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!mmoLog_->document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(look::Q(line), format);
+    if (atEnd) bar->setValue(bar->maximum());
+}
+
 void TfrmOnlineSiparisler::ShowRows() {
+    reloadPending_ = false;
     model_->SetRows(desk_.board.Rows());
     ShowGroups();
     emptyText_->setVisible(model_->rowCount() == 0);
@@ -324,34 +381,82 @@ void TfrmOnlineSiparisler::FocusOrder(const QString& id, int column) {
     }
 }
 
+void TfrmOnlineSiparisler::ShowRowsKeepingView(const QString& focused, int column) {
+    QScrollBar* vertical = grdSiparis_->verticalScrollBar();
+    const int across = grdSiparis_->horizontalScrollBar()->value();
+    const bool atTop = vertical->value() <= vertical->minimum();
+    // What the user sees at the top of the view: an order, or a group row.
+    const QModelIndex top = grdSiparis_->indexAt(QPoint(1, 1));
+    const QString topId = top.isValid() ? top.data(OrderListModel::kIdRole).toString() : QString();
+    const QString topGroup = top.isValid() ? groups_->GroupValue(top) : QString();
+    const int before = vertical->value();
+
+    grdSiparis_->setUpdatesEnabled(false);
+    ShowRows();
+    FocusOrder(focused, column);  // focusing scrolls to the order; the view is put back below
+    grdSiparis_->doItemsLayout();
+    QModelIndex anchor;
+    if (!atTop && !topId.isEmpty()) anchor = groups_->IndexOfId(topId, 0);
+    if (!atTop && !anchor.isValid() && !topGroup.isEmpty())
+        for (int g = 0; g < groups_->GroupCount() && !anchor.isValid(); ++g)
+            if (groups_->GroupValue(groups_->index(g, 0)) == topGroup) anchor = groups_->index(g, 0);
+    if (atTop)
+        vertical->setValue(vertical->minimum());
+    else if (anchor.isValid())
+        grdSiparis_->scrollTo(anchor, QAbstractItemView::PositionAtTop);
+    else
+        vertical->setValue(before);
+    grdSiparis_->horizontalScrollBar()->setValue(across);
+    grdSiparis_->setUpdatesEnabled(true);
+}
+
 void TfrmOnlineSiparisler::ReloadKeepingFocus() {
     const QString focused = FocusedId();
     const int column = std::max(grdSiparis_->currentIndex().column(), 1);
-    grdSiparis_->setUpdatesEnabled(false);
     try {
         desk_.board.RefreshList();
     } catch (...) {
-        ShowRows();
-        grdSiparis_->setUpdatesEnabled(true);
+        ShowRowsKeepingView(focused, column);
         throw;
     }
-    ShowRows();
-    FocusOrder(focused, column);
-    grdSiparis_->setUpdatesEnabled(true);
+    ShowRowsKeepingView(focused, column);
+}
+
+bool TfrmOnlineSiparisler::ReloadHeld() const {
+    if (QApplication::activePopupWidget() != nullptr) return true;
+    // A release that never came (a window opened by the press took it) holds for a while only.
+    if (mouseDown_ && lastClick_->isValid() && lastClick_->elapsed() < 5000) return true;
+    if (popSiparis_ && popSiparis_->isVisible()) return true;
+    return lastClick_->isValid() && lastClick_->elapsed() < QApplication::doubleClickInterval();
+}
+
+void TfrmOnlineSiparisler::ApplyHeldReload() {
+    if (!reloadPending_) return;
+    if (ReloadHeld()) {
+        tmrHeldReload_->start(50);
+        return;
+    }
+    ShowRowsKeepingView(FocusedId(), std::max(grdSiparis_->currentIndex().column(), 1));
 }
 
 void TfrmOnlineSiparisler::tmrRefreshTimer() {
     tmrRefresh_->stop();
     try {
-        const QString focused = FocusedId();
-        const int column = std::max(grdSiparis_->currentIndex().column(), 1);
-        grdSiparis_->setUpdatesEnabled(false);
         desk_.board.Tick();  // reloads the list at its end
-        ShowRows();
-        FocusOrder(focused, column);
-        grdSiparis_->setUpdatesEnabled(true);
+        if (ReloadHeld()) {
+            // The grid keeps the rows the user is clicking on; the new ones follow right after.
+            reloadPending_ = true;
+            const qint64 left = lastClick_->isValid()
+                                    ? QApplication::doubleClickInterval() - lastClick_->elapsed()
+                                    : 0;
+            tmrHeldReload_->start(static_cast<int>(std::clamp<qint64>(left + 10, 10, 1000)));
+        } else {
+            ShowRowsKeepingView(FocusedId(), std::max(grdSiparis_->currentIndex().column(), 1));
+        }
+        UpdateRestaurantButtons();
     } catch (const std::exception& e) {
         grdSiparis_->setUpdatesEnabled(true);
+        UpdateRestaurantButtons();
         tmrRefresh_->start();
         desk_.dialogs.Error(e.what());
         return;
@@ -392,6 +497,7 @@ void TfrmOnlineSiparisler::mnuSiparisDetayClick() {
     } catch (const std::exception& e) {
         desk_.dialogs.Error(e.what());
     }
+    mouseDown_ = false;  // the release of the double click went to the detail window
     desk_.board.Alert().ClearReference();
     try {
         ReloadKeepingFocus();
@@ -424,17 +530,31 @@ void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
         const auto p = static_cast<StorePlatform>(i);
         QToolButton* b = btnDukkan_[i];
         const bool open = desk_.board.RestaurantTag(p) == 1;
+        const PlatformHealth& health = desk_.board.Health(p);
         b->setVisible(desk_.board.RestaurantConfigured(p));
         b->setChecked(open);
         b->setProperty("tag", open ? 1 : 0);
+        b->setProperty("failing", health.failing);
         b->setIcon(look::PlatformBadge(kStorePlatformType[i], 30, !open));
-        b->setText(open ? "AÇIK" : "KAPALI");
-        b->setToolTip(QString("%1 : %2").arg(QString::fromUtf8(kStoreNames[i]), open ? "Açık" : "Kapalı"));
-        b->setStyleSheet(
-            open ? "QToolButton { background: #2e7d32; color: white; font-weight: bold; font-size: 11px;"
-                   " border: none; border-bottom: 4px solid #a5d6a7; }"
-                 : "QToolButton { background: #4a5e6b; color: #d0d6da; font-weight: bold; font-size: 11px;"
-                   " border: none; }");
+        QString tip = QString("%1 : %2").arg(QString::fromUtf8(kStoreNames[i]), open ? "Açık" : "Kapalı");
+        if (health.failing) {
+            // The button itself says that orders are not coming in, and since when.
+            b->setText(QString("HATA %1").arg(ClockTime(health.failingSince)));
+            tip += QString("\nSiparişler %1'den beri alınamıyor.\nSon hata (%2): %3")
+                       .arg(ClockTime(health.failingSince), ClockTime(health.lastPoll),
+                            look::Q(health.lastError));
+        } else {
+            b->setText(open ? "AÇIK" : "KAPALI");
+            if (health.polled) tip += QString("\nSon sorgu %1: çalışıyor").arg(ClockTime(health.lastPoll));
+        }
+        b->setToolTip(tip);
+        const char* look = health.failing ? "QToolButton { background: #b71c1c; color: white; font-weight: bold;"
+                                            " font-size: 11px; border: none; border-bottom: 4px solid #ff8a80; }"
+                           : open ? "QToolButton { background: #2e7d32; color: white; font-weight: bold;"
+                                    " font-size: 11px; border: none; border-bottom: 4px solid #a5d6a7; }"
+                                  : "QToolButton { background: #4a5e6b; color: #d0d6da; font-weight: bold;"
+                                    " font-size: 11px; border: none; }";
+        b->setStyleSheet(look);
     }
 }
 
@@ -477,11 +597,57 @@ void TfrmOnlineSiparisler::resizeEvent(QResizeEvent* event) {
     const int w = event->size().width() - grdSiparis_->verticalScrollBar()->sizeHint().width() - 4;
     emptyText_->move((w - emptyText_->width()) / 2, 20);
     if (layoutRestored_) return;  // the user's own widths win
-    const std::pair<int, int> shares[] = {{1, 16}, {2, 13}, {3, 12}, {4, 10}, {5, 7}, {6, 25}};
-    for (const auto& [column, percent] : shares) grdSiparis_->setColumnWidth(column, w * percent / 100);
+    // Every column at least as wide as its caption and a typical value, so that a 1366 pixel
+    // screen shows all of them (the courier and the order number too) without scrolling
+    // sideways; what is left goes to the columns with long texts.
+    const QFontMetrics plain(grdSiparis_->font());
+    QFont boldFont = grdSiparis_->font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    // Values that must be read whole; longer texts (names, addresses) may end in "...".
+    const std::pair<int, const char*> samples[] = {
+        {2, "05.03.2026 12:00:00"}, {4, "05404303686"}, {5, "1.234,50"}, {13, "1234567890"}};
+    const int count = grdSiparis_->header()->count();
+    std::vector<int> widths(static_cast<std::size_t>(count), 0);
+    for (int c = 1; c < count; ++c) widths[c] = grdSiparis_->header()->sectionSizeHint(c) + 6;
+    for (const auto& [column, text] : samples)
+        if (column < count) widths[column] = std::max(widths[column], plain.horizontalAdvance(QString::fromUtf8(text)) + 14);
+    if (count > 3) widths[3] = std::max(widths[3], bold.horizontalAdvance(QString::fromUtf8("TESLİM EDİLDİ")) + 16);
+    int used = grdSiparis_->columnWidth(0);
+    for (int c = 1; c < count; ++c) used += widths[c];
+    const int spare = w - used;
+    if (spare > 0) {
+        const std::pair<int, int> shares[] = {{1, 30}, {6, 45}, {12, 15}, {7, 10}};
+        for (const auto& [column, percent] : shares)
+            if (column < count) widths[column] += spare * percent / 100;
+    }
+    for (int c = 1; c < count; ++c) grdSiparis_->setColumnWidth(c, widths[c]);
 }
 
 bool TfrmOnlineSiparisler::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grdSiparis_->viewport()) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                mouseDown_ = true;
+                lastClick_->start();
+                break;
+            case QEvent::MouseButtonRelease:
+                mouseDown_ = false;
+                lastClick_->start();
+                break;
+            default:
+                break;
+        }
+    }
+    if (watched == grdSiparis_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier;
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+            mnuSiparisDetayClick();
+            return true;
+        }
+    }
     if (watched == edtRecordCount_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -4,11 +4,14 @@
 // ten-second timer drives OrderBoard::Tick; every other event forwards to the
 // board's core as well.
 #include <QWidget>
+#include <memory>
 
 #include "desk/DeskWindows.h"
 
 class QCheckBox;
+class QElapsedTimer;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QSpinBox;
 class QTreeView;
@@ -53,6 +56,12 @@ public:
     void ReloadKeepingFocus();
     QString FocusedId() const;
     QTimer* RefreshTimer() const { return tmrRefresh_; }
+    // True while a reload must wait: a mouse button is down on the grid, a click was made
+    // less than a double-click interval ago, or a menu is open. The rows a click, a double
+    // click or the menu act on must not change under them.
+    bool ReloadHeld() const;
+    // Rows fetched by a tick that are waiting for the click sequence or menu to end.
+    bool ReloadPending() const { return reloadPending_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +71,12 @@ protected:
 private:
     void FormCreate();
     void ShowRows();
+    // Shows the board's rows with the focused order focused and the view where the user
+    // left it: at the top it stays at the top (new orders come into view), otherwise the
+    // order at the top of the view stays there.
+    void ShowRowsKeepingView(const QString& focused, int column);
+    void ApplyHeldReload();
+    void AppendLogLine(const std::string& line);
     // Back on the order with this ID when it is still listed; otherwise no row is focused.
     void FocusOrder(const QString& id, int column);
     // After the rows changed: groups open except those the user closed, group rows spanned.
@@ -84,6 +99,11 @@ private:
     QCheckBox* chk_[5] = {};
     QToolButton* btnDukkan_[3] = {};
     QTimer* tmrRefresh_ = nullptr;
+    QTimer* tmrHeldReload_ = nullptr;
+    QMenu* popSiparis_ = nullptr;
+    std::unique_ptr<QElapsedTimer> lastClick_;
+    bool mouseDown_ = false;
+    bool reloadPending_ = false;
     bool restoreTried_ = false;
     bool layoutRestored_ = false;
 };

@@ -12,9 +12,10 @@ enum class TicketTemplate { Order, KitchenGroups };
 class ITicketPrinter {
 public:
     virtual ~ITicketPrinter() = default;
-    virtual void PrintOrder(const std::string& siparisId) = 0;
-    virtual void PrintKitchenGroups(const std::string& siparisId) = 0;
-    virtual void OpenDesigner(TicketTemplate which, const std::string& siparisId) = 0;
+    // siparisId: the order's row; orderNo: the number staff and the platform know it by (logs).
+    virtual void PrintOrder(const std::string& siparisId, const std::string& orderNo) = 0;
+    virtual void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo) = 0;
+    virtual void OpenDesigner(TicketTemplate which, const std::string& siparisId, const std::string& orderNo) = 0;
 };
 
 // Writes one log line per request instead of printing.
@@ -23,9 +24,9 @@ public:
     static constexpr const char* kNotAvailable = "Yazdırma henüz kullanılamıyor";
 
     explicit LoggingTicketPrinter(std::function<void(const std::string&)> log) : log_(std::move(log)) {}
-    void PrintOrder(const std::string& siparisId) override;
-    void PrintKitchenGroups(const std::string& siparisId) override;
-    void OpenDesigner(TicketTemplate which, const std::string& siparisId) override;
+    void PrintOrder(const std::string& siparisId, const std::string& orderNo) override;
+    void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo) override;
+    void OpenDesigner(TicketTemplate which, const std::string& siparisId, const std::string& orderNo) override;
 
 private:
     std::function<void(const std::string&)> log_;

@@ -31,7 +31,10 @@ QVariant LookupModel::data(const QModelIndex& index, int role) const {
     if (rows_.ColumnIndex(c.field) < 0) return {};
     const DbValue& v = rows_.Value(static_cast<std::size_t>(index.row()), c.field);
     const bool flag = c.field == "AKTIF";
-    if (flag && role == Qt::CheckStateRole) return v.AsBool() ? Qt::Checked : Qt::Unchecked;
+    if (flag && role == Qt::CheckStateRole) {
+        if (v.IsNull()) return {};  // a row that is not a record (the list's own first entry)
+        return v.AsBool() ? Qt::Checked : Qt::Unchecked;
+    }
     if (role == Qt::TextAlignmentRole) {
         if (c.money) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         if (flag) return QVariant(Qt::AlignCenter);

@@ -13,8 +13,9 @@
 
 namespace od {
 
-TfrmKuryeTanimlari::TfrmKuryeTanimlari(TConnection& connection, IDialogs& dialogs, QWidget* parent)
-    : QDialog(parent) {
+TfrmKuryeTanimlari::TfrmKuryeTanimlari(TConnection& connection, IDialogs& dialogs, QWidget* parent,
+                                       bool offerNoCourier)
+    : QDialog(parent), offerNoCourier_(offerNoCourier) {
     setObjectName("frmKuryeTanimlari");
     const LookupConfig config = CourierListConfig();
     setWindowTitle(look::Q(config.caption));
@@ -66,7 +67,14 @@ TfrmKuryeTanimlari::TfrmKuryeTanimlari(TConnection& connection, IDialogs& dialog
     try {
         TStoredProc proc(connection, config.procedure);
         proc.Refresh();
-        model_->SetRows(proc.Open());
+        ResultSet rows = proc.Open();
+        if (offerNoCourier_) {
+            std::vector<DbValue> first(rows.columns.size());
+            if (const int name = rows.ColumnIndex("KURYEADI"); name >= 0)
+                first[static_cast<std::size_t>(name)] = DbValue::Text(kNoCourierEntry);
+            rows.rows.insert(rows.rows.begin(), std::move(first));
+        }
+        model_->SetRows(rows);
     } catch (const std::exception& e) {
         dialogs.Error(e.what());
     }
@@ -78,7 +86,9 @@ void TfrmKuryeTanimlari::btnSecClick() {
     const QModelIndex current = grdList_->currentIndex();
     if (!current.isValid()) return;
     const ResultSet& rows = model_->Rows();
-    AktifKuryeAdi = rows.Value(static_cast<std::size_t>(current.row()), "KURYEADI").AsString();
+    AktifKuryeAdi = offerNoCourier_ && current.row() == 0
+                        ? std::string()
+                        : rows.Value(static_cast<std::size_t>(current.row()), "KURYEADI").AsString();
     accept();
 }
 

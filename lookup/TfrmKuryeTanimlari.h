@@ -15,9 +15,15 @@ class LookupModel;
 class TfrmKuryeTanimlari final : public QDialog {
     Q_OBJECT
 public:
-    TfrmKuryeTanimlari(TConnection& connection, IDialogs& dialogs, QWidget* parent = nullptr);
+    // The first row, when offered: the order goes out without a courier of the restaurant.
+    static constexpr const char* kNoCourierEntry = "Kurye Seçmeden Gönder";
 
-    // The focused row's KURYEADI after "Seç" or a double click.
+    // offerNoCourier: the list starts with kNoCourierEntry, so that leaving without a courier
+    // is a choice of its own and "Kapat" can mean "do nothing".
+    TfrmKuryeTanimlari(TConnection& connection, IDialogs& dialogs, QWidget* parent = nullptr,
+                       bool offerNoCourier = false);
+
+    // The focused row's KURYEADI after "Seç" or a double click; empty for kNoCourierEntry.
     std::string AktifKuryeAdi;
 
     QTableView* Grid() const { return grdList_; }
@@ -26,6 +32,7 @@ public:
 private:
     QTableView* grdList_ = nullptr;
     LookupModel* model_ = nullptr;
+    bool offerNoCourier_ = false;
 };
 
 }  // namespace od

@@ -268,6 +268,49 @@ TEST_F(BoardTick, AFailingPlatformDoesNotStopTheOthers) {
     }
 }
 
+// The restaurant buttons show this: failing since the first failure of a run, the last
+// error, working again after the first good poll.
+TEST_F(BoardTick, EachPlatformsHealthFollowsItsLastPoll) {
+    OnlyPlatform(-1);
+    settings_.Write("GETIRYEMEK", "RESTAURANTSECRETKEY", sim_.Credentials().getirSecretKey);
+    settings_.Write("TRENDYOLYEMEK", "RESTAURANTID", sim_.Credentials().trendyolStoreId);
+    EXPECT_FALSE(board_->Health(StorePlatform::GetirYemek).polled) << "nothing known before a tick";
+    struct Step {
+        const char* name;
+        bool getirFails;
+        bool failing;
+        int failingSinceStep;  // which step's time the failure run started at
+    } steps[] = {{"first failure", true, true, 0},
+                 {"still failing", true, true, 0},
+                 {"working again", false, false, -1},
+                 {"failing anew", true, true, 3}};
+    std::vector<TDateTime> times;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        sim_.ClearFaults();
+        if (s.getirFails)
+            sim_.FailPath("/restaurants/orders", SimFault::Status(500, R"({"errorResponse":{"message":"bakımda"}})"));
+        clock_.Advance(std::chrono::minutes(7));
+        times.push_back(LocalNow(clock_));
+        board_->Tick();
+        const PlatformHealth& getir = board_->Health(StorePlatform::GetirYemek);
+        EXPECT_TRUE(getir.polled);
+        EXPECT_EQ(getir.failing, s.failing);
+        EXPECT_DOUBLE_EQ(getir.lastPoll, times.back());
+        if (s.failing) {
+            EXPECT_DOUBLE_EQ(getir.failingSince, times[static_cast<std::size_t>(s.failingSinceStep)]);
+            EXPECT_NE(getir.lastError.find("Getir Yemek Sipariş Alımında Hata : "), std::string::npos);
+            EXPECT_NE(getir.lastError.find("bakımda"), std::string::npos);
+        } else {
+            EXPECT_EQ(getir.lastError, "");
+        }
+        const PlatformHealth& trendyol = board_->Health(StorePlatform::TrendyolYemek);
+        EXPECT_TRUE(trendyol.polled);
+        EXPECT_FALSE(trendyol.failing) << "one platform's failure is its own";
+        EXPECT_FALSE(board_->Health(StorePlatform::YemekSepeti).polled) << "not configured, not polled";
+    }
+}
+
 TEST_F(BoardTick, ADatabaseErrorEndsTheTickButTheTimerRunsAgain) {
     conn_.Execute("ALTER TABLE TBL_SIPARIS_PLATFORM_MAIN RENAME TO TBL_GONE");
     EXPECT_THROW(board_->Tick(), DbError);

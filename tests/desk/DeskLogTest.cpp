@@ -138,5 +138,26 @@ TEST_F(DeskLogTest, UnwritableLogRaisesToTheCaller) {
     EXPECT_FALSE(told);
 }
 
+// The memo paints these red; the desk's own failure texts, and nothing routine.
+TEST(DeskLogNames, FailureLinesAreTheDesksErrorTexts) {
+    struct Case {
+        const char* line;
+        bool failure;
+    } cases[] = {
+        {"13.12.2026 20:01:00 -> Getir Yemek Sipariş Alımında Hata : Getir Yemek  [ErrorCode : 502]", true},
+        {"Sipariş Teslim Durumuna Geçirmede Hata : bakımda", true},
+        {"T-1 Order Id li Sipariş Otomatik Kabul Edilirken Exception : bağlantı koptu", true},
+        {"T-1 Order Id li Sipariş Otomatik Kabul Edilemedi, artık denenmeyecek", true},
+        {"Veri Tabanı Bağlantı Hatası : POS veritabanı dosyası bulunamadı", true},
+        {"Sipariş Günlüğü : G-7 siparişi okunamadı, atlandı", true},
+        {"Servinek programı çalışmıyor ve başlatılamadı (/opt/Servinek.exe). Sipariş Servinek'e aktarılmadı.",
+         true},
+        {"Trendyol Response : ", false},
+        {"Sipariş Günlüğü : G-7 günlükten kaydedildi", false},
+        {"Yazdırma henüz kullanılamıyor : sipariş no G24104", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DeskLog::IsFailureLine(c.line), c.failure) << c.line;
+}
+
 }  // namespace
 }  // namespace od

@@ -1,6 +1,10 @@
 // The order board window over stored simulator orders; the main window around it.
 #include <QAction>
 #include <QCheckBox>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <functional>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -247,23 +251,138 @@ TEST_F(BoardWindowTest, DoubleClickOpensAnOrderRowButNotAGroupOrFooterRow) {
     }
 }
 
-TEST_F(BoardWindowTest, AnOrderOpensFromTheMenuWithCtrlE) {
+TEST_F(BoardWindowTest, TheFocusedOrderOpensWithCtrlEOrEnter) {
     StoreOrders(1);
     TfrmOnlineSiparisler w(*desk_);
     w.show();
     auto* action = w.findChild<QAction*>("mnuSiparisDetay");
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
-    Grid(w)->setCurrentIndex(Grid(w)->model()->index(0, 1));
-    const QString focused = w.FocusedId();
-    std::string shownId;
-    OnNextModal<TfrmOnlineSiparisDetayi>([&](TfrmOnlineSiparisDetayi& d) {
-        shownId = d.Detail().SiparisID;
-        d.reject();
-    });
-    action->trigger();
-    EXPECT_EQ(shownId, focused.toStdString());
-    EXPECT_EQ(w.FocusedId(), focused);
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+    } cases[] = {{"Ctrl+E", [&] { action->trigger(); }},
+                 {"Enter", [&] { QTest::keyClick(Grid(w), Qt::Key_Return); }},
+                 {"keypad Enter", [&] { QTest::keyClick(Grid(w), Qt::Key_Enter, Qt::KeypadModifier); }}};
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid(w)->setCurrentIndex(Grid(w)->model()->index(row++, 1));
+        const QString focused = w.FocusedId();
+        std::string shownId;
+        OnNextModal<TfrmOnlineSiparisDetayi>([&](TfrmOnlineSiparisDetayi& d) {
+            shownId = d.Detail().SiparisID;
+            d.reject();
+        });
+        c.press();
+        EXPECT_EQ(shownId, focused.toStdString());
+        EXPECT_EQ(w.FocusedId(), focused);
+    }
+}
+
+// Staff scroll up to watch for new orders: a reload must not throw them back to the focused
+// row. At the top the view stays at the top, so new orders come into view; further down the
+// order at the top of the view stays there.
+TEST_F(BoardWindowTest, AReloadKeepsTheViewWhereTheUserLeftIt) {
+    StoreOrders(8);
+    TfrmOnlineSiparisler w(*desk_);
+    w.resize(1200, 500);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* grid = Grid(w);
+    auto* bar = grid->verticalScrollBar();
+    struct Case {
+        const char* name;
+        int scrolledTo;  // rows from the top
+    } cases[] = {{"at the top", 0}, {"scrolled down", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* m = grid->model();
+        grid->setCurrentIndex(m->index(m->rowCount() - 1, 1));  // the oldest order, far below
+        const QString focused = w.FocusedId();
+        ASSERT_GT(bar->maximum(), c.scrolledTo) << "enough orders to scroll";
+        bar->setValue(c.scrolledTo);
+        const QString topBefore = grid->indexAt(QPoint(1, 1)).data(OrderListModel::kIdRole).toString();
+
+        sim_.GenerateOrders(1);
+        clock_.Advance(std::chrono::minutes(1));
+        const std::size_t before = board_->Rows().RowCount();
+        w.tmrRefreshTimer();
+        ASSERT_GT(board_->Rows().RowCount(), before);
+        EXPECT_EQ(w.FocusedId(), focused) << "the focused order stays focused";
+        const QModelIndex top = grid->indexAt(QPoint(1, 1));
+        if (c.scrolledTo == 0) {
+            EXPECT_EQ(bar->value(), 0);
+            // The newest order is listed first and is in view.
+            EXPECT_EQ(top.row(), 0);
+            EXPECT_NE(top.data(OrderListModel::kIdRole).toString(), topBefore) << "a new order came in on top";
+        } else {
+            EXPECT_EQ(top.data(OrderListModel::kIdRole).toString(), topBefore);
+        }
+    }
+}
+
+// A reload between the click and the double click would open the neighbouring order. It
+// waits until the click sequence or the menu is over, then comes at once.
+TEST_F(BoardWindowTest, AReloadWaitsForAClickSequenceOrTheMenu) {
+    StoreOrders(2);
+    TfrmOnlineSiparisler w(*desk_);
+    w.resize(1200, 600);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* grid = Grid(w);
+    auto* menu = w.findChild<QMenu*>("popSiparis");
+    ASSERT_NE(menu, nullptr);
+    struct Case {
+        const char* name;
+        bool viaMenu;
+    } cases[] = {{"double click", false}, {"context menu", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QModelIndex clickedRow = grid->model()->index(2, 1);
+        const QString clickedId = clickedRow.data(OrderListModel::kIdRole).toString();
+        const QPoint at = grid->visualRect(clickedRow).center();
+        const int rowsBefore = grid->model()->rowCount();
+        if (c.viaMenu) {
+            grid->setCurrentIndex(clickedRow);
+            emit grid->customContextMenuRequested(at);
+            ASSERT_TRUE(menu->isVisible());
+        } else {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        }
+
+        sim_.GenerateOrders(1);
+        clock_.Advance(std::chrono::minutes(1));
+        w.tmrRefreshTimer();
+        EXPECT_TRUE(w.ReloadPending());
+        EXPECT_EQ(grid->model()->rowCount(), rowsBefore) << "the rows stay while the user acts on them";
+        EXPECT_EQ(grid->indexAt(at).data(OrderListModel::kIdRole).toString(), clickedId);
+
+        std::string shownId;
+        OnNextModal<TfrmOnlineSiparisDetayi>([&](TfrmOnlineSiparisDetayi& d) {
+            shownId = d.Detail().SiparisID;
+            d.reject();
+        });
+        if (c.viaMenu) {
+            menu->actions().front()->trigger();
+            menu->close();
+        } else {
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        }
+        EXPECT_EQ(shownId, clickedId.toStdString()) << "the order that was clicked opened";
+        EXPECT_GT(grid->model()->rowCount(), rowsBefore) << "the reload came right after";
+        EXPECT_FALSE(w.ReloadPending());
+    }
+
+    // A single click only holds the reload for a double-click interval.
+    const int rowsBefore = grid->model()->rowCount();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+    sim_.GenerateOrders(1);
+    clock_.Advance(std::chrono::minutes(1));
+    w.tmrRefreshTimer();
+    EXPECT_TRUE(w.ReloadPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.ReloadPending(), QApplication::doubleClickInterval() + 2000);
+    EXPECT_GT(grid->model()->rowCount(), rowsBefore);
 }
 
 TEST_F(BoardWindowTest, RestaurantButtonsShowAndSwitchTheRestaurantState) {
@@ -287,6 +406,36 @@ TEST_F(BoardWindowTest, RestaurantButtonsShowAndSwitchTheRestaurantState) {
         EXPECT_EQ(b->text(), "KAPALI");
         EXPECT_FALSE(sim_.RestaurantOpen(c.platform));
     }
+}
+
+// A platform that fails every tick shows it on its button: since when, and the last error.
+TEST_F(BoardWindowTest, RestaurantButtonsShowEachPlatformsLastPoll) {
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    auto* getir = w.findChild<QToolButton*>("btnGetirDukkan");
+    auto* trendyol = w.findChild<QToolButton*>("btnTrendyolDukkan");
+    const TDateTime start = LocalNow(clock_);
+    sim_.FailPath("/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/packages",
+                   sim::SimFault::Status(503, R"({"message":"servis kapalı"})"));
+    for (int tick = 0; tick < 2; ++tick) {
+        clock_.Advance(std::chrono::minutes(5));
+        w.tmrRefreshTimer();
+    }
+    const QString since = QString::fromStdString(FormatTurkish(start + 5.0 / 1440)).mid(11, 5);
+    EXPECT_TRUE(trendyol->property("failing").toBool());
+    EXPECT_EQ(trendyol->text(), "HATA " + since) << "failing since the first failed tick";
+    EXPECT_TRUE(trendyol->toolTip().contains(since));
+    EXPECT_TRUE(trendyol->toolTip().contains(QString::fromUtf8("Trendyol Yemek Sipariş Alımında Hata : ")))
+        << trendyol->toolTip().toStdString();
+    EXPECT_FALSE(getir->property("failing").toBool());
+    EXPECT_EQ(getir->text(), QString::fromUtf8("AÇIK"));
+    EXPECT_TRUE(getir->toolTip().contains(QString::fromUtf8("çalışıyor")));
+
+    sim_.ClearFaults();
+    clock_.Advance(std::chrono::minutes(1));
+    w.tmrRefreshTimer();
+    EXPECT_FALSE(trendyol->property("failing").toBool());
+    EXPECT_EQ(trendyol->text(), QString::fromUtf8("AÇIK"));
 }
 
 TEST_F(BoardWindowTest, RecordCountTakesEffectOnEnterOnly) {
@@ -349,6 +498,38 @@ TEST_F(BoardWindowTest, LogMemoStartsWithTodaysFileAndFollowsNewLines) {
     EXPECT_TRUE(memo->toPlainText().contains("önceki satır"));
     board_->Log("yeni satır");
     EXPECT_TRUE(memo->toPlainText().contains("yeni satır"));
+
+    // Failures stand out in red; routine lines do not.
+    board_->Log("Getir Yemek Sipariş Alımında Hata : bağlantı yok");
+    board_->Log("Trendyol Response : ");
+    auto colour = [&](int fromEnd) {
+        const QTextBlock block = memo->document()->findBlockByNumber(memo->document()->blockCount() - fromEnd);
+        return block.begin().fragment().charFormat().foreground().color();
+    };
+    EXPECT_EQ(colour(2), QColor(0xc6, 0x28, 0x28));
+    EXPECT_EQ(colour(1), QColor(Qt::black));
+}
+
+// At 1366 x 768 every column fits without scrolling sideways, and no caption is cut short.
+TEST_F(BoardWindowTest, TheDefaultLayoutShowsEveryColumnAt1366) {
+    StoreOrders(1);
+    MainShell shell(settings_, conn_, os_, dialogs_);
+    TfrmMain main(*desk_, shell);
+    main.setGeometry(0, 0, 1366, 768);
+    main.show();
+    QTRY_VERIFY_WITH_TIMEOUT(main.Board() != nullptr, 3000);
+    QTest::qWait(50);
+    auto* grid = Grid(*main.Board());
+    auto* header = grid->header();
+    for (const char* field : {"KURYEADI", "CONFIRMATIONID", "PAYMENTMETHOD"}) {
+        SCOPED_TRACE(field);
+        const int c = Column(field);
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), grid->viewport()->width());
+    }
+    for (int c = 1; c < header->count(); ++c) {
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << OrderListModel::Columns()[c].field;
+    }
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
 }
 
 class MainWindowTest : public BoardWindowTest {

@@ -94,6 +94,53 @@ TEST_P(DetailWindowTest, FailedChangeIsLoggedAndTheStateBoxStays) {
     EXPECT_TRUE(LogHas("Sipariş Teslim Durumuna Geçirmede Hata : "));
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(dialogs_.shown.empty()) << "platform failures go to the log, not to a box";
+    // ...and into the window, where the user pressed.
+    auto* message = Find<QLabel>(*w, "lblHata");
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().startsWith(QString::fromUtf8("Sipariş Teslim Durumuna Geçirmede Hata : ")));
+
+    sim_.ClearFaults();
+    QTest::mouseClick(Find(*w, "btnTeslim"), Qt::LeftButton);
+    EXPECT_EQ(Durum(*w), QString::fromUtf8("TESLİM EDİLDİ"));
+    EXPECT_FALSE(message->isVisible()) << "a success takes the message away";
+}
+
+// Whoever took the order out delivered it: the delivered state keeps the stored courier.
+TEST_P(DetailWindowTest, DeliveredKeepsTheStoredCourier) {
+    auto w = Open(GetParam().platform, 2);
+    conn_.Execute("UPDATE TBL_SIPARIS_PLATFORM_MAIN SET KURYEADI = 'Ahmet Demir' WHERE ID = ?",
+                  {DbValue::Text(id_)});
+    w = std::make_unique<TfrmOnlineSiparisDetayi>(*desk_, id_, orderId_, false);
+    w->show();
+    QTest::mouseClick(Find(*w, "btnTeslim"), Qt::LeftButton);
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_TRUE(calls_[0].succeeded);
+    EXPECT_EQ(calls_[0].kuryeAdi, "Ahmet Demir");
+    EXPECT_EQ(StoredState(id_), 3);
+    EXPECT_EQ(conn_.Query("SELECT KURYEADI FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?", {DbValue::Text(id_)})
+                  .Value(0, "KURYEADI")
+                  .AsString(),
+              "Ahmet Demir");
+    EXPECT_EQ(Find<QLineEdit>(*w, "edtKuryeAdi")->text(), "Ahmet Demir");
+}
+
+TEST_P(DetailWindowTest, ARefusedCancellationIsShownInTheWindow) {
+    auto w = Open(GetParam().platform, 1);
+    QTest::mouseClick(Find(*w, "btnIptal"), Qt::LeftButton);
+    auto* reasons = Find<QTableWidget>(*w, "grdCancel");
+    ASSERT_GT(reasons->rowCount(), 0);
+    reasons->selectRow(0);
+    sim_.FailNext(sim::SimFault::Status(500, R"({"message":"iptal reddedildi"})"), 10);
+    QTest::mouseClick(Find(*w, "sBitBtn2"), Qt::LeftButton);
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_FALSE(calls_[0].succeeded);
+    EXPECT_EQ(StoredState(id_), 1);
+    EXPECT_TRUE(w->isVisible()) << "the user can try again";
+    EXPECT_FALSE(Find<QWidget>(*w, "pnlCancel")->isVisible());
+    auto* message = Find<QLabel>(*w, "lblHata");
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().startsWith(QString::fromUtf8("Sipariş Durum Değiştirmede Hata : ")));
+    EXPECT_TRUE(dialogs_.shown.empty());
 }
 
 TEST_P(DetailWindowTest, CancelPanelListsThePlatformsReasonsAndNeedsASelection) {
@@ -112,6 +159,7 @@ TEST_P(DetailWindowTest, CancelPanelListsThePlatformsReasonsAndNeedsASelection) 
 
     QTest::mouseClick(Find(*w, "sBitBtn2"), Qt::LeftButton);
     EXPECT_TRUE(calls_.empty()) << "no reason selected";
+    EXPECT_TRUE(dialogs_.Saw("information", OrderDetail::kChooseReason));
     EXPECT_TRUE(panel->isVisible());
 
     const int last = reasons->rowCount() - 1;
@@ -167,36 +215,53 @@ TEST_F(DetailActionTest, PreparingAnOrderThatIsNotWaitingOnlyShowsItsMessage) {
     }
 }
 
-TEST_F(DetailActionTest, OnTheWayTakesTheChosenCourierOrNoneWhenNoneIsDefined) {
+TEST_F(DetailActionTest, OnTheWayTakesTheChosenCourierNoneByChoiceOrNothingWhenTheListIsClosed) {
     struct Case {
         const char* name;
+        int platform;
         bool couriersDefined;
-        bool pick;  // Seç in the list, otherwise Kapat
-        const char* expected;
-    } cases[] = {{"picked", true, true, "Ahmet Demir"},
-                 {"list closed", true, false, ""},
-                 {"no courier defined", false, false, ""}};
+        const char* row;  // the list row chosen with "Seç"; nullptr: the list is closed
+        bool sent;
+        const char* courier;  // sent and shown
+    } cases[] = {{"picked", kPlatformGetirYemek, true, "Ahmet Demir", true, "Ahmet Demir"},
+                 {"without a courier, chosen", kPlatformTrendyolYemek, true, TfrmKuryeTanimlari::kNoCourierEntry,
+                  true, ""},
+                 {"list closed", kPlatformTrendyolYemek, true, nullptr, false, ""},
+                 {"no courier defined", kPlatformGetirYemek, false, nullptr, true, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.couriersDefined) conn_.Execute("DELETE FROM TBL_ADISYON_KURYE");
-        auto w = Open(kPlatformGetirYemek, 1);
+        auto w = Open(c.platform, 1);
+        const std::size_t requests = sim_.RequestCount();
         bool listShown = false;
+        QString firstRow;
         if (c.couriersDefined)
             OnNextModal<TfrmKuryeTanimlari>([&](TfrmKuryeTanimlari& list) {
                 listShown = true;
-                if (!c.pick) return list.reject();
                 auto* grid = list.Grid();
+                firstRow = grid->model()->index(0, 1).data().toString();
+                if (!c.row) return list.reject();
                 for (int r = 0; r < grid->model()->rowCount(); ++r)
-                    if (grid->model()->index(r, 1).data().toString() == QString::fromUtf8(c.expected))
+                    if (grid->model()->index(r, 1).data().toString() == QString::fromUtf8(c.row))
                         grid->selectRow(r);
                 QTest::mouseClick(list.findChild<QPushButton*>("btnSec"), Qt::LeftButton);
             });
         QTest::mouseClick(Find(*w, "btnYol"), Qt::LeftButton);
         EXPECT_EQ(listShown, c.couriersDefined);
+        if (c.couriersDefined) {
+            EXPECT_EQ(firstRow, QString::fromUtf8(TfrmKuryeTanimlari::kNoCourierEntry));
+        }
+        if (!c.sent) {
+            EXPECT_TRUE(calls_.empty());
+            EXPECT_EQ(sim_.RequestCount(), requests) << "nothing went to the platform";
+            EXPECT_EQ(StoredState(id_), 1);
+            EXPECT_EQ(Durum(*w), "HAZIRLANIYOR");
+            continue;
+        }
         ASSERT_EQ(calls_.size(), 1u);
         EXPECT_EQ(calls_[0].state, 2);
-        EXPECT_EQ(calls_[0].kuryeAdi, c.expected);
-        EXPECT_EQ(Find<QLineEdit>(*w, "edtKuryeAdi")->text().toStdString(), c.expected);
+        EXPECT_EQ(calls_[0].kuryeAdi, c.courier);
+        EXPECT_EQ(Find<QLineEdit>(*w, "edtKuryeAdi")->text().toStdString(), c.courier);
         EXPECT_EQ(Durum(*w), "YOLA ÇIKTI");
     }
 }
@@ -231,16 +296,19 @@ TEST_F(DetailActionTest, HandOverWritesTheOrderForThePosAndBringsItForward) {
     struct Case {
         const char* name;
         bool posRunning;
-    } cases[] = {{"POS running", true}, {"POS not running", false}};
+        bool starts;
+    } cases[] = {{"POS running", true, true}, {"POS not running", false, true},
+                 {"POS neither running nor startable", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         os_ = FakeProcessApi();
         if (c.posRunning) os_.AddProcess(4242, "Servinek.exe").AddWindow(77, 4242);
-        settings_.Write(keys::kSiparisId, "");
+        os_.shellOpenResult = c.starts;
+        settings_.Write(keys::kSiparisId, "55");  // an earlier hand-over the POS has not taken yet
+        dialogs_.shown.clear();
         auto w = Open(kPlatformGetirYemek, 1);
         EXPECT_FALSE(Find<QCheckBox>(*w, "chkServinek")->isChecked());
         QTest::mouseClick(Find(*w, "btnAktar"), Qt::LeftButton);
-        EXPECT_EQ(settings_.Read(keys::kSiparisId), id_);
         if (c.posRunning) {
             EXPECT_EQ(os_.activated, std::vector<WindowHandle>{77});
             EXPECT_TRUE(os_.shellOpened.empty());
@@ -248,7 +316,18 @@ TEST_F(DetailActionTest, HandOverWritesTheOrderForThePosAndBringsItForward) {
             ASSERT_EQ(os_.shellOpened.size(), 1u);
             EXPECT_EQ(os_.shellOpened[0], dir_ / "Servinek.exe");
         }
-        EXPECT_EQ(w->result(), QDialog::Accepted);
+        if (c.starts) {
+            EXPECT_EQ(settings_.Read(keys::kSiparisId), id_);
+            EXPECT_EQ(w->result(), QDialog::Accepted);
+            continue;
+        }
+        const std::string message = OrderDetail::PosNotStartedMessage((dir_ / "Servinek.exe").string());
+        EXPECT_TRUE(dialogs_.Saw("error", message));
+        EXPECT_TRUE(LogHas(message));
+        EXPECT_EQ(settings_.Read(keys::kSiparisId), "55") << "the order is not left waiting for the POS";
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(Find<QLabel>(*w, "lblHata")->isVisible());
+        EXPECT_EQ(StoredState(id_), 1);
     }
 }
 
@@ -302,11 +381,18 @@ TEST_F(DetailActionTest, PrintButtonsGoToThePrinterAndTheDefaultOneSaysItCannotP
     EXPECT_EQ(printer_.calls,
               (std::vector<std::string>{"order " + id_, "kitchen " + id_, "design order " + id_}));
 
+    // The print log names the order by the number staff know, not by its row.
     std::vector<std::string> lines;
     LoggingTicketPrinter fallback([&](const std::string& l) { lines.push_back(l); });
-    fallback.PrintKitchenGroups(id_);
+    OrderDetail detail(DetailServices{settings_, conn_, os_, *recording_, dialogs_,
+                                      [&](const std::string& l) { lines.push_back(l); }, fallback},
+                       id_, orderId_);
+    lines.clear();
+    detail.PrintKitchenGroups();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(LoggingTicketPrinter::kNotAvailable), std::string::npos);
+    ASSERT_FALSE(detail.ConfirmationId.empty());
+    EXPECT_NE(lines[0].find("sipariş no " + detail.ConfirmationId), std::string::npos) << lines[0];
 }
 
 }  // namespace

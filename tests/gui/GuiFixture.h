@@ -89,9 +89,11 @@ private:
 class RecordingPrinter final : public ITicketPrinter {
 public:
     std::vector<std::string> calls;
-    void PrintOrder(const std::string& id) override { calls.push_back("order " + id); }
-    void PrintKitchenGroups(const std::string& id) override { calls.push_back("kitchen " + id); }
-    void OpenDesigner(TicketTemplate t, const std::string& id) override {
+    void PrintOrder(const std::string& id, const std::string&) override { calls.push_back("order " + id); }
+    void PrintKitchenGroups(const std::string& id, const std::string&) override {
+        calls.push_back("kitchen " + id);
+    }
+    void OpenDesigner(TicketTemplate t, const std::string& id, const std::string&) override {
         calls.push_back(std::string(t == TicketTemplate::Order ? "design order " : "design kitchen ") + id);
     }
 };
