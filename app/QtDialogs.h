@@ -6,6 +6,11 @@
 
 namespace od {
 
+// Qt's own texts (the buttons of message boxes and dialogs: "Tamam", "İptal", "Evet", "Hayır")
+// in Turkish, from the translations Qt ships (Debian: qt6-translations-l10n). False when they
+// are not installed; Qt's English texts stay then.
+bool InstallQtTurkish();
+
 class QtDialogs final : public IDialogs {
 public:
     // parent: the window boxes are centred on (may change as windows open).

@@ -66,6 +66,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Kelmora");
     QApplication::setApplicationName("OrderDesk");
+    InstallQtTurkish();  // without the package Qt's buttons stay in English; the desk still runs
     QtDialogs dialogs;
 
     const auto programFolder = MakeSystemProgramFolder()->Folder();

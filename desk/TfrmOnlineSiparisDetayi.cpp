@@ -129,6 +129,7 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     lblHata_->setObjectName("lblHata");
     lblHata_->setWordWrap(true);
     lblHata_->setTextFormat(Qt::PlainText);
+    lblHata_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // wraps, never widens the window
     lblHata_->setStyleSheet(
         "background: #fdecea; color: #b71c1c; border: 2px solid #d01010; border-radius: 4px;"
         " font-size: 15px; font-weight: bold; padding: 6px 10px;");
@@ -326,9 +327,14 @@ void TfrmOnlineSiparisDetayi::Guarded(const std::function<void()>& action) {
 }
 
 void TfrmOnlineSiparisDetayi::ShowLastError() {
-    const std::string& error = detail_->LastError();
-    lblHata_->setText(look::Q(error));
-    lblHata_->setVisible(!error.empty());
+    const QString error = look::Q(detail_->LastError());
+    // The window says what went wrong in a few lines; the request behind it (address, body)
+    // stays in the log and the tooltip.
+    QString shown = error.left(error.indexOf(" Url : ") >= 0 ? error.indexOf(" Url : ") : error.size());
+    if (shown.size() > 300) shown = shown.left(300) + QString::fromUtf8(" …");
+    lblHata_->setText(shown);
+    lblHata_->setToolTip(error);
+    lblHata_->setVisible(!error.isEmpty());
 }
 
 void TfrmOnlineSiparisDetayi::btnHazirClick() {

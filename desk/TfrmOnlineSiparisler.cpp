@@ -133,7 +133,7 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     for (int i = 0; i < 3; ++i) {
         auto* b = new QToolButton(header);
         b->setObjectName(kStoreButtonNames[i]);
-        b->setFixedSize(70, 54);
+        b->setFixedSize(80, 54);  // room for "HATA 21:05"
         b->setIconSize(QSize(30, 30));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setCheckable(true);
@@ -548,8 +548,8 @@ void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
             if (health.polled) tip += QString("\nSon sorgu %1: çalışıyor").arg(ClockTime(health.lastPoll));
         }
         b->setToolTip(tip);
-        const char* look = health.failing ? "QToolButton { background: #b71c1c; color: white; font-weight: bold;"
-                                            " font-size: 11px; border: none; border-bottom: 4px solid #ff8a80; }"
+        const char* look = health.failing ? "QToolButton { background: #b71c1c; color: white; font-weight: bold; padding: 0px;"
+                                            " font-size: 10px; border: none; border-bottom: 4px solid #ff8a80; }"
                            : open ? "QToolButton { background: #2e7d32; color: white; font-weight: bold;"
                                     " font-size: 11px; border: none; border-bottom: 4px solid #a5d6a7; }"
                                   : "QToolButton { background: #4a5e6b; color: #d0d6da; font-weight: bold;"

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <functional>
@@ -19,6 +20,7 @@
 
 #include "GuiFixture.h"
 #include "app/MainShell.h"
+#include "app/QtDialogs.h"
 #include "app/TfrmMain.h"
 #include "desk/DeskLook.h"
 #include "desk/OrderDetail.h"
@@ -688,6 +690,18 @@ TEST_F(MainWindowTest, ClosingStillClosesEveryRestaurantWhenEarlierStepsFail) {
     EXPECT_FALSE(sim_.RestaurantOpen(sim::SimPlatform::TrendyolYemek));
     fs::remove(dir_ / "LOGS");
     fs::create_directories(dir_ / "LOGS");
+}
+
+// Qt's own buttons come from Qt's Turkish translations, not from texts of our own.
+TEST(StartUpTest, QtsOwnButtonsSpeakTurkish) {
+    ASSERT_TRUE(InstallQtTurkish()) << "qtbase_tr.qm missing: install qt6-translations-l10n";
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+    const std::pair<QMessageBox::StandardButton, const char*> cases[] = {
+        {QMessageBox::Ok, "Tamam"}, {QMessageBox::Cancel, "İptal"}, {QMessageBox::Yes, "Evet"},
+        {QMessageBox::No, "Hayır"}};
+    for (const auto& [button, text] : cases)
+        EXPECT_EQ(box.button(button)->text().remove('&'), QString::fromUtf8(text));
 }
 
 TEST(StartUpTest, AMarkerThatCannotBeMadeIsToldAndTheDeskDoesNotStart) {

@@ -1,6 +1,8 @@
 // Pictures of the desk for the README: run with ORDERDESK_SCREENSHOTS=<folder>; skipped otherwise.
 #include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
+#include <QTreeView>
 
 #include "GuiFixture.h"
 #include "app/MainShell.h"
@@ -32,12 +34,26 @@ TEST_F(ScreenshotTest, MainWindowDetailAndCancelPanel) {
     main.show();
     QTRY_VERIFY_WITH_TIMEOUT(main.Board() != nullptr, 3000);
     QTest::qWait(200);
+    // The focused order keeps its state colour and is framed.
+    auto* grid = main.Board()->findChild<QTreeView*>("grdSiparis");
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    QTest::qWait(50);
     main.grab().save(QString::fromStdString((folder / "board.png").string()));
     // The same board grouped by state, each group with its footer.
     main.Board()->GroupBy(3);
     QTest::qWait(100);
     main.grab().save(QString::fromStdString((folder / "board-grouped.png").string()));
     main.Board()->GroupBy(-1);
+    // Trendyol Yemek failing for a while: its button says since when, the log shows it in red.
+    sim_.FailPath("/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/packages",
+                  sim::SimFault::Status(503, R"({"message":"servis geçici olarak kullanılamıyor"})"));
+    for (int tick = 0; tick < 2; ++tick) {
+        clock_.Advance(std::chrono::minutes(3));
+        main.Board()->tmrRefreshTimer();
+    }
+    QTest::qWait(100);
+    main.grab().save(QString::fromStdString((folder / "board-failing.png").string()));
+    sim_.ClearFaults();
 
     TfrmOnlineSiparisDetayi detail(*desk_, getirId, getirOrder, false);
     detail.show();
@@ -46,6 +62,14 @@ TEST_F(ScreenshotTest, MainWindowDetailAndCancelPanel) {
     QTest::mouseClick(detail.findChild<QPushButton*>("btnIptal"), Qt::LeftButton);
     QTest::qWait(200);
     detail.grab().save(QString::fromStdString((folder / "cancel.png").string()));
+    // A refused cancellation: the reason is said inside the window, which stays open.
+    auto* reasons = detail.findChild<QTableWidget*>("grdCancel");
+    reasons->selectRow(0);
+    sim_.FailNext(sim::SimFault::Status(500, R"({"message":"Sipariş yola çıktığı için iptal edilemez"})"), 10);
+    QTest::mouseClick(detail.findChild<QPushButton*>("sBitBtn2"), Qt::LeftButton);
+    QTest::qWait(100);
+    detail.grab().save(QString::fromStdString((folder / "detail-refused.png").string()));
+    sim_.ClearFaults();
     detail.reject();
 }
 
