@@ -167,6 +167,7 @@ void OrderBoard::NotifyOnce() {
 
 bool OrderBoard::PollGetirYemek() {
     TStoredProc branches(services_.connection, "SP_SUBE_MAIN_LIST;1");
+    branches.SetCommandTimeout(kCommandTimeout);
     branches.Refresh();
     const ResultSet rows = branches.Open();
     bool anyNew = false;
@@ -206,6 +207,7 @@ bool OrderBoard::PollYemekSepeti() {
     if (url.empty()) return false;
 
     TStoredProc list(services_.connection, "SP_SIPARIS_PLATFORM_MAIN_DATE_LIST");
+    list.SetCommandTimeout(kCommandTimeout);
     list.Refresh();
     list.SetParam("@CREATEDATE", DbValue::Date(LastOrderDateYemekSepeti));
     list.SetParam("@PLATFORMTYPE", DbValue::Int(kPlatformYemekSepeti));
@@ -340,6 +342,7 @@ std::string OrderBoard::StateList() const {
 
 void OrderBoard::RefreshList() {
     TStoredProc sp(services_.connection, "SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1");
+    sp.SetCommandTimeout(kCommandTimeout);
     sp.Refresh();
     const std::string subeId = Setting(keys::kSubeId);
     if (!subeId.empty()) sp.SetParam("@SUBEID", DbValue::Text(subeId));

@@ -68,6 +68,8 @@ class OrderBoard {
 public:
     static constexpr int kDefaultRecordCount = 100;
     static constexpr int kLookBackDays = 365;
+    // The board's own procedure calls may take long on a busy POS server (seconds).
+    static constexpr int kCommandTimeout = 60000;
 
     explicit OrderBoard(BoardServices services);
 

@@ -423,7 +423,15 @@ const DbValue& TStoredProc::ParamValue(std::string_view name) const {
 
 ProcResult TStoredProc::Run() {
     if (!refreshed_) Refresh();
-    ProcResult result = conn_.Backend().CallProcedure(name_, params_);
+    // The procedure runs under its own time-out; the connection's commands get theirs back.
+    IDbBackend& backend = conn_.Backend();
+    backend.SetCommandTimeout(commandTimeout_);
+    struct Restore {
+        IDbBackend& backend;
+        int seconds;
+        ~Restore() { backend.SetCommandTimeout(seconds); }
+    } restore{backend, conn_.CommandTimeout()};
+    ProcResult result = backend.CallProcedure(name_, params_);
     for (ProcParameter& p : params_) {
         if (p.direction == ParamDirection::ReturnValue)
             p.value = result.returnValue ? DbValue::Int(*result.returnValue) : DbValue();

@@ -103,7 +103,10 @@ public:
     void SetConnectionString(std::string text) { connectionString_ = std::move(text); }
     const std::string& ConnectionString() const { return connectionString_; }
     void SetConnectionTimeout(int seconds) { connectionTimeout_ = seconds; }
+    // For the connection's own commands (Query, Execute); stored-procedure components keep
+    // their own (TStoredProc::SetCommandTimeout). 0 = no limit.
     void SetCommandTimeout(int seconds);
+    int CommandTimeout() const { return commandTimeout_; }
     // Only the tool that makes a new program folder creates an embedded database; the desk
     // must never start on an empty new file in place of the POS's own.
     void SetCreateMissingDatabase(bool create) { createMissing_ = create; }
@@ -141,8 +144,15 @@ private:
 // A stored-procedure command on the connection.
 class TStoredProc {
 public:
+    // A component's own command time-out unless it is given another (0 = no limit).
+    static constexpr int kDefaultCommandTimeout = 30;
+
     // The name as the callers give it, with or without the ";1" group suffix.
     TStoredProc(TConnection& conn, std::string procName);
+
+    // Bounds each execution of this procedure; the connection's own time-out is unchanged.
+    void SetCommandTimeout(int seconds) { commandTimeout_ = seconds; }
+    int CommandTimeout() const { return commandTimeout_; }
 
     const std::string& ProcedureName() const { return name_; }
     // Fetches the parameter list from the server; every value is cleared.
@@ -168,6 +178,7 @@ private:
     std::string name_;
     std::vector<ProcParameter> params_;
     bool refreshed_ = false;
+    int commandTimeout_ = kDefaultCommandTimeout;
 };
 
 // Runs body inside a transaction: commits when it returns, rolls back and rethrows when it throws.

@@ -190,16 +190,24 @@ public:
     ProcResult answer;
     std::vector<std::vector<ProcParameter>> calls;
     int describes = 0;
+    // A slow server: how long each kind of command takes, in seconds; a command longer than
+    // the time-out in force fails as the server's would.
+    int procedureTakes = 0;
+    int queryTakes = 0;
+    int timeout = 0;
 
     void Open() override { open = true; }
     void Close() override { open = false; }
     bool IsOpen() const override { return open; }
-    void SetCommandTimeout(int) override {}
+    void SetCommandTimeout(int seconds) override { timeout = seconds; }
     void BeginTransaction() override {}
     void Commit() override {}
     void Rollback() override {}
     bool InTransaction() const override { return false; }
-    ResultSet Query(const std::string&, const std::vector<DbValue>&) override { return {}; }
+    ResultSet Query(const std::string&, const std::vector<DbValue>&) override {
+        Take(queryTakes);
+        return {};
+    }
     std::int64_t Execute(const std::string&, const std::vector<DbValue>&) override { return 0; }
     std::vector<ProcParameter> ProcedureParameters(const std::string& name) override {
         ++describes;
@@ -208,10 +216,14 @@ public:
     }
     ProcResult CallProcedure(const std::string&, const std::vector<ProcParameter>& params) override {
         calls.push_back(params);
+        Take(procedureTakes);
         return answer;
     }
 
 private:
+    void Take(int seconds) const {
+        if (timeout > 0 && seconds > timeout) throw DbError("komut zaman aşımına uğradı");
+    }
     bool open = false;
 };
 
@@ -302,6 +314,33 @@ TEST_F(TStoredProcTest, UnknownNamesAreReportedWithTheProcedure) {
 
     TStoredProc missing(conn, "SP_NOPE");
     EXPECT_THROW(missing.ExecProc(), DbError);
+}
+
+// The connection's short time-out is for its own commands; a procedure runs under its own
+// (the components' default, or what its caller gave it), and the connection gets its back.
+TEST_F(TStoredProcTest, EachProcedureRunsUnderItsOwnTimeOut) {
+    conn.SetCommandTimeout(5);
+    struct Case {
+        const char* name;
+        int procedureTimeout;  // 0: the component's default
+        int procedureTakes;
+        bool succeeds;
+    } cases[] = {{"slower than the connection's 5 s", 0, 12, true},
+                 {"slower than the default", 0, TStoredProc::kDefaultCommandTimeout + 1, false},
+                 {"a board procedure on a busy server", 60000, 600, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->procedureTakes = c.procedureTakes;
+        TStoredProc sp(conn, "SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE;1");
+        if (c.procedureTimeout) sp.SetCommandTimeout(c.procedureTimeout);
+        if (c.succeeds)
+            EXPECT_NO_THROW(sp.ExecProc());
+        else
+            EXPECT_THROW(sp.ExecProc(), DbError);
+        EXPECT_EQ(backend->timeout, 5) << "the connection's own commands keep 5 s";
+    }
+    backend->queryTakes = 6;
+    EXPECT_THROW(conn.Query("SELECT 1"), DbError) << "the connection's own command: 5 s";
 }
 
 TEST_F(TStoredProcTest, NeedsAnOpenConnection) {
