@@ -149,12 +149,22 @@ void TfrmMain::FormClose() {
         }
     };
     step("uyarı sesi", [this] { desk_.board.Alert().StopAll(); });
+    // Exchanges still running on the workers end within a second instead of at their time-out;
+    // what they leave half-done stays in the order journal for the next start.
+    step("platform işlemleri", [this] {
+        desk_.ticker.Abort();
+        desk_.actions.Abort();
+    });
     if (!board_) return;
     step("zamanlayıcı", [this] { board_->RefreshTimer()->stop(); });
     step("tablo düzeni", [this] { board_->SaveReg(); });
     bool closeRestaurants = false;
     step("soru", [this, &closeRestaurants] { closeRestaurants = shell_.ConfirmCloseRestaurants(); });
-    if (closeRestaurants) step("restoranlar", [this] { board_->CloseOpenRestaurants(); });
+    if (closeRestaurants)
+        step("restoranlar", [this] {
+            hide();  // the window is gone at once; the platforms hear of it from this thread
+            board_->CloseOpenRestaurants();
+        });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

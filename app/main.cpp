@@ -4,13 +4,16 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/MainShell.h"
 #include "app/QtDialogs.h"
 #include "app/TfrmMain.h"
 #include "desk/DeskWindows.h"
+#include "desk/DeskWorker.h"
 #include "integration/HttpTransport.h"
 
 namespace {
@@ -44,7 +47,30 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
     auto sound = MakeSystemSound();
     OrderBoard board(BoardServices{settings, dm.connDB, clock, *os, *sound, log, clients});
     LoggingTicketPrinter printer([&board](const std::string& text) { board.Log(text); });
-    DeskWindows desk{board, settings, dm.connDB, *os, clients, dialogs, printer, log};
+
+    // The tick and the platform calls of the windows run on two workers with connections and
+    // clients of their own (see desk/DeskWorker.h for who owns what). What the tick's board
+    // sets off for the windows comes back through the event loop.
+    auto abort = std::make_shared<std::atomic<bool>>(false);
+    const ThreadWorker::PostBack toWindows = [](std::function<void()> f) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+    };
+    auto hooks = [&board, toWindows](OrderBoard& ticking) {
+        ticking.notifyPos = [&board, toWindows] { toWindows([&board] { board.NotifyPosNow(); }); };
+        ticking.startAlert = [&board, toWindows] { toWindows([&board] { board.Alert().StartIfIdle(); }); };
+        ticking.autoPrint = [&board, toWindows](int id, const std::string& orderId) {
+            toWindows([&board, id, orderId] {
+                if (board.autoPrint) board.autoPrint(id, orderId);
+            });
+        };
+    };
+    ThreadWorker ticker(
+        [&] { return MakeDeskWorkerResources({settings, clock, *os, *sound, log, abort, true, hooks}); }, toWindows,
+        abort);
+    ThreadWorker actions(
+        [&] { return MakeDeskWorkerResources({settings, clock, *os, *sound, log, abort, false, {}}); }, toWindows,
+        abort);
+    DeskWindows desk{board, settings, dm.connDB, *os, clients, dialogs, printer, log, ticker, actions};
     MainShell shell(settings, dm.connDB, *os, dialogs);
 
     TfrmMain main(desk, shell);

@@ -66,6 +66,7 @@ void DeskLog::Log(std::string_view data) {
     const std::string line = TimeStamp(now) + " -> " + Shortened(data);
     const std::filesystem::path file = programFolder_ / "LOGS" / FileNameFor(prefix_, now);
 
+    std::lock_guard lock(mutex_);
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     std::FILE* f = std::fopen(file.c_str(), "ab");

@@ -4,6 +4,7 @@
 // feed of the same lines for the board's memo.
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,12 @@ public:
     // today's file.
     static bool IsFailureLine(std::string_view line);
 
-    void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
+    // Listeners are called on the thread that logs (the tick's worker too): a window's
+    // listener hands the line to its own thread.
+    void AddListener(Listener listener) {
+        std::lock_guard lock(mutex_);
+        listeners_.push_back(std::move(listener));
+    }
 
     // Today's file: prefix + ZeroPad(day) + ZeroPad(month) + ZeroPad(year) + "_LOG.TXT".
     // The year gives its first two digits, so "SERVINEKSIPARIS_050320_LOG.TXT" on 5 March 2026.
@@ -53,6 +59,8 @@ private:
     const IClock& clock_;
     std::string prefix_;
     std::vector<Listener> listeners_;
+    // Lines from several threads go to the file whole and in order.
+    mutable std::mutex mutex_;
 };
 
 }  // namespace od

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 
+#include "integration/HttpTransport.h"
 #include "integration/TSiparisYemekSepetNewEntegrasyon.h"
 #include "platforms/TSiparisGetirYemekEntegrasyon.h"
 #include "platforms/TSiparisTrendyolYemekEntegrasyon.h"
@@ -44,20 +45,61 @@ std::unique_ptr<TSiparisEntegrasyon> PlatformClientFactory::TrendyolYemek() {
     return std::make_unique<TSiparisTrendyolYemekEntegrasyon>(context_, false);
 }
 
+std::unique_ptr<TSiparisEntegrasyon> MakePlatformClient(IPlatformClientFactory& clients,
+                                                        const SettingsStore& s, int platformType) {
+    switch (platformType) {
+        case kPlatformGetirYemek:
+            if (!IsGetirYemekConfigured(s)) return nullptr;
+            return clients.GetirYemek(s.Read(keys::kGetirTest) == "1");
+        case kPlatformTrendyolYemek:
+            if (!IsTrendyolYemekConfigured(s)) return nullptr;
+            return clients.TrendyolYemek();
+        case kPlatformYemekSepeti:
+            if (!IsYemekSepetiConfigured(s)) return nullptr;
+            return clients.YemekSepeti(s.Read(keys::kYemekSepetiApiUrl));
+        default:
+            return nullptr;
+    }
+}
+
+int PlatformTypeOf(StorePlatform p) {
+    return p == StorePlatform::GetirYemek    ? kPlatformGetirYemek
+           : p == StorePlatform::YemekSepeti ? kPlatformYemekSepeti
+                                             : kPlatformTrendyolYemek;
+}
+
+std::string ChangeRestaurantStatus(IPlatformClientFactory& clients, const SettingsStore& settings,
+                                   StorePlatform p, bool open) {
+    try {
+        const std::unique_ptr<TSiparisEntegrasyon> client = MakePlatformClient(clients, settings, PlatformTypeOf(p));
+        return client ? client->ChangeRestaurantStatus(open) : std::string();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
 OrderBoard::OrderBoard(BoardServices services)
     : services_(services),
       pos_(services.os, services.settings),
       alert_(services.sound, services.settings.ProgramFolder()) {}
 
-void OrderBoard::Start() {
+void OrderBoard::LoadRecordCount() {
     const auto count = ParseWhole(Setting(keys::kServinekKayitSayisi));
     recordCount_ = count ? *count : kDefaultRecordCount;
+}
+
+void OrderBoard::RecoverAtStart() {
     // What a crash or a failed commit left behind is stored before anything new is fetched.
     try {
-        if (RecoverJournalOrders()) alert_.StartIfIdle();
+        if (RecoverJournalOrders()) StartAlert();
     } catch (const std::exception& e) {
         Log(std::string(kJournalPrefix) + e.what());
     }
+}
+
+void OrderBoard::Start() {
+    LoadRecordCount();
+    RecoverAtStart();
     RefreshList();
     for (StorePlatform p :
          {StorePlatform::GetirYemek, StorePlatform::YemekSepeti, StorePlatform::TrendyolYemek}) {
@@ -87,9 +129,17 @@ void OrderBoard::Tick() {
     // Every platform runs in every tick. A platform whose poll raises is logged under its
     // own prefix so that one broken reply cannot keep the other platforms from their orders.
     bool anyNew = false;
+    // Each platform's poll, with all its exchanges, ends within the exchange bound: a silent
+    // platform costs the others at most that long.
+    const auto bound = CurlHttpTransport::OptionsFromSettings(services_.settings).totalTimeout;
     auto guarded = [&](const char* prefix, bool (OrderBoard::*poll)(), int platform) {
         polling_ = platform;
         pollFailed_ = false;
+        services_.clients.SetPollDeadline(std::chrono::steady_clock::now() + bound);
+        struct Clear {
+            IPlatformClientFactory& clients;
+            ~Clear() { clients.SetPollDeadline(std::nullopt); }
+        } clear{services_.clients};
         try {
             anyNew = (this->*poll)() || anyNew;
         } catch (const std::exception& e) {
@@ -106,7 +156,7 @@ void OrderBoard::Tick() {
 
     if (anyNew) {
         SaveLastOrderDates();
-        alert_.StartIfIdle();
+        StartAlert();
     }
     RefreshList();
 }
@@ -161,8 +211,18 @@ void OrderBoard::MarkPolled() {
 
 void OrderBoard::NotifyOnce() {
     if (posNotified_) return;
-    pos_.NotifyPosOfNewOrders(mainWindow);
+    if (notifyPos)
+        notifyPos();
+    else
+        NotifyPosNow();
     posNotified_ = true;
+}
+
+void OrderBoard::StartAlert() {
+    if (startAlert)
+        startAlert();
+    else
+        alert_.StartIfIdle();
 }
 
 bool OrderBoard::PollGetirYemek() {
@@ -274,20 +334,7 @@ void OrderBoard::AcceptYemekSepetiRow(const std::string& url, const std::string&
 }
 
 std::unique_ptr<TSiparisEntegrasyon> OrderBoard::ClientFor(int platformType) {
-    const SettingsStore& s = services_.settings;
-    switch (platformType) {
-        case kPlatformGetirYemek:
-            if (!IsGetirYemekConfigured(s)) return nullptr;
-            return services_.clients.GetirYemek(Setting(keys::kGetirTest) == "1");
-        case kPlatformTrendyolYemek:
-            if (!IsTrendyolYemekConfigured(s)) return nullptr;
-            return services_.clients.TrendyolYemek();
-        case kPlatformYemekSepeti:
-            if (!IsYemekSepetiConfigured(s)) return nullptr;
-            return services_.clients.YemekSepeti(Setting(keys::kYemekSepetiApiUrl));
-        default:
-            return nullptr;
-    }
+    return MakePlatformClient(services_.clients, services_.settings, platformType);
 }
 
 bool OrderBoard::RecoverJournalOrders() {
@@ -373,23 +420,16 @@ bool OrderBoard::RestaurantConfigured(StorePlatform p) const {
 
 void OrderBoard::RestaurantButtonClick(StorePlatform p) {
     if (!RestaurantConfigured(p)) return;
-    int& tag = tags_[static_cast<int>(p)];
-    const bool open = tag == 0;
+    const bool open = RestaurantClickOpens(p);
+    RestaurantAnswer(p, open, ChangeRestaurantStatus(services_.clients, services_.settings, p, open));
+}
+
+void OrderBoard::RestaurantAnswer(StorePlatform p, bool opened, const std::string& result) {
     const char* prefix = p == StorePlatform::GetirYemek    ? "Getir Yemek Dükkan Açılışında Hata : "
                          : p == StorePlatform::YemekSepeti ? "Yemek Sepeti Dükkan Açılışında Hata : "
                                                            : "Trendyol Yemek Dükkan Açılışında Hata : ";
-    std::string result;
-    try {
-        const int code = p == StorePlatform::GetirYemek    ? kPlatformGetirYemek
-                         : p == StorePlatform::YemekSepeti ? kPlatformYemekSepeti
-                                                           : kPlatformTrendyolYemek;
-        const std::unique_ptr<TSiparisEntegrasyon> client = ClientFor(code);
-        result = client ? client->ChangeRestaurantStatus(open) : std::string();
-    } catch (const std::exception& e) {
-        result = e.what();
-    }
     if (result == "OK") {
-        tag = open ? 1 : 0;
+        tags_[static_cast<int>(p)] = opened ? 1 : 0;
         return;
     }
     Log(prefix + result);

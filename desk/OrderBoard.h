@@ -6,6 +6,7 @@
 // runs it headless.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "desk/DeskLog.h"
 #include "desk/TWavThread.h"
 #include "desk/YemekSepetiAcceptance.h"
+#include "integration/HttpTransport.h"
 #include "integration/OrderPersistence.h"
 #include "integration/TSiparisEntegrasyon.h"
 #include "os/Platform.h"
@@ -29,6 +31,9 @@ public:
     virtual std::unique_ptr<TSiparisEntegrasyon> GetirYemek(bool test) = 0;
     virtual std::unique_ptr<TSiparisEntegrasyon> YemekSepeti(const std::string& url) = 0;
     virtual std::unique_ptr<TSiparisEntegrasyon> TrendyolYemek() = 0;
+    // Bounds every exchange of the clients made here until it is cleared (nullopt): one
+    // platform's poll must not hold up the others for long.
+    virtual void SetPollDeadline(IHttpTransport::Deadline) {}
 };
 
 // The real clients over the given context.
@@ -38,10 +43,16 @@ public:
     std::unique_ptr<TSiparisEntegrasyon> GetirYemek(bool test) override;
     std::unique_ptr<TSiparisEntegrasyon> YemekSepeti(const std::string& url) override;
     std::unique_ptr<TSiparisEntegrasyon> TrendyolYemek() override;
+    void SetPollDeadline(IHttpTransport::Deadline deadline) override { context_.transport.SetDeadline(deadline); }
 
 private:
     TClientContext context_;
 };
+
+// The client for a stored order's platform as the settings configure it; null when the
+// platform is not configured or has no client.
+std::unique_ptr<TSiparisEntegrasyon> MakePlatformClient(IPlatformClientFactory& clients,
+                                                        const SettingsStore& settings, int platformType);
 
 struct BoardServices {
     const SettingsStore& settings;
@@ -54,6 +65,12 @@ struct BoardServices {
 };
 
 enum class StorePlatform { GetirYemek = 0, YemekSepeti = 1, TrendyolYemek = 2 };
+int PlatformTypeOf(StorePlatform p);
+
+// Opens (open = true) or closes a restaurant on its platform: "OK" or the error text. Runs on
+// whichever thread owns `clients`.
+std::string ChangeRestaurantStatus(IPlatformClientFactory& clients, const SettingsStore& settings,
+                                   StorePlatform p, bool open);
 
 // How a platform's order polling went in the last tick that polled it.
 struct PlatformHealth {
@@ -76,6 +93,9 @@ public:
     // What the window does when it is created: record count from the settings, first list,
     // and the restaurant opened on every configured platform.
     void Start();
+    // Start's first step: the orders a crash or a failed commit left in the journal are
+    // stored (failures are logged), with the alert when there were any.
+    void RecoverAtStart();
 
     // One refresh tick. The timer is off while it runs and on again afterwards, also when an
     // error ends the tick early; that error is then raised to the caller.
@@ -85,6 +105,15 @@ public:
     // The order list as the grid shows it.
     void RefreshList();
     const ResultSet& Rows() const { return rows_; }
+    // What a tick on another thread's board found: its list and the platforms' health.
+    void AdoptTick(ResultSet rows, const std::array<PlatformHealth, 3>& health) {
+        rows_ = std::move(rows);
+        health_ = health;
+    }
+    const std::array<PlatformHealth, 3>& AllHealth() const { return health_; }
+    void SetRecordCount(std::int64_t count) { recordCount_ = count; }
+    // The record count from the settings (100 when unreadable).
+    void LoadRecordCount();
     // Filter boxes for states 0..4; a change should be followed by RefreshList().
     std::array<bool, 5> stateFilter{true, true, true, false, false};
     // "0,1,2" for the boxes as at start; empty when none is checked.
@@ -97,6 +126,10 @@ public:
     bool RestaurantConfigured(StorePlatform p) const;
     int RestaurantTag(StorePlatform p) const { return tags_[static_cast<int>(p)]; }
     void RestaurantButtonClick(StorePlatform p);
+    // The button's two halves, for a platform call made on another thread: whether the
+    // click opens (true) or closes, and the platform's answer ("OK" or the error text).
+    bool RestaurantClickOpens(StorePlatform p) const { return RestaurantTag(p) == 0; }
+    void RestaurantAnswer(StorePlatform p, bool opened, const std::string& result);
     // At exit, when the user agrees: close every restaurant that is open.
     void CloseOpenRestaurants();
 
@@ -111,6 +144,12 @@ public:
     AutoPrintHook autoPrint;
     // Crash tests stop the process at the named points of the save path; empty otherwise.
     SavePointHook savePoint;
+    // What new orders set off, once per tick. Empty: tell the POS and start the alert here;
+    // a board ticking on a worker thread hands them to the user-interface thread instead.
+    std::function<void()> notifyPos;
+    std::function<void()> startAlert;
+    // The POS message itself (10900 to the POS window), on the thread that may send it.
+    void NotifyPosNow() { pos_.NotifyPosOfNewOrders(mainWindow); }
 
     // Orders of the order journal not yet in the database are stored (an interrupted save,
     // an acceptance without a clear answer, a failed commit). Done by Start and every tick;
@@ -132,6 +171,7 @@ private:
     void AcceptYemekSepetiRow(const std::string& url, const std::string& id, const std::string& orderId);
     std::unique_ptr<TSiparisEntegrasyon> ClientFor(int platformType);
     void NotifyOnce();
+    void StartAlert();
     // Logs a failure of the platform being polled and marks its health failing.
     void Fail(const std::string& text);
     // The end of a platform's poll: its health is working again unless it failed.

@@ -95,23 +95,53 @@ void OrderDetail::Load() {
                          Text(grid, i, "PRODUCTID")});
     }
 
-    const SettingsStore& s = services_.settings;
-    switch (PlatformType) {
+    client_ = MakeOrderClient(services_.clients, services_.settings, PlatformType, SubeId);
+    if (PlatformType == kPlatformYemekSepeti && DeliveryType == "2") YolEnabled = false;
+}
+
+std::unique_ptr<TSiparisEntegrasyon> MakeOrderClient(IPlatformClientFactory& clients, const SettingsStore& s,
+                                                     int platformType, const std::string& subeId) {
+    std::unique_ptr<TSiparisEntegrasyon> client;
+    switch (platformType) {
         case kPlatformYemekSepeti:
-            client_ = services_.clients.YemekSepeti(s.Read(keys::kYemekSepetiApiUrl));
-            if (DeliveryType == "2") YolEnabled = false;
+            client = clients.YemekSepeti(s.Read(keys::kYemekSepetiApiUrl));
             break;
         case kPlatformGetirYemek:
-            client_ = services_.clients.GetirYemek(s.Read(keys::kGetirTest) == "1");
-            client_->RestaurantSecretKey = s.Read(keys::kGetirRestaurantSecretKey);
-            client_->SubeId = SubeId;
+            client = clients.GetirYemek(s.Read(keys::kGetirTest) == "1");
+            client->RestaurantSecretKey = s.Read(keys::kGetirRestaurantSecretKey);
+            client->SubeId = subeId;
             break;
         case kPlatformTrendyolYemek:
-            client_ = services_.clients.TrendyolYemek();
+            client = clients.TrendyolYemek();
             break;
         default:
             break;
     }
+    return client;
+}
+
+StatusAnswer SendStatus(IPlatformClientFactory& clients, const SettingsStore& settings, const StatusRequest& r) {
+    if (!r.platformCall) return {true, ""};
+    const auto client = MakeOrderClient(clients, settings, r.platformType, r.subeId);
+    if (!client) return {false, "bu platform için bağlantı yok"};  // a platform the desk has no client for
+    const auto result = client->ChangeStatus(r.platformType, r.id, r.token, r.state, r.deliveryType, r.kuryeAdi,
+                                             r.iptalId, r.iptalNedeni, "");
+    // No answer at all is a failure too: the state box must not claim a change nobody made.
+    if (!result) return {false, "platformdan yanıt alınamadı"};
+    if (!result->ErrorMessage.empty()) return {false, result->ErrorMessage};
+    return {true, ""};
+}
+
+CancelReasonsAnswer FetchCancelReasons(IPlatformClientFactory& clients, const SettingsStore& settings,
+                                       int platformType, const std::string& subeId, const std::string& orderId) {
+    const auto client = MakeOrderClient(clients, settings, platformType, subeId);
+    if (!client) return {};
+    const auto result = client->CancelReasons(orderId);
+    if (!result) return {std::nullopt, "platformdan yanıt alınamadı"};
+    if (!result->ErrorMessage.empty()) return {std::nullopt, result->ErrorMessage};
+    std::vector<TCancelReason> out;
+    for (const auto& reason : result->Results()) out.push_back(*reason);
+    return {std::move(out), ""};
 }
 
 void OrderDetail::Failed(std::string text) {
@@ -119,34 +149,49 @@ void OrderDetail::Failed(std::string text) {
     lastError_ = std::move(text);
 }
 
-bool OrderDetail::Change(TSiparisDurumu state, const std::string& kuryeAdi, const std::string& iptalId,
-                         const std::string& iptalNedeni, const char* logPrefix) {
-    lastError_.clear();
-    if (!client_) {
-        // A platform the desk has no client for.
-        lastError_ = logPrefix + std::string("bu platform için bağlantı yok");
-        return false;
-    }
+StatusRequest OrderDetail::Request(TSiparisDurumu state, const std::string& kuryeAdi, const std::string& iptalId,
+                                   const std::string& iptalNedeni, const char* logPrefix) const {
     const bool yemekSepeti = PlatformType == kPlatformYemekSepeti;
-    const auto result = client_->ChangeStatus(PlatformType, yemekSepeti ? SiparisID : SiparisOrderId,
-                                              yemekSepeti ? SiparisOrderId : "", state, DeliveryType,
-                                              kuryeAdi, iptalId, iptalNedeni, "");
-    // No answer at all is a failure too: the state box must not claim a change nobody made.
-    if (!result || !result->ErrorMessage.empty()) {
-        Failed(logPrefix + (result ? result->ErrorMessage : std::string("platformdan yanıt alınamadı")));
+    StatusRequest r;
+    r.platformType = PlatformType;
+    r.id = yemekSepeti ? SiparisID : SiparisOrderId;
+    r.token = yemekSepeti ? SiparisOrderId : "";
+    r.state = state;
+    r.deliveryType = DeliveryType;
+    r.kuryeAdi = kuryeAdi;
+    r.iptalId = iptalId;
+    r.iptalNedeni = iptalNedeni;
+    r.subeId = SubeId;
+    r.logPrefix = logPrefix;
+    return r;
+}
+
+bool OrderDetail::Apply(const StatusRequest& request, const StatusAnswer& answer) {
+    lastError_.clear();
+    if (!answer.ok) {
+        Failed(request.logPrefix + answer.error);
         return false;
     }
-    ShowOrderState(Ordinal(state));
+    ShowOrderState(Ordinal(request.state));
+    if (request.state == TSiparisDurumu::stYolaCikti) KuryeAdi = request.kuryeAdi;
     return true;
 }
 
-bool OrderDetail::Hazir() {
+bool OrderDetail::SendHere(const std::optional<StatusRequest>& request) {
+    if (!request) return false;
+    return Apply(*request, SendStatus(services_.clients, services_.settings, *request));
+}
+
+std::optional<StatusRequest> OrderDetail::PrepareHazir() {
     if (FSiparisDurumu != 0) {
         services_.dialogs.Information(kOnlyWaiting);
-        return false;
+        return std::nullopt;
     }
-    return Change(TSiparisDurumu::stHazirlaniyor, "", "", "",
-                  "Sipariş Hazırlanıyor Durumuna Geçirmede Hata : ");
+    return Request(TSiparisDurumu::stHazirlaniyor, "", "", "", "Sipariş Hazırlanıyor Durumuna Geçirmede Hata : ");
+}
+
+bool OrderDetail::Hazir() {
+    return SendHere(PrepareHazir());
 }
 
 bool OrderDetail::CouriersDefined() {
@@ -155,51 +200,58 @@ bool OrderDetail::CouriersDefined() {
     return !rs.Empty() && rs.Value(0, "N").AsInt() > 0;
 }
 
-bool OrderDetail::Yol(const std::string& courierName) {
-    if (!Change(TSiparisDurumu::stYolaCikti, courierName, "", "",
-                "Sipariş Yola Çıktı Durumuna Geçirmede Hata : "))
-        return false;
-    KuryeAdi = courierName;
-    return true;
+std::optional<StatusRequest> OrderDetail::PrepareYol(const std::string& courierName) {
+    return Request(TSiparisDurumu::stYolaCikti, courierName, "", "", "Sipariş Yola Çıktı Durumuna Geçirmede Hata : ");
 }
 
-bool OrderDetail::Teslim(bool viaCloseMenu) {
+bool OrderDetail::Yol(const std::string& courierName) {
+    return SendHere(PrepareYol(courierName));
+}
+
+std::optional<StatusRequest> OrderDetail::PrepareTeslim(bool viaCloseMenu) {
     std::string kurye;
     if (viaCloseMenu) {
-        if (!services_.dialogs.Confirm(kCloseQuestion)) return false;
+        if (!services_.dialogs.Confirm(kCloseQuestion)) return std::nullopt;
         kurye = kNotSend;
     } else if (KuryeAdi != kNotSend) {
         // Delivered by whoever took it out: the stored courier stays on the order (the
         // platforms only look for the NOTSEND marker here).
         kurye = KuryeAdi;
     }
-    if (PlatformType == kPlatformYemekSepeti &&
-        WholeOrZero(services_.settings.Read(keys::kYemekSepetiKuryesi)) != 0) {
-        // The platform's own couriers deliver: nothing to report, nothing to record.
-        ShowOrderState(Ordinal(TSiparisDurumu::stTeslimEdildi));
-        return true;
+    StatusRequest r =
+        Request(TSiparisDurumu::stTeslimEdildi, kurye, "", "", "Sipariş Teslim Durumuna Geçirmede Hata : ");
+    // The platform's own couriers deliver: nothing to report, nothing to record.
+    if (PlatformType == kPlatformYemekSepeti && WholeOrZero(services_.settings.Read(keys::kYemekSepetiKuryesi)) != 0)
+        r.platformCall = false;
+    return r;
+}
+
+bool OrderDetail::Teslim(bool viaCloseMenu) {
+    return SendHere(PrepareTeslim(viaCloseMenu));
+}
+
+std::optional<std::vector<TCancelReason>> OrderDetail::ApplyCancelReasons(const CancelReasonsAnswer& answer) {
+    lastError_.clear();
+    if (!answer.error.empty()) {
+        Failed(std::string("Sipariş İptal Durumuna Geçirmede Hata : ") + answer.error);
+        return std::nullopt;
     }
-    return Change(TSiparisDurumu::stTeslimEdildi, kurye, "", "", "Sipariş Teslim Durumuna Geçirmede Hata : ");
+    return answer.reasons;
 }
 
 std::optional<std::vector<TCancelReason>> OrderDetail::CancelReasons() {
-    if (!client_) return std::nullopt;
-    lastError_.clear();
-    const auto result = client_->CancelReasons(SiparisOrderId);
-    if (!result || !result->ErrorMessage.empty()) {
-        Failed(std::string("Sipariş İptal Durumuna Geçirmede Hata : ") +
-               (result ? result->ErrorMessage : std::string("platformdan yanıt alınamadı")));
-        return std::nullopt;
-    }
-    std::vector<TCancelReason> out;
-    for (const auto& r : result->Results()) out.push_back(*r);
-    return out;
+    return ApplyCancelReasons(
+        FetchCancelReasons(services_.clients, services_.settings, PlatformType, SubeId, SiparisOrderId));
+}
+
+std::optional<StatusRequest> OrderDetail::PrepareCancel(const std::string& reasonId, const std::string& reasonText) {
+    if (reasonId.empty()) return std::nullopt;
+    return Request(TSiparisDurumu::stIptalEdildi, OrderProductIds, reasonId, reasonText,
+                   "Sipariş Durum Değiştirmede Hata : ");
 }
 
 bool OrderDetail::Cancel(const std::string& reasonId, const std::string& reasonText) {
-    if (reasonId.empty()) return false;
-    return Change(TSiparisDurumu::stIptalEdildi, OrderProductIds, reasonId, reasonText,
-                  "Sipariş Durum Değiştirmede Hata : ");
+    return SendHere(PrepareCancel(reasonId, reasonText));
 }
 
 std::string OrderDetail::PosNotStartedMessage(const std::string& program) {

@@ -34,6 +34,34 @@ struct OrderDetailLine {
 // "1.234,50": thousands grouped with '.', two decimals after ','.
 std::string FormatMoneyTr(Currency value);
 
+// One state change of a stored order, as it goes to the platform (and, through the client,
+// into the order row). Made on the window's thread; sent on whichever thread owns a client
+// factory and its connection.
+struct StatusRequest {
+    int platformType = -1;
+    std::string id, token;  // what ChangeStatus is addressed with
+    TSiparisDurumu state = TSiparisDurumu::stBekliyor;
+    std::string deliveryType, kuryeAdi, iptalId, iptalNedeni;
+    std::string subeId;      // Getir Yemek's branch
+    std::string logPrefix;   // the failure's log text starts with it
+    bool platformCall = true;  // false: the state is only shown (the platform's own couriers)
+};
+struct StatusAnswer {
+    bool ok = false;
+    std::string error;  // empty when ok
+};
+// The order's client for this thread's factory, set up as the platform needs it.
+std::unique_ptr<TSiparisEntegrasyon> MakeOrderClient(IPlatformClientFactory& clients, const SettingsStore& settings,
+                                                     int platformType, const std::string& subeId);
+StatusAnswer SendStatus(IPlatformClientFactory& clients, const SettingsStore& settings, const StatusRequest& r);
+
+struct CancelReasonsAnswer {
+    std::optional<std::vector<TCancelReason>> reasons;  // nullopt when the platform gave none
+    std::string error;
+};
+CancelReasonsAnswer FetchCancelReasons(IPlatformClientFactory& clients, const SettingsStore& settings,
+                                       int platformType, const std::string& subeId, const std::string& orderId);
+
 class OrderDetail {
 public:
     static constexpr const char* kOnlyWaiting =
@@ -76,6 +104,17 @@ public:
     std::optional<std::vector<TCancelReason>> CancelReasons();
     // Empty reason id: nothing happens.
     bool Cancel(const std::string& reasonId, const std::string& reasonText);
+
+    // The same actions in two halves, for a window that sends on another thread: the request
+    // (nullopt when nothing is to be sent: a refusal already shown, a question answered no),
+    // then the answer applied here. Apply returns true when the new state was recorded.
+    std::optional<StatusRequest> PrepareHazir();
+    std::optional<StatusRequest> PrepareYol(const std::string& courierName);
+    std::optional<StatusRequest> PrepareTeslim(bool viaCloseMenu);
+    std::optional<StatusRequest> PrepareCancel(const std::string& reasonId, const std::string& reasonText);
+    bool Apply(const StatusRequest& request, const StatusAnswer& answer);
+    // Cancel reasons fetched elsewhere: nullopt when there were none to show (logged).
+    std::optional<std::vector<TCancelReason>> ApplyCancelReasons(const CancelReasonsAnswer& answer);
     // SIPARISID for the POS, then the POS forward or started. False when it was already handed
     // over, or when the POS program was neither running nor could be started (then SIPARISID
     // is put back, the failure logged and shown, and the order stays as it was).
@@ -92,8 +131,9 @@ public:
     void OpenDesigner(TicketTemplate t) { services_.printer.OpenDesigner(t, SiparisID, ConfirmationId); }
 
 private:
-    bool Change(TSiparisDurumu state, const std::string& kuryeAdi, const std::string& iptalId,
-                const std::string& iptalNedeni, const char* logPrefix);
+    StatusRequest Request(TSiparisDurumu state, const std::string& kuryeAdi, const std::string& iptalId,
+                          const std::string& iptalNedeni, const char* logPrefix) const;
+    bool SendHere(const std::optional<StatusRequest>& request);
     void Load();
 
     void Failed(std::string text);

@@ -1,6 +1,7 @@
 #include "desk/TfrmOnlineSiparisDetayi.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTableWidget>
@@ -337,11 +339,57 @@ void TfrmOnlineSiparisDetayi::ShowLastError() {
     lblHata_->setVisible(!error.isEmpty());
 }
 
-void TfrmOnlineSiparisDetayi::btnHazirClick() {
-    Guarded([&] {
-        if (detail_->Hazir()) ShowOrderState(detail_->FSiparisDurumu);
+void TfrmOnlineSiparisDetayi::SetWorking(QPushButton* pressed) {
+    if (working_) working_->setText(workingCaption_);
+    working_ = pressed;
+    const bool idle = pressed == nullptr;
+    if (pressed) {
+        workingCaption_ = pressed->text();
+        pressed->setText(QString::fromUtf8("İŞLENİYOR..."));
+    }
+    for (auto* b : {btnHazir_, btnYol_, btnTeslim_, btnIptal_, btnAktar_, btnClose_}) b->setEnabled(idle);
+    for (auto* b : pnlCancel_->findChildren<QPushButton*>()) b->setEnabled(idle);
+    if (idle) btnYol_->setEnabled(detail_->YolEnabled);
+}
+
+void TfrmOnlineSiparisDetayi::SendStateChange(QPushButton* pressed, const std::optional<StatusRequest>& request,
+                                              std::function<void(bool)> after) {
+    if (!request) {
         ShowLastError();
-    });
+        return;
+    }
+    SetWorking(pressed);
+    auto answer = std::make_shared<StatusAnswer>();
+    QPointer<TfrmOnlineSiparisDetayi> self = this;
+    desk_.actions.Post(
+        [request = *request, answer](WorkerServices& w) { *answer = SendStatus(w.clients, w.settings, request); },
+        [self, request = *request, answer, after](const std::string& failure) {
+            if (!self) return;  // the state is in the order row; the board shows it
+            self->SetWorking(nullptr);
+            const StatusAnswer a = failure.empty() ? *answer : StatusAnswer{false, failure};
+            bool changed = false;
+            self->Guarded([&] { changed = self->detail_->Apply(request, a); });
+            self->ShowLastError();
+            if (changed) self->ShowOrderState(self->detail_->FSiparisDurumu);
+            if (after) after(changed);
+        });
+}
+
+void TfrmOnlineSiparisDetayi::reject() {
+    if (Working()) return;  // the answer is on its way; the window waits for it
+    QDialog::reject();
+}
+
+void TfrmOnlineSiparisDetayi::closeEvent(QCloseEvent* event) {
+    if (Working()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfrmOnlineSiparisDetayi::btnHazirClick() {
+    Guarded([&] { SendStateChange(btnHazir_, detail_->PrepareHazir()); });
 }
 
 void TfrmOnlineSiparisDetayi::btnYolClick() {
@@ -354,21 +402,17 @@ void TfrmOnlineSiparisDetayi::btnYolClick() {
             if (list.exec() != QDialog::Accepted) return;
             courier = list.AktifKuryeAdi;
         }
-        const bool changed = detail_->Yol(courier);
-        ShowLastError();
-        if (!changed) return;
-        ShowOrderState(detail_->FSiparisDurumu);
-        edtKuryeAdi_->setText(look::Q(courier));
+        QPointer<QLineEdit> field = edtKuryeAdi_;
+        SendStateChange(btnYol_, detail_->PrepareYol(courier), [field, courier](bool changed) {
+            if (changed && field) field->setText(look::Q(courier));
+        });
     });
 }
 
 void TfrmOnlineSiparisDetayi::btnTeslimClick() {
     const bool viaClose = teslimTag_ == 1;
     teslimTag_ = 0;
-    Guarded([&] {
-        if (detail_->Teslim(viaClose)) ShowOrderState(detail_->FSiparisDurumu);
-        ShowLastError();
-    });
+    Guarded([&] { SendStateChange(btnTeslim_, detail_->PrepareTeslim(viaClose)); });
 }
 
 void TfrmOnlineSiparisDetayi::MenuItem2Click() {
@@ -377,8 +421,27 @@ void TfrmOnlineSiparisDetayi::MenuItem2Click() {
 }
 
 void TfrmOnlineSiparisDetayi::btnIptalClick() {
+    if (Working()) return;
+    SetWorking(btnIptal_);
+    auto answer = std::make_shared<CancelReasonsAnswer>();
+    const int platform = detail_->PlatformType;
+    const std::string subeId = detail_->SubeId, orderId = detail_->SiparisOrderId;
+    QPointer<TfrmOnlineSiparisDetayi> self = this;
+    desk_.actions.Post(
+        [answer, platform, subeId, orderId](WorkerServices& w) {
+            *answer = FetchCancelReasons(w.clients, w.settings, platform, subeId, orderId);
+        },
+        [self, answer](const std::string& failure) {
+            if (!self) return;
+            self->SetWorking(nullptr);
+            if (!failure.empty()) *answer = CancelReasonsAnswer{std::nullopt, failure};
+            self->ShowCancelReasons(*answer);
+        });
+}
+
+void TfrmOnlineSiparisDetayi::ShowCancelReasons(const CancelReasonsAnswer& answer) {
     Guarded([&] {
-        const auto reasons = detail_->CancelReasons();
+        const auto reasons = detail_->ApplyCancelReasons(answer);
         ShowLastError();
         if (!reasons) return;
         grdCancel_->clearSelection();
@@ -406,17 +469,15 @@ void TfrmOnlineSiparisDetayi::sBitBtn2Click() {
         return;
     }
     const std::string text = look::S(grdCancel_->item(row, 1)->text());
+    QPointer<TfrmOnlineSiparisDetayi> self = this;
     Guarded([&] {
-        const bool cancelled = detail_->Cancel(id, text);
-        ShowLastError();
-        if (!cancelled) {
-            // The panel goes so the message is seen; "İPTAL EDİLDİ" brings the reasons back.
-            pnlCancel_->hide();
-            return;
-        }
-        ShowOrderState(detail_->FSiparisDurumu);
-        pnlCancel_->hide();
-        accept();
+        SendStateChange(btnIptal_, detail_->PrepareCancel(id, text), [self](bool cancelled) {
+            if (!self) return;
+            // On a refusal the panel goes so the message is seen; "İPTAL EDİLDİ" brings the
+            // reasons back.
+            self->pnlCancel_->hide();
+            if (cancelled) self->accept();
+        });
     });
 }
 

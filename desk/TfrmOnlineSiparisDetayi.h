@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "desk/DeskWindows.h"
 
@@ -50,8 +51,13 @@ public:
     void MenuItem1Click();
     void tmrOtomatikTimer();
 
+    // A platform call of this window is running: the state buttons are disabled until it ends.
+    bool Working() const { return working_ != nullptr; }
+    void reject() override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildWindow();
@@ -61,6 +67,13 @@ private:
     // The last action's failure inside the window (hidden after a success), so that the user
     // sees it where they pressed and can try again.
     void ShowLastError();
+    // Sends a state change on the action worker; `after` runs with its outcome once the answer
+    // is shown. Nothing is sent for an empty request (the refusal is already shown).
+    void SendStateChange(QPushButton* pressed, const std::optional<StatusRequest>& request,
+                         std::function<void(bool changed)> after = {});
+    // The pressed button says it is working and every state button waits; null: all back.
+    void SetWorking(QPushButton* pressed);
+    void ShowCancelReasons(const CancelReasonsAnswer& answer);
 
     DeskWindows desk_;
     std::unique_ptr<OrderDetail> detail_;
@@ -76,6 +89,8 @@ private:
     QWidget* bottomBar_{};
     QFrame* pnlCancel_{};
     QTimer* tmrOtomatik_{};
+    QPushButton* working_{};
+    QString workingCaption_;
 };
 
 }  // namespace od

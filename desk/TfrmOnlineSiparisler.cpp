@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
+#include <QThread>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
@@ -260,8 +261,15 @@ TfrmOnlineSiparisler::~TfrmOnlineSiparisler() {
 void TfrmOnlineSiparisler::FormCreate() {
     QPointer<TfrmOnlineSiparisler> board = this;
     for (const std::string& line : desk_.log.ReadToday()) AppendLogLine(line);
-    desk_.log.AddListener([board](const std::string& line) {
-        if (board) board->AppendLogLine(line);
+    // Lines logged on a worker thread reach the memo through the event loop.
+    QObject* ui = QCoreApplication::instance();
+    desk_.log.AddListener([board, ui](const std::string& line) {
+        if (QThread::currentThread() == ui->thread()) {
+            if (board) board->AppendLogLine(line);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            ui, [board, line] { if (board) board->AppendLogLine(line); }, Qt::QueuedConnection);
     });
     mmoLog_->verticalScrollBar()->setValue(mmoLog_->verticalScrollBar()->maximum());
 
@@ -271,14 +279,92 @@ void TfrmOnlineSiparisler::FormCreate() {
         TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(desk, id, orderId, self ? self->window() : nullptr);
     };
 
+    // The list at once from this thread's connection; the journal recovery and the platforms
+    // (restaurants opened) on the workers, so a slow platform cannot keep the window from
+    // opening.
+    desk_.board.LoadRecordCount();
+    edtRecordCount_->setValue(static_cast<int>(desk_.board.RecordCount()));
     try {
-        desk_.board.Start();
+        desk_.board.RefreshList();
     } catch (const std::exception& e) {
         desk_.dialogs.Error(e.what());
     }
-    edtRecordCount_->setValue(static_cast<int>(desk_.board.RecordCount()));
     ShowRows();
     UpdateRestaurantButtons();
+    PostTick(true);
+    for (int i = 0; i < 3; ++i) RestaurantClick(static_cast<StorePlatform>(i));
+}
+
+struct TfrmOnlineSiparisler::TickOutcome {
+    std::array<bool, 5> filter{};
+    std::int64_t recordCount = 0;
+    bool listed = false;  // rows hold the list as the tick ended
+    ResultSet rows;
+    std::array<PlatformHealth, 3> health{};
+    std::string error;  // what ended the tick early
+};
+
+void TfrmOnlineSiparisler::PostTick(bool atStart) {
+    tickRunning_ = true;
+    auto outcome = std::make_shared<TickOutcome>();
+    outcome->filter = desk_.board.stateFilter;
+    outcome->recordCount = desk_.board.RecordCount();
+    QPointer<TfrmOnlineSiparisler> self = this;
+    desk_.ticker.Post(
+        [outcome, atStart](WorkerServices& w) {
+            OrderBoard& board = *w.board;
+            board.stateFilter = outcome->filter;
+            board.SetRecordCount(outcome->recordCount);
+            try {
+                if (atStart) {
+                    board.RecoverAtStart();
+                    board.RefreshList();
+                } else {
+                    board.Tick();  // reloads the list at its end
+                }
+                outcome->listed = true;
+            } catch (const std::exception& e) {
+                outcome->error = e.what();
+            }
+            outcome->rows = board.Rows();
+            outcome->health = board.AllHealth();
+        },
+        [self, outcome](const std::string& failure) {
+            if (self) self->TickDone(*outcome, failure);
+        });
+}
+
+void TfrmOnlineSiparisler::TickDone(const TickOutcome& outcome, const std::string& failure) {
+    tickRunning_ = false;
+    std::string error = failure.empty() ? outcome.error : failure;
+    if (failure.empty()) {
+        // Filters changed while the tick ran: its list is of the old ones, this thread lists anew.
+        const bool sameList =
+            outcome.filter == desk_.board.stateFilter && outcome.recordCount == desk_.board.RecordCount();
+        if (outcome.listed && sameList)
+            desk_.board.AdoptTick(outcome.rows, outcome.health);
+        else
+            desk_.board.AdoptTick(desk_.board.Rows(), outcome.health);
+        if (!sameList && error.empty()) {
+            try {
+                desk_.board.RefreshList();
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        }
+    }
+    if (ReloadHeld()) {
+        // The grid keeps the rows the user is clicking on; the new ones follow right after.
+        reloadPending_ = true;
+        const qint64 left =
+            lastClick_->isValid() ? QApplication::doubleClickInterval() - lastClick_->elapsed() : 0;
+        tmrHeldReload_->start(static_cast<int>(std::clamp<qint64>(left + 10, 10, 1000)));
+    } else {
+        ShowRowsKeepingView(FocusedId(), std::max(grdSiparis_->currentIndex().column(), 1));
+    }
+    UpdateRestaurantButtons();
+    tmrRefresh_->start();
+    if (!error.empty()) desk_.dialogs.Error(error);
 }
 
 void TfrmOnlineSiparisler::AppendLogLine(const std::string& line) {
@@ -441,27 +527,9 @@ void TfrmOnlineSiparisler::ApplyHeldReload() {
 
 void TfrmOnlineSiparisler::tmrRefreshTimer() {
     tmrRefresh_->stop();
-    try {
-        desk_.board.Tick();  // reloads the list at its end
-        if (ReloadHeld()) {
-            // The grid keeps the rows the user is clicking on; the new ones follow right after.
-            reloadPending_ = true;
-            const qint64 left = lastClick_->isValid()
-                                    ? QApplication::doubleClickInterval() - lastClick_->elapsed()
-                                    : 0;
-            tmrHeldReload_->start(static_cast<int>(std::clamp<qint64>(left + 10, 10, 1000)));
-        } else {
-            ShowRowsKeepingView(FocusedId(), std::max(grdSiparis_->currentIndex().column(), 1));
-        }
-        UpdateRestaurantButtons();
-    } catch (const std::exception& e) {
-        grdSiparis_->setUpdatesEnabled(true);
-        UpdateRestaurantButtons();
-        tmrRefresh_->start();
-        desk_.dialogs.Error(e.what());
-        return;
-    }
-    tmrRefresh_->start();
+    // Ticks never overlap: the running one starts the timer again when it is done.
+    if (tickRunning_) return;
+    PostTick(false);
 }
 
 void TfrmOnlineSiparisler::chk2Click() {
@@ -512,12 +580,28 @@ QToolButton* TfrmOnlineSiparisler::RestaurantButton(StorePlatform p) const {
 }
 
 void TfrmOnlineSiparisler::RestaurantClick(StorePlatform p) {
-    try {
-        desk_.board.RestaurantButtonClick(p);
-    } catch (const std::exception& e) {
-        desk_.dialogs.Error(e.what());
+    const int i = static_cast<int>(p);
+    if (restaurantBusy_[i] || !desk_.board.RestaurantConfigured(p)) {
+        UpdateRestaurantButtons();
+        return;
     }
+    const bool open = desk_.board.RestaurantClickOpens(p);
+    restaurantBusy_[i] = true;
     UpdateRestaurantButtons();
+    auto result = std::make_shared<std::string>();
+    QPointer<TfrmOnlineSiparisler> self = this;
+    desk_.actions.Post(
+        [p, open, result](WorkerServices& w) { *result = ChangeRestaurantStatus(w.clients, w.settings, p, open); },
+        [self, p, open, result](const std::string& failure) {
+            if (!self) return;
+            self->restaurantBusy_[static_cast<int>(p)] = false;
+            try {
+                self->desk_.board.RestaurantAnswer(p, open, failure.empty() ? *result : failure);
+            } catch (const std::exception& e) {
+                self->desk_.dialogs.Error(e.what());
+            }
+            self->UpdateRestaurantButtons();
+        });
 }
 
 void TfrmOnlineSiparisler::CloseOpenRestaurants() {
@@ -532,12 +616,16 @@ void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
         const bool open = desk_.board.RestaurantTag(p) == 1;
         const PlatformHealth& health = desk_.board.Health(p);
         b->setVisible(desk_.board.RestaurantConfigured(p));
+        b->setEnabled(!restaurantBusy_[i]);
         b->setChecked(open);
         b->setProperty("tag", open ? 1 : 0);
         b->setProperty("failing", health.failing);
         b->setIcon(look::PlatformBadge(kStorePlatformType[i], 30, !open));
         QString tip = QString("%1 : %2").arg(QString::fromUtf8(kStoreNames[i]), open ? "Açık" : "Kapalı");
-        if (health.failing) {
+        if (restaurantBusy_[i]) {
+            // The platform is being asked; the button shows it and takes no second press.
+            b->setText("...");
+        } else if (health.failing) {
             // The button itself says that orders are not coming in, and since when.
             b->setText(QString("HATA %1").arg(ClockTime(health.failingSince)));
             tip += QString("\nSiparişler %1'den beri alınamıyor.\nSon hata (%2): %3")

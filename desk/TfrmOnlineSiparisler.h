@@ -62,6 +62,10 @@ public:
     bool ReloadHeld() const;
     // Rows fetched by a tick that are waiting for the click sequence or menu to end.
     bool ReloadPending() const { return reloadPending_; }
+    // A tick (or the start's journal recovery) is running on the tick worker.
+    bool TickRunning() const { return tickRunning_; }
+    // The restaurant button's platform call is running.
+    bool RestaurantBusy(StorePlatform p) const { return restaurantBusy_[static_cast<int>(p)]; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,6 +80,11 @@ private:
     // order at the top of the view stays there.
     void ShowRowsKeepingView(const QString& focused, int column);
     void ApplyHeldReload();
+    // Runs the board's tick (with the start's recovery first when `atStart`) on the tick
+    // worker; the result comes back to TickDone.
+    void PostTick(bool atStart);
+    struct TickOutcome;
+    void TickDone(const TickOutcome& outcome, const std::string& failure);
     void AppendLogLine(const std::string& line);
     // Back on the order with this ID when it is still listed; otherwise no row is focused.
     void FocusOrder(const QString& id, int column);
@@ -104,6 +113,8 @@ private:
     std::unique_ptr<QElapsedTimer> lastClick_;
     bool mouseDown_ = false;
     bool reloadPending_ = false;
+    bool tickRunning_ = false;
+    bool restaurantBusy_[3] = {};
     bool restoreTried_ = false;
     bool layoutRestored_ = false;
 };

@@ -46,6 +46,10 @@ struct Exchange {
     bool timedOut = false;
     bool overTotal = false;
     bool tooLarge = false;
+    const std::atomic<bool>* abort = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    bool aborted = false;
+    bool pastDeadline = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -86,6 +90,14 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* ex = static_cast<Exchange*>(user);
     const auto now = std::chrono::steady_clock::now();
+    if (ex->abort && ex->abort->load()) {
+        ex->aborted = true;
+        return 1;
+    }
+    if (ex->deadline && now > *ex->deadline) {
+        ex->pastDeadline = true;
+        return 1;
+    }
     if (now - ex->started > ex->totalLimit) {
         ex->overTotal = true;
         return 1;
@@ -167,7 +179,11 @@ HttpResponse CurlHttpTransport::Send(const HttpRequestData& request) {
     if (!h) throw HttpError("HTTP istemcisi başlatılamadı");
     CURL* c = h.get();
 
+    if (options_.abort && options_.abort->load()) throw HttpError(kAborted);
+    if (deadline_ && std::chrono::steady_clock::now() > *deadline_) throw HttpError(kPastDeadline);
     Exchange ex;
+    ex.abort = options_.abort.get();
+    ex.deadline = deadline_;
     ex.idleLimit = options_.timeout;
     ex.totalLimit = options_.totalTimeout;
     ex.maxBytes = options_.maxReplyBytes;
@@ -224,6 +240,8 @@ HttpResponse CurlHttpTransport::Send(const HttpRequestData& request) {
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
+        if (ex.aborted) throw HttpError(kAborted);
+        if (ex.pastDeadline) throw HttpError(kPastDeadline);
         if (ex.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
             throw HttpError("Yanıt çok büyük (" + SizeText(options_.maxReplyBytes) + " sınırı aşıldı)");
         // The engine's own time-out is the connect limit or the total; once connected, or when the

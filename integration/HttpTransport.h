@@ -1,8 +1,11 @@
 #pragma once
 // One synchronous HTTP exchange, behind an interface so the platform clients can be
 // pointed at any server; CurlHttpTransport is the real one.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -41,8 +44,12 @@ public:
 // answer arrives; any status code is an answer.
 class IHttpTransport {
 public:
+    using Deadline = std::optional<std::chrono::steady_clock::time_point>;
     virtual ~IHttpTransport() = default;
     virtual HttpResponse Send(const HttpRequestData& request) = 0;
+    // Exchanges end (or do not start) once this moment has passed; nullopt: no such bound.
+    // Set by the thread that uses the transport, between exchanges.
+    virtual void SetDeadline(Deadline) {}
 };
 
 struct HttpTransportOptions {
@@ -54,6 +61,9 @@ struct HttpTransportOptions {
     std::chrono::milliseconds totalTimeout{60'000};
     // Largest reply body accepted; a larger one ends the exchange.
     std::size_t maxReplyBytes = 8 * 1024 * 1024;
+    // Set to true (from any thread) to end running exchanges within a second and refuse new
+    // ones: the program is closing.
+    std::shared_ptr<std::atomic<bool>> abort;
 
     // The defaults with another stall time-out (tests and tools on loopback).
     static HttpTransportOptions WithTimeout(std::chrono::milliseconds stall) {
@@ -72,10 +82,15 @@ public:
     // an unreadable or out-of-range value keeps the default.
     static HttpTransportOptions OptionsFromSettings(const SettingsStore& settings);
     HttpResponse Send(const HttpRequestData& request) override;
+    void SetDeadline(Deadline deadline) override { deadline_ = deadline; }
     const HttpTransportOptions& Options() const { return options_; }
+
+    static constexpr const char* kAborted = "İşlem iptal edildi: program kapanıyor";
+    static constexpr const char* kPastDeadline = "Platform sorgusu süre sınırını aştı";
 
 private:
     HttpTransportOptions options_;
+    Deadline deadline_;
 };
 
 // The charset parameter of a Content-Type value ("application/json; charset=UTF-8" -> "UTF-8").

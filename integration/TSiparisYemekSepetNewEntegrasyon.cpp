@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <mutex>
 
 #include "settings/untGeneral.h"
 
@@ -18,6 +19,16 @@ struct TokenCache {
 TokenCache& Cache() {
     static TokenCache cache;
     return cache;
+}
+// The tick and the staff's actions run on threads of their own; the cache is shared by the
+// process and only read and written under this lock (never during an exchange).
+std::mutex& CacheMutex() {
+    static std::mutex m;
+    return m;
+}
+TokenCache CachedToken() {
+    std::lock_guard lock(CacheMutex());
+    return Cache();
 }
 
 // The order-status body; members in the order the relay documents them.
@@ -51,10 +62,11 @@ TSiparisYemekSepetNewEntegrasyon::TSiparisYemekSepetNewEntegrasyon(TClientContex
 }
 
 std::vector<std::string> TSiparisYemekSepetNewEntegrasyon::HeldTokens() const {
-    return {Cache().token};
+    return {CachedToken().token};
 }
 
 void TSiparisYemekSepetNewEntegrasyon::ResetTokenCache() {
+    std::lock_guard lock(CacheMutex());
     Cache() = {};
 }
 
@@ -67,7 +79,7 @@ std::optional<Json> TSiparisYemekSepetNewEntegrasyon::HttpRequest(
 }
 
 std::string TSiparisYemekSepetNewEntegrasyon::GetToken() {
-    TokenCache& cache = Cache();
+    const TokenCache cache = CachedToken();
     const TimePoint now = Context().clock.Now();
     if (!cache.token.empty() && WholeMinutesBetween(cache.obtainedAt, now) < kTokenLifetime)
         return cache.token;
@@ -77,9 +89,9 @@ std::string TSiparisYemekSepetNewEntegrasyon::GetToken() {
     if (!error.empty()) return "Hata : " + error + " Response : " + Masked(response);
     const Json* token = reply ? FindMember(*reply, "access_token") : nullptr;
     if (!token) return {};
-    cache.token = MemberText(*token);
-    cache.obtainedAt = now;
-    return cache.token;
+    std::lock_guard lock(CacheMutex());
+    Cache() = TokenCache{MemberText(*token), now};
+    return Cache().token;
 }
 
 std::optional<Json> TSiparisYemekSepetNewEntegrasyon::PostOrderStatus(const Json& body,

@@ -311,6 +311,31 @@ TEST_F(BoardTick, EachPlatformsHealthFollowsItsLastPoll) {
     }
 }
 
+// A slow platform's poll ends at its bound (the exchange bound of the settings), so the
+// platforms after it still get their turn in the same tick; what the cut left unaccepted is
+// stored on a later tick, once.
+TEST_F(BoardTick, ASlowPlatformsPollEndsAtItsBoundAndTheOthersStillComeIn) {
+    OnlyPlatform(-1);
+    settings_.Write("GETIRYEMEK", "RESTAURANTSECRETKEY", sim_.Credentials().getirSecretKey);
+    settings_.Write("TRENDYOLYEMEK", "RESTAURANTID", sim_.Credentials().trendyolStoreId);
+    settings_.Write("SERVINEK", "HTTPTOTALTIMEOUT", "1");
+    std::vector<std::string> getirOrders;
+    for (int i = 0; i < 4; ++i) getirOrders.push_back(sim_.GenerateOrder(SimPlatform::GetirYemek));
+    const std::string package = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+    // Every acceptance step takes 400 ms: four orders would hold the tick for over three seconds.
+    sim_.FailPath("/restaurants/OrderStatus", SimFault::Delay(std::chrono::milliseconds(400)));
+    sim_.FailPath("/restaurants/OrderReceived", SimFault::Delay(std::chrono::milliseconds(400)));
+    board_->Tick();
+    EXPECT_TRUE(LogHas(CurlHttpTransport::kPastDeadline)) << ::testing::PrintToString(logLines_);
+    EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, package).RowCount(), 1u) << "Trendyol's turn came";
+    EXPECT_LT(CountRows("PLATFORMTYPE = ?", {DbValue::Int(kPlatformGetirYemek)}), 4);
+
+    sim_.ClearFaults();
+    clock_.Advance(std::chrono::minutes(1));
+    board_->Tick();
+    for (const std::string& id : getirOrders) EXPECT_EQ(OrderRow(kPlatformGetirYemek, id).RowCount(), 1u) << id;
+}
+
 TEST_F(BoardTick, ADatabaseErrorEndsTheTickButTheTimerRunsAgain) {
     conn_.Execute("ALTER TABLE TBL_SIPARIS_PLATFORM_MAIN RENAME TO TBL_GONE");
     EXPECT_THROW(board_->Tick(), DbError);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 
 #include "app/FakeDialogs.h"
 #include "desk/DeskWindows.h"
@@ -56,6 +57,7 @@ public:
         Pass();
         return inner_->CancelReasons(Id);
     }
+    std::string ChangeRestaurantStatus(bool isOpen) override { return inner_->ChangeRestaurantStatus(isOpen); }
 
 private:
     void Pass() {
@@ -122,7 +124,11 @@ protected:
         sim_.Start();
         sim_.WriteSettings(settings_);
         sim_.AttachPosDatabase(&conn_);
-        log_.AddListener([this](const std::string& line) { logLines_.push_back(line); });
+        // Lines may come from a worker thread (the threaded tests).
+        log_.AddListener([this](const std::string& line) {
+            std::lock_guard lock(logMutex_);
+            logLines_.push_back(line);
+        });
         context_ =
             std::make_unique<TClientContext>(TClientContext{settings_, &conn_, clock_, transport_, dir_});
         factory_ = std::make_unique<PlatformClientFactory>(*context_);
@@ -135,8 +141,11 @@ protected:
         desk_.reset();
         board_ = std::make_unique<OrderBoard>(
             BoardServices{settings_, conn_, clock_, os_, sound_, log_, *factory_});
-        desk_ = std::make_unique<DeskWindows>(
-            DeskWindows{*board_, settings_, conn_, os_, *recording_, dialogs_, printer_, log_});
+        // The workers run their jobs at once on the test's thread, over its own services.
+        ticker_ = std::make_unique<InlineWorker>(WorkerServices{settings_, conn_, *factory_, board_.get()});
+        actions_ = std::make_unique<InlineWorker>(WorkerServices{settings_, conn_, *recording_, nullptr});
+        desk_ = std::make_unique<DeskWindows>(DeskWindows{*board_, settings_, conn_, os_, *recording_, dialogs_,
+                                                          printer_, log_, *ticker_, *actions_});
     }
 
     void TearDown() override {
@@ -187,7 +196,8 @@ protected:
                 .AsInt());
     }
 
-    bool LogHas(const std::string& text) const {
+    bool LogHas(const std::string& text) {
+        std::lock_guard lock(logMutex_);
         for (const auto& l : logLines_)
             if (l.find(text) != std::string::npos) return true;
         return false;
@@ -221,10 +231,12 @@ protected:
     RecordingPrinter printer_;
     std::vector<StatusCall> calls_;
     std::vector<std::string> logLines_;
+    std::mutex logMutex_;
     std::unique_ptr<TClientContext> context_;
     std::unique_ptr<PlatformClientFactory> factory_;
     std::unique_ptr<RecordingFactory> recording_;
     std::unique_ptr<OrderBoard> board_;
+    std::unique_ptr<InlineWorker> ticker_, actions_;
     std::unique_ptr<DeskWindows> desk_;
 };
 

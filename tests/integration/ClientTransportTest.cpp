@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 #include "settings/TextCodec.h"
@@ -421,6 +422,44 @@ TEST_F(SimClientTest, DirectHeadersAndMaskedRequestTrace) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(ClientHeaders(requests[1]).back(),
               (std::pair<std::string, std::string>{"User-Agent", "107215 - SelfIntegration"}));
+}
+
+
+// Closing the program ends an exchange that hangs within a second (from another thread), and
+// a platform's poll ends at its deadline: neither waits for the transport's own time-outs.
+TEST_F(SimClientTest, AnExchangeEndsWhenAbortedOrPastItsPollDeadline) {
+    struct Case {
+        const char* name;
+        bool abort;  // otherwise a deadline 300 ms ahead
+        const char* error;
+    } cases[] = {{"aborted while it hangs", true, CurlHttpTransport::kAborted},
+                 {"past the poll's deadline", false, CurlHttpTransport::kPastDeadline}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpTransportOptions o = HttpTransportOptions::WithTimeout(std::chrono::seconds(60));
+        o.abort = std::make_shared<std::atomic<bool>>(false);
+        CurlHttpTransport slow(o);
+        sim->ClearFaults();
+        sim->FailNext(SimFault::Hang(std::chrono::seconds(60)), 2);
+        if (!c.abort) slow.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+        auto sent = std::async(std::launch::async, [&] {
+            return slow.Send({"GET", sim->BaseUrl() + "/restaurants/orders", {}, ""});
+        });
+        if (c.abort) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it connect and wait
+            o.abort->store(true);
+        }
+        ASSERT_EQ(sent.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "not left to the 60 s time-out";
+        try {
+            sent.get();
+            ADD_FAILURE() << "no answer was expected";
+        } catch (const HttpError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+        // Later exchanges do not even start.
+        EXPECT_THROW(slow.Send({"GET", sim->BaseUrl() + "/restaurants/orders", {}, ""}), HttpError);
+    }
 }
 
 }  // namespace
