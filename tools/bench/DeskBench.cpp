@@ -1,0 +1,257 @@
+// Figures for the README, run on demand (never by the tests):
+//   build/tools/bench/deskbench [--seconds N] [--backlog N]
+// 1. The board window's event loop over N seconds of ticks (default 60), with the workers the
+//    desk uses, against the simulator answering at once and holding every reply for 5 s: the
+//    worst and the 99th-percentile wait between two turns of the loop.
+// 2. The ingest rate of a backlog of orders waiting on the platforms (default 3,000).
+// 3. The idle memory (resident set) of orderdesk and of deskctl run on a demo folder.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/FakeDialogs.h"
+#include "app/dmdPrj.h"
+#include "desk/DeskWindows.h"
+#include "desk/DeskWorker.h"
+#include "desk/TfrmOnlineSiparisler.h"
+#include "integration/HttpTransport.h"
+#include "integration/TSiparisYemekSepetNewEntegrasyon.h"
+#include "os/Clock.h"
+#include "os/Fakes.h"
+#include "platforms/TSiparisGetirYemekEntegrasyon.h"
+#include "pos/EmbeddedProcedures.h"
+#include "pos/embedded/DemoData.h"
+#include "tools/sim/PlatformSimulator.h"
+
+namespace fs = std::filesystem;
+using namespace od;
+
+namespace {
+
+// A demo program folder (embedded POS database, settings) pointed at `sim`.
+fs::path MakeFolder(const std::string& name, sim::PlatformSimulator& sim) {
+    const fs::path dir = fs::temp_directory_path() / ("deskbench-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    SettingsStore settings(dir);
+    SystemClock clock;
+    for (const auto& [section, key, value] : DemoSettings()) settings.Write(section, key, value);
+    TdmdPrj dm;
+    dm.Connect(settings, true);
+    InTransaction(dm.connDB, [&] {
+        CreateEmbeddedSchema(dm.connDB.Backend());
+        CreateDemoData(dm.connDB.Backend(), clock);
+    });
+    sim.WriteSettings(settings);
+    return dir;
+}
+
+std::int64_t StoredOrders(TConnection& conn) {
+    return conn.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_MAIN").Value(0, "N").AsInt();
+}
+
+void EventLoopRun(const char* name, std::chrono::milliseconds hold, int seconds) {
+    SystemClock clock;
+    sim::PlatformSimulator sim(clock);
+    sim.Start();
+    const fs::path dir = MakeFolder(std::string("loop-") + (hold.count() ? "slow" : "normal"), sim);
+    SettingsStore settings(dir);
+    TdmdPrj simDb;  // the Yemeksepeti relay writes its orders into the POS database itself
+    simDb.Connect(settings);
+    sim.AttachPosDatabase(&simDb.connDB);
+    TSiparisGetirYemekEntegrasyon::ResetTokenCache();
+    TSiparisYemekSepetNewEntegrasyon::ResetTokenCache();
+
+    TdmdPrj dm;
+    dm.Connect(settings);
+    DeskLog log(dir, clock);
+    CurlHttpTransport transport(CurlHttpTransport::OptionsFromSettings(settings));
+    PlatformClientFactory clients(TClientContext{settings, &dm.connDB, clock, transport, dir});
+    FakeProcessApi os;
+    FakeSound sound;
+    FakeDialogs dialogs;
+    OrderBoard board(BoardServices{settings, dm.connDB, clock, os, sound, log, clients});
+    LoggingTicketPrinter printer([&board](const std::string& text) { board.Log(text); });
+    auto abort = std::make_shared<std::atomic<bool>>(false);
+    const ThreadWorker::PostBack toWindows = [](std::function<void()> f) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+    };
+    auto hooks = [&board, toWindows](OrderBoard& ticking) {
+        ticking.notifyPos = [&board, toWindows] { toWindows([&board] { board.NotifyPosNow(); }); };
+        ticking.startAlert = [&board, toWindows] { toWindows([&board] { board.Alert().StartIfIdle(); }); };
+    };
+    {
+        ThreadWorker ticker(
+            [&] { return MakeDeskWorkerResources({settings, clock, os, sound, log, abort, true, hooks}); },
+            toWindows, abort);
+        ThreadWorker actions(
+            [&] { return MakeDeskWorkerResources({settings, clock, os, sound, log, abort, false, {}}); },
+            toWindows, abort);
+        DeskWindows desk{board, settings, dm.connDB, os, clients, dialogs, printer, log, ticker, actions};
+
+        TfrmOnlineSiparisler window(desk);
+        window.resize(1366, 768);
+        window.show();
+        QElapsedTimer settle;
+        settle.start();
+        while (window.TickRunning() && settle.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (hold.count() > 0) sim.FailNext(sim::SimFault::Delay(hold), 1'000'000);
+
+        // New orders keep coming, as in a service; the probe turns every 5 ms.
+        QTimer orders;
+        QObject::connect(&orders, &QTimer::timeout, [&sim] { sim.GenerateOrders(1); });
+        orders.start(7000);
+        std::vector<qint64> gaps;
+        QElapsedTimer since;
+        since.start();
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] { gaps.push_back(since.restart()); });
+        probe.start(5);
+        int ticks = 0;
+        bool wasRunning = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (window.TickRunning() && !wasRunning) ++ticks;
+            wasRunning = window.TickRunning();
+        });
+        watch.start(1);
+        QTimer::singleShot(seconds * 1000, [] { QApplication::quit(); });
+        QApplication::exec();
+        probe.stop();
+        orders.stop();
+        watch.stop();
+
+        std::sort(gaps.begin(), gaps.end());
+        const qint64 worst = gaps.empty() ? 0 : gaps.back();
+        const qint64 p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+        std::printf("event loop, %-28s worst %4lld ms, 99th percentile %3lld ms (probe every 5 ms, %zu turns, "
+                    "%d ticks started, %lld orders stored)\n",
+                    name, static_cast<long long>(worst), static_cast<long long>(p99), gaps.size(), ticks,
+                    static_cast<long long>(StoredOrders(dm.connDB)));
+        std::fflush(stdout);
+        abort->store(true);  // the slow run leaves a tick waiting: end it now
+    }
+    sim.Stop();
+    fs::remove_all(dir);
+}
+
+void IngestRun(int backlog) {
+    SystemClock clock;
+    sim::PlatformSimulator sim(clock);
+    sim.Start();
+    const fs::path dir = MakeFolder("ingest", sim);
+    SettingsStore settings(dir);
+    TdmdPrj simDb;
+    simDb.Connect(settings);
+    sim.AttachPosDatabase(&simDb.connDB);
+    TSiparisGetirYemekEntegrasyon::ResetTokenCache();
+    TSiparisYemekSepetNewEntegrasyon::ResetTokenCache();
+    TdmdPrj dm;
+    dm.Connect(settings);
+    DeskLog log(dir, clock);
+    CurlHttpTransport transport(CurlHttpTransport::OptionsFromSettings(settings));
+    PlatformClientFactory clients(TClientContext{settings, &dm.connDB, clock, transport, dir});
+    FakeProcessApi os;
+    FakeSound sound;
+    OrderBoard board(BoardServices{settings, dm.connDB, clock, os, sound, log, clients});
+
+    const std::int64_t before = StoredOrders(dm.connDB);
+    sim.GenerateOrders(backlog / 3);
+    const std::int64_t expected = before + backlog / 3 * 3;
+    const auto started = std::chrono::steady_clock::now();
+    int ticks = 0;
+    std::int64_t stored = before;
+    for (; ticks < 50 && stored < expected; ++ticks) {
+        board.Tick();
+        stored = StoredOrders(dm.connDB);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double count = static_cast<double>(stored - before);
+    std::printf("ingest, backlog of %d orders:        %.0f stored in %.1f s over %d tick(s): %.1f orders/s, "
+                "%.1f ms per order\n",
+                backlog / 3 * 3, count, seconds, ticks, count / seconds, seconds * 1000 / std::max(count, 1.0));
+    std::fflush(stdout);
+    sim.Stop();
+    fs::remove_all(dir);
+}
+
+// Resident set of a program started with `args`, after it has been idle for a while.
+long IdleResidentKb(const std::vector<std::string>& args, const fs::path& home) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("ORDERDESK_HOME", home.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(15));  // started, a tick or two, then idle
+    long kb = -1;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) kb = std::stol(line.substr(6));
+    ::kill(pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return kb;
+}
+
+void MemoryRun(const fs::path& buildDir) {
+    SystemClock clock;
+    sim::PlatformSimulator sim(clock);
+    sim.Start();
+    const fs::path dir = MakeFolder("memory", sim);
+    TdmdPrj simDb;
+    simDb.Connect(SettingsStore(dir));
+    sim.AttachPosDatabase(&simDb.connDB);
+    sim.GenerateOrders(2);
+    const fs::path orderdesk = buildDir / "orderdesk";
+    const fs::path deskctl = buildDir / "tools" / "deskctl";
+    const long desk = IdleResidentKb({orderdesk.string()}, dir);
+    const long ctl = IdleResidentKb({deskctl.string(), "run", dir.string()}, dir);
+    std::printf("idle memory (resident):               orderdesk %.1f MB, deskctl run %.1f MB\n", desk / 1024.0,
+                ctl / 1024.0);
+    sim.Stop();
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int seconds = 60;
+    int backlog = 3000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--seconds") seconds = std::stoi(argv[i + 1]);
+        if (flag == "--backlog") backlog = std::stoi(argv[i + 1]);
+    }
+    const fs::path buildDir = fs::canonical(fs::path(argv[0])).parent_path().parent_path().parent_path();
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Kelmora");
+    QApplication::setApplicationName("OrderDeskBench");
+    EventLoopRun("simulator answering at once:", std::chrono::milliseconds(0), seconds);
+    EventLoopRun("simulator holding replies 5 s:", std::chrono::milliseconds(5000), seconds);
+    IngestRun(backlog);
+    MemoryRun(buildDir);
+    return 0;
+}
