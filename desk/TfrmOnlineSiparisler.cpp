@@ -620,7 +620,11 @@ void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
         b->setChecked(open);
         b->setProperty("tag", open ? 1 : 0);
         b->setProperty("failing", health.failing);
-        b->setIcon(look::PlatformBadge(kStorePlatformType[i], 30, !open));
+        // Restyling and new icons cost the event loop several milliseconds: only on a change.
+        if (b->property("badgeOpen") != QVariant(open)) {
+            b->setIcon(look::PlatformBadge(kStorePlatformType[i], 30, !open));
+            b->setProperty("badgeOpen", open);
+        }
         QString tip = QString("%1 : %2").arg(QString::fromUtf8(kStoreNames[i]), open ? "Açık" : "Kapalı");
         if (restaurantBusy_[i]) {
             // The platform is being asked; the button shows it and takes no second press.
@@ -642,7 +646,7 @@ void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
                                     " font-size: 11px; border: none; border-bottom: 4px solid #a5d6a7; }"
                                   : "QToolButton { background: #4a5e6b; color: #d0d6da; font-weight: bold;"
                                     " font-size: 11px; border: none; }";
-        b->setStyleSheet(look);
+        if (b->styleSheet() != QLatin1String(look)) b->setStyleSheet(look);
     }
 }
 

@@ -111,15 +111,27 @@ void EventLoopRun(const char* name, std::chrono::milliseconds hold, int seconds)
         while (window.TickRunning() && settle.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 50);
         if (hold.count() > 0) sim.FailNext(sim::SimFault::Delay(hold), 1'000'000);
 
-        // New orders keep coming, as in a service; the probe turns every 5 ms.
-        QTimer orders;
-        QObject::connect(&orders, &QTimer::timeout, [&sim] { sim.GenerateOrders(1); });
-        orders.start(7000);
+        // New orders keep coming, as in a service (from a thread of their own: the simulator's
+        // work is not the desk's); the probe turns every 5 ms.
+        std::atomic<bool> stopOrders{false};
+        std::thread orders([&] {
+            for (int waited = 0; !stopOrders; ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (waited % 70 == 69) sim.GenerateOrders(1);
+            }
+        });
         std::vector<qint64> gaps;
         QElapsedTimer since;
         since.start();
         QTimer probe;
-        QObject::connect(&probe, &QTimer::timeout, [&] { gaps.push_back(since.restart()); });
+        QElapsedTimer clock0;
+        clock0.start();
+        const bool verbose = qEnvironmentVariableIsSet("DESKBENCH_VERBOSE");
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            gaps.push_back(since.restart());
+            if (verbose && gaps.back() > 20)
+                std::printf("  stall of %lld ms at %.1f s\n", static_cast<long long>(gaps.back()), clock0.elapsed() / 1000.0);
+        });
         probe.start(5);
         int ticks = 0;
         bool wasRunning = false;
@@ -132,7 +144,8 @@ void EventLoopRun(const char* name, std::chrono::milliseconds hold, int seconds)
         QTimer::singleShot(seconds * 1000, [] { QApplication::quit(); });
         QApplication::exec();
         probe.stop();
-        orders.stop();
+        stopOrders = true;
+        orders.join();
         watch.stop();
 
         std::sort(gaps.begin(), gaps.end());
