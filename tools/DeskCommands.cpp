@@ -1,4 +1,5 @@
 #include "tools/DeskCommands.h"
+#include "tools/DefaultTemplates.h"
 #include "tools/PollCommand.h"
 
 #include <algorithm>
@@ -65,6 +66,18 @@ void WriteDemoAlertSound(const fs::path& file) {
     std::ofstream(file, std::ios::binary) << wav;
 }
 
+// The default tickets; a template the folder already has, in any letter case, is the
+// restaurant's own and stays as it is.
+void WriteDefaultTemplates(const fs::path& print) {
+    fs::create_directories(print);
+    for (const DefaultTemplate& t : DefaultTemplates()) {
+        bool present = false;
+        for (const auto& entry : fs::directory_iterator(print))
+            present = present || EqualsIgnoreCase(entry.path().filename().string(), t.fileName);
+        if (!present) std::ofstream(print / t.fileName, std::ios::binary).write(t.bytes.data(), t.bytes.size());
+    }
+}
+
 int DbInit(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
     if (a.size() != 2) return Usage(err, "db-init DIR");
     const fs::path dir = fs::absolute(a[1]);
@@ -78,6 +91,7 @@ int DbInit(const std::vector<std::string>& a, std::ostream& out, std::ostream& e
     SystemClock clock;
     for (const auto& [section, key, value] : DemoSettings()) settings.Write(section, key, value);
     if (!fs::exists(dir / "Uyari.wav")) WriteDemoAlertSound(dir / "Uyari.wav");
+    WriteDefaultTemplates(dir / "Print");
 
     TdmdPrj dm;
     dm.Connect(settings, /*createMissing=*/true);

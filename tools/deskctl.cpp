@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "tools/DeskCommands.h"
+#ifdef ORDERDESK_HAVE_RENDER
+#include "tools/RenderCommand.h"
+#endif
 
 namespace {
 
@@ -22,7 +25,13 @@ const char* kUsage =
     "  deskctl sim DIR [--port N] [--orders K] [--every SECONDS] [--jitter SECONDS] [--fault TARGET=KIND]...\n"
     "                                           serve the three platforms on 127.0.0.1 for DIR\n"
     "  deskctl poll-once DIR                    one tick of the desk on DIR, log lines printed\n"
-    "  deskctl run DIR [--keep-open]            the desk without a screen: a tick every 10 s\n";
+    "  deskctl run DIR [--keep-open]            the desk without a screen: a tick every 10 s\n"
+#ifdef ORDERDESK_HAVE_RENDER
+    "  deskctl render DIR TEMPLATE ORDERID OUT.pdf [--group-ids IDS]\n"
+    "                                           a ticket template prepared for order row ORDERID as the\n"
+    "                                           desk prints it, written as PDF\n"
+#endif
+    ;
 
 }  // namespace
 
@@ -33,6 +42,9 @@ int main(int argc, char** argv) {
         return args.empty() ? 2 : 0;
     }
     try {
+#ifdef ORDERDESK_HAVE_RENDER
+        if (args[0] == "render") return od::RunRenderCommand(args, std::cout, std::cerr);
+#endif
         return od::RunDeskCommand(args, std::cout, std::cerr);
     } catch (const std::exception& e) {
         std::cerr << "deskctl: " << e.what() << "\n";

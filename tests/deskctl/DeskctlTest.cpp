@@ -78,6 +78,27 @@ TEST_F(DeskctlTest, DbInitMakesAFolderTheDeskCanOpen) {
     EXPECT_FALSE(Proc({"SP_ADISYON_KURYE_LIST"})["rows"].empty());
 }
 
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(DeskctlDbInitTest, PutsTheDefaultTicketsInPrintButKeepsTheRestaurantsOwn) {
+    const fs::path dir = fs::temp_directory_path() / ("deskctl-print-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Print");
+    std::ofstream(dir / "Print" / "onlinegrupsiparis.fr3") << "our own kitchen ticket";
+
+    const CmdRun r = Deskctl({"db-init", dir.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path templates = fs::path(OD_TEST_DATA_DIR) / ".." / ".." / "report" / "templates";
+    EXPECT_EQ(ReadAll(dir / "Print" / "ONLINESIPARIS.FR3"), ReadAll(templates / "ONLINESIPARIS.FR3"));
+    EXPECT_EQ(ReadAll(dir / "Print" / "onlinegrupsiparis.fr3"), "our own kitchen ticket");
+    EXPECT_FALSE(fs::exists(dir / "Print" / "ONLINEGRUPSIPARIS.FR3"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Print"), fs::directory_iterator()), 2);
+    fs::remove_all(dir);
+}
+
 TEST_F(DeskctlTest, DbInitNeverOverwritesAnExistingFolder) {
     const CmdRun again = Deskctl({"db-init", dir_.string()});
     EXPECT_EQ(again.status, 1);

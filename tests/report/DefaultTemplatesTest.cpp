@@ -1,0 +1,179 @@
+// The two templates shipped with the desk, prepared with datasets shaped like the report
+// procedures' results (same column names), read as a courier and a cook would.
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QRegularExpression>
+
+#include "ReportTestSupport.h"
+#include "report/ReportEngine.h"
+#include "report/ReportPainter.h"
+
+namespace od::report::test {
+namespace {
+
+const QString kDir = QStringLiteral(ORDERDESK_REPORT_TEMPLATES_DIR);
+
+// The short number people use is the platform's confirmation id; the order id stands in without one.
+std::shared_ptr<TableDataset> Header(const char* note, const char* confirmation = "K7Q2") {
+    return Table(
+        {"ID", "SUBEADI", "PLATFORMTYPE", "PLATFORM", "ORDERID", "CONFIRMATIONID", "CUSTOMERNAME",
+         "CUSTOMERPHONE", "CUSTOMERPHONE2", "VADDRESS", "ORDERNOTE", "PAYMENTMETHOD", "ORDERTOTAL",
+         "CREATEDATE", "DONOTKNOCK", "ISSCHEDULED", "SCHEDULEDDATE", "GRUPADI"},
+        {{N(42), T("Kadıköy Şube"), N(4), T("Getir Yemek"), T("GY-1001"), T(confirmation), T("Ayşe Yılmaz"),
+          T("0532 111 22 33"), T(""),
+          T("Caferağa Mah. Moda Cad. No: 12 Daire 4, Kadıköy İstanbul - Kapı kodu 1234"), T(note),
+          T("Kapıda Kredi Kartı"), N(1234.5), Value::Date(QDateTime(QDate(2026, 12, 13), QTime(12, 30))),
+          Value::Bool(true), Value::Bool(false), Value(), T("Mutfak, Tatlı")}});
+}
+
+// Lines and options with the report procedures' columns; ids link options to lines.
+void AddLines(ReportData& data, const QString& lines, const QString& options) {
+    data.AddDataset(
+        lines,
+        Table({"ID", "BELGEID", "ORDERINDEX", "NAME", "QUANTITY", "PORTION", "PRICE", "LISTPRICE", "GRUPID"},
+              {{N(1), N(42), N(1), T("Adana Dürüm"), N(2), N(1), N(95.5), N(191), N(3)},
+               {N(2), N(42), N(2), T("Karışık Izgara Tabağı Büyük Boy Acılı Bol Soğanlı Lavaşlı"), N(1),
+                N(1.5), N(1003.5), N(1003.5), N(3)},
+               {N(3), N(42), N(3), T("Künefe"), N(1), N(1), N(40), N(40), N(7)}}));
+    data.AddDataset(options, Table({"ID", "DETAYID", "BELGEID", "ORDERINDEX", "OPTIONID", "NAME", "GRUPID"},
+                                   {{N(10), N(1), N(42), N(1), T("o1"), T("Acılı"), N(3)},
+                                    {N(11), N(1), N(42), N(1), T("o2"), T("Soğansız"), N(3)},
+                                    {N(12), N(2), N(42), N(2), T("o3"), T("Ekstra Lavaş"), N(3)}}));
+    data.LinkDetail({options, QStringLiteral("DETAYID"), lines, QStringLiteral("ID")});
+    data.SetClock([] { return QDateTime(QDate(2026, 12, 13), QTime(12, 34)); });
+}
+
+ReportData OrderTicketData(const char* note) {
+    ReportData data;
+    data.AddDataset(QStringLiteral("MainData"), Header(note));
+    AddLines(data, QStringLiteral("DetailData"), QStringLiteral("OptionData"));
+    return data;
+}
+
+ReportData KitchenData(const char* note) {
+    ReportData data;
+    data.AddDataset(QStringLiteral("Data_0"), Header(note));
+    AddLines(data, QStringLiteral("Data_1"), QStringLiteral("Data_2"));
+    return data;
+}
+
+PreparedPage PrepareOne(const char* file, const ReportData& data) {
+    const auto tmpl = ReadTemplateFile(kDir + u'/' + QString::fromLatin1(file));
+    EXPECT_TRUE(tmpl->skipped.empty()) << tmpl->skipped.front().toStdString();
+    const PreparedReport r = PrepareReport(*tmpl, data);
+    EXPECT_EQ(r.pages.size(), 1u);
+    return r.pages.at(0);
+}
+
+// ORDERDESK_SCREENSHOTS=DIR keeps a picture of the ticket for the README.
+void KeepPicture(const PreparedPage& page, const char* name) {
+    const QString dir = qEnvironmentVariable("ORDERDESK_SCREENSHOTS");
+    if (!dir.isEmpty()) RenderPageImage(page, 150).save(dir + u'/' + QString::fromLatin1(name));
+}
+
+// Every text stays between the margins of the 80 mm roll, and the roll is cut after the content.
+void ExpectFitsTheRoll(const PreparedPage& page) {
+    EXPECT_EQ(page.widthMm, 80);
+    EXPECT_LT(page.heightMm, 200);
+    double bottom = 0;
+    for (const auto& it : page.items) {
+        if (it.kind != PageItem::Kind::Text) continue;
+        const double right = it.baseline.x() + QFontMetricsF(it.font).horizontalAdvance(it.text);
+        EXPECT_GE(it.baseline.x(), 4 * kPxPerMm - 0.5) << it.text.toStdString();
+        EXPECT_LE(right, 76 * kPxPerMm + 0.5) << it.text.toStdString();
+        bottom = std::max(bottom, it.rect.bottom());
+    }
+    // The last band may end a few pixels below its last text.
+    EXPECT_GE(page.heightMm * kPxPerMm, bottom + 8 * kPxPerMm - 0.01);
+    EXPECT_LE(page.heightMm * kPxPerMm, bottom + 8 * kPxPerMm + 4);
+}
+
+TEST(DefaultTemplatesTest, OrderTicketShowsWhatTheCourierNeeds) {
+    const PreparedPage page = PrepareOne("ONLINESIPARIS.FR3", OrderTicketData("Zile basmayın, bebek uyuyor"));
+    KeepPicture(page, "ticket-order.png");
+    const QStringList text = PageText(page);
+    for (const char* expected : {"Getir Yemek",
+                                 "Kadıköy Şube",
+                                 "Sipariş No: K7Q2",
+                                 "Sipariş Zamanı: 13.12.2026 12:30",
+                                 "Müşteri: Ayşe Yılmaz",
+                                 "Telefon: 0532 111 22 33",
+                                 "Not: Zile basmayın, bebek uyuyor",
+                                 "Ödeme: Kapıda Kredi Kartı",
+                                 "ZİLİ ÇALMAYIN",
+                                 "2 x",
+                                 "Adana Dürüm",
+                                 "191,00",
+                                 "1.003,50",
+                                 "1,5 porsiyon",
+                                 "+ Acılı",
+                                 "+ Soğansız",
+                                 "+ Ekstra Lavaş",
+                                 "Künefe",
+                                 "40,00",
+                                 "TOPLAM",
+                                 "1.234,50 TL",
+                                 "Yazdırma: 13.12.2026 12:34"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                << text.join(u'|').toStdString();
+    EXPECT_TRUE(LinesOf(page, QStringLiteral("mmAddress"))
+                    .join(u' ')
+                    .startsWith(QStringLiteral("Adres: Caferağa Mah.")));
+    EXPECT_GE(LinesOf(page, QStringLiteral("mmAddress")).size(), 2);
+    EXPECT_FALSE(text.contains(QStringLiteral("1 porsiyon")));  // the usual portion is not printed
+    // Nothing printed for a schedule that is not set.
+    EXPECT_TRUE(LinesOf(page, QStringLiteral("mmScheduled")).isEmpty());
+
+    // Prices end at the right margin; options sit under their line.
+    for (const auto* price : TextsOf(page, QStringLiteral("mmPrice")))
+        EXPECT_NEAR(price->baseline.x() + QFontMetricsF(price->font).horizontalAdvance(price->text),
+                    76 * kPxPerMm - 2, 0.5);
+    const auto names = TextsOf(page, QStringLiteral("mmName"));
+    const auto options = TextsOf(page, QStringLiteral("mmOption"));
+    ASSERT_EQ(options.size(), 3u);
+    EXPECT_GT(options[0]->baseline.y(), names[0]->baseline.y());
+    EXPECT_LT(options[1]->baseline.y(), names[1]->baseline.y());
+    EXPECT_GT(options[2]->baseline.y(), names[2]->baseline.y());
+    ExpectFitsTheRoll(page);
+}
+
+TEST(DefaultTemplatesTest, EmptyNoteTakesNoRoomOnTheOrderTicket) {
+    const PreparedPage with = PrepareOne("ONLINESIPARIS.FR3", OrderTicketData("Acele lütfen"));
+    const PreparedPage without = PrepareOne("ONLINESIPARIS.FR3", OrderTicketData("   "));
+    EXPECT_TRUE(LinesOf(without, QStringLiteral("mmNote")).isEmpty());
+    const double payWith = TextsOf(with, QStringLiteral("mmPayment")).at(0)->rect.top();
+    const double payWithout = TextsOf(without, QStringLiteral("mmPayment")).at(0)->rect.top();
+    const auto note = TextsOf(with, QStringLiteral("mmNote"));
+    ASSERT_EQ(note.size(), 1u);
+    EXPECT_NEAR(payWith - payWithout, note[0]->rect.height(), 0.01);
+    EXPECT_LT(without.heightMm, with.heightMm);
+}
+
+TEST(DefaultTemplatesTest, KitchenTicketShowsBigNumberTimeLinesAndNoPrices) {
+    const PreparedPage page = PrepareOne("ONLINEGRUPSIPARIS.FR3", KitchenData("Künefe sıcak gelsin"));
+    KeepPicture(page, "ticket-kitchen.png");
+    const QStringList text = PageText(page);
+    for (const char* expected :
+         {"Mutfak, Tatlı", "#K7Q2", "12:30", "Getir Yemek - 13.12.2026", "2 x", "Adana Dürüm", "+ Acılı",
+          "+ Soğansız", "+ Ekstra Lavaş", "1,5 porsiyon", "Künefe", "NOT: Künefe sıcak gelsin"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                << text.join(u'|').toStdString();
+    static const QRegularExpression money(QStringLiteral(R"(\d+,\d\d\b)"));
+    for (const QString& line : text) EXPECT_FALSE(money.match(line).hasMatch()) << line.toStdString();
+    // The number and the time are the largest text on the ticket.
+    const auto number = TextsOf(page, QStringLiteral("mmOrderNo"));
+    ASSERT_EQ(number.size(), 1u);
+    EXPECT_GE(number[0]->font.pixelSize(), 30);
+    EXPECT_GE(TextsOf(page, QStringLiteral("mmTime")).at(0)->font.pixelSize(), 24);
+
+    ReportData noCode;  // a platform without a confirmation id: the order id is the number
+    noCode.AddDataset(QStringLiteral("Data_0"), Header("", ""));
+    AddLines(noCode, QStringLiteral("Data_1"), QStringLiteral("Data_2"));
+    EXPECT_EQ(LinesOf(PrepareOne("ONLINEGRUPSIPARIS.FR3", noCode), QStringLiteral("mmOrderNo")),
+              QStringList{QStringLiteral("#GY-1001")});
+    ExpectFitsTheRoll(page);
+}
+
+}  // namespace
+}  // namespace od::report::test

@@ -1,0 +1,185 @@
+// deskctl render on a demo program folder: an order stored through the POS procedures,
+// rendered with the datasets the desk gives each template, and the failures a restaurant's
+// IT person meets (missing template, unknown order, broken template).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "ReportTestSupport.h"
+#include "app/dmdPrj.h"
+#include "report/ReportEngine.h"
+#include "settings/untGeneral.h"
+#include "tools/DeskCommands.h"
+#include "tools/RenderCommand.h"
+
+namespace od::report::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RenderCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp_.isValid());
+        dir_ = fs::path(tmp_.path().toStdString()) / "desk";
+        Run({"db-init", dir_.string()});  // gives the folder the default templates in Print
+        order_ = Insert({"SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE;1", "@PLATFORMTYPE=5", "@ORDERID=TY-778",
+                         "@CUSTOMERNAME=Mehmet Öztürk", "@CUSTOMERPHONE=0555 444 33 22",
+                         "@ADDRESS=Bağdat Cad. No: 5", "@ORDERNOTE=Çatal bıçak istemiyorum",
+                         "@ORDERTOTAL=825", "@ORDERSTATE=1"});
+        const auto line = [&](const char* product, const char* name, int index, const char* qty,
+                              const char* total) {
+            return Insert({"SP_SIPARIS_PLATFORM_DETAY_INSERT_UPDATE;1", "@BELGEID=" + std::to_string(order_),
+                           std::string("@PRODUCTID=") + product, std::string("@NAME=") + name,
+                           "@ORDERINDEX=" + std::to_string(index), std::string("@QUANTITY=") + qty,
+                           std::string("@PRICE=") + total, std::string("@LISTPRICE=") + total, "@PORTION=1"});
+        };
+        int optionId = 0;
+        const auto option = [&](std::int64_t lineId, const char* name) {
+            Insert({"SP_SIPARIS_PLATFORM_OPTION_INSERT_UPDATE;1", "@DETAYID=" + std::to_string(lineId),
+                    "@OPTIONID=o" + std::to_string(++optionId), std::string("@NAME=") + name});
+        };
+        const auto adana = line("8690000000011", "Adana Kebap", 1, "2", "640");  // Mutfak (group 1)
+        option(adana, "Acılı");
+        option(adana, "Ekstra Lavaş");
+        line("8690000000127", "Ayran", 2, "1", "35");                        // Bar (group 2)
+        const auto kunefe = line("8690000000189", "Künefe", 3, "1", "150");  // Tatlı (group 3)
+        option(kunefe, "Dondurmalı");
+    }
+
+    std::string Run(const std::vector<std::string>& args) {
+        std::ostringstream out, err;
+        const int rc = RunDeskCommand(args, out, err);
+        EXPECT_EQ(rc, 0) << err.str();
+        return out.str();
+    }
+    std::int64_t Insert(std::vector<std::string> args) {
+        args.insert(args.begin(), {"proc", dir_.string()});
+        return nlohmann::json::parse(Run(args))["return"].get<std::int64_t>();
+    }
+
+    PreparedPage Prepare(const char* templ, const std::string& groups) {
+        SettingsStore settings(dir_);
+        TdmdPrj dm;
+        dm.Connect(settings);
+        const fs::path file = ResolveTemplate(dir_, templ);
+        const ReportData data =
+            OrderReportData(dm.connDB, std::to_string(order_), TicketKindOf(file), groups);
+        const PreparedReport r =
+            PrepareReport(*ReadTemplateFile(QString::fromStdString(file.string())), data);
+        EXPECT_EQ(r.pages.size(), 1u);
+        return r.pages.at(0);
+    }
+
+    QTemporaryDir tmp_;
+    fs::path dir_;
+    std::int64_t order_ = 0;
+};
+
+TEST_F(RenderCommandTest, OrderTicketCarriesEveryLineWithItsOptions) {
+    const PreparedPage page = Prepare("onlinesiparis.fr3", "");  // letter case as Windows ignores it
+    const QStringList text = PageText(page);
+    for (const char* expected :
+         {"Trendyol", "Sipariş No: TY-778", "Müşteri: Mehmet Öztürk", "Adres: Bağdat Cad. No: 5",
+          "Not: Çatal bıçak istemiyorum", "Adana Kebap", "640,00", "+ Acılı", "+ Ekstra Lavaş", "Ayran",
+          "35,00", "Künefe", "+ Dondurmalı", "825,00 TL"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                << text.join(u'|').toStdString();
+    const QStringList options = LinesOf(page, QStringLiteral("mmOption"));
+    EXPECT_EQ(options, (QStringList{"+ Acılı", "+ Ekstra Lavaş", "+ Dondurmalı"}));
+    const auto names = TextsOf(page, QStringLiteral("mmName"));
+    const auto opts = TextsOf(page, QStringLiteral("mmOption"));
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_LT(opts[1]->baseline.y(), names[1]->baseline.y());  // Adana's options before Ayran
+    EXPECT_GT(opts[2]->baseline.y(), names[2]->baseline.y());
+}
+
+TEST_F(RenderCommandTest, KitchenTicketHoldsOnlyThePrintersGroups) {
+    struct Case {
+        const char* groups;
+        QStringList names;
+        QStringList options;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"1,", {"Adana Kebap"}, {"+ Acılı", "+ Ekstra Lavaş"}, "Mutfak"},
+        {"2,3,", {"Ayran", "Künefe"}, {"+ Dondurmalı"}, "Bar, Tatlı"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.groups);
+        const PreparedPage page = Prepare("ONLINEGRUPSIPARIS.FR3", c.groups);
+        EXPECT_EQ(LinesOf(page, QStringLiteral("mmName")), c.names);
+        EXPECT_EQ(LinesOf(page, QStringLiteral("mmOption")), c.options);
+        EXPECT_EQ(LinesOf(page, QStringLiteral("mmGroup")), QStringList{QString::fromUtf8(c.title)});
+        EXPECT_EQ(LinesOf(page, QStringLiteral("mmOrderNo")), QStringList{QStringLiteral("#TY-778")});
+    }
+}
+
+TEST_F(RenderCommandTest, WritesAPdfOfTheCutRoll) {
+    const std::string pdf = (dir_ / "out.pdf").string();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunRenderCommand({"render", dir_.string(), "ONLINEGRUPSIPARIS.FR3", std::to_string(order_), pdf,
+                                "--group-ids", "1"},
+                               out, err),
+              0)
+        << err.str();
+    EXPECT_TRUE(err.str().empty()) << err.str();
+    EXPECT_NE(out.str().find("1 page, 80 x "), std::string::npos) << out.str();
+    std::ifstream f(pdf, std::ios::binary);
+    std::string head(4, '\0');
+    f.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+}
+
+TEST_F(RenderCommandTest, WhatATemplateHoldsThatIsSkippedIsListedOnce) {
+    std::ifstream in(dir_ / "Print" / "ONLINESIPARIS.FR3", std::ios::binary);
+    std::string xml((std::istreambuf_iterator<char>(in)), {});
+    const std::string rich = "<TfrxRichView Name=\"Rich1\" Width=\"10\" Height=\"10\"/>";
+    xml.insert(xml.find("</TfrxReportTitle>"), rich + rich);
+    std::ofstream(dir_ / "Print" / "OZEL.FR3", std::ios::binary) << xml;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunRenderCommand(
+                  {"render", dir_.string(), "OZEL.FR3", std::to_string(order_), (dir_ / "o.pdf").string()},
+                  out, err),
+              0);
+    EXPECT_EQ(err.str(), "OZEL.FR3: atlandı: TfrxRichView\n");
+}
+
+// The real program: exit status and the message on stderr.
+TEST_F(RenderCommandTest, FailuresExitOneWithAClearMessage) {
+    std::ofstream(dir_ / "Print" / "BOZUK.FR3")
+        << "<TfrxReport>\n<TfrxReportPage>\n<TfrxMasterData>\n</TfrxReport>\n";
+    struct Case {
+        const char* name;
+        std::string templ, order, expected;
+    };
+    const Case cases[] = {
+        {"missing template", "YOK.FR3", std::to_string(order_), "template not found"},
+        {"unknown order", "ONLINESIPARIS.FR3", "999999", "order row 999999 not found"},
+        {"broken template", "BOZUK.FR3", std::to_string(order_), "BOZUK.FR3, satır 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cmd = std::string(OD_DESKCTL) + " render '" + dir_.string() + "' '" + c.templ +
+                                "' " + c.order + " '" + (dir_ / "x.pdf").string() + "' 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string output;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) output += buf;
+        const int status = pclose(p);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+        EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "x.pdf"));
+}
+
+}  // namespace
+}  // namespace od::report::test
