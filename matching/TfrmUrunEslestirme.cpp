@@ -135,8 +135,10 @@ TfrmUrunEslestirme::TfrmUrunEslestirme(const MatchingProfile& profile, MatchingS
         buttons->addWidget(b, 1);
         return b;
     };
-    actions_.push_back(button("btnImport", Q(profile_.importButton), &TfrmUrunEslestirme::btnImportClick,
-                              Q(profile_.colour)));
+    // Two lines, as the other buttons have, so four of them fit the window's width.
+    QString importCaption = Q(profile_.importButton);
+    importCaption.replace(" ÜRÜN VE ", " ÜRÜN VE\n");
+    actions_.push_back(button("btnImport", importCaption, &TfrmUrunEslestirme::btnImportClick, Q(profile_.colour)));
     auto* oneri = button("btnOneriler", "ÖNERİLERİ" + QString("\n") + "KABUL ET (Shift+F8)",
                          &TfrmUrunEslestirme::btnOnerilerClick, "#1b7a3a");
     oneri->setToolTip("Bir satırın önerisi için F8, hepsi için Shift+F8. Kaydetmeden hiçbir şey yazılmaz.");

@@ -53,9 +53,11 @@ public:
     // Today's log file of this window.
     std::filesystem::path LogFile() const { return log_.TodayFile(); }
 
+    // Closing waits until running work has ended.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void reject() override;
 
 private:
     QWidget* BuildProductPage();
