@@ -12,19 +12,19 @@ std::vector<MatchColumn> ProductColumns(const MatchingProfile& profile) {
     using G = const MatchGrids&;
     auto p = [](G g, std::size_t r) -> const ProductRow& { return g.products[r]; };
     return {
-        {"No", "No", 45, false, false, false, false, false, [p](G g, std::size_t r) { return p(g, r).no; }},
-        {QString::fromStdString(profile.productNameHeader), "StokAdi", 210, false, false, false, false, false,
+        {"No", "No", 34, false, false, false, false, false, [p](G g, std::size_t r) { return p(g, r).no; }},
+        {QString::fromStdString(profile.productNameHeader), "StokAdi", 185, false, false, false, false, false,
          [p](G g, std::size_t r) { return p(g, r).name; }},
-        {"Açıklama", QString::fromStdString(profile.descriptionColumn), 150, false, false, false, false, false,
+        {"Açıklama", QString::fromStdString(profile.descriptionColumn), 115, false, false, false, false, false,
          [p](G g, std::size_t r) { return p(g, r).description; }},
-        {"Fiyat", "Fiyati", 80, false, false, false, true, false,
+        {"Fiyat", "Fiyati", 72, false, false, false, true, false,
          [p](G g, std::size_t r) { return FormatPrice(p(g, r).price); }},
-        {"Barkod", "Barkod", 130, false, true, true, false, false, [p](G g, std::size_t r) { return p(g, r).barcode; }},
-        {"Stok Adı", "Stok Adı", 170, false, false, false, false, false,
+        {"Barkod", "Barkod", 128, false, true, true, false, false, [p](G g, std::size_t r) { return p(g, r).barcode; }},
+        {"Stok Adı", "Stok Adı", 135, false, false, false, false, false,
          [p](G g, std::size_t r) { return p(g, r).stockName; }},
         {"YSStokID", "YSStokID", 0, true, false, false, false, false,
          [p](G g, std::size_t r) { return p(g, r).productId; }},
-        {"Önerilen Stok", "Oneri", 170, false, false, false, false, true,
+        {"Önerilen Stok", "Oneri", 160, false, false, false, false, true,
          [p](G g, std::size_t r) { return p(g, r).barcode.empty() ? p(g, r).suggestedName : std::string(); }},
     };
 }
@@ -33,7 +33,7 @@ std::vector<MatchColumn> OptionColumns(const MatchingProfile& profile) {
     using G = const MatchGrids&;
     auto o = [](G g, std::size_t r) -> const OptionRow& { return g.options[r]; };
     return {
-        {"No", "No", 45, false, false, false, false, false, [o](G g, std::size_t r) { return o(g, r).no; }},
+        {"No", "No", 34, false, false, false, false, false, [o](G g, std::size_t r) { return o(g, r).no; }},
         {QString::fromStdString(profile.productNameHeader), "StokAdi", 190, false, false, false, false, false,
          [o](G g, std::size_t r) { return o(g, r).productName; }},
         {QString::fromStdString(profile.optionNameHeader), "OzellikAdi", 170, false, false, false, false, false,
