@@ -48,7 +48,9 @@ public:
     }
 
     // For progress from the work: f runs on this object's thread.
-    void Post(std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); }
+    void Post(std::function<void()> f) {
+        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+    }
 
 private:
     void Join() {

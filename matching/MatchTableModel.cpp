@@ -15,11 +15,12 @@ std::vector<MatchColumn> ProductColumns(const MatchingProfile& profile) {
         {"No", "No", 34, false, false, false, false, false, [p](G g, std::size_t r) { return p(g, r).no; }},
         {QString::fromStdString(profile.productNameHeader), "StokAdi", 185, false, false, false, false, false,
          [p](G g, std::size_t r) { return p(g, r).name; }},
-        {"Açıklama", QString::fromStdString(profile.descriptionColumn), 115, false, false, false, false, false,
-         [p](G g, std::size_t r) { return p(g, r).description; }},
+        {"Açıklama", QString::fromStdString(profile.descriptionColumn), 115, false, false, false, false,
+         false, [p](G g, std::size_t r) { return p(g, r).description; }},
         {"Fiyat", "Fiyati", 72, false, false, false, true, false,
          [p](G g, std::size_t r) { return FormatPrice(p(g, r).price); }},
-        {"Barkod", "Barkod", 128, false, true, true, false, false, [p](G g, std::size_t r) { return p(g, r).barcode; }},
+        {"Barkod", "Barkod", 128, false, true, true, false, false,
+         [p](G g, std::size_t r) { return p(g, r).barcode; }},
         {"Stok Adı", "Stok Adı", 135, false, false, false, false, false,
          [p](G g, std::size_t r) { return p(g, r).stockName; }},
         {"YSStokID", "YSStokID", 0, true, false, false, false, false,
@@ -36,8 +37,8 @@ std::vector<MatchColumn> OptionColumns(const MatchingProfile& profile) {
         {"No", "No", 34, false, false, false, false, false, [o](G g, std::size_t r) { return o(g, r).no; }},
         {QString::fromStdString(profile.productNameHeader), "StokAdi", 190, false, false, false, false, false,
          [o](G g, std::size_t r) { return o(g, r).productName; }},
-        {QString::fromStdString(profile.optionNameHeader), "OzellikAdi", 170, false, false, false, false, false,
-         [o](G g, std::size_t r) { return o(g, r).optionName; }},
+        {QString::fromStdString(profile.optionNameHeader), "OzellikAdi", 170, false, false, false, false,
+         false, [o](G g, std::size_t r) { return o(g, r).optionName; }},
         {"Fiyat", "Fiyati", 80, false, false, false, true, false,
          [o](G g, std::size_t r) { return FormatPrice(o(g, r).price); }},
         {"Özellik Adı", "Özellik Adı", 170, false, false, true, false, false,
@@ -46,9 +47,12 @@ std::vector<MatchColumn> OptionColumns(const MatchingProfile& profile) {
          [o](G g, std::size_t r) { return o(g, r).optionId; }},
         {"OzellikID", "OzellikID", 0, true, false, false, false, false,
          [o](G g, std::size_t r) { return o(g, r).featureId; }},
-        {"", "ProductId", 0, true, false, false, false, false, [o](G g, std::size_t r) { return o(g, r).productId; }},
+        {"", "ProductId", 0, true, false, false, false, false,
+         [o](G g, std::size_t r) { return o(g, r).productId; }},
         {"Önerilen Özellik", "Oneri", 170, false, false, false, false, true,
-         [o](G g, std::size_t r) { return o(g, r).featureId.empty() ? o(g, r).suggestedFeatureName : std::string(); }},
+         [o](G g, std::size_t r) {
+             return o(g, r).featureId.empty() ? o(g, r).suggestedFeatureName : std::string();
+         }},
     };
 }
 
@@ -58,7 +62,8 @@ MatchTableModel::MatchTableModel(MatchGrids& grids, MatchGridKind kind, std::vec
 
 int MatchTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    return static_cast<int>(kind_ == MatchGridKind::Products ? grids_.products.size() : grids_.options.size());
+    return static_cast<int>(kind_ == MatchGridKind::Products ? grids_.products.size()
+                                                             : grids_.options.size());
 }
 
 int MatchTableModel::columnCount(const QModelIndex& parent) const {
@@ -105,7 +110,8 @@ Qt::ItemFlags MatchTableModel::flags(const QModelIndex& index) const {
 }
 
 bool MatchTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid() || !Column(index.column()).editable || readOnly_) return false;
+    if (role != Qt::EditRole || !index.isValid() || !Column(index.column()).editable || readOnly_)
+        return false;
     if (onEdit) onEdit(index.row(), value.toString().trimmed().toStdString());
     return true;
 }

@@ -16,18 +16,18 @@ struct MatchingSettingField {
     std::string objectName;  // "edtRestaurantSecretKey", "chkTest"
     std::string label;
     SettingKey key;
-    bool flag = false;  // a check box ("1" / "0") instead of an edit box
+    bool flag = false;    // a check box ("1" / "0") instead of an edit box
     bool secret = false;  // typed characters are not shown
 };
 
 struct MatchingProfile {
     MatchingPlatform platform;
-    int platformType;         // 4 / 5
-    std::string windowName;   // object name of the window
-    std::string caption;      // window title
-    std::string title;        // header band
-    std::string colour;       // header band and buttons
-    std::string platformName; // "Getir Yemek", in questions and log lines
+    int platformType;          // 4 / 5
+    std::string windowName;    // object name of the window
+    std::string caption;       // window title
+    std::string title;         // header band
+    std::string colour;        // header band and buttons
+    std::string platformName;  // "Getir Yemek", in questions and log lines
     std::string importButton;
     std::string productNameHeader;  // "Getir Stok Adı"
     std::string optionNameHeader;   // "Getir Özellik Adı"

@@ -21,7 +21,8 @@ void MatchingSettings::Save(const MatchingProfile& profile, const SettingsStore&
                             const std::optional<std::string>& printer) {
     for (std::size_t i = 0; i < profile.settingFields.size() && i < values.size(); ++i) {
         const auto& f = profile.settingFields[i];
-        settings.Write(f.key, f.flag ? (values[i] == kFlagOn ? kFlagOn : kFlagOff) : std::string_view(values[i]));
+        settings.Write(f.key,
+                       f.flag ? (values[i] == kFlagOn ? kFlagOn : kFlagOff) : std::string_view(values[i]));
     }
     settings.Write(profile.printKey, print ? kFlagOn : kFlagOff);
     if (printer) settings.Write(keys::kAdisyonPrinter, *printer);

@@ -18,10 +18,12 @@ struct MatchingSettings {
     bool print = false;
     PrinterChoice printers;
 
-    static MatchingSettings Load(const MatchingProfile& profile, const SettingsStore& settings, IPrinters& printers);
+    static MatchingSettings Load(const MatchingProfile& profile, const SettingsStore& settings,
+                                 IPrinters& printers);
     // printer: the selected entry, none when nothing is selected.
     static void Save(const MatchingProfile& profile, const SettingsStore& settings,
-                     const std::vector<std::string>& values, bool print, const std::optional<std::string>& printer);
+                     const std::vector<std::string>& values, bool print,
+                     const std::optional<std::string>& printer);
 };
 
 }  // namespace od

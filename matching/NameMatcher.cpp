@@ -11,14 +11,35 @@ namespace {
 // separates words.
 std::string FoldChar(char32_t c) {
     switch (c) {
-        case U'I': case U'ı': case U'İ': case U'i': case U'Î': case U'î': return "i";
-        case U'Ş': case U'ş': return "s";
-        case U'Ç': case U'ç': return "c";
-        case U'Ğ': case U'ğ': return "g";
-        case U'Ö': case U'ö': return "o";
-        case U'Ü': case U'ü': case U'Û': case U'û': return "u";
-        case U'Â': case U'â': return "a";
-        default: break;
+        case U'I':
+        case U'ı':
+        case U'İ':
+        case U'i':
+        case U'Î':
+        case U'î':
+            return "i";
+        case U'Ş':
+        case U'ş':
+            return "s";
+        case U'Ç':
+        case U'ç':
+            return "c";
+        case U'Ğ':
+        case U'ğ':
+            return "g";
+        case U'Ö':
+        case U'ö':
+            return "o";
+        case U'Ü':
+        case U'ü':
+        case U'Û':
+        case U'û':
+            return "u";
+        case U'Â':
+        case U'â':
+            return "a";
+        default:
+            break;
     }
     if (c >= U'A' && c <= U'Z') return std::string(1, static_cast<char>(c - U'A' + U'a'));
     if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) return std::string(1, static_cast<char>(c));
@@ -109,7 +130,8 @@ std::optional<std::size_t> NameMatcher::Suggest(std::string_view name) const {
     return Suggest(name, all);
 }
 
-std::optional<std::size_t> NameMatcher::Suggest(std::string_view name, const std::vector<std::size_t>& among) const {
+std::optional<std::size_t> NameMatcher::Suggest(std::string_view name,
+                                                const std::vector<std::size_t>& among) const {
     const std::string folded = FoldName(name);
     if (folded.empty()) return std::nullopt;
     const std::vector<std::string> words = NameWords(folded);
@@ -122,7 +144,8 @@ std::optional<std::size_t> NameMatcher::Suggest(std::string_view name, const std
         const double score = c.text == folded ? 1.0 : WordSimilarity(words, c.words);
         if (score < kThreshold) continue;
         const bool exact = c.original == name;
-        if (!best || score > bestScore + 1e-9 || (exact && score > bestScore - 1e-9 && c.text == candidates_[*best].text)) {
+        if (!best || score > bestScore + 1e-9 ||
+            (exact && score > bestScore - 1e-9 && c.text == candidates_[*best].text)) {
             best = i;
             bestScore = score;
             tie = false;

@@ -43,7 +43,8 @@ public:
         return QRect(cell.right() - 23, cell.top() + 1, 22, cell.height() - 2);
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
         QStyleOptionButton button;
         button.rect = ButtonRect(option.rect);
@@ -77,7 +78,8 @@ void ApplyColumns(QTableView* view, const MatchTableModel* model) {
 
 }  // namespace
 
-TfrmUrunEslestirme::TfrmUrunEslestirme(const MatchingProfile& profile, MatchingServices services, QWidget* parent)
+TfrmUrunEslestirme::TfrmUrunEslestirme(const MatchingProfile& profile, MatchingServices services,
+                                       QWidget* parent)
     : QDialog(parent),
       profile_(profile),
       services_(std::move(services)),
@@ -94,8 +96,8 @@ TfrmUrunEslestirme::TfrmUrunEslestirme(const MatchingProfile& profile, MatchingS
     band->setObjectName("lblBaslik");
     band->setAlignment(Qt::AlignCenter);
     band->setFixedHeight(48);
-    band->setStyleSheet(QString("background: %1; color: white; font-size: 20px; font-weight: bold;")
-                            .arg(Q(profile_.colour)));
+    band->setStyleSheet(
+        QString("background: %1; color: white; font-size: 20px; font-weight: bold;").arg(Q(profile_.colour)));
     layout->addWidget(band);
 
     pgMain_ = new QTabWidget(this);
@@ -138,7 +140,8 @@ TfrmUrunEslestirme::TfrmUrunEslestirme(const MatchingProfile& profile, MatchingS
     // Two lines, as the other buttons have, so four of them fit the window's width.
     QString importCaption = Q(profile_.importButton);
     importCaption.replace(" ÜRÜN VE ", " ÜRÜN VE\n");
-    actions_.push_back(button("btnImport", importCaption, &TfrmUrunEslestirme::btnImportClick, Q(profile_.colour)));
+    actions_.push_back(
+        button("btnImport", importCaption, &TfrmUrunEslestirme::btnImportClick, Q(profile_.colour)));
     auto* oneri = button("btnOneriler", "ÖNERİLERİ" + QString("\n") + "KABUL ET (Shift+F8)",
                          &TfrmUrunEslestirme::btnOnerilerClick, "#1b7a3a");
     oneri->setToolTip("Bir satırın önerisi için F8, hepsi için Shift+F8. Kaydetmeden hiçbir şey yazılmaz.");
@@ -171,7 +174,8 @@ bool TfrmUrunEslestirme::Busy() const {
     return task_->Busy();
 }
 
-QTableView* TfrmUrunEslestirme::BuildGrid(MatchTableModel* model, MatchFilterModel* filter, const char* name) {
+QTableView* TfrmUrunEslestirme::BuildGrid(MatchTableModel* model, MatchFilterModel* filter,
+                                          const char* name) {
     filter->setSourceModel(model);
     auto* view = new QTableView(this);
     view->setObjectName(name);
@@ -187,16 +191,15 @@ QTableView* TfrmUrunEslestirme::BuildGrid(MatchTableModel* model, MatchFilterMod
     const bool products = model->Kind() == MatchGridKind::Products;
     for (int c = 0; c < model->columnCount(); ++c) {
         if (!model->Column(c).button) continue;
-        view->setItemDelegateForColumn(
-            c, new PickButtonDelegate(
-                   [this, filter, products](const QModelIndex& index) {
-                       const int row = filter->mapToSource(index).row();
-                       if (products)
-                           grdMainEllipsClick(row);
-                       else
-                           grdOzellikEllipsClick(row);
-                   },
-                   view));
+        view->setItemDelegateForColumn(c, new PickButtonDelegate(
+                                              [this, filter, products](const QModelIndex& index) {
+                                                  const int row = filter->mapToSource(index).row();
+                                                  if (products)
+                                                      grdMainEllipsClick(row);
+                                                  else
+                                                      grdOzellikEllipsClick(row);
+                                              },
+                                              view));
     }
     ApplyColumns(view, model);
     return view;
@@ -220,7 +223,8 @@ QWidget* TfrmUrunEslestirme::BuildProductPage() {
     productModel_->onEdit = [this](int row, const std::string& text) { grdMainCellValidate(row, text); };
     productFilter_ = new MatchFilterModel(this);
     grdMain_ = BuildGrid(productModel_, productFilter_, "grdMain");
-    connect(search, &QLineEdit::textChanged, this, [this](const QString& t) { productFilter_->SetSearch(t); });
+    connect(search, &QLineEdit::textChanged, this,
+            [this](const QString& t) { productFilter_->SetSearch(t); });
     connect(only, &QCheckBox::toggled, this, [this](bool on) { productFilter_->SetOnlyUnmatched(on); });
     layout->addWidget(grdMain_, 3);
 
@@ -380,10 +384,11 @@ void TfrmUrunEslestirme::btnImportClick() {
             });
             if (!reload) return std::optional<CatalogueLoad>();
             auto transport = services.makeTransport();
-            return std::optional<CatalogueLoad>(::od::LoadCatalogue(
-                profile,
-                {services.settings, *connection, services.clock, *transport, services.settings.ProgramFolder()},
-                key));
+            return std::optional<CatalogueLoad>(
+                ::od::LoadCatalogue(profile,
+                                    {services.settings, *connection, services.clock, *transport,
+                                     services.settings.ProgramFolder()},
+                                    key));
         },
         [this](std::optional<CatalogueLoad> load, std::string failure) {
             SetBusy(false, {});
@@ -486,7 +491,8 @@ void TfrmUrunEslestirme::grdOzellikEllipsClick(int row) {
 void TfrmUrunEslestirme::grdMainCellValidate(int row, const std::string& barcode) {
     if (row < 0 || static_cast<std::size_t>(row) >= grids_.products.size()) return;
     try {
-        const std::string name = barcode.empty() ? std::string() : StockNameForBarcode(services_.connection, barcode);
+        const std::string name =
+            barcode.empty() ? std::string() : StockNameForBarcode(services_.connection, barcode);
         grids_.SetProductMatch(static_cast<std::size_t>(row), barcode, name);
     } catch (const std::exception& e) {
         services_.dialogs.Error(e.what());
@@ -503,7 +509,8 @@ bool TfrmUrunEslestirme::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && (watched == grdMain_ || watched == grdOzellik_)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool products = watched == grdMain_;
-        const int row = products ? CurrentRow(grdMain_, productFilter_) : CurrentRow(grdOzellik_, optionFilter_);
+        const int row =
+            products ? CurrentRow(grdMain_, productFilter_) : CurrentRow(grdOzellik_, optionFilter_);
         if (key->key() == Qt::Key_F10) {
             if (row >= 0) products ? grdMainEllipsClick(row) : grdOzellikEllipsClick(row);
             return true;

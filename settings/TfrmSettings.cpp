@@ -33,7 +33,8 @@ TfrmSettings::TfrmSettings(MatchingServices services, QWidget* parent)
         buttons->addWidget(b);
     };
     platformButton("btnYemekSepeti", "Yemek Sepeti Ayarları", "#c62828", &TfrmSettings::btnYemekSepetiClick);
-    platformButton("btnTrendyolYemek", "Trendyol Yemek Ayarları", "#F27A1A", &TfrmSettings::btnTrendyolYemekClick);
+    platformButton("btnTrendyolYemek", "Trendyol Yemek Ayarları", "#F27A1A",
+                   &TfrmSettings::btnTrendyolYemekClick);
     platformButton("btnGetirYemek", "Getir Yemek Ayarları", "#5D3EBC", &TfrmSettings::btnGetirYemekClick);
     buttons->addStretch(1);
     pgSettings_->addTab(page, "Genel Ayarlar");

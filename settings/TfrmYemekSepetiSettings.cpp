@@ -87,8 +87,8 @@ void TfrmYemekSepetiSettings::btnSaveClick() {
     std::optional<std::string> printer;
     if (cbxAdisyonPrinter_->currentIndex() >= 0) printer = cbxAdisyonPrinter_->currentText().toStdString();
     try {
-        YemekSepetiSettings::Save(settings_, edtUrl_->text().toStdString(), chkYemekSepetiKuryesi_->isChecked(),
-                                  printer);
+        YemekSepetiSettings::Save(settings_, edtUrl_->text().toStdString(),
+                                  chkYemekSepetiKuryesi_->isChecked(), printer);
     } catch (const std::exception& e) {
         // The message that it was saved is not shown then.
         dialogs_.Error(e.what());

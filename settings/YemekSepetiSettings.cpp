@@ -9,7 +9,8 @@ namespace od {
 YemekSepetiSettings YemekSepetiSettings::Load(const SettingsStore& settings, IPrinters& printers) {
     YemekSepetiSettings s;
     s.apiUrl = settings.Read(keys::kYemekSepetiApiUrl.section, keys::kYemekSepetiApiUrl.key);
-    const std::string courier = settings.Read(keys::kYemekSepetiKuryesi.section, keys::kYemekSepetiKuryesi.key);
+    const std::string courier =
+        settings.Read(keys::kYemekSepetiKuryesi.section, keys::kYemekSepetiKuryesi.key);
     long long n = 0;
     const auto [end, ec] = std::from_chars(courier.data(), courier.data() + courier.size(), n);
     s.courier = ec == std::errc() && end == courier.data() + courier.size() && n != 0;

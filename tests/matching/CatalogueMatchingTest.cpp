@@ -16,11 +16,11 @@ TEST_P(BothPlatforms, LoadShowsSavedMatchesAndSuggestsTheRest) {
 
     struct Case {
         const char* product;
-        const char* barcode;    // saved match
+        const char* barcode;  // saved match
         const char* stockName;
         const char* suggested;  // suggestion of an unmatched row
     } cases[] = {
-        {"Adana Kebap", "8690000000011", "Adana Kebap", ""},     // matched: no suggestion
+        {"Adana Kebap", "8690000000011", "Adana Kebap", ""},  // matched: no suggestion
         {"Şalgam Suyu", "", "", "Şalgam"},
         {"Izgara Köfte", "", "", "IZGARA KOFTE"},
         {"İşkembe Çorbası", "", "", "ISKEMBE CORBASI"},
@@ -47,7 +47,8 @@ TEST_P(BothPlatforms, LoadShowsSavedMatchesAndSuggestsTheRest) {
     EXPECT_EQ(Option(g, "Izgara Köfte", "Ekstra Köfte (3 Adet)")->suggestedFeatureName, "3 ADET KOFTE");
     EXPECT_EQ(Option(g, "Kola", "Şekersiz (Zero)")->suggestedFeatureName, "Şekersiz");
     // The lavash basket of the platter is no feature of the platter's item.
-    EXPECT_EQ(Option(g, "Karışık Izgara Tabağı (4 Kişilik)", "Ekstra Lavaş Sepeti")->suggestedFeatureName, "");
+    EXPECT_EQ(Option(g, "Karışık Izgara Tabağı (4 Kişilik)", "Ekstra Lavaş Sepeti")->suggestedFeatureName,
+              "");
     EXPECT_EQ(g.UnmatchedProducts() + 10, g.products.size()) << "the demo matched ten products";
 }
 
@@ -74,17 +75,20 @@ TEST_P(BothPlatforms, ImportWritesEveryRowWithItsTitleAndFullPrice) {
 
     const ProductRow* platter = Product(load.grids, "Karışık Izgara Tabağı (4 Kişilik)");
     const ResultSet row = conn.Query(
-        "SELECT NAME, TITLE, PRICE, OPTIONID FROM TBL_STOK_YEMEK_SEPETI WHERE TIP = 'Products' AND PRODUCTID = ?",
+        "SELECT NAME, TITLE, PRICE, OPTIONID FROM TBL_STOK_YEMEK_SEPETI WHERE TIP = 'Products' AND PRODUCTID "
+        "= ?",
         {DbValue::Text(platter->productId)});
     ASSERT_EQ(row.RowCount(), 1u);
     EXPECT_EQ(row.Value(0, "PRICE").AsCurrency(), Currency::FromUnits(1250));
     EXPECT_EQ(row.Value(0, "OPTIONID").AsString(), "");
-    const std::string title = GetParam()->platform == MatchingPlatform::GetirYemek ? platter->description : "GENEL";
+    const std::string title =
+        GetParam()->platform == MatchingPlatform::GetirYemek ? platter->description : "GENEL";
     EXPECT_EQ(row.Value(0, "TITLE").AsString(), title);
 
     const OptionRow* pilav = Option(load.grids, "Izgara Köfte", "Yarım Porsiyon Pilav");
     const ResultSet opt = conn.Query(
-        "SELECT NAME, TITLE, PRICE FROM TBL_STOK_YEMEK_SEPETI WHERE TIP = 'Options' AND PRODUCTID = ? AND OPTIONID = ?",
+        "SELECT NAME, TITLE, PRICE FROM TBL_STOK_YEMEK_SEPETI WHERE TIP = 'Options' AND PRODUCTID = ? AND "
+        "OPTIONID = ?",
         {DbValue::Text(pilav->productId), DbValue::Text(pilav->optionId)});
     ASSERT_EQ(opt.RowCount(), 1u);
     EXPECT_EQ(opt.Value(0, "NAME").AsString(), "Yarım Porsiyon Pilav");
@@ -103,7 +107,7 @@ TEST_P(BothPlatforms, SaveWritesEveryRowAndClearedRowsLoseTheirMatch) {
     };
     const std::size_t accepted = g.AcceptAllSuggestions();
     EXPECT_GT(accepted, 5u);
-    g.SetProductMatch(index("Adana Kebap"), "", "");  // cleared
+    g.SetProductMatch(index("Adana Kebap"), "", "");                 // cleared
     g.SetProductMatch(index("Mevsim Salata"), "0000000000000", "");  // a typed barcode nobody has
     // An option id shared by several products is one match: every row of it is cleared.
     std::set<std::string> adanaOptions;

@@ -43,7 +43,8 @@ TEST_F(MatchesCommandTest, PrintsTheUnmatchedRowsOfEachPlatform) {
         for (const auto& l : lines) {
             salgam |= l.find("\tŞalgam Suyu\t25,00\töneri: Şalgam") != std::string::npos;
             adana |= l.rfind("ürün\t", 0) == 0 && l.find("\tAdana Kebap\t") != std::string::npos;
-            kahve |= l.rfind("özellik\t", 0) == 0 && l.find("\tTürk Kahvesi\tSade\t0,00") != std::string::npos;
+            kahve |=
+                l.rfind("özellik\t", 0) == 0 && l.find("\tTürk Kahvesi\tSade\t0,00") != std::string::npos;
         }
         EXPECT_TRUE(salgam) << r.out;
         EXPECT_FALSE(adana) << "a matched product is not listed";

@@ -53,14 +53,17 @@ protected:
 
     CatalogueServices Services() { return {*settings, conn, clock, *transport, dir}; }
     std::string SavedKey() { return settings->Read(keys::kGetirRestaurantSecretKey); }
-    CatalogueLoad Load(const MatchingProfile& profile) { return LoadCatalogue(profile, Services(), SavedKey()); }
+    CatalogueLoad Load(const MatchingProfile& profile) {
+        return LoadCatalogue(profile, Services(), SavedKey());
+    }
 
     static const ProductRow* Product(const MatchGrids& g, const std::string& name) {
         for (const auto& p : g.products)
             if (p.name == name) return &p;
         return nullptr;
     }
-    static const OptionRow* Option(const MatchGrids& g, const std::string& product, const std::string& option) {
+    static const OptionRow* Option(const MatchGrids& g, const std::string& product,
+                                   const std::string& option) {
         for (const auto& o : g.options)
             if (o.productName == product && o.optionName == option) return &o;
         return nullptr;

@@ -29,7 +29,8 @@ TEST_F(MatchingScreenshotTest, HubAndBothMatchingWindowsWithSuggestions) {
     // Getir Yemek: the products, the unmatched ones with their suggestions.
     auto getir = Open(GetirYemekMatching());
     auto* grid = Grid(*getir, "grdMain");
-    grid->scrollTo(grid->model()->index(RowWhere(grid, "StokAdi", "Izgara Köfte"), 0), QAbstractItemView::PositionAtTop);
+    grid->scrollTo(grid->model()->index(RowWhere(grid, "StokAdi", "Izgara Köfte"), 0),
+                   QAbstractItemView::PositionAtTop);
     grid->selectRow(RowWhere(grid, "StokAdi", "Izgara Köfte"));
     save(*getir, "matching-getir.png");
 

@@ -2,8 +2,8 @@
 // The window tests' demo folder and simulator, with what the matching and settings windows
 // borrow: workers open their own connection to the same database and their own transport.
 #include <QAbstractItemModel>
-#include <atomic>
 #include <QTableView>
+#include <atomic>
 
 #include "GuiFixture.h"
 #include "matching/MatchingServices.h"
@@ -15,7 +15,11 @@ namespace od::testing {
 class MatchingWindowFixture : public GuiFixture {
 protected:
     MatchingServices Services() {
-        return MatchingServices{settings_, conn_, clock_, dialogs_, printers_,
+        return MatchingServices{settings_,
+                                conn_,
+                                clock_,
+                                dialogs_,
+                                printers_,
                                 [this] {
                                     auto c = std::make_unique<TConnection>();
                                     c->SetBaseFolder(dir_);

@@ -49,7 +49,8 @@ TEST_P(MatchingWindowTest, OpensWithTheCatalogueAndItsSavedMatches) {
     // Headers, hidden ids and the platform's own column names.
     const QString platformHeader = QString::fromStdString(P().productNameHeader);
     EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), platformHeader);
-    EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal, Qt::UserRole).toString(), Getir() ? "Grubu" : "Aciklama");
+    EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal, Qt::UserRole).toString(),
+              Getir() ? "Grubu" : "Aciklama");
     EXPECT_EQ(options->model()->headerData(2, Qt::Horizontal).toString().toStdString(), P().optionNameHeader);
     EXPECT_TRUE(grid->isColumnHidden(ColumnNamed(grid, "YSStokID")));
     for (const char* hidden : {"YSStokID", "OzellikID", "ProductId"})
@@ -77,8 +78,9 @@ TEST_P(MatchingWindowTest, OpensWithTheCatalogueAndItsSavedMatches) {
     const QString counts = w->findChild<QLabel*>("lblEslesmeyen")->text();
     EXPECT_TRUE(counts.contains("23 / 33 ürün")) << counts.toStdString();
     // Only Getir Yemek's window says the catalogue arrived.
-    EXPECT_EQ(w->findChild<QPlainTextEdit*>("mmoLog")->toPlainText().contains("Ürün ve Özellik Bilgileri Alındı."),
-              Getir());
+    EXPECT_EQ(
+        w->findChild<QPlainTextEdit*>("mmoLog")->toPlainText().contains("Ürün ve Özellik Bilgileri Alındı."),
+        Getir());
     EXPECT_GE(workerConnections_.load(), 1) << "the catalogue is read on a worker's own connection";
 }
 
@@ -112,11 +114,13 @@ TEST_P(MatchingWindowTest, ImportSendsEveryRowThenReadsTheCatalogueAgain) {
               static_cast<std::int64_t>(g.options.size()));
     // Titles: the description (Getir Yemek) or "GENEL"; options none.
     const ProductRow& first = g.products.front();
-    const ResultSet row = conn_.Query(
-        "SELECT TITLE FROM TBL_STOK_YEMEK_SEPETI WHERE TIP = 'Products' AND PRODUCTID = ?", {DbValue::Text(first.productId)});
+    const ResultSet row =
+        conn_.Query("SELECT TITLE FROM TBL_STOK_YEMEK_SEPETI WHERE TIP = 'Products' AND PRODUCTID = ?",
+                    {DbValue::Text(first.productId)});
     EXPECT_EQ(row.Value(0, "TITLE").AsString(), Getir() ? first.description : "GENEL");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM TBL_STOK_YEMEK_SEPETI WHERE TIP = 'Options' AND TITLE <> ''"), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM TBL_STOK_YEMEK_SEPETI WHERE TIP = 'Products' AND PRICE >= 1000"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TBL_STOK_YEMEK_SEPETI WHERE TIP = 'Products' AND PRICE >= 1000"),
+              1);
     EXPECT_TRUE(LogText(*w).find(P().importDoneLog) != std::string::npos);
     bool catalogueAgain = false;
     for (const auto& r : sim_.Requests()) catalogueAgain |= r.path.find("products") != std::string::npos;
@@ -137,7 +141,8 @@ TEST_P(MatchingWindowTest, SaveWritesEveryRowOnlyWhenAsked) {
     EXPECT_EQ(Cell(grid, kofte, "Stok Adı"), "IZGARA KOFTE");
     EXPECT_EQ(Cell(grid, kofte, "Oneri"), "");
     const auto matched = [&](const std::string& id) {
-        return Count("SELECT COUNT(*) FROM TBL_STOK_YEMEK_SEPETI_ESLESME WHERE YEMEKSEPETIID = ?", {DbValue::Text(id)});
+        return Count("SELECT COUNT(*) FROM TBL_STOK_YEMEK_SEPETI_ESLESME WHERE YEMEKSEPETIID = ?",
+                     {DbValue::Text(id)});
     };
     EXPECT_EQ(matched(kofteId), 0) << "nothing is written before KAYDET";
     EXPECT_EQ(matched(adanaId), 1);
@@ -167,7 +172,8 @@ TEST_P(MatchingWindowTest, TypedBarcodeIsLookedUpAndClearingClearsTheName) {
     const int row = RowWhere(grid, "StokAdi", "Mevsim Salata");
     const QModelIndex barkod = grid->model()->index(row, ColumnNamed(grid, "Barkod"));
     EXPECT_TRUE(grid->model()->flags(barkod) & Qt::ItemIsEditable);
-    EXPECT_FALSE(grid->model()->flags(grid->model()->index(row, ColumnNamed(grid, "Stok Adı"))) & Qt::ItemIsEditable);
+    EXPECT_FALSE(grid->model()->flags(grid->model()->index(row, ColumnNamed(grid, "Stok Adı"))) &
+                 Qt::ItemIsEditable);
     struct Case {
         const char* typed;
         const char* barcode;
@@ -251,17 +257,20 @@ TEST_P(MatchingWindowTest, SuggestionsFiltersAndCounts) {
     QTest::keyClick(grid, Qt::Key_F8, Qt::ShiftModifier);
     const QString counts = w->findChild<QLabel*>("lblEslesmeyen")->text();
     EXPECT_LT(grid->model()->rowCount(), 23) << "matched rows leave the only-unmatched view";
-    EXPECT_TRUE(counts.contains(QString("%1 / 33 ürün").arg(grid->model()->rowCount()))) << counts.toStdString();
+    EXPECT_TRUE(counts.contains(QString("%1 / 33 ürün").arg(grid->model()->rowCount())))
+        << counts.toStdString();
     for (int r = 0; r < grid->model()->rowCount(); ++r) EXPECT_EQ(Cell(grid, r, "Oneri"), "") << r;
     // Options of accepted products got theirs too.
     auto* options = Grid(*w, "grdOzellik");
-    EXPECT_EQ(Cell(options, RowWhere(options, "OzellikAdi", "Ekstra Köfte (3 Adet)"), "Özellik Adı"), "3 ADET KOFTE");
+    EXPECT_EQ(Cell(options, RowWhere(options, "OzellikAdi", "Ekstra Köfte (3 Adet)"), "Özellik Adı"),
+              "3 ADET KOFTE");
 }
 
 TEST_P(MatchingWindowTest, PlatformErrorGoesToTheLogAndKeepsTheGrids) {
     auto w = Open(P());
     auto* grid = Grid(*w, "grdMain");
-    grid->model()->setData(grid->model()->index(0, ColumnNamed(grid, "Barkod")), "8690000000302", Qt::EditRole);
+    grid->model()->setData(grid->model()->index(0, ColumnNamed(grid, "Barkod")), "8690000000302",
+                           Qt::EditRole);
     const MatchGrids before = w->Grids();
     sim_.FailNext(sim::SimFault::Status(503), 10);
     TSiparisGetirYemekEntegrasyon::ResetTokenCache();
@@ -320,7 +329,8 @@ TEST_P(MatchingWindowTest, SettingsPageWritesItsKeysAndNothingElse) {
         if (f.flag)
             w->findChild<QCheckBox*>(QString::fromStdString(f.objectName))->setChecked(true);
         else
-            w->findChild<QLineEdit*>(QString::fromStdString(f.objectName))->setText("yeni-" + QString::fromStdString(f.objectName));
+            w->findChild<QLineEdit*>(QString::fromStdString(f.objectName))
+                ->setText("yeni-" + QString::fromStdString(f.objectName));
     }
     w->findChild<QCheckBox*>("chkPrint")->setChecked(false);
     printer->setCurrentIndex(2);
@@ -340,7 +350,8 @@ TEST_P(MatchingWindowTest, SettingsPageWritesItsKeysAndNothingElse) {
     for (const auto& f : P().settingFields) expected.insert(std::string(f.key.key));
     EXPECT_EQ(changed, expected);
     for (const auto& f : P().settingFields)
-        EXPECT_EQ(settings_.Read(f.key.section, f.key.key), f.flag ? "1" : "yeni-" + f.objectName) << f.objectName;
+        EXPECT_EQ(settings_.Read(f.key.section, f.key.key), f.flag ? "1" : "yeni-" + f.objectName)
+            << f.objectName;
     EXPECT_EQ(settings_.Read(P().printKey.section, P().printKey.key), "0");
     EXPECT_EQ(settings_.Read(keys::kAdisyonPrinter), "Kasa Yazıcısı");
     EXPECT_TRUE(LogText(*w).find("Ayarlar Kaydedildi.") != std::string::npos);
@@ -351,7 +362,8 @@ TEST_P(MatchingWindowTest, LogFileIsNamedByTheDayAndWrittenLineByLine) {
     struct Case {
         int year, month, day;
         const char* suffix;
-    } cases[] = {{2025, 3, 5, "050320_LOG.TXT"}, {2025, 12, 24, "241220_LOG.TXT"}, {2026, 1, 9, "090120_LOG.TXT"}};
+    } cases[] = {
+        {2025, 3, 5, "050320_LOG.TXT"}, {2025, 12, 24, "241220_LOG.TXT"}, {2026, 1, 9, "090120_LOG.TXT"}};
     settings_.Write(P().settingFields[0].key, "");  // no platform call needed
     for (const Case& c : cases) {
         SCOPED_TRACE(c.suffix);

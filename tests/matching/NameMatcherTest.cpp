@@ -37,7 +37,7 @@ TEST(NameMatcher, SimilarityOfNamePairs) {
     } cases[] = {
         {"Izgara Köfte", "IZGARA KOFTE", true},
         {"İşkembe Çorbası", "ISKEMBE CORBASI", true},
-        {"Yayla Çorbası", "YOGURTLU YAYLA CORBA", true},   // the possessive ending
+        {"Yayla Çorbası", "YOGURTLU YAYLA CORBA", true},  // the possessive ending
         {"Şalgam Suyu", "Şalgam", true},
         {"Karışık Izgara Tabağı (4 Kişilik)", "KARISIK IZGARA (4 KISILIK)", true},
         {"Ekstra Köfte (3 Adet)", "3 ADET KOFTE", true},  // word order does not matter
@@ -59,7 +59,8 @@ TEST(NameMatcher, SimilarityOfNamePairs) {
 }
 
 TEST(NameMatcher, SuggestsOnlyAClearlyClosestCandidate) {
-    const NameMatcher m({"Kaşarlı Pide", "Karışık Pide", "KIYMALI PIDE", "Kıymalı Pide", "Ayran", "Adana Kebap"});
+    const NameMatcher m(
+        {"Kaşarlı Pide", "Karışık Pide", "KIYMALI PIDE", "Kıymalı Pide", "Ayran", "Adana Kebap"});
     struct Case {
         const char* name;
         int expected;  // candidate index, -1 for none

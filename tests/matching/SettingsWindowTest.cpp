@@ -1,5 +1,6 @@
 // The settings hub and the Yemeksepeti settings window offscreen; the hub opened from the
 // main window behind the access code.
+#include <sys/stat.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -7,7 +8,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
-#include <sys/stat.h>
 
 #include "MatchingWindowFixture.h"
 #include "app/MainShell.h"
@@ -104,11 +104,9 @@ TEST_F(YemekSepetiSettingsTest, OpensWithTheSavedValues) {
         const char* printer;
         int selected;
     } cases[] = {
-        {"2", true, "Kasa Yazıcısı", 2},
-        {"1", true, "", 0},
+        {"2", true, "Kasa Yazıcısı", 2},    {"1", true, "", 0},
         {"0", false, "Silinmiş Yazıcı", 0},  // no longer installed
-        {"", false, "Mutfak Yazıcısı", 1},
-        {"evet", false, "Yazıcıya Gönderilmesin", 0},
+        {"", false, "Mutfak Yazıcısı", 1},  {"evet", false, "Yazıcıya Gönderilmesin", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.courier);
