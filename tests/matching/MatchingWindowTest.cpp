@@ -166,6 +166,32 @@ TEST_P(MatchingWindowTest, SaveWritesEveryRowOnlyWhenAsked) {
     EXPECT_TRUE(LogText(*w).find("Eşleştirme İşlemi Tamamlandı") != std::string::npos);
 }
 
+TEST_P(MatchingWindowTest, DatabaseFailureDuringSaveIsShownAndKeepsWhatWasWritten) {
+    auto w = Open(P());
+    auto* grid = Grid(*w, "grdMain");
+    const int kofte = RowWhere(grid, "StokAdi", "Izgara Köfte");
+    const std::string kofteId = ProductId(grid, kofte);
+    grid->setCurrentIndex(grid->model()->index(kofte, 1));
+    QTest::keyClick(grid, Qt::Key_F8);
+    // Products are written first; a feature an option row holds was deleted at the POS
+    // meanwhile, so the save fails half-way.
+    conn_.Execute(
+        "DELETE FROM TBL_STOK_OZELLIK_YEMEK_SEPETI WHERE OZELLIKID IN "
+        "(SELECT ID FROM TBL_STOK_OZELLIK WHERE ACIKLAMA = 'Ekstra Lavaş')");
+    conn_.Execute("DELETE FROM TBL_STOK_OZELLIK WHERE ACIKLAMA = 'Ekstra Lavaş'");
+    w->btnUrunClick();
+    WaitIdle(*w);
+    ASSERT_FALSE(dialogs_.shown.empty());
+    EXPECT_EQ(dialogs_.shown.back().kind, "error");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TBL_STOK_YEMEK_SEPETI_ESLESME WHERE YEMEKSEPETIID = ?",
+                    {DbValue::Text(kofteId)}),
+              1)
+        << "no transaction: rows written before the failure stay";
+    EXPECT_EQ(LogText(*w).find("Eşleştirme İşlemi Tamamlandı"), std::string::npos);
+    EXPECT_TRUE(w->findChild<QPushButton*>("btnUrun")->isEnabled());
+    EXPECT_EQ(Cell(grid, kofte, "Barkod"), "8690000000227") << "the grid keeps its edits";
+}
+
 TEST_P(MatchingWindowTest, TypedBarcodeIsLookedUpAndClearingClearsTheName) {
     auto w = Open(P());
     auto* grid = Grid(*w, "grdMain");
