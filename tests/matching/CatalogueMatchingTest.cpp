@@ -3,6 +3,7 @@
 #include <set>
 
 #include "MatchingFixture.h"
+#include "matching/MatchingServices.h"
 
 namespace od::testing_matching {
 namespace {
@@ -197,6 +198,20 @@ TEST_F(MatchingTest, AcceptingAProductOpensItsOptionsToSuggestions) {
     g.SetProductMatch(0, "", "ignored");
     EXPECT_EQ(g.products[0].stockName, "");
     EXPECT_EQ(g.products[0].suggestedBarcode, "8690000000165");
+}
+
+// A worker's connection finds the program folder's database, not one beside the current folder.
+TEST_F(MatchingTest, WorkerConnectionOpensTheProgramFoldersDatabase) {
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(elsewhere);
+    std::unique_ptr<TConnection> worker;
+    EXPECT_NO_THROW(worker = OpenConnectionFromSettings(*settings));
+    fs::current_path(cwd);
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(StockNameForBarcode(*worker, "8690000000227"), "IZGARA KOFTE");
+    EXPECT_FALSE(fs::exists(elsewhere / "pos.db"));
 }
 
 TEST_F(MatchingTest, TypedBarcodeFindsItsStockName) {
