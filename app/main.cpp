@@ -15,6 +15,8 @@
 #include "desk/DeskWindows.h"
 #include "desk/DeskWorker.h"
 #include "integration/HttpTransport.h"
+#include "matching/MatchingServices.h"
+#include "settings/TfrmSettings.h"
 
 namespace {
 
@@ -74,6 +76,17 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
     MainShell shell(settings, dm.connDB, *os, dialogs);
 
     TfrmMain main(desk, shell);
+    auto printers = MakeSystemPrinters();
+    MatchingServices matching{settings, dm.connDB, clock, dialogs, *printers,
+                              [&settings] { return OpenConnectionFromSettings(settings); },
+                              [&settings] {
+                                  return std::make_unique<CurlHttpTransport>(
+                                      CurlHttpTransport::OptionsFromSettings(settings));
+                              }};
+    main.openSettings = [&matching](QWidget* parent) {
+        TfrmSettings settingsWindow(matching, parent);
+        settingsWindow.exec();
+    };
     dialogs.SetParent(&main);
     // Without a window manager (kiosk sessions) maximising does nothing; the screen's size does.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

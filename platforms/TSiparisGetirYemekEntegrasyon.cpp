@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <mutex>
 
 #include "platforms/OrderReading.h"
 #include "settings/SettingKeys.h"
@@ -22,6 +23,16 @@ struct TokenCache {
 TokenCache& Cache() {
     static TokenCache cache;
     return cache;
+}
+// The matching windows fetch the catalogue on a worker thread while the board may log in on
+// the user-interface thread; the cache is only read and written under this lock.
+std::mutex& CacheMutex() {
+    static std::mutex m;
+    return m;
+}
+TokenCache CachedToken() {
+    std::lock_guard lock(CacheMutex());
+    return Cache();
 }
 
 std::string Repaired(const Json& v, std::string_view path) {
@@ -152,10 +163,11 @@ TSiparisGetirYemekEntegrasyon::TSiparisGetirYemekEntegrasyon(TClientContext cont
 }
 
 std::vector<std::string> TSiparisGetirYemekEntegrasyon::HeldTokens() const {
-    return {Cache().token};
+    return {CachedToken().token};
 }
 
 void TSiparisGetirYemekEntegrasyon::ResetTokenCache() {
+    std::lock_guard lock(CacheMutex());
     Cache() = {};
 }
 
@@ -178,7 +190,7 @@ std::optional<Json> TSiparisGetirYemekEntegrasyon::Send(const std::string& path,
 }
 
 std::string TSiparisGetirYemekEntegrasyon::GetToken() {
-    TokenCache& cache = Cache();
+    const TokenCache cache = CachedToken();
     const TimePoint now = Context().clock.Now();
     if (!cache.token.empty() && WholeMinutesBetween(cache.fetchedAt, now) < kTokenLifetime) {
         RestaurantId = cache.restaurantId;
@@ -192,11 +204,13 @@ std::string TSiparisGetirYemekEntegrasyon::GetToken() {
     const Json* token = reply ? FindMember(*reply, "token") : nullptr;
     if (!token) return {};
     const Json* restaurant = FindMember(*reply, "restaurantId");
-    cache.token = MemberText(*token);
-    cache.restaurantId = restaurant ? MemberText(*restaurant) : std::string();
-    cache.fetchedAt = now;
-    RestaurantId = cache.restaurantId;
-    return cache.token;
+    TokenCache fresh{MemberText(*token), restaurant ? MemberText(*restaurant) : std::string(), now};
+    {
+        std::lock_guard lock(CacheMutex());
+        Cache() = fresh;
+    }
+    RestaurantId = fresh.restaurantId;
+    return fresh.token;
 }
 
 OwnedList<TOrder> TSiparisGetirYemekEntegrasyon::MapOrders(const Json& reply, const IClock& clock,

@@ -18,6 +18,7 @@
 #include "settings/untGeneral.h"
 #include "tools/SimCommand.h"
 #include "tools/MapCommand.h"
+#include "tools/MatchesCommand.h"
 
 namespace od {
 namespace {
@@ -231,6 +232,7 @@ int RunDeskCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (cmd == "sim") return RunSimCommand(args, out, err);
     if (cmd == "poll-once" || cmd == "run") return RunPollCommand(args, out, err);
     if (cmd == "map") return RunMapCommand(args, std::cin, out, err);
+    if (cmd == "matches") return RunMatchesCommand(args, out, err);
     err << "deskctl: unknown command \"" << cmd << "\" (try deskctl --help)\n";
     return 2;
 }

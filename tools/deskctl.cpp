@@ -22,6 +22,8 @@ const char* kUsage =
     "                                           run a stored procedure on DIR's database, print JSON\n"
     "  deskctl map getir|trendyol < REPLY       print the orders the desk makes of a platform reply;\n"
     "                                           orders it cannot read are named on stderr (exit 1)\n"
+    "  deskctl matches DIR getir|trendyol       fetch the platform's catalogue and print the products and\n"
+    "                                           options without a saved match, one per line\n"
     "  deskctl sim DIR [--port N] [--orders K] [--every SECONDS] [--jitter SECONDS] [--fault TARGET=KIND]...\n"
     "                                           serve the three platforms on 127.0.0.1 for DIR\n"
     "  deskctl poll-once DIR                    one tick of the desk on DIR, log lines printed\n"

@@ -41,6 +41,18 @@ const Item kItems[] = {
     {"STK019", "Sütlaç", 5, 3, 90, "8690000000196"},
     {"STK020", "Baklava (4 Dilim)", 5, 3, 180, "8690000000202"},
     {"STK021", "Kazandibi", 5, 3, 95, "8690000000219"},
+    // Entered later on a keyboard without Turkish letters, as POS data often is: the platforms
+    // spell these dishes properly, so matching them by name needs accent-blind comparison.
+    {"STK022", "IZGARA KOFTE", 1, 1, 210, "8690000000227"},
+    {"STK023", "BEYTI SARMA", 1, 1, 250, "8690000000234"},
+    {"STK024", "KUZU SIS", 1, 1, 290, "8690000000241"},
+    {"STK025", "PATLICAN KEBAP", 1, 1, 260, "8690000000258"},
+    {"STK026", "KARISIK IZGARA (4 KISILIK)", 1, 1, 1300, "8690000000265"},
+    {"STK027", "KUSBASILI PIDE", 2, 1, 230, "8690000000272"},
+    {"STK028", "YOGURTLU YAYLA CORBA", 3, 1, 60, "8690000000289"},
+    {"STK029", "ISKEMBE CORBASI", 3, 1, 80, "8690000000296"},
+    {"STK030", "GAVURDAGI SALATA", 3, 1, 75, "8690000000302"},
+    {"STK031", "TAVUK KANAT", 1, 1, 200, "8690000000319"},
 };
 
 struct Feature {
@@ -54,6 +66,7 @@ const Feature kFeatures[] = {
     {"STK004", "Ekstra Tereyağı", 25}, {"STK005", "Bol Limonlu", 0},     {"STK005", "Soğansız", 0},
     {"STK007", "Ekstra Kaşar", 40},    {"STK014", "Şekersiz", 0},        {"STK016", "Sade", 0},
     {"STK016", "Orta", 0},             {"STK016", "Şekerli", 0},         {"STK018", "Dondurmalı", 30},
+    {"STK022", "3 ADET KOFTE", 60},    {"STK023", "YOGURTSUZ", 0},
 };
 
 // The demo menu the platform simulator serves (menu number = its id digits), with the POS

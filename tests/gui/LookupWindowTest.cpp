@@ -39,7 +39,7 @@ TEST_F(LookupWindowTest, StockListSearchesWithStarAsWildcard) {
     struct Case {
         const char* typed;
         int rows;
-    } cases[] = {{"*Çorba", 2}, {"Çorba", 0}, {"Merc*Çor", 1}, {"   ", 21}};
+    } cases[] = {{"*Çorba", 2}, {"Çorba", 0}, {"Merc*Çor", 1}, {"   ", 31}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         w.SearchField("STOKADI")->setText(QString::fromUtf8(c.typed));
@@ -59,7 +59,7 @@ TEST_F(LookupWindowTest, FirstOpeningShowsAtMostFiftyRows) {
     TfrmlstStok w(conn_, dialogs_);
     EXPECT_EQ(w.List().Rows().RowCount(), 50u);
     QTest::keyClick(w.SearchField("STOKADI"), Qt::Key_Return);
-    EXPECT_EQ(w.List().Rows().RowCount(), 81u) << "a search starts from the procedure's own limit";
+    EXPECT_EQ(w.List().Rows().RowCount(), 91u) << "a search starts from the procedure's own limit";
 }
 
 TEST_F(LookupWindowTest, OkCopiesTheChosenRowAndIndexFieldKeepsOneCopy) {

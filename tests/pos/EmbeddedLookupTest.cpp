@@ -190,7 +190,7 @@ TEST_F(LookupTest, DemoDataFillsTheListsOnceAndKeepsTypes) {
     EXPECT_EQ(stock.Value(0, "FIYAT").AsCurrency(), Currency::FromUnits(320));
     EXPECT_EQ(stock.Value(0, "GRUPADI").AsString(), "Kebaplar");
     EXPECT_EQ(stock.Value(0, "MERKEZAKTIF").kind(), DbValue::Kind::Boolean);
-    EXPECT_EQ(Call("SP_STOK_MAIN_BROWSE;1").RowCount(), 21u);
+    EXPECT_EQ(Call("SP_STOK_MAIN_BROWSE;1").RowCount(), 31u);
     for (const auto& p : DemoCatalogueProducts()) {
         SCOPED_TRACE(p.productId);
         const ResultSet match = Call("SP_STOK_YEMEK_SEPETI_LIST;1", {{"@YEMEKSEPETIID", DbValue::Text(p.productId)}});

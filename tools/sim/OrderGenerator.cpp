@@ -96,6 +96,57 @@ const std::vector<MenuProduct>& DemoMenu() {
     return menu;
 }
 
+const std::vector<MenuProduct>& CatalogueMenu() {
+    static const std::vector<MenuProduct> menu = [] {
+        std::vector<MenuProduct> m = DemoMenu();
+        const std::vector<MenuProduct> more = {
+            {"P1012",
+             "Kebaplar",
+             "Izgara Köfte",
+             "Közlenmiş biber ve pilavla",
+             Tl(200),
+             {{"O2010", "Ekstra Köfte (3 Adet)", Tl(60)}, {"O2003", "Yarım Porsiyon Pilav", Tl(25)}}},
+            {"P1013", "Kebaplar", "Beyti Sarma", "Lavaşa sarılı, yoğurt ve domates soslu", Tl(240),
+             {{"O2011", "Yoğurtsuz", Tl(0)}}},
+            {"P1014", "Kebaplar", "Kuzu Şiş", "Kuzu but, közlenmiş sebzeyle", Tl(280), {}},
+            {"P1015", "Kebaplar", "Ali Nazik", "Közlenmiş patlıcan ve yoğurt üzerinde kuzu", Tl(260), {}},
+            {"P1016", "Kebaplar", "Patlıcan Kebabı", "Patlıcan ve köfte dizilerek", Tl(250), {}},
+            {"P1017",
+             "Kebaplar",
+             "Karışık Izgara Tabağı (4 Kişilik)",
+             "Adana, urfa, şiş, köfte ve kanat; pilav ve salatayla",
+             Tl(1250),
+             {{"O2012", "Ekstra Lavaş Sepeti", Tl(30)}}},
+            {"P1018", "Kebaplar", "Tavuk Kanat", "Közde, acılı sosla", Tl(190), {}},
+            {"P1019", "Pide ve Lahmacun", "Kuşbaşılı Pide", "Dana kuşbaşı, domates ve biber", Tl(220),
+             {{"O2006", "Ekstra Kaşar", Tl(20)}}},
+            {"P1020", "Pide ve Lahmacun", "Fındık Lahmacun (3 Adet)", "Küçük boy, acılı", Tl(90), {}},
+            {"P1021", "Çorbalar", "Ezogelin Çorbası", "Bulgur ve kırmızı mercimekle", Tl(55), {}},
+            {"P1022", "Çorbalar", "Yayla Çorbası", "Yoğurtlu, naneli", Tl(55), {}},
+            {"P1023", "Çorbalar", "İşkembe Çorbası", "Sirkeli sarımsaklı sosla", Tl(75), {}},
+            {"P1024", "Salatalar", "Gavurdağı Salatası", "Ceviz ve nar ekşisiyle", Tl(70), {}},
+            {"P1025", "Salatalar", "Mevsim Salata", "Günün yeşillikleri", Tl(60), {}},
+            {"P1026", "Tatlılar", "Sütlaç", "Fırında, fındıklı", Tl(70), {}},
+            {"P1027", "Tatlılar", "Fıstıklı Baklava (4 Dilim)", "Antep fıstıklı", Tl(180),
+             {{"O2008", "Dondurmalı", Tl(20)}}},
+            {"P1028", "Tatlılar", "Kazandibi", "Tavuk göğsü tatlısı, karamelize", Tl(75), {}},
+            {"P1029", "İçecekler", "Kola", "330 ml kutu", Tl(40), {{"O2013", "Şekersiz (Zero)", Tl(0)}}},
+            {"P1030",
+             "İçecekler",
+             "Türk Kahvesi",
+             "Lokumla",
+             Tl(50),
+             {{"O2014", "Sade", Tl(0)}, {"O2015", "Orta", Tl(0)}, {"O2016", "Şekerli", Tl(0)}}},
+            {"P1031", "İçecekler", "Çay", "İnce belli bardakta", Tl(15), {}},
+            {"P1032", "İçecekler", "Maden Suyu", "200 ml", Tl(25), {}},
+            {"P1033", "İçecekler", "Su (500 ml)", "Pet şişe", Tl(10), {}},
+        };
+        m.insert(m.end(), more.begin(), more.end());
+        return m;
+    }();
+    return menu;
+}
+
 Currency GeneratedLine::UnitPrice() const {
     Currency unit = product->price;
     for (const auto& o : options) unit += o.price;

@@ -28,6 +28,9 @@ struct MenuProduct {
 };
 
 const std::vector<MenuProduct>& DemoMenu();
+// What the platforms list for the restaurant: the dishes orders are made of, then the rest of
+// the menu (a few dozen products, some with options, one platter over a thousand lira).
+const std::vector<MenuProduct>& CatalogueMenu();
 
 struct GeneratedLine {
     const MenuProduct* product = nullptr;

@@ -159,11 +159,16 @@ namespace {
 
 Json DefaultGetirCatalogue() {
     Json categories = Json::array();
-    for (const auto& p : DemoMenu()) {
-        if (categories.empty() || categories.back()["name"]["tr"] != p.category)
+    for (const auto& p : CatalogueMenu()) {
+        Json* category = nullptr;
+        for (auto& c : categories)
+            if (c["name"]["tr"] == p.category) category = &c;
+        if (!category) {
             categories.push_back({{"id", GetirId(kCategory, std::to_string(categories.size() + 1))},
                                   {"name", {{"tr", p.category}, {"en", p.category}}},
                                   {"products", Json::array()}});
+            category = &categories.back();
+        }
         Json options = Json::array();
         for (const auto& o : p.options)
             options.push_back({{"id", GetirId(kOption, Digits(o.id))},
@@ -174,7 +179,7 @@ Json DefaultGetirCatalogue() {
             optionCategories.push_back({{"id", GetirId(kCategory, Digits(p.id))},
                                         {"name", {{"tr", "Ekstralar"}, {"en", "Extras"}}},
                                         {"options", options}});
-        categories.back()["products"].push_back({{"id", GetirId(kProduct, Digits(p.id))},
+        (*category)["products"].push_back({{"id", GetirId(kProduct, Digits(p.id))},
                                                  {"name", {{"tr", p.name}, {"en", p.name}}},
                                                  {"description", {{"tr", p.description}, {"en", ""}}},
                                                  {"price", Money(p.price)},
@@ -187,7 +192,7 @@ Json DefaultTrendyolCatalogue() {
     Json products = Json::array();
     Json ingredients = Json::array();
     std::set<std::string> seen;
-    for (const auto& p : DemoMenu()) {
+    for (const auto& p : CatalogueMenu()) {
         Json ids = Json::array();
         for (const auto& o : p.options) {
             ids.push_back(std::stoll(Digits(o.id)));

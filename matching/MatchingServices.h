@@ -1,0 +1,36 @@
+#pragma once
+// What the settings and matching windows borrow from the program.
+//
+// Who owns what, by thread:
+// - The user-interface thread owns the windows, their grids, `connection` (the program's one
+//   connection, connDB: typed barcodes, the pickers), the dialogs and the windows' logs.
+// - A catalogue load, an import or a save runs on a worker thread of its own. The worker opens
+//   its own connection with openConnection and its own transport with makeTransport, makes its
+//   own platform client over them, and drops all three when it ends. It reads the settings file
+//   (every read finds the file again, so that is safe) and hands back only its result.
+#include <functional>
+#include <memory>
+
+#include "app/Dialogs.h"
+#include "integration/HttpTransport.h"
+#include "os/Clock.h"
+#include "os/Platform.h"
+#include "pos/Database.h"
+#include "settings/untGeneral.h"
+
+namespace od {
+
+struct MatchingServices {
+    const SettingsStore& settings;
+    TConnection& connection;
+    const IClock& clock;
+    IDialogs& dialogs;
+    IPrinters& printers;
+    std::function<std::unique_ptr<TConnection>()> openConnection;
+    std::function<std::unique_ptr<IHttpTransport>()> makeTransport;
+};
+
+// A connection opened the way the program opens connDB: for a worker thread.
+std::unique_ptr<TConnection> OpenConnectionFromSettings(const SettingsStore& settings);
+
+}  // namespace od

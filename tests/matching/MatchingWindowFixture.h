@@ -1,0 +1,71 @@
+#pragma once
+// The window tests' demo folder and simulator, with what the matching and settings windows
+// borrow: workers open their own connection to the same database and their own transport.
+#include <QAbstractItemModel>
+#include <QTableView>
+#include <atomic>
+
+#include "GuiFixture.h"
+#include "matching/MatchingServices.h"
+#include "matching/TfrmUrunEslestirme.h"
+#include "os/Fakes.h"
+
+namespace od::testing {
+
+class MatchingWindowFixture : public GuiFixture {
+protected:
+    MatchingServices Services() {
+        return MatchingServices{settings_,
+                                conn_,
+                                clock_,
+                                dialogs_,
+                                printers_,
+                                [this] {
+                                    auto c = std::make_unique<TConnection>();
+                                    c->SetBaseFolder(dir_);
+                                    c->SetConnectionString(settings_.Read("SETTINGS", "CONNSTR"));
+                                    c->Open();
+                                    ++workerConnections_;
+                                    return c;
+                                },
+                                [] {
+                                    return std::make_unique<CurlHttpTransport>(
+                                        HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
+                                }};
+    }
+
+    std::unique_ptr<TfrmUrunEslestirme> Open(const MatchingProfile& profile) {
+        auto w = std::make_unique<TfrmUrunEslestirme>(profile, Services());
+        w->show();
+        WaitIdle(*w);
+        return w;
+    }
+    static void WaitIdle(const TfrmUrunEslestirme& w) { QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), 15000); }
+
+    static QTableView* Grid(QWidget& w, const char* name) { return w.findChild<QTableView*>(name); }
+    static int ColumnNamed(QTableView* grid, const QString& name) {
+        const QAbstractItemModel* m = grid->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal, Qt::UserRole).toString() == name) return c;
+        ADD_FAILURE() << "no column " << name.toStdString();
+        return -1;
+    }
+    // Row (as shown) whose column holds text; -1 when none.
+    static int RowWhere(QTableView* grid, const QString& column, const QString& text) {
+        const int c = ColumnNamed(grid, column);
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (grid->model()->index(r, c).data().toString() == text) return r;
+        return -1;
+    }
+    static QString Cell(QTableView* grid, int row, const QString& column) {
+        return grid->model()->index(row, ColumnNamed(grid, column)).data().toString();
+    }
+    std::int64_t Count(const std::string& sql, const std::vector<DbValue>& params = {}) {
+        return conn_.Query(sql, params).rows.at(0).at(0).AsInt();
+    }
+
+    FakePrinters printers_{{"Mutfak Yazıcısı", "Kasa Yazıcısı"}};
+    std::atomic<int> workerConnections_{0};
+};
+
+}  // namespace od::testing

@@ -1,0 +1,95 @@
+// Names the restaurant typed into the POS against the names a platform lists.
+#include <gtest/gtest.h>
+
+#include "matching/NameMatcher.h"
+
+namespace od {
+namespace {
+
+TEST(NameMatcher, FoldingIsTurkishAndAccentBlind) {
+    struct Case {
+        const char* text;
+        const char* folded;
+    } cases[] = {
+        {"Izgara Köfte", "izgara kofte"},
+        {"IZGARA KOFTE", "izgara kofte"},
+        {"İSKENDER", "iskender"},
+        {"ışık", "isik"},
+        {"ÇĞÖŞÜ çğöşü", "cgosu cgosu"},
+        {"Kâğıt Kebabı", "kagit kebabi"},
+        {"  Baklava (4 Dilim)  ", "baklava 4 dilim"},
+        {"Su-500ml", "su 500ml"},
+        {"", ""},
+        {"...", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FoldName(c.text), c.folded);
+    }
+}
+
+// Pairs a restaurant meets: the same dish spelled twice, and dishes that only look alike.
+TEST(NameMatcher, SimilarityOfNamePairs) {
+    struct Case {
+        const char* platform;
+        const char* pos;
+        bool alike;  // at or above the suggestion threshold
+    } cases[] = {
+        {"Izgara Köfte", "IZGARA KOFTE", true},
+        {"İşkembe Çorbası", "ISKEMBE CORBASI", true},
+        {"Yayla Çorbası", "YOGURTLU YAYLA CORBA", true},  // the possessive ending
+        {"Şalgam Suyu", "Şalgam", true},
+        {"Karışık Izgara Tabağı (4 Kişilik)", "KARISIK IZGARA (4 KISILIK)", true},
+        {"Ekstra Köfte (3 Adet)", "3 ADET KOFTE", true},  // word order does not matter
+        {"Şekersiz (Zero)", "Şekersiz", true},
+        {"Mercimek Çorbası", "Ezogelin Çorbası", false},
+        {"Patlıcan Kebabı", "PATLICAN KEBAP", false},  // p/b: left to the user
+        {"Kola", "Kola (330 ml)", false},
+        {"Su (500 ml)", "Sütlaç", false},
+        {"Pide", "Pideli Köfte Tabağı", false},  // one word of four
+        {"Ayran", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + " / " + c.pos);
+        EXPECT_EQ(NameSimilarity(c.platform, c.pos) >= NameMatcher::kThreshold, c.alike)
+            << NameSimilarity(c.platform, c.pos);
+        EXPECT_DOUBLE_EQ(NameSimilarity(c.platform, c.pos), NameSimilarity(c.pos, c.platform));
+    }
+    EXPECT_EQ(NameSimilarity("Izgara Köfte", "IZGARA KOFTE"), 1.0);
+}
+
+TEST(NameMatcher, SuggestsOnlyAClearlyClosestCandidate) {
+    const NameMatcher m(
+        {"Kaşarlı Pide", "Karışık Pide", "KIYMALI PIDE", "Kıymalı Pide", "Ayran", "Adana Kebap"});
+    struct Case {
+        const char* name;
+        int expected;  // candidate index, -1 for none
+    } cases[] = {
+        {"AYRAN", 4},
+        {"ayran", 4},
+        {"Kaşarlı Karışık Pide", -1},  // as close to two items: the user decides
+        {"Kıymalı Pide", 3},           // an exact spelling wins over a folded one
+        {"kiymali pide", 2},           // two items fold to it; they count as one, the first is taken
+        {"Adana", 5},
+        {"Lahmacun", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = m.Suggest(c.name);
+        EXPECT_EQ(got ? static_cast<int>(*got) : -1, c.expected);
+    }
+    // Restricted to some candidates (the features of one stock item).
+    EXPECT_FALSE(m.Suggest("Ayran", {0, 1}).has_value());
+    EXPECT_EQ(m.Suggest("Karışık", {1, 4}), std::optional<std::size_t>(1));
+}
+
+TEST(NameMatcher, SearchFindsFoldedText) {
+    EXPECT_TRUE(NameContains("Izgara Köfte", "KOFTE"));
+    EXPECT_TRUE(NameContains("İşkembe Çorbası", "iskembe"));
+    EXPECT_TRUE(NameContains("Ayran", ""));
+    EXPECT_FALSE(NameContains("Ayran", "kofte"));
+}
+
+}  // namespace
+}  // namespace od
