@@ -79,9 +79,11 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
     auto printers = MakeSystemPrinters();
     MatchingServices matching{settings, dm.connDB, clock, dialogs, *printers,
                               [&settings] { return OpenConnectionFromSettings(settings); },
-                              [&settings] {
-                                  return std::make_unique<CurlHttpTransport>(
-                                      CurlHttpTransport::OptionsFromSettings(settings));
+                              [&settings, abort] {
+                                  // Closing the desk ends a catalogue exchange like the workers' own.
+                                  HttpTransportOptions o = CurlHttpTransport::OptionsFromSettings(settings);
+                                  o.abort = abort;
+                                  return std::make_unique<CurlHttpTransport>(o);
                               }};
     main.openSettings = [&matching](QWidget* parent) {
         TfrmSettings settingsWindow(matching, parent);
