@@ -57,15 +57,7 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
     const ThreadWorker::PostBack toWindows = [](std::function<void()> f) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
     };
-    auto hooks = [&board, toWindows](OrderBoard& ticking) {
-        ticking.notifyPos = [&board, toWindows] { toWindows([&board] { board.NotifyPosNow(); }); };
-        ticking.startAlert = [&board, toWindows] { toWindows([&board] { board.Alert().StartIfIdle(); }); };
-        ticking.autoPrint = [&board, toWindows](int id, const std::string& orderId) {
-            toWindows([&board, id, orderId] {
-                if (board.autoPrint) board.autoPrint(id, orderId);
-            });
-        };
-    };
+    auto hooks = [&board, toWindows](OrderBoard& ticking) { HandTickToWindows(ticking, board, toWindows); };
     ThreadWorker ticker(
         [&] { return MakeDeskWorkerResources({settings, clock, *os, *sound, log, abort, true, hooks}); }, toWindows,
         abort);

@@ -106,4 +106,15 @@ std::unique_ptr<WorkerResources> MakeDeskWorkerResources(const DeskWorkerSetup& 
     return std::make_unique<DeskWorkerResources>(setup);
 }
 
+void HandTickToWindows(OrderBoard& ticking, OrderBoard& windows, const ThreadWorker::PostBack& toWindows) {
+    OrderBoard* w = &windows;
+    ticking.notifyPos = [w, toWindows] { toWindows([w] { w->NotifyPosNow(); }); };
+    ticking.startAlert = [w, toWindows] { toWindows([w] { w->Alert().StartIfIdle(); }); };
+    ticking.autoPrint = [w, toWindows](int id, const std::string& orderId) {
+        toWindows([w, id, orderId] {
+            if (w->autoPrint) w->autoPrint(id, orderId);
+        });
+    };
+}
+
 }  // namespace od

@@ -118,4 +118,8 @@ struct DeskWorkerSetup {
 };
 std::unique_ptr<WorkerResources> MakeDeskWorkerResources(const DeskWorkerSetup& setup);
 
+// What the tick's board sets off (the POS message, the alert, the automatic print) goes to
+// `windows`, the board the windows show, through `toWindows`.
+void HandTickToWindows(OrderBoard& ticking, OrderBoard& windows, const ThreadWorker::PostBack& toWindows);
+
 }  // namespace od

@@ -27,10 +27,7 @@ protected:
             QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
         };
         OrderBoard& ui = *board_;
-        auto hooks = [&ui, toWindows](OrderBoard& ticking) {
-            ticking.notifyPos = [&ui, toWindows] { toWindows([&ui] { ui.NotifyPosNow(); }); };
-            ticking.startAlert = [&ui, toWindows] { toWindows([&ui] { ui.Alert().StartIfIdle(); }); };
-        };
+        auto hooks = [&ui, toWindows](OrderBoard& ticking) { HandTickToWindows(ticking, ui, toWindows); };
         threadTicker_ = std::make_unique<ThreadWorker>(
             [this, hooks] {
                 return MakeDeskWorkerResources({settings_, clock_, os_, sound_, log_, abort_, true, hooks});

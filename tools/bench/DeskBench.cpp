@@ -64,36 +64,61 @@ std::int64_t StoredOrders(TConnection& conn) {
     return conn.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_MAIN").Value(0, "N").AsInt();
 }
 
-void EventLoopRun(const char* name, std::chrono::milliseconds hold, int seconds) {
+// A demo folder with the simulator on it and the board core over the folder's database, as
+// the desk's window thread has them.
+struct Stand {
+    explicit Stand(const std::string& name) : sim(clock) {
+        sim.Start();
+        dir = MakeFolder(name, sim);
+        settings = std::make_unique<SettingsStore>(dir);
+        simDb.Connect(*settings);  // the Yemeksepeti relay writes its orders into the POS database itself
+        sim.AttachPosDatabase(&simDb.connDB);
+        TSiparisGetirYemekEntegrasyon::ResetTokenCache();
+        TSiparisYemekSepetNewEntegrasyon::ResetTokenCache();
+        dm.Connect(*settings);
+        log = std::make_unique<DeskLog>(dir, clock);
+        transport = std::make_unique<CurlHttpTransport>(CurlHttpTransport::OptionsFromSettings(*settings));
+        clients = std::make_unique<PlatformClientFactory>(TClientContext{*settings, &dm.connDB, clock, *transport, dir});
+        board = std::make_unique<OrderBoard>(BoardServices{*settings, dm.connDB, clock, os, sound, *log, *clients});
+    }
+    ~Stand() {
+        board.reset();
+        sim.Stop();
+        dm.connDB.Close();
+        simDb.connDB.Close();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
     SystemClock clock;
-    sim::PlatformSimulator sim(clock);
-    sim.Start();
-    const fs::path dir = MakeFolder(std::string("loop-") + (hold.count() ? "slow" : "normal"), sim);
-    SettingsStore settings(dir);
-    TdmdPrj simDb;  // the Yemeksepeti relay writes its orders into the POS database itself
-    simDb.Connect(settings);
-    sim.AttachPosDatabase(&simDb.connDB);
-    TSiparisGetirYemekEntegrasyon::ResetTokenCache();
-    TSiparisYemekSepetNewEntegrasyon::ResetTokenCache();
-
-    TdmdPrj dm;
-    dm.Connect(settings);
-    DeskLog log(dir, clock);
-    CurlHttpTransport transport(CurlHttpTransport::OptionsFromSettings(settings));
-    PlatformClientFactory clients(TClientContext{settings, &dm.connDB, clock, transport, dir});
+    sim::PlatformSimulator sim;
+    fs::path dir;
+    std::unique_ptr<SettingsStore> settings;
+    TdmdPrj simDb, dm;
+    std::unique_ptr<DeskLog> log;
+    std::unique_ptr<CurlHttpTransport> transport;
+    std::unique_ptr<PlatformClientFactory> clients;
     FakeProcessApi os;
     FakeSound sound;
+    std::unique_ptr<OrderBoard> board;
+};
+
+void EventLoopRun(const char* name, std::chrono::milliseconds hold, int seconds) {
+    Stand stand(std::string("loop-") + (hold.count() ? "slow" : "normal"));
+    const SystemClock& clock = stand.clock;
+    sim::PlatformSimulator& sim = stand.sim;
+    SettingsStore& settings = *stand.settings;
+    TdmdPrj& dm = stand.dm;
+    DeskLog& log = *stand.log;
+    FakeProcessApi& os = stand.os;
+    FakeSound& sound = stand.sound;
+    OrderBoard& board = *stand.board;
     FakeDialogs dialogs;
-    OrderBoard board(BoardServices{settings, dm.connDB, clock, os, sound, log, clients});
     LoggingTicketPrinter printer([&board](const std::string& text) { board.Log(text); });
     auto abort = std::make_shared<std::atomic<bool>>(false);
     const ThreadWorker::PostBack toWindows = [](std::function<void()> f) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
     };
-    auto hooks = [&board, toWindows](OrderBoard& ticking) {
-        ticking.notifyPos = [&board, toWindows] { toWindows([&board] { board.NotifyPosNow(); }); };
-        ticking.startAlert = [&board, toWindows] { toWindows([&board] { board.Alert().StartIfIdle(); }); };
-    };
+    auto hooks = [&board, toWindows](OrderBoard& ticking) { HandTickToWindows(ticking, board, toWindows); };
     {
         ThreadWorker ticker(
             [&] { return MakeDeskWorkerResources({settings, clock, os, sound, log, abort, true, hooks}); },
@@ -101,7 +126,7 @@ void EventLoopRun(const char* name, std::chrono::milliseconds hold, int seconds)
         ThreadWorker actions(
             [&] { return MakeDeskWorkerResources({settings, clock, os, sound, log, abort, false, {}}); },
             toWindows, abort);
-        DeskWindows desk{board, settings, dm.connDB, os, clients, dialogs, printer, log, ticker, actions};
+        DeskWindows desk{board, settings, dm.connDB, os, *stand.clients, dialogs, printer, log, ticker, actions};
 
         TfrmOnlineSiparisler window(desk);
         window.resize(1366, 768);
@@ -158,31 +183,15 @@ void EventLoopRun(const char* name, std::chrono::milliseconds hold, int seconds)
         std::fflush(stdout);
         abort->store(true);  // the slow run leaves a tick waiting: end it now
     }
-    sim.Stop();
-    fs::remove_all(dir);
 }
 
 void IngestRun(int backlog) {
-    SystemClock clock;
-    sim::PlatformSimulator sim(clock);
-    sim.Start();
-    const fs::path dir = MakeFolder("ingest", sim);
-    SettingsStore settings(dir);
-    TdmdPrj simDb;
-    simDb.Connect(settings);
-    sim.AttachPosDatabase(&simDb.connDB);
-    TSiparisGetirYemekEntegrasyon::ResetTokenCache();
-    TSiparisYemekSepetNewEntegrasyon::ResetTokenCache();
-    TdmdPrj dm;
-    dm.Connect(settings);
-    DeskLog log(dir, clock);
-    CurlHttpTransport transport(CurlHttpTransport::OptionsFromSettings(settings));
-    PlatformClientFactory clients(TClientContext{settings, &dm.connDB, clock, transport, dir});
-    FakeProcessApi os;
-    FakeSound sound;
-    OrderBoard board(BoardServices{settings, dm.connDB, clock, os, sound, log, clients});
+    Stand stand("ingest");
+    TConnection& conn = stand.dm.connDB;
+    sim::PlatformSimulator& sim = stand.sim;
+    OrderBoard& board = *stand.board;
 
-    const std::int64_t before = StoredOrders(dm.connDB);
+    const std::int64_t before = StoredOrders(conn);
     sim.GenerateOrders(backlog / 3);
     const std::int64_t expected = before + backlog / 3 * 3;
     const auto started = std::chrono::steady_clock::now();
@@ -190,7 +199,7 @@ void IngestRun(int backlog) {
     std::int64_t stored = before;
     for (; ticks < 50 && stored < expected; ++ticks) {
         board.Tick();
-        stored = StoredOrders(dm.connDB);
+        stored = StoredOrders(conn);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double count = static_cast<double>(stored - before);
@@ -198,8 +207,6 @@ void IngestRun(int backlog) {
                 "%.1f ms per order\n",
                 backlog / 3 * 3, count, seconds, ticks, count / seconds, seconds * 1000 / std::max(count, 1.0));
     std::fflush(stdout);
-    sim.Stop();
-    fs::remove_all(dir);
 }
 
 // Resident set of a program started with `args`, after it has been idle for a while.
@@ -229,22 +236,15 @@ long IdleResidentKb(const std::vector<std::string>& args, const fs::path& home) 
 }
 
 void MemoryRun(const fs::path& buildDir) {
-    SystemClock clock;
-    sim::PlatformSimulator sim(clock);
-    sim.Start();
-    const fs::path dir = MakeFolder("memory", sim);
-    TdmdPrj simDb;
-    simDb.Connect(SettingsStore(dir));
-    sim.AttachPosDatabase(&simDb.connDB);
-    sim.GenerateOrders(2);
+    Stand stand("memory");
+    const fs::path& dir = stand.dir;
+    stand.sim.GenerateOrders(2);
     const fs::path orderdesk = buildDir / "orderdesk";
     const fs::path deskctl = buildDir / "tools" / "deskctl";
     const long desk = IdleResidentKb({orderdesk.string()}, dir);
     const long ctl = IdleResidentKb({deskctl.string(), "run", dir.string()}, dir);
     std::printf("idle memory (resident):               orderdesk %.1f MB, deskctl run %.1f MB\n", desk / 1024.0,
                 ctl / 1024.0);
-    sim.Stop();
-    fs::remove_all(dir);
 }
 
 }  // namespace
