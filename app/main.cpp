@@ -76,7 +76,8 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
                                   HttpTransportOptions o = CurlHttpTransport::OptionsFromSettings(settings);
                                   o.abort = abort;
                                   return std::make_unique<CurlHttpTransport>(o);
-                              }};
+                              },
+                              actions};
     main.openSettings = [&matching](QWidget* parent) {
         TfrmSettings settingsWindow(matching, parent);
         settingsWindow.exec();

@@ -1,49 +1,59 @@
 #pragma once
-// One piece of work at a time on a thread of its own, its outcome handed back on the
-// user-interface thread. The work must touch nothing the user-interface thread uses: it gets
-// what it needs by value or makes it itself (see MatchingServices).
+// One piece of a window's work at a time on the desk's action worker (desk/DeskWorker.h), its
+// outcome handed back on the user-interface thread. The work must touch nothing the
+// user-interface thread uses: it gets what it needs by value or makes it itself (see
+// MatchingServices).
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <thread>
 
+#include "desk/DeskWorker.h"
+
 namespace od {
 
 class BackgroundTask final : public QObject {
 public:
-    using QObject::QObject;
-    // Waits for running work: it holds its own connection and client, which must close.
-    ~BackgroundTask() override { Join(); }
+    // `worker` outlives this object.
+    explicit BackgroundTask(IDeskWorker& worker) : worker_(worker) {}
+    // The work's progress messages name this object: it stays until the work has ended.
+    ~BackgroundTask() override {
+        while (running_->load() && worker_.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 
     bool Busy() const { return busy_; }
 
-    // Runs work on a new thread; done gets its result (or the text of what it threw) on this
-    // object's thread. False when work is already running.
+    // Queues work on the worker; done gets its result (or the text of what it threw, or why
+    // the worker could not run it) on this object's thread. False when work is already running.
     template <class R>
     bool Start(std::function<R()> work, std::function<void(R result, std::string failure)> done) {
         if (busy_) return false;
-        Join();
         busy_ = true;
-        thread_ = std::thread([this, work = std::move(work), done = std::move(done)] {
-            auto outcome = std::make_shared<std::pair<R, std::string>>();
-            try {
-                outcome->first = work();
-            } catch (const std::exception& e) {
-                outcome->second = e.what();
-            } catch (...) {
-                outcome->second = "Bilinmeyen hata";
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, outcome, done] {
-                    Join();
-                    busy_ = false;
-                    done(std::move(outcome->first), std::move(outcome->second));
-                },
-                Qt::QueuedConnection);
-        });
+        running_->store(true);
+        auto outcome = std::make_shared<std::pair<R, std::string>>();
+        QPointer<BackgroundTask> self = this;
+        worker_.Post(
+            [work = std::move(work), outcome, running = running_](WorkerServices&) {
+                try {
+                    outcome->first = work();
+                } catch (const std::exception& e) {
+                    outcome->second = e.what();
+                } catch (...) {
+                    outcome->second = "Bilinmeyen hata";
+                }
+                running->store(false);
+            },
+            [self, outcome, done = std::move(done), running = running_](const std::string& failure) {
+                running->store(false);  // also when the worker could not run the work at all
+                if (!self) return;
+                self->busy_ = false;
+                done(std::move(outcome->first), failure.empty() ? std::move(outcome->second) : failure);
+            });
         return true;
     }
 
@@ -53,10 +63,8 @@ public:
     }
 
 private:
-    void Join() {
-        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-    }
-    std::thread thread_;
+    IDeskWorker& worker_;
+    std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
     bool busy_ = false;
 };
 

@@ -4,7 +4,7 @@
 // Who owns what, by thread:
 // - The user-interface thread owns the windows, their grids, `connection` (the program's one
 //   connection, connDB: typed barcodes, the pickers), the dialogs and the windows' logs.
-// - A catalogue load, an import or a save runs on a worker thread of its own. The worker opens
+// - A catalogue load, an import or a save runs on the desk's action worker. The work opens
 //   its own connection with openConnection and its own transport with makeTransport, makes its
 //   own platform client over them, and drops all three when it ends. It reads the settings file
 //   (every read finds the file again, so that is safe) and hands back only its result.
@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/Dialogs.h"
+#include "desk/DeskWorker.h"
 #include "integration/HttpTransport.h"
 #include "os/Clock.h"
 #include "os/Platform.h"
@@ -28,6 +29,8 @@ struct MatchingServices {
     IPrinters& printers;
     std::function<std::unique_ptr<TConnection>()> openConnection;
     std::function<std::unique_ptr<IHttpTransport>()> makeTransport;
+    // Where a catalogue load, an import or a save runs: the desk's action worker.
+    IDeskWorker& worker;
 };
 
 // A connection opened the way the program opens connDB: for a worker thread.

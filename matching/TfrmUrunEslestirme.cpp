@@ -84,7 +84,7 @@ TfrmUrunEslestirme::TfrmUrunEslestirme(const MatchingProfile& profile, MatchingS
       profile_(profile),
       services_(std::move(services)),
       log_(services_.settings.ProgramFolder(), services_.clock, profile.logPrefix),
-      task_(std::make_unique<BackgroundTask>()) {
+      task_(std::make_unique<BackgroundTask>(services_.worker)) {
     setObjectName(Q(profile_.windowName));
     setWindowTitle(Q(profile_.caption));
     setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "GuiFixture.h"
+#include "desk/DeskWorker.h"
 #include "matching/MatchingServices.h"
 #include "matching/TfrmUrunEslestirme.h"
 #include "os/Fakes.h"
@@ -31,7 +32,25 @@ protected:
                                 [] {
                                     return std::make_unique<CurlHttpTransport>(
                                         HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
-                                }};
+                                },
+                                Worker()};
+    }
+    // The desk's action worker as the program makes it, on a thread of its own.
+    IDeskWorker& Worker() {
+        if (!worker_)
+            worker_ = std::make_unique<ThreadWorker>(
+                [this] {
+                    return MakeDeskWorkerResources({settings_, clock_, os_, sound_, log_, abort_, false, {}});
+                },
+                [](std::function<void()> f) {
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+                },
+                abort_);
+        return *worker_;
+    }
+    void TearDown() override {
+        worker_.reset();  // its connection closes before the folder goes
+        GuiFixture::TearDown();
     }
 
     std::unique_ptr<TfrmUrunEslestirme> Open(const MatchingProfile& profile) {
@@ -66,6 +85,8 @@ protected:
 
     FakePrinters printers_{{"Mutfak Yazıcısı", "Kasa Yazıcısı"}};
     std::atomic<int> workerConnections_{0};
+    std::shared_ptr<std::atomic<bool>> abort_ = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<ThreadWorker> worker_;
 };
 
 }  // namespace od::testing
