@@ -4,6 +4,7 @@
 // texts, and the order-state update in the POS database.
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -23,6 +24,25 @@ class TConnection;
 using Json = nlohmann::ordered_json;
 
 // What a client works with; tests put a fake clock and a simulator-bound transport here.
+// A process-wide value read and written whole under a lock: the platforms' token caches, asked
+// by the tick, the staff's actions and the matching windows, each on a thread of its own.
+template <class T>
+class LockedValue {
+public:
+    T Get() const {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+    void Set(T value) {
+        std::lock_guard lock(mutex_);
+        value_ = std::move(value);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    T value_{};
+};
+
 struct TClientContext {
     const SettingsStore& settings;
     TConnection* connection;  // the POS database (connDB); null where nothing is stored

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <mutex>
 
 #include "settings/untGeneral.h"
 
@@ -16,19 +15,9 @@ struct TokenCache {
     std::string token;
     TimePoint obtainedAt{};
 };
-TokenCache& Cache() {
-    static TokenCache cache;
+LockedValue<TokenCache>& Cache() {
+    static LockedValue<TokenCache> cache;
     return cache;
-}
-// The tick and the staff's actions run on threads of their own; the cache is shared by the
-// process and only read and written under this lock (never during an exchange).
-std::mutex& CacheMutex() {
-    static std::mutex m;
-    return m;
-}
-TokenCache CachedToken() {
-    std::lock_guard lock(CacheMutex());
-    return Cache();
 }
 
 // The order-status body; members in the order the relay documents them.
@@ -62,12 +51,11 @@ TSiparisYemekSepetNewEntegrasyon::TSiparisYemekSepetNewEntegrasyon(TClientContex
 }
 
 std::vector<std::string> TSiparisYemekSepetNewEntegrasyon::HeldTokens() const {
-    return {CachedToken().token};
+    return {Cache().Get().token};
 }
 
 void TSiparisYemekSepetNewEntegrasyon::ResetTokenCache() {
-    std::lock_guard lock(CacheMutex());
-    Cache() = {};
+    Cache().Set({});
 }
 
 std::optional<Json> TSiparisYemekSepetNewEntegrasyon::HttpRequest(
@@ -79,7 +67,7 @@ std::optional<Json> TSiparisYemekSepetNewEntegrasyon::HttpRequest(
 }
 
 std::string TSiparisYemekSepetNewEntegrasyon::GetToken() {
-    const TokenCache cache = CachedToken();
+    const TokenCache cache = Cache().Get();
     const TimePoint now = Context().clock.Now();
     if (!cache.token.empty() && WholeMinutesBetween(cache.obtainedAt, now) < kTokenLifetime)
         return cache.token;
@@ -89,9 +77,9 @@ std::string TSiparisYemekSepetNewEntegrasyon::GetToken() {
     if (!error.empty()) return "Hata : " + error + " Response : " + Masked(response);
     const Json* token = reply ? FindMember(*reply, "access_token") : nullptr;
     if (!token) return {};
-    std::lock_guard lock(CacheMutex());
-    Cache() = TokenCache{MemberText(*token), now};
-    return Cache().token;
+    const TokenCache fresh{MemberText(*token), now};
+    Cache().Set(fresh);
+    return fresh.token;
 }
 
 std::optional<Json> TSiparisYemekSepetNewEntegrasyon::PostOrderStatus(const Json& body,

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <mutex>
 
 #include "platforms/OrderReading.h"
 #include "settings/SettingKeys.h"
@@ -20,19 +19,9 @@ struct TokenCache {
     std::string restaurantId;
     TimePoint fetchedAt{};
 };
-TokenCache& Cache() {
-    static TokenCache cache;
+LockedValue<TokenCache>& Cache() {
+    static LockedValue<TokenCache> cache;
     return cache;
-}
-// The matching windows fetch the catalogue on a worker thread while the board may log in on
-// the user-interface thread; the cache is only read and written under this lock.
-std::mutex& CacheMutex() {
-    static std::mutex m;
-    return m;
-}
-TokenCache CachedToken() {
-    std::lock_guard lock(CacheMutex());
-    return Cache();
 }
 
 std::string Repaired(const Json& v, std::string_view path) {
@@ -163,12 +152,11 @@ TSiparisGetirYemekEntegrasyon::TSiparisGetirYemekEntegrasyon(TClientContext cont
 }
 
 std::vector<std::string> TSiparisGetirYemekEntegrasyon::HeldTokens() const {
-    return {CachedToken().token};
+    return {Cache().Get().token};
 }
 
 void TSiparisGetirYemekEntegrasyon::ResetTokenCache() {
-    std::lock_guard lock(CacheMutex());
-    Cache() = {};
+    Cache().Set({});
 }
 
 std::optional<Json> TSiparisGetirYemekEntegrasyon::HttpRequest(
@@ -190,7 +178,7 @@ std::optional<Json> TSiparisGetirYemekEntegrasyon::Send(const std::string& path,
 }
 
 std::string TSiparisGetirYemekEntegrasyon::GetToken() {
-    const TokenCache cache = CachedToken();
+    const TokenCache cache = Cache().Get();
     const TimePoint now = Context().clock.Now();
     if (!cache.token.empty() && WholeMinutesBetween(cache.fetchedAt, now) < kTokenLifetime) {
         RestaurantId = cache.restaurantId;
@@ -205,10 +193,7 @@ std::string TSiparisGetirYemekEntegrasyon::GetToken() {
     if (!token) return {};
     const Json* restaurant = FindMember(*reply, "restaurantId");
     TokenCache fresh{MemberText(*token), restaurant ? MemberText(*restaurant) : std::string(), now};
-    {
-        std::lock_guard lock(CacheMutex());
-        Cache() = fresh;
-    }
+    Cache().Set(fresh);
     RestaurantId = fresh.restaurantId;
     return fresh.token;
 }
