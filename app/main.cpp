@@ -14,6 +14,7 @@
 #include "app/TfrmMain.h"
 #include "desk/DeskWindows.h"
 #include "desk/DeskWorker.h"
+#include "desk/TfrmReportPreview.h"
 #include "integration/HttpTransport.h"
 #include "matching/MatchingServices.h"
 #include "settings/TfrmSettings.h"
@@ -48,7 +49,16 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
     auto os = MakeSystemProcessApi();
     auto sound = MakeSystemSound();
     OrderBoard board(BoardServices{settings, dm.connDB, clock, *os, *sound, log, clients});
-    LoggingTicketPrinter printer([&board](const std::string& text) { board.Log(text); });
+    // Tickets: the report engine over the system's printers, with the windows' print dialog
+    // and preview; a failed kitchen print marks its order on the board.
+    auto printers = MakeSystemPrinters();
+    const auto logLine = [&board](const std::string& text) { board.Log(text); };
+    report::TemplateCache templates([&board](const QString& line) { board.Log(line.toStdString()); });
+    TicketReportComponent reports(*printers, templates, logLine, WindowReportHooks(*printers));
+    DeskTicketPrinter printer({settings, dm.connDB, *printers, reports, dialogs, logLine,
+                               [&board](int id, bool failed, const std::string& error) {
+                                   board.MarkPrint(id, failed, error);
+                               }});
 
     // The tick and the platform calls of the windows run on two workers with connections and
     // clients of their own (see desk/DeskWorker.h for who owns what). What the tick's board
@@ -68,7 +78,6 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
     MainShell shell(settings, dm.connDB, *os, dialogs);
 
     TfrmMain main(desk, shell);
-    auto printers = MakeSystemPrinters();
     MatchingServices matching{settings, dm.connDB, clock, dialogs, *printers,
                               [&settings] { return OpenConnectionFromSettings(settings); },
                               [&settings, abort] {

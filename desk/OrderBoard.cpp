@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "integration/HttpTransport.h"
+#include "integration/OrderJournal.h"
 #include "integration/TSiparisYemekSepetNewEntegrasyon.h"
 #include "platforms/TSiparisGetirYemekEntegrasyon.h"
 #include "platforms/TSiparisTrendyolYemekEntegrasyon.h"
@@ -89,9 +90,44 @@ void OrderBoard::LoadRecordCount() {
 }
 
 void OrderBoard::RecoverAtStart() {
+    // Tickets a crash kept from the printer come out first; the journal's stored orders then
+    // find their note and are not printed twice. Failed ones wait on the board for staff.
+    if (autoPrint) {
+        try {
+            for (const auto& owed : OrderJournal(services_.settings.ProgramFolder()).OwedPrints()) {
+                if (owed.failed) continue;
+                Log("Yazdırılmamış mutfak fişi yazdırılıyor: " + std::string(PlatformName(owed.platformType)) +
+                    " " + owed.orderId);
+                autoPrint(owed.siparisId, owed.orderId);
+            }
+        } catch (const std::exception& e) {
+            Log(std::string(kJournalPrefix) + e.what());
+        }
+    }
     // What a crash or a failed commit left behind is stored before anything new is fetched.
     try {
         if (RecoverJournalOrders()) StartAlert();
+    } catch (const std::exception& e) {
+        Log(std::string(kJournalPrefix) + e.what());
+    }
+}
+
+void OrderBoard::MarkPrint(int siparisId, bool failed, const std::string& error) {
+    bool changed = false;
+    if (failed) {
+        const auto it = printFailures_.find(siparisId);
+        changed = it == printFailures_.end() || it->second != error;
+        printFailures_[siparisId] = error;
+    } else {
+        changed = printFailures_.erase(siparisId) > 0;
+    }
+    if (changed && printMarksChanged) printMarksChanged();
+}
+
+void OrderBoard::LoadPrintFailures() {
+    try {
+        for (const auto& owed : OrderJournal(services_.settings.ProgramFolder()).OwedPrints())
+            if (owed.failed) printFailures_[owed.siparisId] = owed.error;
     } catch (const std::exception& e) {
         Log(std::string(kJournalPrefix) + e.what());
     }

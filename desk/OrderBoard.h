@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -140,6 +141,14 @@ public:
     const PlatformHealth& Health(StorePlatform p) const { return health_[static_cast<int>(p)]; }
 
     AlertSound& Alert() { return alert_; }
+
+    // Order rows whose kitchen tickets could not be printed, with why: marked on the board
+    // until a print of them succeeds. Loaded from the journal's failed notes at start.
+    void MarkPrint(int siparisId, bool failed, const std::string& error);
+    void LoadPrintFailures();
+    const std::map<int, std::string>& PrintFailures() const { return printFailures_; }
+    // Set by the board window: the marks changed.
+    std::function<void()> printMarksChanged;
     // Filled in by the desk window: automatic kitchen tickets for new orders.
     AutoPrintHook autoPrint;
     // Crash tests stop the process at the named points of the save path; empty otherwise.
@@ -188,6 +197,7 @@ private:
     bool posNotified_ = false;
     std::unique_ptr<YemekSepetiAcceptance> ysAcceptance_;  // loaded at the first Yemeksepeti poll
     std::array<PlatformHealth, 3> health_{};
+    std::map<int, std::string> printFailures_;
     int polling_ = -1;           // the StorePlatform being polled, -1 outside a poll
     bool pollFailed_ = false;
 };

@@ -127,7 +127,9 @@ public:
     const std::string& LastError() const { return lastError_; }
 
     void PrintOrder() { services_.printer.PrintOrder(SiparisID, ConfirmationId); }
-    void PrintKitchenGroups() { services_.printer.PrintKitchenGroups(SiparisID, ConfirmationId); }
+    void PrintKitchenGroups(bool automatic = false) {
+        services_.printer.PrintKitchenGroups(SiparisID, ConfirmationId, automatic);
+    }
     void OpenDesigner(TicketTemplate t) { services_.printer.OpenDesigner(t, SiparisID, ConfirmationId); }
 
 private:

@@ -107,6 +107,21 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     if (role == kIdRole) return Text(row, "ID");
     if (role == kOrderIdRole) return Text(row, "ORDERID");
 
+    if (!printFailures_.empty()) {
+        const auto failed = printFailures_.find(WholeOrZero(Text(row, "ID").toStdString()));
+        if (failed != printFailures_.end()) {
+            const bool marked = field == "CUSTOMERNAME" || field == "CONFIRMATIONID";
+            if (role == Qt::ToolTipRole)
+                return look::Q(std::string(kPrintFailedTip) + "\n" + failed->second);
+            if (marked && role == Qt::BackgroundRole) return look::PrintFailedBackground();
+            if (marked && role == Qt::ForegroundRole) return QColor(Qt::white);
+            if (marked && role == Qt::FontRole) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+        }
+    }
     if (field == "TIPIMAGE") {
         if (role != Qt::DecorationRole) return {};
         const int type = WholeOrZero(Text(row, "PLATFORMTYPE").toStdString());

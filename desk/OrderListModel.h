@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QPixmap>
 #include <map>
+#include <string>
 
 #include "pos/Database.h"
 
@@ -24,6 +25,10 @@ public:
     explicit OrderListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
     void SetRows(const ResultSet& rows);
+    // Order rows whose kitchen tickets could not be printed (row id → why): the customer and
+    // order number cells turn red, the row's tooltip says why. Shown at the next paint.
+    void SetPrintFailures(std::map<int, std::string> failures) { printFailures_ = std::move(failures); }
+    static constexpr const char* kPrintFailedTip = "Mutfak fişi yazdırılamadı; \"MUTFAK (GRUP) YAZDIR\" ile tekrar yazdırın.";
     // Row of the order with this ID; -1 when it is not listed.
     int RowOfId(const QString& id) const;
     QString Sum() const;  // footer: "0,.#0" of ORDERTOTAL
@@ -44,6 +49,7 @@ private:
     QString Text(int row, const char* field) const;
     ResultSet rows_;
     mutable std::map<int, QPixmap> badges_;
+    std::map<int, std::string> printFailures_;
 };
 
 }  // namespace od

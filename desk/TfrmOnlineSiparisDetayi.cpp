@@ -517,7 +517,13 @@ void TfrmOnlineSiparisDetayi::MenuItem1Click() {
 
 void TfrmOnlineSiparisDetayi::tmrOtomatikTimer() {
     tmrOtomatik_->stop();
-    btnMutfakClick();
+    // Unattended: a failure is logged and marked on the board, never a box nobody answers.
+    try {
+        detail_->PrintKitchenGroups(true);
+    } catch (const std::exception& e) {
+        desk_.board.Log(std::string("Mutfak fişi yazdırılamadı: sipariş no ") + detail_->ConfirmationId + " : " +
+                        e.what());
+    }
     accept();
 }
 

@@ -256,6 +256,7 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
 
 TfrmOnlineSiparisler::~TfrmOnlineSiparisler() {
     desk_.board.autoPrint = nullptr;
+    desk_.board.printMarksChanged = nullptr;
 }
 
 void TfrmOnlineSiparisler::FormCreate() {
@@ -277,6 +278,14 @@ void TfrmOnlineSiparisler::FormCreate() {
     QPointer<TfrmOnlineSiparisler> self = this;
     desk_.board.autoPrint = [desk, self](int id, const std::string& orderId) {
         TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(desk, id, orderId, self ? self->window() : nullptr);
+    };
+    // Orders whose kitchen tickets did not come out stay marked until they are printed.
+    desk_.board.LoadPrintFailures();
+    model_->SetPrintFailures(desk_.board.PrintFailures());
+    desk_.board.printMarksChanged = [self] {
+        if (!self) return;
+        self->model_->SetPrintFailures(self->desk_.board.PrintFailures());
+        self->grdSiparis_->viewport()->update();
     };
 
     // The list at once from this thread's connection; the journal recovery and the platforms

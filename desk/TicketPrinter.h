@@ -1,9 +1,13 @@
 #pragma once
-// The order detail window's print buttons: the whole order, the kitchen group
-// tickets, and the report designer for either template. Until report printing
-// exists the default implementation only notes in the log that it is missing.
+// The order detail window's print buttons: the whole order, the kitchen group tickets,
+// and the report designer for either template. DeskTicketPrinter runs them through the
+// report component and the system's printers, tells the user, logs each ticket, and keeps
+// the order journal's note of automatic tickets still owed.
 #include <functional>
 #include <string>
+
+#include "app/Dialogs.h"
+#include "desk/TicketPrinting.h"
 
 namespace od {
 
@@ -14,22 +18,33 @@ public:
     virtual ~ITicketPrinter() = default;
     // siparisId: the order's row; orderNo: the number staff and the platform know it by (logs).
     virtual void PrintOrder(const std::string& siparisId, const std::string& orderNo) = 0;
-    virtual void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo) = 0;
+    // automatic: a new order's tickets with nobody at the desk: nothing modal; a failure is
+    // logged, kept in the journal and marked on the board instead.
+    virtual void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo, bool automatic) = 0;
     virtual void OpenDesigner(TicketTemplate which, const std::string& siparisId, const std::string& orderNo) = 0;
 };
 
-// Writes one log line per request instead of printing.
-class LoggingTicketPrinter final : public ITicketPrinter {
-public:
-    static constexpr const char* kNotAvailable = "Yazdırma henüz kullanılamıyor";
+struct TicketPrinterServices {
+    const SettingsStore& settings;
+    TConnection& connection;
+    IPrinters& printers;
+    IReportComponent& report;
+    IDialogs& dialogs;
+    std::function<void(const std::string&)> log;
+    // A kitchen print of the order row failed (with why) or went through: the board's mark.
+    std::function<void(int siparisId, bool failed, const std::string& error)> printState;
+};
 
-    explicit LoggingTicketPrinter(std::function<void(const std::string&)> log) : log_(std::move(log)) {}
+class DeskTicketPrinter final : public ITicketPrinter {
+public:
+    explicit DeskTicketPrinter(TicketPrinterServices services) : s_(std::move(services)) {}
     void PrintOrder(const std::string& siparisId, const std::string& orderNo) override;
-    void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo) override;
+    void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo, bool automatic) override;
     void OpenDesigner(TicketTemplate which, const std::string& siparisId, const std::string& orderNo) override;
 
 private:
-    std::function<void(const std::string&)> log_;
+    PrintServices Services(const std::string& orderNo, bool automatic);
+    TicketPrinterServices s_;
 };
 
 }  // namespace od

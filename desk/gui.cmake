@@ -4,4 +4,5 @@ target_sources(gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OrderListModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TfrmOnlineSiparisDetayi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TfrmOnlineSiparisler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TfrmReportPreview.cpp
 )

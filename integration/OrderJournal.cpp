@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "integration/OrderJson.h"
@@ -12,6 +13,7 @@ namespace od {
 namespace {
 
 constexpr const char* kSuffix = ".order";
+constexpr const char* kPrintSuffix = ".print";
 
 // File names from order ids of any bytes: hex keeps them portable and unambiguous; very
 // long ids are cut and completed with a hash so the name stays within file-system limits.
@@ -33,6 +35,18 @@ std::string FileStem(int platformType, const std::string& id) {
     return stem;
 }
 
+void CreateFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        throw std::runtime_error("sipariş günlüğü klasörü oluşturulamadı (" + folder.string() + "): " + ec.message());
+}
+
+std::string ReadWhole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
 OrderJournal::OrderJournal(std::filesystem::path programFolder)
@@ -43,11 +57,7 @@ std::filesystem::path OrderJournal::FileOf(int platformType, const std::string& 
 }
 
 void OrderJournal::Write(const TOrder& order, const std::string& subeId, Stage stage) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    if (ec)
-        throw std::runtime_error("sipariş günlüğü klasörü oluşturulamadı (" + folder_.string() +
-                                 "): " + ec.message());
+    CreateFolder(folder_);
     Json j = Json::object();
     j["stage"] = stage == Stage::Accepted ? "accepted" : "fetched";
     j["subeId"] = subeId;
@@ -104,6 +114,80 @@ std::vector<OrderJournal::Entry> OrderJournal::Entries(std::vector<Unreadable>* 
         }
     }
     return entries;
+}
+
+namespace {
+
+std::filesystem::path PrintFile(const std::filesystem::path& folder, int siparisId) {
+    return folder / (std::to_string(siparisId) + kPrintSuffix);
+}
+
+void WritePrintNote(const std::filesystem::path& folder, const OrderJournal::OwedPrint& p) {
+    CreateFolder(folder);
+    Json j = Json::object();
+    j["siparisId"] = p.siparisId;
+    j["platformType"] = p.platformType;
+    j["orderId"] = p.orderId;
+    j["state"] = p.failed ? "failed" : "owed";
+    j["error"] = p.error;
+    WriteFileDurably(PrintFile(folder, p.siparisId), j.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::optional<OrderJournal::OwedPrint> ReadPrintNote(const std::filesystem::path& file) {
+    const Json j = Json::parse(ReadWhole(file), nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("siparisId") || !j["siparisId"].is_number_integer())
+        return std::nullopt;
+    OrderJournal::OwedPrint p;
+    p.siparisId = j["siparisId"].get<int>();
+    p.platformType = j.value("platformType", -1);
+    p.orderId = j.value("orderId", "");
+    p.failed = j.value("state", "") == "failed";
+    p.error = j.value("error", "");
+    return p;
+}
+
+}  // namespace
+
+void OrderJournal::NotePrintOwed(int siparisId, const TOrder& order) {
+    WritePrintNote(folder_, {siparisId, order.PlatformType, order.Id, false, {}});
+}
+
+void OrderJournal::NotePrintFailed(int siparisId, const std::string& error) {
+    OwedPrint p{siparisId, -1, {}, true, error};
+    std::error_code ec;
+    if (std::filesystem::exists(PrintFile(folder_, siparisId), ec)) {
+        if (auto old = ReadPrintNote(PrintFile(folder_, siparisId))) {
+            p = *old;
+            p.failed = true;
+            p.error = error;
+        }
+    }
+    WritePrintNote(folder_, p);
+}
+
+void OrderJournal::PrintDone(int siparisId) {
+    RemoveFileDurably(PrintFile(folder_, siparisId));
+}
+
+bool OrderJournal::HasPrintNote(int siparisId) const {
+    std::error_code ec;
+    return std::filesystem::exists(PrintFile(folder_, siparisId), ec);
+}
+
+std::vector<OrderJournal::OwedPrint> OrderJournal::OwedPrints() const {
+    std::vector<OwedPrint> out;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder_, ec)) return out;
+    for (const auto& item : std::filesystem::directory_iterator(folder_, ec)) {
+        if (!item.is_regular_file(ec) || item.path().extension() != kPrintSuffix) continue;
+        if (auto p = ReadPrintNote(item.path())) {
+            out.push_back(std::move(*p));
+        } else {
+            std::filesystem::rename(item.path(), item.path().string() + ".bad", ec);
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const OwedPrint& a, const OwedPrint& b) { return a.siparisId < b.siparisId; });
+    return out;
 }
 
 }  // namespace od

@@ -43,6 +43,24 @@ public:
     // Every entry, oldest file first. Unreadable files are moved aside and listed in `bad`.
     std::vector<Entry> Entries(std::vector<Unreadable>* bad = nullptr) const;
 
+    // Automatic kitchen tickets still owed for committed order rows: noted before the order's
+    // own entry goes, so a crash before the tickets come out prints them at the next start.
+    // A failed print stays noted (and marked on the board) until a print of it succeeds.
+    struct OwedPrint {
+        int siparisId = 0;
+        int platformType = -1;
+        std::string orderId;
+        bool failed = false;
+        std::string error;  // the last failure
+    };
+    // Durable on return; throws std::runtime_error when the note could not be written.
+    void NotePrintOwed(int siparisId, const TOrder& order);
+    // Keeps the note with the failure; writes one when there was none.
+    void NotePrintFailed(int siparisId, const std::string& error);
+    void PrintDone(int siparisId);
+    bool HasPrintNote(int siparisId) const;
+    std::vector<OwedPrint> OwedPrints() const;
+
     const std::filesystem::path& Folder() const { return folder_; }
     std::filesystem::path FileOf(int platformType, const std::string& orderId) const;
 

@@ -104,9 +104,14 @@ public:
         prepared_ = true;
     }
 
-    bool Stored(const TOrder& order) {
-        return !conn_.Query(kDuplicateCheck, {DbValue::Int(order.PlatformType), DbValue::Text(order.Id)})
-                    .Empty();
+    bool Stored(const TOrder& order) { return StoredRowId(order) != 0; }
+    // The order's row, 0 when the database does not hold it.
+    int StoredRowId(const TOrder& order) {
+        const ResultSet rows =
+            conn_.Query(kDuplicateCheck, {DbValue::Int(order.PlatformType), DbValue::Text(order.Id)});
+        if (rows.Empty()) return 0;
+        const int id = static_cast<int>(rows.rows[0][0].AsInt());
+        return id != 0 ? id : -1;
     }
 
     // Header, lines and options inside the caller's transaction. Returns the error text, or
@@ -217,8 +222,19 @@ void Reach(const SavePointHook& hook, SavePoint point) {
 
 // Writes an accepted (or not to be accepted) order and commits; the journal entry goes
 // once the rows are committed. Returns the error text; the entry stays on failure.
+// The order's kitchen tickets are noted as owed before its own entry goes, so that no crash
+// between the commit and the printer loses them.
+void NotePrintOwed(OrderJournal& journal, int orderRowId, const TOrder& order) {
+    try {
+        journal.NotePrintOwed(orderRowId, order);
+    } catch (const std::exception&) {
+        // The print follows at once all the same; only a crash before it would now lose it.
+    }
+}
+
 std::string StoreAndCommit(TConnection& conn, OrderWriter& writer, OrderJournal& journal, const TOrder& order,
-                           const std::string& subeId, const SavePointHook& hook, int& orderRowId) {
+                           const std::string& subeId, const SavePointHook& hook, bool printWanted,
+                           int& orderRowId) {
     conn.BeginTrans();
     RollbackGuard guard{conn};
     if (std::string error = writer.Write(order, subeId, orderRowId); !error.empty()) return error;
@@ -230,12 +246,32 @@ std::string StoreAndCommit(TConnection& conn, OrderWriter& writer, OrderJournal&
     }
     guard.armed = false;
     Reach(hook, SavePoint::AfterCommit);
+    if (printWanted) NotePrintOwed(journal, orderRowId, order);
     try {
         journal.Remove(order.PlatformType, order.Id);
     } catch (const std::exception&) {
         // The rows are committed; the next recovery finds them stored and removes the entry.
     }
     return {};
+}
+
+// An entry whose order is stored already: the crash came after the commit. When its tickets
+// were not noted as owed yet, they were never printed either.
+void DropStoredEntry(OrderJournal& journal, OrderWriter& writer, const SettingsStore& settings, const TOrder& order,
+                     const AutoPrintHook& autoPrint) {
+    try {
+        if (!journal.Has(order.PlatformType, order.Id)) return;
+        if (autoPrint && AutoPrintWanted(settings, order.PlatformType)) {
+            const int row = writer.StoredRowId(order);
+            if (row > 0 && !journal.HasPrintNote(row)) {
+                NotePrintOwed(journal, row, order);
+                autoPrint(row, order.Id);
+            }
+        }
+        journal.Remove(order.PlatformType, order.Id);
+    } catch (const std::exception&) {
+        // Left for the next look: the entry is still there and the order still stored.
+    }
 }
 
 }  // namespace
@@ -303,20 +339,19 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
             }
             Reach(savePoint, SavePoint::AfterAcceptance);
 
+            const bool printWanted = autoPrint && AutoPrintWanted(settings, order.PlatformType);
             int orderRowId = 0;
-            if (std::string error =
-                    StoreAndCommit(conn, writer, journal, order, client.SubeId, savePoint, orderRowId);
+            if (std::string error = StoreAndCommit(conn, writer, journal, order, client.SubeId, savePoint,
+                                                   printWanted, orderRowId);
                 !error.empty()) {
                 result->ErrorMessage = error;
                 return result;
             }
-            // After the commit, so a slow printer never holds the POS database's write lock.
-            if (autoPrint && AutoPrintWanted(settings, order.PlatformType)) autoPrint(orderRowId, order.Id);
+            // After the commit, so a slow printer never holds the POS database's write lock. A
+            // failing print never undoes the order: the platform has it as accepted already.
+            if (printWanted) autoPrint(orderRowId, order.Id);
         } else {
-            try {
-                journal.Remove(order.PlatformType, order.Id);
-            } catch (const std::exception&) {
-            }
+            DropStoredEntry(journal, writer, settings, order, autoPrint);
         }
         settings.Write(keys::kIsSiparis.section, keys::kIsSiparis.key, "1");
     }
@@ -340,7 +375,7 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
         const TOrder& order = *entry.order;
         const std::string name = std::string(PlatformName(order.PlatformType)) + " " + order.Id + " siparişi";
         if (writer.Stored(order)) {
-            journal.Remove(order.PlatformType, order.Id);
+            DropStoredEntry(journal, writer, settings, order, autoPrint);
             continue;
         }
         if (entry.stage == OrderJournal::Stage::Fetched && !AcceptanceOff(settings)) {
@@ -364,16 +399,17 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
             NoteAccepted(journal, order, entry.subeId);
             Reach(savePoint, SavePoint::AfterAcceptance);
         }
+        const bool printWanted = autoPrint && AutoPrintWanted(settings, order.PlatformType);
         int orderRowId = 0;
-        if (std::string error =
-                StoreAndCommit(conn, writer, journal, order, entry.subeId, savePoint, orderRowId);
+        if (std::string error = StoreAndCommit(conn, writer, journal, order, entry.subeId, savePoint, printWanted,
+                                               orderRowId);
             !error.empty()) {
             out.messages.push_back(name + " kaydedilemedi; günlükte bekliyor: " + error);
             continue;
         }
         ++out.stored;
         out.messages.push_back(name + " günlükten kaydedildi");
-        if (autoPrint && AutoPrintWanted(settings, order.PlatformType)) autoPrint(orderRowId, order.Id);
+        if (printWanted) autoPrint(orderRowId, order.Id);
         settings.Write(keys::kIsSiparis.section, keys::kIsSiparis.key, "1");
     }
     return out;

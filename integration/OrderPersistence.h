@@ -12,8 +12,9 @@
 
 namespace od {
 
-// Opens the order detail window in automatic mode (kitchen tickets) for a row just written,
-// inside the still-open transaction. The desk fills it in; empty = no automatic printing.
+// Prints the kitchen tickets of a row just committed (the desk opens the order detail window
+// in automatic mode). Empty = no automatic printing. When set, the tickets are noted as owed
+// in the order journal first; the desk clears the note once they are printed.
 using AutoPrintHook = std::function<void(int siparisId, const std::string& orderId)>;
 
 // Named points of the save path, where a test makes the process die to show that an

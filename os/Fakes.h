@@ -1,7 +1,9 @@
 #pragma once
 // Test doubles for the OS seams: each holds what a test sets up (processes, windows,
 // printers, results) and records what the code under test asked of the system.
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -141,6 +143,26 @@ public:
     std::vector<std::string> InstalledPrinters() override {
         ++calls;
         return printers;
+    }
+
+    // What was sent: the printer, the job's title, its copies and the PDF's bytes.
+    struct Job {
+        std::string printer, title;
+        int copies = 1;
+        std::string pdf;
+    };
+    std::vector<Job> jobs;
+    std::string defaultPrinter;
+    std::set<std::string> refusing;  // printers whose jobs the print system refuses
+
+    std::string DefaultPrinter() override { return defaultPrinter; }
+    PrintJobResult PrintFile(const std::string& printer, const std::filesystem::path& pdf, const std::string& title,
+                             int copies) override {
+        if (refusing.count(printer)) return {false, 0, "yazıcı işi reddetti"};
+        std::ifstream in(pdf, std::ios::binary);
+        jobs.push_back({printer, title, copies,
+                        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
+        return {true, static_cast<int>(jobs.size()), {}};
     }
 };
 

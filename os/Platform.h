@@ -48,11 +48,23 @@ public:
     virtual bool PlayWavSync(const std::filesystem::path& file) = 0;
 };
 
+// A print job as the print system took it, or why it did not.
+struct PrintJobResult {
+    bool ok = false;
+    int jobId = 0;
+    std::string error;
+};
+
 class IPrinters {
 public:
     virtual ~IPrinters() = default;
     // Names of the installed printers, as the print system lists them.
     virtual std::vector<std::string> InstalledPrinters() = 0;
+    // The system's default printer; empty when there is none.
+    virtual std::string DefaultPrinter() = 0;
+    // Sends a PDF file to a printer as one job of `copies` copies.
+    virtual PrintJobResult PrintFile(const std::string& printer, const std::filesystem::path& pdf,
+                                     const std::string& title, int copies) = 0;
 };
 
 // A named, system-wide marker held until the holder goes away.

@@ -26,10 +26,8 @@ struct DestList {
 class CupsPrinters final : public IPrinters {
 public:
     std::vector<std::string> InstalledPrinters() override {
-        std::unique_ptr<http_t, HttpCloser> http(httpConnect2(
-            cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs, nullptr));
+        std::unique_ptr<http_t, HttpCloser> http(Connect());
         if (!http) return {};
-        httpSetTimeout(http.get(), kReplyTimeoutSeconds, nullptr, nullptr);
 
         DestList list;
         list.count = cupsGetDests2(http.get(), &list.dests);
@@ -42,6 +40,41 @@ public:
             names.push_back(d.instance ? std::string(d.name) + "/" + d.instance : std::string(d.name));
         }
         return names;
+    }
+
+    std::string DefaultPrinter() override {
+        std::unique_ptr<http_t, HttpCloser> http(Connect());
+        if (!http) return {};
+        DestList list;
+        list.count = cupsGetDests2(http.get(), &list.dests);
+        const cups_dest_t* d = cupsGetDest(nullptr, nullptr, list.count, list.dests);
+        if (!d || !d->name) return {};
+        return d->instance ? std::string(d->name) + "/" + d->instance : std::string(d->name);
+    }
+
+    PrintJobResult PrintFile(const std::string& printer, const std::filesystem::path& pdf, const std::string& title,
+                             int copies) override {
+        std::unique_ptr<http_t, HttpCloser> http(Connect());
+        if (!http) return {false, 0, std::string("yazdırma servisine bağlanılamadı: ") + cupsLastErrorString()};
+        // "name/instance" as InstalledPrinters lists it; the queue is the name.
+        const std::string queue = printer.substr(0, printer.find('/'));
+        int numOptions = 0;
+        cups_option_t* options = nullptr;
+        numOptions = cupsAddOption("copies", std::to_string(copies < 1 ? 1 : copies).c_str(), numOptions, &options);
+        numOptions = cupsAddOption("document-format", "application/pdf", numOptions, &options);
+        const int job =
+            cupsPrintFile2(http.get(), queue.c_str(), pdf.c_str(), title.c_str(), numOptions, options);
+        cupsFreeOptions(numOptions, options);
+        if (job <= 0) return {false, 0, cupsLastErrorString()};
+        return {true, job, {}};
+    }
+
+private:
+    static http_t* Connect() {
+        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                    kConnectTimeoutMs, nullptr);
+        if (http) httpSetTimeout(http, kReplyTimeoutSeconds, nullptr, nullptr);
+        return http;
     }
 };
 

@@ -138,6 +138,9 @@ struct Template {
     // What the engine skipped (unknown elements, attributes, script handlers), each once.
     std::vector<QString> skipped;
     bool usesTotalPages = false;
+    // The printer the template was saved for ("Default" or empty: the system's default).
+    QString printer;
+    int copies = 1;
 };
 
 }  // namespace od::report

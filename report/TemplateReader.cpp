@@ -290,6 +290,8 @@ public:
         static const QRegularExpression emptyScript(QStringLiteral(R"(^(begin\s*end\.?)?$)"),
                                                     QRegularExpression::CaseInsensitiveOption);
         if (!emptyScript.match(script).hasMatch()) Skip(QStringLiteral("script code (not run)"));
+        t_.printer = a.Str(QStringLiteral("PrintOptions.Printer")).trimmed();
+        t_.copies = std::max(1, static_cast<int>(a.Num(QStringLiteral("PrintOptions.Copies"), 1)));
         Finish(a);
         // Bands and memos may name only the designer's component; the list says its name in expressions.
         for (const Node& child : root.children) {

@@ -12,7 +12,7 @@
 #include "settings/TextCodec.h"
 #include "settings/untGeneral.h"
 #include "tools/DeskCommands.h"
-#include "tools/ResultSetDataset.h"
+#include "desk/ResultSetDataset.h"
 
 namespace od {
 namespace {
@@ -42,7 +42,13 @@ ResultSet OpenReportProcedure(TConnection& conn, const char* name, const std::st
     return sp.Open();
 }
 
-// Fonts and painting need a Gui application; a command-line tool needs no display for them.
+int Usage(std::ostream& err) {
+    err << "usage: deskctl render DIR TEMPLATE ORDERID OUT.pdf [--group-ids IDS]\n";
+    return 2;
+}
+
+}  // namespace
+
 std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
     if (QCoreApplication::instance()) return nullptr;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -51,13 +57,6 @@ std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
     static char* argv[] = {name, nullptr};
     return std::make_unique<QGuiApplication>(argc, argv);
 }
-
-int Usage(std::ostream& err) {
-    err << "usage: deskctl render DIR TEMPLATE ORDERID OUT.pdf [--group-ids IDS]\n";
-    return 2;
-}
-
-}  // namespace
 
 TicketKind TicketKindOf(const fs::path& templateFile) {
     return EqualsIgnoreCase(templateFile.filename().string(), "ONLINEGRUPSIPARIS.FR3") ? TicketKind::Kitchen

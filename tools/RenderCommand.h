@@ -2,7 +2,9 @@
 // deskctl render: a ticket template prepared for one order exactly as the desk feeds it
 // (datasets, parameters, master-detail links) and written as a PDF, for checking a
 // restaurant's templates without the desk.
+#include <QGuiApplication>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +26,10 @@ report::ReportData OrderReportData(TConnection& conn, const std::string& orderId
 
 // A name inside DIR's "Print" folder (letter case as Windows ignores it) or a path.
 std::filesystem::path ResolveTemplate(const std::filesystem::path& dir, const std::string& name);
+
+// Fonts and painting need a Gui application; a command-line tool needs no display for them.
+// Null when the process has one already.
+std::unique_ptr<QGuiApplication> EnsureGuiApplication();
 
 int RunRenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

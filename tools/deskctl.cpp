@@ -8,6 +8,7 @@
 
 #include "tools/DeskCommands.h"
 #ifdef ORDERDESK_HAVE_RENDER
+#include "tools/PrintCommand.h"
 #include "tools/RenderCommand.h"
 #endif
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     try {
 #ifdef ORDERDESK_HAVE_RENDER
         if (args[0] == "render") return od::RunRenderCommand(args, std::cout, std::cerr);
+        if (args[0] == "print") return od::RunPrintCommand(args, std::cout, std::cerr);
 #endif
         return od::RunDeskCommand(args, std::cout, std::cerr);
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "app/FakeDialogs.h"
 #include "desk/OrderDetail.h"
 #include "tests/desk/BoardFixture.h"
+#include "tests/desk/RecordingTicketPrinter.h"
 
 namespace od::testing {
 namespace {
@@ -36,7 +37,7 @@ protected:
 
     std::string platformId_, rowId_;
     FakeDialogs dialogs_;
-    LoggingTicketPrinter printer_{[this](const std::string& line) { board_->Log(line); }};
+    RecordingTicketPrinter printer_;
 };
 
 TEST_P(OrderDetailTest, StateActionsReachThePlatformAndTheOrderRow) {
@@ -133,7 +134,7 @@ TEST_F(OrderDetailSilentPlatform, NoAnswerIsLoggedAndTheStateStays) {
 
     SilentFactory silent(*context_);
     FakeDialogs dialogs;
-    LoggingTicketPrinter printer([this](const std::string& line) { board_->Log(line); });
+    RecordingTicketPrinter printer;
     OrderDetail detail(DetailServices{settings_, conn_, os_, silent, dialogs,
                                       [this](const std::string& line) { board_->Log(line); }, printer},
                        rowId, id);

@@ -28,6 +28,7 @@
 #include "desk/OrderListModel.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
 #include "desk/TfrmOnlineSiparisler.h"
+#include "integration/OrderJournal.h"
 
 namespace od::testing {
 namespace {
@@ -751,6 +752,38 @@ TEST(StartUpTest, FailedConnectionShowsThePlainMessageAndLogsTheReasonWithoutThe
         EXPECT_EQ(lines[0].find("gizli123"), std::string::npos);
     }
     fs::remove_all(dir);
+}
+
+TEST_F(BoardWindowTest, AnOrderWhoseKitchenTicketsFailedStaysMarkedUntilPrinted) {
+    StoreOrders(1);
+    const auto [failedId, failedOrder] = NewestOrder(kPlatformGetirYemek);
+    // A failure left by an earlier run of the desk is marked from the start.
+    TOrder order;
+    order.PlatformType = kPlatformGetirYemek;
+    order.Id = failedOrder;
+    OrderJournal journal(dir_);
+    journal.NotePrintOwed(std::stoi(failedId), order);
+    journal.NotePrintFailed(std::stoi(failedId), "Mutfak fişi yazdırılamadı: yazıcı Mutfak : kağıt yok");
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+
+    auto cell = [&](const char* field) {
+        const auto ids = ListedIds(w);
+        const auto it = std::find(ids.begin(), ids.end(), failedId);
+        EXPECT_NE(it, ids.end());
+        return Grid(w)->model()->index(static_cast<int>(it - ids.begin()), Column(field));
+    };
+    for (const char* field : {"CUSTOMERNAME", "CONFIRMATIONID"}) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(cell(field).data(Qt::BackgroundRole).value<QColor>(), look::PrintFailedBackground());
+    }
+    EXPECT_TRUE(cell("ORDERTOTAL").data(Qt::ToolTipRole).toString().contains("kağıt yok"));
+    EXPECT_TRUE(cell("ORDERTOTAL").data(Qt::ToolTipRole).toString().contains("MUTFAK (GRUP) YAZDIR"));
+
+    desk_->board.MarkPrint(std::stoi(failedId), false, "");
+    EXPECT_FALSE(cell("CUSTOMERNAME").data(Qt::BackgroundRole).isValid());
+    desk_->board.MarkPrint(std::stoi(failedId), true, "yazıcı işi reddetti");
+    EXPECT_EQ(cell("CUSTOMERNAME").data(Qt::BackgroundRole).value<QColor>(), look::PrintFailedBackground());
 }
 
 }  // namespace

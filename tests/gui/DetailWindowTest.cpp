@@ -370,29 +370,17 @@ TEST_F(DetailActionTest, AutomaticModePrintsTheKitchenTicketsAndClosesAfterASeco
     TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(*desk_, std::stoi(id_), orderId_);
     EXPECT_GE(timer.elapsed(), 900);
     EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(printer_.calls, std::vector<std::string>{"kitchen " + id_});
+    EXPECT_EQ(printer_.calls, std::vector<std::string>{"auto kitchen " + id_});
 }
 
-TEST_F(DetailActionTest, PrintButtonsGoToThePrinterAndTheDefaultOneSaysItCannotPrintYet) {
+TEST_F(DetailActionTest, PrintButtonsAndDesignItemsGoToThePrinter) {
     auto w = Open(kPlatformGetirYemek, 1);
     QTest::mouseClick(Find(*w, "btnYazdir"), Qt::LeftButton);
     QTest::mouseClick(Find(*w, "btnMutfak"), Qt::LeftButton);
     w->D1Click();
-    EXPECT_EQ(printer_.calls,
-              (std::vector<std::string>{"order " + id_, "kitchen " + id_, "design order " + id_}));
-
-    // The print log names the order by the number staff know, not by its row.
-    std::vector<std::string> lines;
-    LoggingTicketPrinter fallback([&](const std::string& l) { lines.push_back(l); });
-    OrderDetail detail(DetailServices{settings_, conn_, os_, *recording_, dialogs_,
-                                      [&](const std::string& l) { lines.push_back(l); }, fallback},
-                       id_, orderId_);
-    lines.clear();
-    detail.PrintKitchenGroups();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(LoggingTicketPrinter::kNotAvailable), std::string::npos);
-    ASSERT_FALSE(detail.ConfirmationId.empty());
-    EXPECT_NE(lines[0].find("sipariş no " + detail.ConfirmationId), std::string::npos) << lines[0];
+    w->MenuItem1Click();
+    EXPECT_EQ(printer_.calls, (std::vector<std::string>{"order " + id_, "kitchen " + id_, "design order " + id_,
+                                                        "design kitchen " + id_}));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "os/Fakes.h"
 #include "platforms/TSiparisGetirYemekEntegrasyon.h"
 #include "pos/embedded/DemoData.h"
+#include "tests/desk/RecordingTicketPrinter.h"
 #include "tools/sim/PlatformSimulator.h"
 
 namespace od::testing {
@@ -88,17 +89,7 @@ private:
     std::vector<StatusCall>& calls_;
 };
 
-class RecordingPrinter final : public ITicketPrinter {
-public:
-    std::vector<std::string> calls;
-    void PrintOrder(const std::string& id, const std::string&) override { calls.push_back("order " + id); }
-    void PrintKitchenGroups(const std::string& id, const std::string&) override {
-        calls.push_back("kitchen " + id);
-    }
-    void OpenDesigner(TicketTemplate t, const std::string& id, const std::string&) override {
-        calls.push_back(std::string(t == TicketTemplate::Order ? "design order " : "design kitchen ") + id);
-    }
-};
+using RecordingPrinter = RecordingTicketPrinter;
 
 class GuiFixture : public ::testing::Test {
 protected:

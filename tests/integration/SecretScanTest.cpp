@@ -13,6 +13,7 @@
 #include "desk/OrderDetail.h"
 #include "desk/TicketPrinter.h"
 #include "tests/desk/BoardFixture.h"
+#include "tests/desk/RecordingTicketPrinter.h"
 
 namespace od::testing {
 namespace {
@@ -127,7 +128,7 @@ protected:
     }
 
     FakeDialogs dialogs_;
-    LoggingTicketPrinter printer_{[this](const std::string& line) { board_->Log(line); }};
+    RecordingTicketPrinter printer_;
     std::set<std::string> filesSeen_;
     std::size_t fileReads_ = 0, linesScanned_ = 0, tokensLookedFor_ = 0, found_ = 0;
     std::set<std::tuple<std::string, std::size_t, std::string>> reported_;

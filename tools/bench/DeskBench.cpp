@@ -27,6 +27,7 @@
 #include "app/dmdPrj.h"
 #include "desk/DeskWindows.h"
 #include "desk/DeskWorker.h"
+#include "desk/TicketReport.h"
 #include "desk/TfrmOnlineSiparisler.h"
 #include "integration/HttpTransport.h"
 #include "integration/TSiparisYemekSepetNewEntegrasyon.h"
@@ -113,7 +114,15 @@ void EventLoopRun(const char* name, std::chrono::milliseconds hold, int seconds)
     FakeSound& sound = stand.sound;
     OrderBoard& board = *stand.board;
     FakeDialogs dialogs;
-    LoggingTicketPrinter printer([&board](const std::string& text) { board.Log(text); });
+    // The desk's own printing path; no printer is installed, so no ticket leaves the machine.
+    FakePrinters printers;
+    report::TemplateCache templates;
+    const auto logLine = [&board](const std::string& text) { board.Log(text); };
+    TicketReportComponent reports(printers, templates, logLine);
+    DeskTicketPrinter printer({settings, dm.connDB, printers, reports, dialogs, logLine,
+                               [&board](int id, bool failed, const std::string& error) {
+                                   board.MarkPrint(id, failed, error);
+                               }});
     auto abort = std::make_shared<std::atomic<bool>>(false);
     const ThreadWorker::PostBack toWindows = [](std::function<void()> f) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);

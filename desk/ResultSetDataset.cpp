@@ -1,4 +1,4 @@
-#include "tools/ResultSetDataset.h"
+#include "desk/ResultSetDataset.h"
 
 namespace od {
 

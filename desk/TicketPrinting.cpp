@@ -1,0 +1,179 @@
+#include "desk/TicketPrinting.h"
+
+#include <exception>
+#include <system_error>
+
+#include "settings/SettingKeys.h"
+#include "settings/TextCodec.h"
+
+namespace od {
+namespace {
+
+bool HasParam(TStoredProc& sp, std::string_view name) {
+    for (const auto& p : sp.Parameters())
+        if (EqualsIgnoreCase(p.name, name)) return true;
+    return false;
+}
+
+// The installed-printer check of the printer list: its own, case-insensitive match.
+int IndexOfPrinter(const std::vector<std::string>& installed, const std::string& name) {
+    if (name.empty()) return -1;
+    for (std::size_t i = 0; i < installed.size(); ++i)
+        if (EqualsIgnoreCase(installed[i], name)) return static_cast<int>(i);
+    return -1;
+}
+
+// Options are printed under the line they were ordered with: a dataset with DETAYID is the
+// detail of the one before it when that one has the lines' ID.
+void LinkOptionsToLines(ReportRequest& r) {
+    for (std::size_t i = 1; i < r.datasets.size(); ++i) {
+        const auto& [name, rows] = r.datasets[i];
+        const auto& [master, masterRows] = r.datasets[i - 1];
+        if (rows.ColumnIndex("DETAYID") >= 0 && masterRows.ColumnIndex("ID") >= 0)
+            r.links.push_back({name, "DETAYID", master, "ID"});
+    }
+}
+
+PrintedTicket Outcome(const ReportOutcome& o, const std::string& printer, const std::string& grupIds) {
+    PrintedTicket t;
+    t.printer = o.printer.empty() ? printer : o.printer;
+    t.grupIds = grupIds;
+    t.printed = o.ok && o.pages > 0;
+    t.pages = o.pages;
+    t.error = o.error;
+    if (o.ok && o.pages == 0 && t.error.empty()) t.error = "yazdırılacak sayfa yok";
+    return t;
+}
+
+}  // namespace
+
+std::filesystem::path TemplatePath(const std::filesystem::path& programFolder, const std::string& name) {
+    const std::filesystem::path folder = programFolder / "Print";
+    const std::filesystem::path exact = folder / name;
+    std::error_code ec;
+    if (std::filesystem::exists(exact, ec)) return exact;
+    for (const auto& item : std::filesystem::directory_iterator(folder, ec))
+        if (EqualsIgnoreCase(item.path().filename().string(), name)) return item.path();
+    return exact;
+}
+
+int ReceiptPrinterIndex(IPrinters& printers, const SettingsStore& settings) {
+    const std::string name = settings.Read(keys::kAdisyonPrinter.section, keys::kAdisyonPrinter.key);
+    return IndexOfPrinter(printers.InstalledPrinters(), name) + 1;
+}
+
+bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID, const std::string& GrupIDs,
+                 PrintedTicket* ticket) {
+    ReportRequest r;
+    r.templateFile = TemplatePath(s.settings.ProgramFolder(), job.DosyaAdi());
+    std::error_code ec;
+    r.templateExists = std::filesystem::is_regular_file(r.templateFile, ec);
+    if (!r.templateExists) s.message(job.DosyaAdi() + kTemplateMissing);
+
+    for (const TReportDataSource& ds : job.FrxDataSets()) {
+        TStoredProc& sp = *ds.procedure;
+        try {
+            sp.Refresh();
+            if (HasParam(sp, "@ID") && !ID.empty()) sp.SetParam("@ID", DbValue::Text(ID));
+            if (!GrupIDs.empty() && HasParam(sp, "@GRUPIDS")) sp.SetParam("@GRUPIDS", DbValue::Text(GrupIDs));
+            if (GrupID > 0 && HasParam(sp, "@GRUPID")) sp.SetParam("@GRUPID", DbValue::Int(GrupID));
+            r.datasets.emplace_back(ds.name, sp.Open());
+        } catch (const std::exception& e) {
+            const std::string text = sp.ProcedureName() + kProcedureFailed + e.what();
+            s.message(text);
+            if (ticket) {
+                ticket->grupIds = GrupIDs;
+                ticket->error = text;
+                ticket->reported = true;
+            }
+            return true;
+        }
+    }
+    LinkOptionsToLines(r);
+    r.printDialog = job.IsDesign() || job.IsPrinter();
+    if (job.PrinterIndex() > 0) {
+        const auto installed = s.printers.InstalledPrinters();
+        if (!installed.empty() && job.PrinterIndex() <= static_cast<int>(installed.size()))
+            r.printer = installed[static_cast<std::size_t>(job.PrinterIndex() - 1)];
+    }
+    r.mode = job.IsDesign() ? ReportMode::Design : job.IsPreview() ? ReportMode::Preview : ReportMode::Print;
+    r.title = s.title;
+    const ReportOutcome o = s.report.Run(r);
+    if (ticket) *ticket = Outcome(o, r.printer, GrupIDs);
+    return r.mode != ReportMode::Print || o.ok;
+}
+
+std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID) {
+    std::vector<PrintedTicket> tickets;
+    TStoredProc spGrup(s.connection, "SP_SIPARIS_PLATFORM_DETAY_GRUP_LIST;1");
+    spGrup.Refresh();
+    spGrup.SetParam("@BELGEID", DbValue::Text(SiparisID));
+    const ResultSet groups = spGrup.Open();
+
+    TPrinterGrupList main, copies;
+    const std::vector<std::string> installed = s.printers.InstalledPrinters();
+    for (std::size_t row = 0; row < groups.RowCount(); ++row) {
+        const std::string grupId = groups.Value(row, "GRUPID").AsString();
+        const std::string printer = s.settings.Read(sections::kPrinters, grupId);
+        if (IndexOfPrinter(installed, printer) >= 0) main.AddPrinterGrup(printer, grupId);
+        const std::string copy = s.settings.Read(sections::kCopyPrinters, grupId);
+        if (IndexOfPrinter(installed, copy) >= 0) copies.AddPrinterGrup(copy, grupId);
+    }
+
+    TStoredProc spDetay(s.connection, "PR_SIPARIS_PLATFORM_DETAY;1");
+    spDetay.Refresh();
+    spDetay.SetParam("@ID", DbValue::Text(SiparisID));
+    if (HasParam(spDetay, "@ISPRINT")) spDetay.SetParam("@ISPRINT", DbValue::Bool(false));
+    const bool narrows = HasParam(spDetay, "@GRUPIDS");
+
+    auto printEntries = [&](const TPrinterGrupList& list, bool copy) {
+        for (const auto& entry : list.Items()) {
+            if (narrows) spDetay.SetParam("@GRUPIDS", DbValue::Text(entry->GrupIDs()));
+            const bool hasLines = !spDetay.Open().Empty();
+            const int index = IndexOfPrinter(installed, entry->PrinterAdi());
+            if (!hasLines || index < 0) continue;
+            TPrintItem job(s.connection, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false, false);
+            job.SetPrinterIndex(index + 1);
+            PrintedTicket ticket;
+            RunPrintJob(s, job, SiparisID, 0, entry->GrupIDs(), &ticket);
+            ticket.printer = entry->PrinterAdi();
+            ticket.grupIds = entry->GrupIDs();
+            ticket.copy = copy;
+            tickets.push_back(std::move(ticket));
+        }
+    };
+    printEntries(copies, true);
+    printEntries(main, false);
+    return tickets;
+}
+
+PrintedTicket PrintOrderTicket(PrintServices& s, const std::string& SiparisID, int tag) {
+    ReportRequest r;
+    r.templateFile = TemplatePath(s.settings.ProgramFolder(), tag == 2 ? kKitchenTicketTemplate : kOrderTicketTemplate);
+    std::error_code ec;
+    r.templateExists = std::filesystem::is_regular_file(r.templateFile, ec);
+
+    const std::pair<const char*, const char*> sources[] = {{"PR_SIPARIS_PLATFORM_MAIN;1", "MainData"},
+                                                           {"PR_SIPARIS_PLATFORM_DETAY;1", "DetailData"},
+                                                           {"PR_SIPARIS_PLATFORM_OPTION", "OptionData"}};
+    for (const auto& [procedure, name] : sources) {
+        TStoredProc sp(s.connection, procedure);
+        sp.Refresh();
+        sp.SetParam("@ID", DbValue::Text(SiparisID));
+        r.datasets.emplace_back(name, sp.Open());
+    }
+    LinkOptionsToLines(r);
+    if (const int index = ReceiptPrinterIndex(s.printers, s.settings); index > 0) {
+        const auto installed = s.printers.InstalledPrinters();
+        if (index <= static_cast<int>(installed.size())) r.printer = installed[static_cast<std::size_t>(index - 1)];
+    }
+    r.mode = tag <= 0 ? ReportMode::Print : ReportMode::Design;
+    r.title = s.title;
+    const ReportOutcome o = s.report.Run(r);
+    PrintedTicket ticket = Outcome(o, r.printer, {});
+    if (!r.templateExists && r.mode == ReportMode::Print)
+        ticket.error = r.templateFile.filename().string() + kTemplateMissing;
+    return ticket;
+}
+
+}  // namespace od

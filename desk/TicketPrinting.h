@@ -1,0 +1,98 @@
+#pragma once
+// Ticket printing: the order ticket on the receipt printer and one kitchen ticket per
+// printer that serves the order's printer groups (copy printers first), each a template
+// of the "Print" folder fed by the POS's report procedures. The report engine itself sits
+// behind IReportComponent, so this logic runs without Qt.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "desk/PrintItem.h"
+#include "os/Platform.h"
+#include "settings/untGeneral.h"
+
+namespace od {
+
+inline constexpr const char* kOrderTicketTemplate = "ONLINESIPARIS.FR3";
+inline constexpr const char* kKitchenTicketTemplate = "ONLINEGRUPSIPARIS.FR3";
+inline constexpr const char* kKitchenTicketProcedures =
+    "PR_SIPARIS_PLATFORM_MAIN,PR_SIPARIS_PLATFORM_DETAY,PR_SIPARIS_PLATFORM_OPTION";
+inline constexpr const char* kTemplateMissing = " Dosya Print Klasöründe Bulunamadı.!";
+inline constexpr const char* kProcedureFailed = " isimli Rutinde Hata : ";
+
+enum class ReportMode { Print, Preview, Design };
+
+// Rows of `detail` belong to the row of `master` whose masterField equals their detailField.
+struct ReportDatasetLink {
+    std::string detail, detailField, master, masterField;
+};
+
+// One run of the report component: everything it is given between its reset and its clear.
+struct ReportRequest {
+    std::filesystem::path templateFile;  // where the template is (or would be)
+    bool templateExists = false;         // false: prepared without a template
+    std::vector<std::pair<std::string, ResultSet>> datasets;  // report name → rows, in order
+    std::vector<ReportDatasetLink> links;
+    bool printDialog = false;
+    std::string printer;  // empty: the template's own printer
+    ReportMode mode = ReportMode::Print;
+    std::string title;  // the print job's title
+};
+
+struct ReportOutcome {
+    bool ok = true;  // false only for a print that did not reach the printer
+    int pages = 0;
+    std::string printer;  // where it went
+    std::string error;
+};
+
+// What the desk needs of a report engine.
+class IReportComponent {
+public:
+    virtual ~IReportComponent() = default;
+    // A template that cannot be read or prepared raises std::runtime_error with a finished text.
+    virtual ReportOutcome Run(const ReportRequest& request) = 0;
+};
+
+struct PrintServices {
+    const SettingsStore& settings;
+    TConnection& connection;
+    IPrinters& printers;
+    IReportComponent& report;
+    std::function<void(const std::string&)> message;  // what the user is told (box or log)
+    std::string title;                                // job title, e.g. "Sipariş G24104"
+};
+
+// One ticket as it went (or did not go) to a printer.
+struct PrintedTicket {
+    std::string printer;  // as configured
+    std::string grupIds;  // kitchen tickets: "3,7,"
+    bool copy = false;
+    bool printed = false;
+    int pages = 0;
+    std::string error;      // why it was not printed
+    bool reported = false;  // the user has been told already
+};
+
+// The template's path: "Print" under the program folder, letter case as Windows ignores it.
+std::filesystem::path TemplatePath(const std::filesystem::path& programFolder, const std::string& name);
+
+// 1-based position of ADISYONPRINTER among the installed printers (case ignored); 0 when not installed.
+int ReceiptPrinterIndex(IPrinters& printers, const SettingsStore& settings);
+
+// Runs one job. False only when its print failed; a procedure that cannot be opened is told
+// and ends the job with nothing printed (true). ticket, when given, says what happened.
+bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID, const std::string& GrupIDs,
+                 PrintedTicket* ticket = nullptr);
+
+// Every kitchen ticket of one order: copies first, then the main printers, in the order
+// their printers were first met. Groups without an installed printer are not printed.
+std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID);
+
+// "YAZDIR" and its design items: tag 0 prints the order ticket on the receipt printer,
+// 1 designs the order ticket, 2 the kitchen ticket (with the order ticket's datasets).
+PrintedTicket PrintOrderTicket(PrintServices& s, const std::string& SiparisID, int tag);
+
+}  // namespace od

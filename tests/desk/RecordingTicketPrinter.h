@@ -1,0 +1,22 @@
+#pragma once
+// The detail window's printer in tests that look at what was asked for, not at tickets.
+#include <string>
+#include <vector>
+
+#include "desk/TicketPrinter.h"
+
+namespace od::testing {
+
+class RecordingTicketPrinter final : public ITicketPrinter {
+public:
+    std::vector<std::string> calls;
+    void PrintOrder(const std::string& id, const std::string&) override { calls.push_back("order " + id); }
+    void PrintKitchenGroups(const std::string& id, const std::string&, bool automatic) override {
+        calls.push_back((automatic ? "auto kitchen " : "kitchen ") + id);
+    }
+    void OpenDesigner(TicketTemplate t, const std::string& id, const std::string&) override {
+        calls.push_back(std::string(t == TicketTemplate::Order ? "design order " : "design kitchen ") + id);
+    }
+};
+
+}  // namespace od::testing

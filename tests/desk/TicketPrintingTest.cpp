@@ -1,0 +1,361 @@
+// Ticket printing over the embedded POS database: which printer gets which lines, in which
+// order, with which datasets and parameters; what the user is told; and what an unattended
+// print that fails leaves behind (log, journal note, board mark) without touching the order.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "app/FakeDialogs.h"
+#include "desk/TicketPrinter.h"
+#include "integration/OrderJournal.h"
+#include "os/Clock.h"
+#include "os/Fakes.h"
+#include "pos/embedded/DemoData.h"
+#include "tests/desk/TicketOrder.h"
+
+namespace od::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The report component as a recorder: what each run was given, and an answer to give back.
+class RecordingReport final : public IReportComponent {
+public:
+    std::vector<ReportRequest> runs;
+    ReportOutcome answer{true, 1, {}, {}};
+    std::string throwText;  // raise this (a broken template) instead of answering
+    ReportOutcome Run(const ReportRequest& r) override {
+        runs.push_back(r);
+        if (!throwText.empty()) throw std::runtime_error(throwText);
+        ReportOutcome o = answer;
+        if (o.printer.empty()) o.printer = r.printer;
+        return o;
+    }
+};
+
+const ResultSet& Dataset(const ReportRequest& r, const std::string& name) {
+    for (const auto& [n, rows] : r.datasets)
+        if (n == name) return rows;
+    throw std::runtime_error("no dataset " + name);
+}
+
+std::vector<std::string> Names(const ResultSet& rows) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < rows.RowCount(); ++i) out.push_back(rows.Value(i, "NAME").AsString());
+    return out;
+}
+
+class TicketPrintingTest : public ::testing::Test {
+protected:
+    TicketPrintingTest()
+        : dir_(fs::temp_directory_path() /
+               ("tickets-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+          clock_(UtcToTimePoint(EncodeDateTime(2026, 3, 5, 12, 0, 0))),
+          settings_((fs::remove_all(dir_), fs::create_directories(dir_ / "Print"), dir_), dir_ / "dev") {}
+
+    void SetUp() override {
+        for (const auto& [section, key, value] : DemoSettings()) settings_.Write(section, key, value);
+        conn_.SetBaseFolder(dir_);
+        conn_.SetConnectionString(settings_.Read("SETTINGS", "CONNSTR"));
+        conn_.SetCreateMissingDatabase(true);
+        conn_.Open();
+        CreateDemoData(conn_.Backend(), clock_);
+        std::ofstream(dir_ / "Print" / kKitchenTicketTemplate) << "<TfrxReport/>";
+        std::ofstream(dir_ / "Print" / kOrderTicketTemplate) << "<TfrxReport/>";
+        order_ = InsertTicketOrder(conn_);
+    }
+    void TearDown() override {
+        conn_.Close();
+        fs::remove_all(dir_);
+    }
+
+    void Map(const char* section, const std::map<std::string, std::string>& groups) {
+        for (const auto& [group, printer] : groups) settings_.Write(section, group, printer);
+    }
+    PrintServices Services() {
+        return PrintServices{settings_, conn_, printers_, report_,
+                             [this](const std::string& m) { messages_.push_back(m); }, "Sipariş T778"};
+    }
+    std::string Id() const { return std::to_string(order_); }
+
+    fs::path dir_;
+    FakeClock clock_;
+    SettingsStore settings_;
+    TConnection conn_;
+    std::int64_t order_ = 0;
+    FakePrinters printers_{{"Mutfak", "Bar Yazıcısı", "Kasa", "Tatlı"}};
+    RecordingReport report_;
+    std::vector<std::string> messages_;
+};
+
+TEST(PrinterGroupListTest, OneEntryPerPrinterNameAsWrittenWithEachGroupOnce) {
+    TPrinterGrupList list;
+    list.AddPrinterGrup("Mutfak", "3");
+    list.AddPrinterGrup("Bar", "1");
+    list.AddPrinterGrup("Mutfak", "7");
+    list.AddPrinterGrup("Mutfak", "3");   // listed twice by the procedure
+    list.AddPrinterGrup("Mutfak", "13");  // "3," inside "13," is not the same group
+    list.AddPrinterGrup("MUTFAK", "9");   // another spelling is another entry
+    ASSERT_EQ(list.Count(), 3u);
+    EXPECT_EQ(list.Items()[0]->PrinterAdi(), "Mutfak");
+    EXPECT_EQ(list.Items()[0]->GrupIDs(), "3,7,13,");
+    EXPECT_EQ(list.Items()[1]->GrupIDs(), "1,");
+    EXPECT_EQ(list.Items()[2]->PrinterAdi(), "MUTFAK");
+}
+
+TEST_F(TicketPrintingTest, AJobHasOneDatasetPerProcedureNamedByPosition) {
+    TPrintItem job(conn_, kKitchenTicketTemplate, ",PR_SIPARIS_PLATFORM_MAIN,,PR_SIPARIS_PLATFORM_DETAY,", false,
+                   false, false);
+    EXPECT_EQ(job.ProcedureList(), (std::vector<std::string>{"PR_SIPARIS_PLATFORM_MAIN", "PR_SIPARIS_PLATFORM_DETAY"}));
+    ASSERT_EQ(job.FrxDataSets().size(), 2u);
+    EXPECT_EQ(job.FrxDataSets()[1].name, "Data_1");
+    EXPECT_EQ(job.FrxDataSets()[1].procedure->ProcedureName(), "PR_SIPARIS_PLATFORM_DETAY");
+    EXPECT_EQ(job.PrinterIndex(), -1);
+}
+
+TEST_F(TicketPrintingTest, EachPrinterGetsTheLinesOfItsGroupsCopiesFirst) {
+    // Groups 1 and 3 share the kitchen printer; group 1's copy goes to the till, written in
+    // another letter case than the system lists it.
+    Map("PRINTERS", {{"1", "Mutfak"}, {"2", "Bar Yazıcısı"}, {"3", "Mutfak"}});
+    Map("COPYPRINTERS", {{"1", "kasa"}});
+    PrintServices s = Services();
+    const auto tickets = PrintKitchenGroups(s, Id());
+
+    ASSERT_EQ(report_.runs.size(), 3u);
+    ASSERT_EQ(tickets.size(), 3u);
+    struct Expect {
+        std::string printer, installedAs, groups;
+        bool copy;
+        std::vector<std::string> lines, options;
+    } expected[] = {
+        {"kasa", "Kasa", "1,", true, {"Adana Kebap"}, {"Acılı", "Ekstra Lavaş"}},
+        {"Mutfak", "Mutfak", "1,3,", false, {"Adana Kebap", "Künefe"}, {"Acılı", "Ekstra Lavaş", "Dondurmalı"}},
+        {"Bar Yazıcısı", "Bar Yazıcısı", "2,", false, {"Ayran"}, {}},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].printer);
+        const ReportRequest& r = report_.runs[i];
+        EXPECT_EQ(tickets[i].printer, expected[i].printer);
+        EXPECT_EQ(tickets[i].grupIds, expected[i].groups);
+        EXPECT_EQ(tickets[i].copy, expected[i].copy);
+        EXPECT_TRUE(tickets[i].printed);
+        EXPECT_EQ(r.printer, expected[i].installedAs);
+        EXPECT_EQ(r.mode, ReportMode::Print);
+        EXPECT_FALSE(r.printDialog);
+        EXPECT_EQ(r.templateFile.filename(), kKitchenTicketTemplate);
+        EXPECT_TRUE(r.templateExists);
+        EXPECT_EQ(r.title, "Sipariş T778");
+        EXPECT_EQ(Dataset(r, "Data_0").Value(0, "ORDERID").AsString(), "TY-778");
+        EXPECT_EQ(Names(Dataset(r, "Data_1")), expected[i].lines);
+        EXPECT_EQ(Names(Dataset(r, "Data_2")), expected[i].options);
+        ASSERT_EQ(r.links.size(), 1u);
+        EXPECT_EQ(r.links[0].detail, "Data_2");
+        EXPECT_EQ(r.links[0].master, "Data_1");
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(TicketPrintingTest, GroupsWithoutAnInstalledPrinterPrintNothingAndSayNothing) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> printers, copies;
+    } cases[] = {
+        {"NoKeys", {}, {}},
+        {"NotInstalled", {{"1", "Eski Yazıcı"}, {"2", "Eski Yazıcı"}}, {{"3", "Depo"}}},
+        {"OtherGroupsOnly", {{"9", "Mutfak"}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* section : {"PRINTERS", "COPYPRINTERS"})
+            for (const char* g : {"1", "2", "3", "9"}) settings_.Write(section, g, "");
+        Map("PRINTERS", c.printers);
+        Map("COPYPRINTERS", c.copies);
+        report_.runs.clear();
+        PrintServices s = Services();
+        EXPECT_TRUE(PrintKitchenGroups(s, Id()).empty());
+        EXPECT_TRUE(report_.runs.empty());
+        EXPECT_TRUE(messages_.empty());
+    }
+}
+
+TEST_F(TicketPrintingTest, AMissingTemplateIsToldAndTheJobRunsWithoutIt) {
+    fs::remove(dir_ / "Print" / kKitchenTicketTemplate);
+    Map("PRINTERS", {{"2", "Bar Yazıcısı"}});
+    report_.answer = {true, 0, {}, {}};
+    PrintServices s = Services();
+    const auto tickets = PrintKitchenGroups(s, Id());
+    ASSERT_EQ(report_.runs.size(), 1u);
+    EXPECT_FALSE(report_.runs[0].templateExists);
+    EXPECT_EQ(messages_, std::vector<std::string>{std::string(kKitchenTicketTemplate) + kTemplateMissing});
+    ASSERT_EQ(tickets.size(), 1u);
+    EXPECT_FALSE(tickets[0].printed);
+}
+
+TEST_F(TicketPrintingTest, AProcedureThatCannotBeOpenedEndsThatJobOnlyAndCountsAsDone) {
+    TPrintItem job(conn_, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false, false);
+    PrintServices s = Services();
+    PrintedTicket ticket;
+    // The lines' procedure refuses group ids that are not numbers.
+    EXPECT_TRUE(RunPrintJob(s, job, Id(), 0, "mutfak,", &ticket));
+    EXPECT_TRUE(report_.runs.empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind(std::string("PR_SIPARIS_PLATFORM_MAIN") + kProcedureFailed, 0), 0u) << messages_[0];
+    EXPECT_FALSE(ticket.printed);
+    EXPECT_TRUE(ticket.reported);
+
+    // A print the printer refused is the one failure the job reports.
+    report_.answer = {false, 1, "Mutfak", "kağıt yok"};
+    TPrintItem again(conn_, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false, false);
+    again.SetPrinterIndex(1);
+    EXPECT_FALSE(RunPrintJob(s, again, Id(), 1, "", &ticket));
+    EXPECT_EQ(report_.runs.back().printer, "Mutfak");
+    EXPECT_EQ(Names(Dataset(report_.runs.back(), "Data_1")), std::vector<std::string>{"Adana Kebap"});  // @GRUPID
+    EXPECT_EQ(ticket.error, "kağıt yok");
+}
+
+TEST_F(TicketPrintingTest, ReceiptPrinterIndexIsThePositionOfTheInstalledName) {
+    struct Case {
+        const char* setting;
+        int index;
+    } cases[] = {{"", 0}, {"Yazıcıya Gönderilmesin", 0}, {"Mutfak", 1}, {"kasa", 3}, {"Tatlı", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        settings_.Write("SETTINGS", "ADISYONPRINTER", c.setting);
+        EXPECT_EQ(ReceiptPrinterIndex(printers_, settings_), c.index);
+    }
+}
+
+TEST_F(TicketPrintingTest, TheOrderTicketAndBothDesignItemsGetTheOrderTicketsDatasets) {
+    settings_.Write("SETTINGS", "ADISYONPRINTER", "KASA");
+    struct Case {
+        int tag;
+        ReportMode mode;
+        const char* templ;
+    } cases[] = {{0, ReportMode::Print, kOrderTicketTemplate},
+                 {1, ReportMode::Design, kOrderTicketTemplate},
+                 {2, ReportMode::Design, kKitchenTicketTemplate}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        report_.runs.clear();
+        PrintServices s = Services();
+        PrintOrderTicket(s, Id(), c.tag);
+        ASSERT_EQ(report_.runs.size(), 1u);
+        const ReportRequest& r = report_.runs[0];
+        EXPECT_EQ(r.mode, c.mode);
+        EXPECT_EQ(r.templateFile.filename(), c.templ);
+        EXPECT_EQ(r.printer, "Kasa");
+        EXPECT_FALSE(r.printDialog);
+        EXPECT_EQ(Dataset(r, "MainData").Value(0, "CUSTOMERNAME").AsString(), "Mehmet Öztürk");
+        EXPECT_EQ(Names(Dataset(r, "DetailData")), (std::vector<std::string>{"Adana Kebap", "Ayran", "Künefe"}));
+        EXPECT_EQ(Dataset(r, "OptionData").RowCount(), 3u);
+    }
+    // Not installed: the template's own printer.
+    settings_.Write("SETTINGS", "ADISYONPRINTER", "Eski Kasa");
+    PrintServices s = Services();
+    PrintOrderTicket(s, Id(), 0);
+    EXPECT_EQ(report_.runs.back().printer, "");
+    EXPECT_TRUE(messages_.empty());
+}
+
+// The desk's printer: what an unattended print that fails leaves, and what a later print by
+// hand clears.
+class DeskTicketPrinterTest : public TicketPrintingTest {
+protected:
+    DeskTicketPrinter Printer() {
+        return DeskTicketPrinter({settings_, conn_, printers_, report_, dialogs_,
+                                  [this](const std::string& l) { log_.push_back(l); },
+                                  [this](int id, bool failed, const std::string& e) {
+                                      marks_.push_back({id, failed, e});
+                                  }});
+    }
+    bool Logged(const std::string& part) const {
+        for (const auto& l : log_)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+    struct Mark {
+        int id;
+        bool failed;
+        std::string error;
+    };
+    FakeDialogs dialogs_;
+    std::vector<std::string> log_;
+    std::vector<Mark> marks_;
+};
+
+TEST_F(DeskTicketPrinterTest, AnUnattendedFailureIsLoggedKeptAndMarkedUntilAPrintByHandSucceeds) {
+    Map("PRINTERS", {{"1", "Mutfak"}});
+    OrderJournal journal(dir_);
+    TOrder order;
+    order.PlatformType = 5;
+    order.Id = "TY-778";
+    journal.NotePrintOwed(static_cast<int>(order_), order);
+
+    struct Case {
+        const char* name;
+        ReportOutcome answer;
+        std::string throwText;
+    } failures[] = {
+        {"PrinterRefused", {false, 1, "Mutfak", "yazıcı işi reddetti"}, {}},
+        {"BrokenTemplate", {}, "Şablon okunamadı: ONLINEGRUPSIPARIS.FR3, satır 3"},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.name);
+        report_.answer = c.answer;
+        report_.throwText = c.throwText;
+        log_.clear();
+        marks_.clear();
+        EXPECT_NO_THROW(Printer().PrintKitchenGroups(Id(), "T778", true));
+        EXPECT_TRUE(dialogs_.shown.empty());  // nothing modal with nobody at the desk
+        const std::string why = c.throwText.empty() ? "yazıcı işi reddetti" : c.throwText;
+        EXPECT_TRUE(Logged("yazdırılamadı: sipariş no T778")) << log_.at(0);
+        EXPECT_TRUE(Logged(why));
+        if (c.throwText.empty()) {
+            EXPECT_TRUE(Logged("yazıcı Mutfak"));
+        }
+        ASSERT_EQ(marks_.size(), 1u);
+        EXPECT_TRUE(marks_[0].failed);
+        EXPECT_NE(marks_[0].error.find(why), std::string::npos);
+        const auto owed = journal.OwedPrints();
+        ASSERT_EQ(owed.size(), 1u);
+        EXPECT_TRUE(owed[0].failed);
+        EXPECT_EQ(owed[0].orderId, "TY-778");
+    }
+
+    // By hand a failure is shown; a success clears the note and the mark.
+    report_.throwText.clear();
+    report_.answer = {false, 1, "Mutfak", "kağıt yok"};
+    Printer().PrintKitchenGroups(Id(), "T778", false);
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].kind, "error");
+    EXPECT_TRUE(journal.HasPrintNote(static_cast<int>(order_)));
+    report_.answer = {true, 1, {}, {}};
+    marks_.clear();
+    Printer().PrintKitchenGroups(Id(), "T778", false);
+    EXPECT_FALSE(journal.HasPrintNote(static_cast<int>(order_)));
+    ASSERT_EQ(marks_.size(), 1u);
+    EXPECT_FALSE(marks_[0].failed);
+    EXPECT_TRUE(Logged("Mutfak fişi yazdırıldı: sipariş no T778, yazıcı Mutfak, gruplar 1,, 1 sayfa"));
+}
+
+TEST_F(DeskTicketPrinterTest, TheOrderTicketByHandSaysWhenItDidNotPrint) {
+    report_.answer = {false, 1, "Kasa", "yazıcı çevrim dışı"};
+    Printer().PrintOrder(Id(), "T778");
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].kind, "error");
+    EXPECT_NE(dialogs_.shown[0].text.find("yazıcı çevrim dışı"), std::string::npos);
+
+    fs::remove(dir_ / "Print" / kOrderTicketTemplate);
+    report_.answer = {true, 0, {}, {}};
+    dialogs_.shown.clear();
+    Printer().PrintOrder(Id(), "T778");
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_NE(dialogs_.shown[0].text.find(std::string(kOrderTicketTemplate) + kTemplateMissing), std::string::npos);
+}
+
+}  // namespace
+}  // namespace od::testing

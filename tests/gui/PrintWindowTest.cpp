@@ -1,0 +1,148 @@
+// Printing from the windows through the desk's own path (templates of the Print folder, the
+// report engine, the printers): the automatic print of a new order that fails, the print
+// buttons by hand, the preview and the print dialog.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "GuiFixture.h"
+#include "desk/TfrmOnlineSiparisDetayi.h"
+#include "desk/TfrmOnlineSiparisler.h"
+#include "desk/TfrmReportPreview.h"
+#include "desk/TicketReport.h"
+#include "integration/OrderJournal.h"
+#include "tests/desk/TicketOrder.h"
+
+namespace od::testing {
+namespace {
+
+class PrintWindowTest : public GuiFixture {
+protected:
+    void SetUp() override {
+        GuiFixture::SetUp();
+        fs::create_directories(dir_ / "Print");
+        for (const char* name : {kOrderTicketTemplate, kKitchenTicketTemplate})
+            fs::copy_file(fs::path(ORDERDESK_REPORT_TEMPLATES_DIR) / name, dir_ / "Print" / name);
+        reports_ = std::make_unique<TicketReportComponent>(printers_, templates_,
+                                                           [this](const std::string& l) { board_->Log(l); });
+        tickets_ = std::make_unique<DeskTicketPrinter>(TicketPrinterServices{
+            settings_, conn_, printers_, *reports_, dialogs_, [this](const std::string& l) { board_->Log(l); },
+            [this](int id, bool failed, const std::string& e) { board_->MarkPrint(id, failed, e); }});
+        printing_ = std::make_unique<DeskWindows>(DeskWindows{*board_, settings_, conn_, os_, *recording_, dialogs_,
+                                                              *tickets_, log_, *ticker_, *actions_});
+        id_ = static_cast<int>(InsertTicketOrder(conn_));
+        for (const char* group : {"1", "2", "3"}) settings_.Write("PRINTERS", group, "Mutfak");
+    }
+    void TearDown() override {
+        printing_.reset();
+        GuiFixture::TearDown();
+    }
+
+    FakePrinters printers_{{"Mutfak", "Kasa"}};
+    report::TemplateCache templates_;
+    std::unique_ptr<TicketReportComponent> reports_;
+    std::unique_ptr<DeskTicketPrinter> tickets_;
+    std::unique_ptr<DeskWindows> printing_;
+    int id_ = 0;
+};
+
+TEST_F(PrintWindowTest, ANewOrdersFailedPrintKeepsTheOrderMarkedUntilItIsPrintedByHand) {
+    TfrmOnlineSiparisler board(*printing_);
+    printers_.refusing = {"Mutfak"};
+    TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(*printing_, id_, "TY-778");
+
+    EXPECT_TRUE(dialogs_.shown.empty()) << "nothing modal with nobody at the desk";
+    ASSERT_EQ(board_->PrintFailures().count(id_), 1u);
+    EXPECT_NE(board_->PrintFailures().at(id_).find("yazıcı Mutfak"), std::string::npos);
+    EXPECT_TRUE(LogHas("Mutfak fişi yazdırılamadı: sipariş no T778, yazıcı Mutfak"));
+    EXPECT_EQ(conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?", {DbValue::Int(id_)}).RowCount(), 1u)
+        << "the order stays";
+    EXPECT_TRUE(OrderJournal(dir_).HasPrintNote(id_));
+
+    printers_.refusing.clear();
+    TfrmOnlineSiparisDetayi detail(*printing_, std::to_string(id_), "TY-778", false);
+    QTest::mouseClick(detail.findChild<QPushButton*>("btnMutfak"), Qt::LeftButton);
+    ASSERT_EQ(printers_.jobs.size(), 1u);
+    EXPECT_EQ(printers_.jobs[0].printer, "Mutfak");
+    EXPECT_EQ(board_->PrintFailures().count(id_), 0u);
+    EXPECT_FALSE(OrderJournal(dir_).HasPrintNote(id_));
+
+    settings_.Write("SETTINGS", "ADISYONPRINTER", "Kasa");
+    QTest::mouseClick(detail.findChild<QPushButton*>("btnYazdir"), Qt::LeftButton);
+    ASSERT_EQ(printers_.jobs.size(), 2u);
+    EXPECT_EQ(printers_.jobs[1].printer, "Kasa");
+    EXPECT_TRUE(LogHas("Sipariş fişi yazdırıldı: sipariş no T778, yazıcı Kasa, 1 sayfa"));
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+report::PreparedReport TwoPages() {
+    report::PreparedReport r;
+    r.pages.resize(2);
+    for (auto& p : r.pages) {
+        p.widthMm = 80;
+        p.heightMm = 120;
+    }
+    return r;
+}
+
+TEST_F(PrintWindowTest, ThePreviewTurnsPagesZoomsAndPrints) {
+    int printed = 0;
+    TfrmReportPreview w(TwoPages(), "Sipariş T778", [&](const report::PreparedReport& r) {
+        printed = static_cast<int>(r.pages.size());
+        return true;
+    });
+    w.show();
+    auto* page = w.findChild<QLabel*>("lblPage");
+    EXPECT_EQ(page->text(), "Sayfa 1 / 2");
+    EXPECT_FALSE(w.findChild<QPushButton*>("btnPrev")->isEnabled());
+    QTest::mouseClick(w.findChild<QPushButton*>("btnNext"), Qt::LeftButton);
+    EXPECT_EQ(page->text(), "Sayfa 2 / 2");
+    EXPECT_FALSE(w.findChild<QPushButton*>("btnNext")->isEnabled());
+
+    const int width = w.findChild<QLabel*>("imgPage")->width();
+    QTest::mouseClick(w.findChild<QPushButton*>("btnZoomIn"), Qt::LeftButton);
+    EXPECT_GT(w.findChild<QLabel*>("imgPage")->width(), width);
+    for (int i = 0; i < 20; ++i) QTest::mouseClick(w.findChild<QPushButton*>("btnZoomOut"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(w.Zoom(), TfrmReportPreview::kMinZoom);
+
+    QTest::mouseClick(w.findChild<QPushButton*>("btnPrint"), Qt::LeftButton);
+    EXPECT_EQ(printed, 2);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+TEST_F(PrintWindowTest, ThePrintDialogOffersTheSystemsPrintersAndCopies) {
+    struct Case {
+        const char* name;
+        bool accept;
+    } cases[] = {{"Chosen", true}, {"Cancelled", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string printer = "kasa";  // preset in another letter case
+        int copies = 1;
+        QStringList offered;
+        QString preset;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            auto* list = dialog->findChild<QComboBox*>("cbxPrinter");
+            for (int i = 0; i < list->count(); ++i) offered << list->itemText(i);
+            preset = list->currentText();
+            list->setCurrentIndex(0);
+            dialog->findChild<QSpinBox*>("edtCopies")->setValue(3);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            buttons->button(c.accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        EXPECT_EQ(AskPrinter(printers_, nullptr, printer, copies), c.accept);
+        EXPECT_EQ(offered, (QStringList{"Mutfak", "Kasa"}));
+        EXPECT_EQ(preset, "Kasa");
+        EXPECT_EQ(printer, c.accept ? "Mutfak" : "kasa");
+        EXPECT_EQ(copies, c.accept ? 3 : 1);
+    }
+}
+
+}  // namespace
+}  // namespace od::testing

@@ -1,0 +1,169 @@
+// Real printing: the kitchen tickets of a demo order go through the desk's own path to two
+// CUPS PDF queues, and the PDFs that come out are read back with pdftotext. ./run test
+// starts the CUPS daemon and adds the queues (OrderDesk_Mutfak, OrderDesk_Bar).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <QGuiApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "OrderFolderFixture.h"
+#include "app/FakeDialogs.h"
+#include "app/dmdPrj.h"
+#include "desk/TicketPrinter.h"
+#include "desk/TicketReport.h"
+#include "settings/untGeneral.h"
+
+namespace od::report::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKitchen = "OrderDesk_Mutfak";
+constexpr const char* kBar = "OrderDesk_Bar";
+
+std::string Output(const std::string& command, int* status = nullptr) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        const int rc = pclose(p);
+        if (status) *status = WEXITSTATUS(rc);
+    }
+    return out;
+}
+
+// The system's printers, with each job the print system took noted.
+class NotingPrinters final : public IPrinters {
+public:
+    struct Job {
+        std::string printer;
+        int id;
+    };
+    std::vector<Job> jobs;
+    std::vector<std::string> InstalledPrinters() override { return real_->InstalledPrinters(); }
+    std::string DefaultPrinter() override { return real_->DefaultPrinter(); }
+    PrintJobResult PrintFile(const std::string& printer, const fs::path& pdf, const std::string& title,
+                             int copies) override {
+        PrintJobResult r = real_->PrintFile(printer, pdf, title, copies);
+        if (r.ok) jobs.push_back({printer, r.jobId});
+        return r;
+    }
+
+private:
+    std::unique_ptr<IPrinters> real_ = MakeSystemPrinters();
+};
+
+// cups-pdf names its file after the job's title and ends it with "job_<id>.pdf", in the
+// output folder of the job's user.
+fs::path WaitForPdf(int jobId) {
+    std::vector<fs::path> folders;
+    if (const char* dir = std::getenv("ORDERDESK_CUPS_PDF_DIR")) folders.emplace_back(dir);
+    if (const char* home = std::getenv("HOME")) folders.push_back(fs::path(home) / "PDF");
+    folders.emplace_back("/var/spool/cups-pdf/ANONYMOUS");
+    const std::string suffix = "job_" + std::to_string(jobId) + ".pdf";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& folder : folders) {
+            std::error_code ec;
+            for (const auto& item : fs::directory_iterator(folder, ec)) {
+                const std::string name = item.path().filename().string();
+                if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                    item.file_size(ec) > 0)
+                    return item.path();
+            }
+        }
+        // The queue's back end writes the file on its own time; look again shortly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+std::string PdfText(const fs::path& pdf) {
+    return Output("pdftotext -layout '" + pdf.string() + "' - 2>&1");
+}
+
+class CupsPrintTest : public OrderFolderFixture {
+protected:
+    void SetUp() override {
+        const auto installed = MakeSystemPrinters()->InstalledPrinters();
+        for (const char* queue : {kKitchen, kBar}) {
+            if (std::find(installed.begin(), installed.end(), queue) == installed.end())
+                FAIL() << "CUPS queue " << queue << " is not set up; ./run test starts cupsd and adds it "
+                       << "(lpstat -r: " << Output("lpstat -r 2>&1") << ")";
+        }
+        OrderFolderFixture::SetUp();
+        settings_ = std::make_unique<SettingsStore>(dir_);
+        dm_.Connect(*settings_);
+    }
+
+    std::unique_ptr<SettingsStore> settings_;
+    TdmdPrj dm_;
+};
+
+TEST_F(CupsPrintTest, EachPrinterGetsExactlyTheLinesOfItsGroupsTheCopyFirst) {
+    // Kitchen: Adana Kebap (1) and Künefe (3); bar: Ayran (2), and a copy of group 1 first.
+    settings_->Write("PRINTERS", "1", kKitchen);
+    settings_->Write("PRINTERS", "2", kBar);
+    settings_->Write("PRINTERS", "3", kKitchen);
+    settings_->Write("COPYPRINTERS", "1", kBar);
+
+    NotingPrinters printers;
+    TemplateCache templates;
+    std::vector<std::string> log;
+    const auto logLine = [&log](const std::string& l) { log.push_back(l); };
+    TicketReportComponent reports(printers, templates, logLine);
+    FakeDialogs dialogs;
+    DeskTicketPrinter desk({*settings_, dm_.connDB, printers, reports, dialogs, logLine, {}});
+    desk.PrintKitchenGroups(std::to_string(order_), "TY-778", true);
+
+    ASSERT_EQ(printers.jobs.size(), 3u) << ::testing::PrintToString(log);
+    struct Expect {
+        const char* printer;
+        std::vector<const char*> has, hasNot;
+    } expected[] = {
+        {kBar, {"Adana Kebap", "Acılı", "Ekstra Lavaş", "TY-778"}, {"Ayran", "Künefe", "Dondurmalı"}},
+        {kKitchen, {"Adana Kebap", "Acılı", "Künefe", "Dondurmalı"}, {"Ayran"}},
+        {kBar, {"Ayran"}, {"Adana Kebap", "Künefe", "Acılı"}},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(printers.jobs[i].printer, expected[i].printer);
+        const fs::path pdf = WaitForPdf(printers.jobs[i].id);
+        ASSERT_FALSE(pdf.empty()) << "no PDF for job " << printers.jobs[i].id << " of " << printers.jobs[i].printer;
+        const std::string text = PdfText(pdf);
+        for (const char* s : expected[i].has) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const char* s : expected[i].hasNot) EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+        // No prices on a kitchen ticket.
+        EXPECT_EQ(text.find("640,00"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(CupsPrintTest, DeskctlPrintsTheOrderTicketOnTheReceiptPrinter) {
+    settings_->Write("SETTINGS", "ADISYONPRINTER", kBar);
+    int status = -1;
+    const std::string out =
+        Output(std::string(OD_DESKCTL) + " print '" + dir_.string() + "' " + std::to_string(order_) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.rfind(std::string(kBar) + "\t-\t1 page\torder", 0), 0u) << out;
+    const std::string jobs = Output(std::string("lpstat -W all -o ") + kBar);
+    // The newest job of the queue is ours: "OrderDesk_Bar-<id> ...".
+    int newest = 0;
+    for (std::size_t at = jobs.find(std::string(kBar) + "-"); at != std::string::npos;
+         at = jobs.find(std::string(kBar) + "-", at + 1))
+        newest = std::max(newest, std::atoi(jobs.c_str() + at + std::string(kBar).size() + 1));
+    ASSERT_GT(newest, 0) << jobs;
+    const fs::path pdf = WaitForPdf(newest);
+    ASSERT_FALSE(pdf.empty());
+    const std::string text = PdfText(pdf);
+    for (const char* s : {"Mehmet Öztürk", "Adana Kebap", "+ Acılı", "Ayran", "Künefe", "825,00"})
+        EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+}
+
+}  // namespace
+}  // namespace od::report::test

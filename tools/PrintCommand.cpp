@@ -1,0 +1,80 @@
+#include "tools/PrintCommand.h"
+
+#include <QGuiApplication>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "app/dmdPrj.h"
+#include "desk/TicketReport.h"
+#include "os/Platform.h"
+#include "settings/untGeneral.h"
+#include "tools/RenderCommand.h"
+
+namespace od {
+namespace {
+
+namespace fs = std::filesystem;
+
+int Usage(std::ostream& err) {
+    err << "usage: deskctl print DIR ORDERID [--kitchen]\n";
+    return 2;
+}
+
+void Line(std::ostream& out, const PrintedTicket& t, const char* kind) {
+    out << (t.printer.empty() ? "-" : t.printer) << "\t" << (t.grupIds.empty() ? "-" : t.grupIds) << "\t"
+        << t.pages << (t.pages == 1 ? " page" : " pages") << "\t" << kind;
+    if (!t.printed) out << "\tFAILED: " << t.error;
+    out << "\n";
+}
+
+}  // namespace
+
+int RunPrintCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> a;
+    bool kitchen = false;
+    for (const auto& arg : args) {
+        if (arg == "--kitchen") {
+            kitchen = true;
+        } else {
+            a.push_back(arg);
+        }
+    }
+    if (a.size() != 3) return Usage(err);
+    const fs::path dir(a[1]);
+    if (!fs::is_directory(dir)) throw std::runtime_error("program folder not found: " + a[1]);
+    const std::string orderId = a[2];
+
+    SettingsStore settings(fs::absolute(dir));
+    TdmdPrj dm;
+    dm.Connect(settings);
+    {
+        TStoredProc main(dm.connDB, "PR_SIPARIS_PLATFORM_MAIN;1");
+        main.Refresh();
+        main.SetParam("@ID", DbValue::Text(orderId));
+        if (main.Open().Empty()) throw std::runtime_error("order row " + orderId + " not found");
+    }
+
+    const auto app = EnsureGuiApplication();
+    auto printers = MakeSystemPrinters();
+    report::TemplateCache cache([&](const QString& line) { err << line.toStdString() << "\n"; });
+    TicketReportComponent component(*printers, cache, [&](const std::string& line) { err << line << "\n"; });
+    PrintServices s{settings, dm.connDB, *printers, component, [&](const std::string& text) { err << text << "\n"; },
+                    "Sipariş " + orderId};
+    bool failed = false;
+    if (kitchen) {
+        const auto tickets = PrintKitchenGroups(s, orderId);
+        for (const auto& t : tickets) {
+            Line(out, t, t.copy ? "copy" : "main");
+            failed |= !t.printed;
+        }
+        if (tickets.empty()) err << "no installed printer is set for the order's printer groups (PRINTERS)\n";
+    } else {
+        const PrintedTicket t = PrintOrderTicket(s, orderId, 0);
+        Line(out, t, "order");
+        failed = !t.printed;
+    }
+    return failed ? 1 : 0;
+}
+
+}  // namespace od
