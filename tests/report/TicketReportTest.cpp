@@ -43,8 +43,9 @@ protected:
         const fs::path file = dir_ / "Print" / kKitchenTicketTemplate;
         std::ifstream in(file, std::ios::binary);
         std::string xml((std::istreambuf_iterator<char>(in)), {});
-        const auto at = xml.find("<TfrxReport ") + std::string("<TfrxReport ").size();
-        xml.insert(at, "PrintOptions.Printer=\"" + name + "\" ");
+        const std::string attr = "PrintOptions.Printer=\"";
+        const auto at = xml.find(attr) + attr.size();
+        xml.replace(at, xml.find('"', at) - at, name);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << xml;
     }
     TicketReportComponent Component(TicketReportHooks hooks = {}) {
