@@ -485,6 +485,11 @@ void TemplateEditor::MoveSelection(QPointF delta, bool snap, const QString& toBa
     });
 }
 
+void TemplateEditor::Nudge(QPointF delta) {
+    if (selection_.isEmpty()) return;
+    Edit([&] { MoveSelection(delta, false); }, QStringLiteral("move:") + selection_.join(u','));
+}
+
 void TemplateEditor::ResizeSelection(QSizeF delta) {
     if (selection_.isEmpty()) return;
     Edit(

@@ -117,6 +117,8 @@ public:
 
     // Moves the selection; toBand moves it into another band (delta is then in that band).
     void MoveSelection(QPointF delta, bool snap, const QString& toBand = {});
+    // Arrow keys: a move without snapping; steps in a row on one selection undo together.
+    void Nudge(QPointF delta);
     void ResizeSelection(QSizeF delta);
     void SetRect(const QString& object, QRectF rect, bool snap);
     // Sets a property on every selected object, on the current band or on the page.
