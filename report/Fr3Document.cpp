@@ -106,11 +106,13 @@ public:
 
 private:
     [[noreturn]] void Fail(const QString& what) const {
-        throw ReportError(QStringLiteral("Şablon okunamadı: %1, satır %2: %3").arg(file_).arg(line_).arg(what));
+        throw ReportError(
+            QStringLiteral("Şablon okunamadı: %1, satır %2: %3").arg(file_).arg(line_).arg(what));
     }
     bool At(const char* s) const { return b_.mid(pos_).startsWith(s); }
     void Expect(char c) {
-        if (pos_ >= b_.size() || b_[pos_] != c) Fail(QStringLiteral("'%1' bekleniyordu").arg(QChar::fromLatin1(c)));
+        if (pos_ >= b_.size() || b_[pos_] != c)
+            Fail(QStringLiteral("'%1' bekleniyordu").arg(QChar::fromLatin1(c)));
         ++pos_;
     }
     void Advance(qsizetype to) {
@@ -402,11 +404,11 @@ QString WriteTemplateFile(const QString& path, const QByteArray& bytes) {
     if (QFile::exists(path)) {
         const QString backup = path + QStringLiteral(".bak");
         QFile::remove(backup);
-        if (!QFile::copy(path, backup))
-            return QStringLiteral("Yedek dosyası yazılamadı: %1").arg(backup);
+        if (!QFile::copy(path, backup)) return QStringLiteral("Yedek dosyası yazılamadı: %1").arg(backup);
     }
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return QStringLiteral("Şablon kaydedilemedi: %1: %2").arg(path, f.errorString());
+    if (!f.open(QIODevice::WriteOnly))
+        return QStringLiteral("Şablon kaydedilemedi: %1: %2").arg(path, f.errorString());
     f.write(bytes);
     if (!f.commit()) return QStringLiteral("Şablon kaydedilemedi: %1: %2").arg(path, f.errorString());
     return {};

@@ -9,11 +9,11 @@
 namespace od::report {
 
 struct Fr3Attribute {
-    QByteArray lead;   // whitespace before the name
+    QByteArray lead;  // whitespace before the name
     QByteArray name;
     QByteArray equals = "=";  // '=' with any spaces around it
     char quote = '"';
-    QByteArray raw;    // the value's bytes as in the file (escaped)
+    QByteArray raw;  // the value's bytes as in the file (escaped)
 };
 
 struct Fr3Element {

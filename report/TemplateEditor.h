@@ -97,7 +97,7 @@ public:
     std::vector<DesignObject> Objects(const QString& band) const;
     std::optional<DesignObject> Object(const QString& name) const;
     std::optional<DesignBand> Band(const QString& name) const;
-    double BandWidth() const;  // pixels between the margins
+    double BandWidth() const;         // pixels between the margins
     QVariant Property(Prop p) const;  // of the primary selected object, the current band or the page
     QString Text(const QString& object) const;
     // Dataset names the template itself declares.

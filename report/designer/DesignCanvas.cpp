@@ -17,10 +17,10 @@ namespace od::report {
 
 namespace {
 
-constexpr double kRuler = 30;     // the vertical ruler's width, screen pixels
-constexpr double kPad = 16;       // around the paper
-constexpr double kCaption = 20;   // a band's name strip above it
-constexpr double kSpacing = 6;    // between one band and the next one's name
+constexpr double kRuler = 30;    // the vertical ruler's width, screen pixels
+constexpr double kPad = 16;      // around the paper
+constexpr double kCaption = 20;  // a band's name strip above it
+constexpr double kSpacing = 6;   // between one band and the next one's name
 constexpr double kHandle = 7;
 const QColor kSelection(0, 102, 204);
 
@@ -33,7 +33,7 @@ QString BandCaption(const DesignBand& b) {
 // A design-time stand-in for the barcode's value, so its kind and size show.
 QString SampleBarcode(const ReportObject& o) {
     return o.barType.contains(QStringLiteral("EAN"), Qt::CaseInsensitive) ? QStringLiteral("869000000001")
-                                                                           : QStringLiteral("12345678");
+                                                                          : QStringLiteral("12345678");
 }
 
 }  // namespace
@@ -103,8 +103,10 @@ void DesignCanvas::Layout() {
                 const QFontMetricsF fm(l.font);
                 l.lineHeight = fm.height() + o->lineSpacing;
                 l.ascent = fm.ascent();
-                const double across = o->rotation == 90 || o->rotation == 270 ? o->rect.height() : o->rect.width();
-                l.lines = WrapText(ed_.Text(d.name), l.font, o->wordWrap ? across - 2 * o->gapX : -1, l.paragraphEnds);
+                const double across =
+                    o->rotation == 90 || o->rotation == 270 ? o->rect.height() : o->rect.width();
+                l.lines = WrapText(ed_.Text(d.name), l.font, o->wordWrap ? across - 2 * o->gapX : -1,
+                                   l.paragraphEnds);
             } else if (o->kind == ObjectKind::Barcode) {
                 l.barcodeData = SampleBarcode(*o);
             }
@@ -114,7 +116,8 @@ void DesignCanvas::Layout() {
     }
     if (bands_.empty()) y += 40 * mm;  // room for the hint on an empty page
     paper_ = QRectF(paperLeft_, kPad, paperW * mm, y - kPad + bottom * mm);
-    setMinimumSize(static_cast<int>(kRuler + kPad * 2 + paperW * mm), static_cast<int>(paper_.bottom() + kPad * 2));
+    setMinimumSize(static_cast<int>(kRuler + kPad * 2 + paperW * mm),
+                   static_cast<int>(paper_.bottom() + kPad * 2));
 }
 
 void DesignCanvas::resizeEvent(QResizeEvent*) {
@@ -145,7 +148,8 @@ QRectF DesignCanvas::ObjectRect(const DesignObject& o) const {
 QString DesignCanvas::ObjectAt(QPointF p) const {
     // The selection first, so a selected object under another stays grabbable.
     for (const QString& name : ed_.Selection())
-        if (const auto o = ed_.Object(name); o && ObjectRect(*o).adjusted(-3, -3, 3, 3).contains(p)) return name;
+        if (const auto o = ed_.Object(name); o && ObjectRect(*o).adjusted(-3, -3, 3, 3).contains(p))
+            return name;
     for (auto g = bands_.rbegin(); g != bands_.rend(); ++g) {
         const auto objects = ed_.Objects(g->band.name);
         for (auto o = objects.rbegin(); o != objects.rend(); ++o)
@@ -156,7 +160,7 @@ QString DesignCanvas::ObjectAt(QPointF p) const {
 
 std::vector<QPointF> DesignCanvas::Handles(const QRectF& r) {
     const QPointF c = r.center();
-    return {r.topLeft(),  QPointF(c.x(), r.top()),    r.topRight(),   QPointF(r.right(), c.y()),
+    return {r.topLeft(),     QPointF(c.x(), r.top()),    r.topRight(),   QPointF(r.right(), c.y()),
             r.bottomRight(), QPointF(c.x(), r.bottom()), r.bottomLeft(), QPointF(r.left(), c.y())};
 }
 
@@ -166,7 +170,9 @@ int DesignCanvas::HandleAt(QPointF p, QString* object) const {
         if (!o) continue;
         const auto handles = Handles(ObjectRect(*o));
         for (std::size_t i = 0; i < handles.size(); ++i) {
-            if (QRectF(handles[i] - QPointF(kHandle, kHandle) / 2, QSizeF(kHandle, kHandle)).adjusted(-2, -2, 2, 2).contains(p)) {
+            if (QRectF(handles[i] - QPointF(kHandle, kHandle) / 2, QSizeF(kHandle, kHandle))
+                    .adjusted(-2, -2, 2, 2)
+                    .contains(p)) {
                 *object = name;
                 return static_cast<int>(i);
             }
@@ -194,7 +200,8 @@ QPointF DesignCanvas::SnappedMove(QPointF screenDelta) const {
 
 QRectF DesignCanvas::ResizedRect(QPointF screenPos) const {
     const QPointF d = (screenPos - pressAt_) / zoom_;
-    double l = resizeStart_.left(), t = resizeStart_.top(), r = resizeStart_.right(), b = resizeStart_.bottom();
+    double l = resizeStart_.left(), t = resizeStart_.top(), r = resizeStart_.right(),
+           b = resizeStart_.bottom();
     const int h = resizeHandle_;
     if (h == 0 || h == 6 || h == 7) l += d.x();
     if (h == 2 || h == 3 || h == 4) r += d.x();
@@ -217,8 +224,10 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
     p.drawLine(QPointF(r, paper_.top()), QPointF(r, paper_.bottom()));
     if (bands_.empty()) {
         p.setPen(Qt::darkGray);
-        p.drawText(paper_.adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap,
-                   QStringLiteral("Boş şablon.\nÜstteki \"Bant ekle\" ile bir bant ekleyin,\nsonra metin ve alan ekleyin."));
+        p.drawText(
+            paper_.adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap,
+            QStringLiteral(
+                "Boş şablon.\nÜstteki \"Bant ekle\" ile bir bant ekleyin,\nsonra metin ve alan ekleyin."));
     }
     for (const auto& g : bands_) PaintBand(p, g);
     PaintRuler(p);
@@ -233,13 +242,16 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
             const auto primary = ed_.Object(ed_.Selection().front());
             const BandGeometry* target = BandAt(dragAt_);
             const QRectF area = target ? target->area : BandArea(primary->band);
-            const QPointF shift = area.topLeft() + (primary->rect.topLeft() + d) * zoom_ - ObjectRect(*primary).topLeft();
+            const QPointF shift =
+                area.topLeft() + (primary->rect.topLeft() + d) * zoom_ - ObjectRect(*primary).topLeft();
             rr.translate(shift);
         } else if (drag_ == Drag::Resize && dragged_ && name == resizeObject_) {
             QRectF nr = ResizedRect(dragAt_);
             if (ed_.SnapOn()) {
                 const QRectF s = resizeStart_;
-                auto snapIf = [&](double v, double old) { return std::abs(v - old) > 1e-6 ? ed_.Snap(v) : v; };
+                auto snapIf = [&](double v, double old) {
+                    return std::abs(v - old) > 1e-6 ? ed_.Snap(v) : v;
+                };
                 nr = QRectF(QPointF(snapIf(nr.left(), s.left()), snapIf(nr.top(), s.top())),
                             QPointF(snapIf(nr.right(), s.right()), snapIf(nr.bottom(), s.bottom())));
             }
@@ -250,7 +262,8 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
         p.drawRect(rr);
         p.setPen(Qt::white);
         p.setBrush(name == ed_.Selection().front() ? kSelection : kSelection.lighter(150));
-        for (const QPointF& h : Handles(rr)) p.drawRect(QRectF(h - QPointF(kHandle, kHandle) / 2, QSizeF(kHandle, kHandle)));
+        for (const QPointF& h : Handles(rr))
+            p.drawRect(QRectF(h - QPointF(kHandle, kHandle) / 2, QSizeF(kHandle, kHandle)));
     }
     if (drag_ == Drag::Rubber && dragged_) {
         p.setPen(QPen(kSelection, 1, Qt::DotLine));
@@ -262,7 +275,9 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
 void DesignCanvas::PaintBand(QPainter& p, const BandGeometry& g) {
     const bool current = g.band.name == ed_.CurrentBand() && ed_.Selection().isEmpty();
     const bool data = g.band.tag.contains(QStringLiteral("Data"));
-    p.fillRect(g.caption, current ? QColor(0xB9, 0xD3, 0xF0) : data ? QColor(0xDC, 0xE8, 0xF5) : QColor(0xEC, 0xEC, 0xEC));
+    p.fillRect(g.caption, current ? QColor(0xB9, 0xD3, 0xF0)
+                          : data  ? QColor(0xDC, 0xE8, 0xF5)
+                                  : QColor(0xEC, 0xEC, 0xEC));
     QFont f = font();
     f.setPointSizeF(8.5);
     f.setBold(current);
@@ -315,7 +330,9 @@ void DesignCanvas::PaintRuler(QPainter& p) {
             if (mm < 4 && i % 5 != 0) continue;
             p.setPen(QColor(0x70, 0x70, 0x70));
             p.drawLine(QPointF(kRuler - len, y), QPointF(kRuler, y));
-            if (i % 10 == 0 && i > 0) p.drawText(QRectF(0, y - 6, kRuler - 13, 12), Qt::AlignRight | Qt::AlignVCenter, QString::number(i));
+            if (i % 10 == 0 && i > 0)
+                p.drawText(QRectF(0, y - 6, kRuler - 13, 12), Qt::AlignRight | Qt::AlignVCenter,
+                           QString::number(i));
         }
     }
 }
@@ -361,14 +378,17 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* e) {
     const QPointF pos = e->position();
     if (const BandGeometry* g = BandAt(pos)) {
         const QPointF in = (pos - g->area.topLeft()) / (kPxPerMm * zoom_);
-        emit CursorAt(QStringLiteral("%1: %2 mm, %3 mm").arg(g->band.name).arg(in.x(), 0, 'f', 1).arg(in.y(), 0, 'f', 1));
+        emit CursorAt(QStringLiteral("%1: %2 mm, %3 mm")
+                          .arg(g->band.name)
+                          .arg(in.x(), 0, 'f', 1)
+                          .arg(in.y(), 0, 'f', 1));
     }
     if (drag_ == Drag::None) {
         QString object;
         const int h = HandleAt(pos, &object);
-        static const Qt::CursorShape shapes[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
-                                                 Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
-                                                 Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+        static const Qt::CursorShape shapes[] = {
+            Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+            Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor};
         const QString hit = ObjectAt(pos);
         setCursor(h >= 0 ? shapes[h] : !hit.isEmpty() ? Qt::SizeAllCursor : Qt::ArrowCursor);
         // Long expressions are cut off in their box; the whole text shows on hover.
@@ -406,7 +426,8 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e) {
             QStringList names = (e->modifiers() & Qt::ShiftModifier) ? ed_.Selection() : QStringList();
             for (const auto& g : bands_)
                 for (const auto& o : ed_.Objects(g.band.name))
-                    if (area.intersects(ObjectRect(o).adjusted(0, -1, 0, 1)) && !names.contains(o.name)) names << o.name;
+                    if (area.intersects(ObjectRect(o).adjusted(0, -1, 0, 1)) && !names.contains(o.name))
+                        names << o.name;
             ed_.SetSelection(names);
             break;
         }
@@ -466,7 +487,8 @@ void DesignCanvas::wheelEvent(QWheelEvent* e) {
     SetZoom(zoom_ * (e->angleDelta().y() > 0 ? 1.25 : 0.8));
 }
 
-HorizontalRuler::HorizontalRuler(DesignCanvas& canvas, QScrollArea& area, TemplateEditor& editor, QWidget* parent)
+HorizontalRuler::HorizontalRuler(DesignCanvas& canvas, QScrollArea& area, TemplateEditor& editor,
+                                 QWidget* parent)
     : QWidget(parent), canvas_(canvas), area_(area), ed_(editor) {
     setFixedHeight(22);
     connect(area_.horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
@@ -483,8 +505,8 @@ void HorizontalRuler::paintEvent(QPaintEvent*) {
     p.setFont(f);
     const double mm = kPxPerMm * canvas_.Zoom();
     // The canvas' left edge as seen from here (the ruler is the scroll area's sibling).
-    const double origin = canvas_.mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x() +
-                          canvas_.PaperLeft();
+    const double origin =
+        canvas_.mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x() + canvas_.PaperLeft();
     const int paperMm = static_cast<int>(ed_.Property(Prop::PaperWidth).toDouble());
     p.setPen(QColor(0x70, 0x70, 0x70));
     // Millimetres from the paper's left edge, the way page sizes and margins are given.
@@ -493,7 +515,8 @@ void HorizontalRuler::paintEvent(QPaintEvent*) {
         if (mm < 4 && i % 5 != 0) continue;
         const double len = i % 10 == 0 ? 12 : i % 5 == 0 ? 8 : 4;
         p.drawLine(QPointF(x, height() - len), QPointF(x, height()));
-        if (i % 10 == 0 && i > 0) p.drawText(QRectF(x + 2, 0, 30, 12), Qt::AlignLeft | Qt::AlignTop, QString::number(i));
+        if (i % 10 == 0 && i > 0)
+            p.drawText(QRectF(x + 2, 0, 30, 12), Qt::AlignLeft | Qt::AlignTop, QString::number(i));
     }
 }
 

@@ -56,7 +56,7 @@ private:
     int HandleAt(QPointF p, QString* object) const;
     static std::vector<QPointF> Handles(const QRectF& r);
     QPointF SnappedMove(QPointF screenDelta) const;  // in band pixels
-    QRectF ResizedRect(QPointF screenPos) const;    // in band pixels
+    QRectF ResizedRect(QPointF screenPos) const;     // in band pixels
     void PaintBand(QPainter& p, const BandGeometry& g);
     void PaintRuler(QPainter& p);
 
@@ -76,7 +76,8 @@ private:
 // The millimetre ruler above the design view; it follows the view's horizontal scrolling.
 class HorizontalRuler : public QWidget {
 public:
-    HorizontalRuler(DesignCanvas& canvas, QScrollArea& area, TemplateEditor& editor, QWidget* parent = nullptr);
+    HorizontalRuler(DesignCanvas& canvas, QScrollArea& area, TemplateEditor& editor,
+                    QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -126,25 +126,36 @@ void DesignerWindow::BuildToolBar(QToolBar* bar) {
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    save_ = add(QStringLiteral("save"), QStringLiteral("Kaydet"), QKeySequence::Save, [this] { SaveTemplate(); });
-    undo_ = add(QStringLiteral("undo"), QStringLiteral("Geri al"), QKeySequence::Undo, [this] { ed_.Undo(); });
-    redo_ = add(QStringLiteral("redo"), QStringLiteral("Yinele"), QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { ed_.Redo(); });
+    save_ =
+        add(QStringLiteral("save"), QStringLiteral("Kaydet"), QKeySequence::Save, [this] { SaveTemplate(); });
+    undo_ =
+        add(QStringLiteral("undo"), QStringLiteral("Geri al"), QKeySequence::Undo, [this] { ed_.Undo(); });
+    redo_ = add(QStringLiteral("redo"), QStringLiteral("Yinele"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                [this] { ed_.Redo(); });
     bar->addSeparator();
     cut_ = add(QStringLiteral("cut"), QStringLiteral("Kes"), QKeySequence::Cut, [this] {
         CopyToClipboard();
         ed_.DeleteSelection();
     });
-    copy_ = add(QStringLiteral("copy"), QStringLiteral("Kopyala"), QKeySequence::Copy, [this] { CopyToClipboard(); });
-    add(QStringLiteral("paste"), QStringLiteral("Yapıştır"), QKeySequence::Paste, [this] { PasteFromClipboard(); });
-    delete_ = add(QStringLiteral("delete"), QStringLiteral("Sil"), QKeySequence(), [this] { ed_.DeleteSelection(); });
+    copy_ = add(QStringLiteral("copy"), QStringLiteral("Kopyala"), QKeySequence::Copy,
+                [this] { CopyToClipboard(); });
+    add(QStringLiteral("paste"), QStringLiteral("Yapıştır"), QKeySequence::Paste,
+        [this] { PasteFromClipboard(); });
+    delete_ = add(QStringLiteral("delete"), QStringLiteral("Sil"), QKeySequence(),
+                  [this] { ed_.DeleteSelection(); });
     bar->addSeparator();
-    add(QStringLiteral("addMemo"), QStringLiteral("+ Metin"), QKeySequence(), [this] { ed_.AddObject(ObjectKind::Memo); });
-    add(QStringLiteral("addLine"), QStringLiteral("+ Çizgi"), QKeySequence(), [this] { ed_.AddObject(ObjectKind::Line); });
-    add(QStringLiteral("addShape"), QStringLiteral("+ Çerçeve"), QKeySequence(), [this] { ed_.AddObject(ObjectKind::Shape); });
+    add(QStringLiteral("addMemo"), QStringLiteral("+ Metin"), QKeySequence(),
+        [this] { ed_.AddObject(ObjectKind::Memo); });
+    add(QStringLiteral("addLine"), QStringLiteral("+ Çizgi"), QKeySequence(),
+        [this] { ed_.AddObject(ObjectKind::Line); });
+    add(QStringLiteral("addShape"), QStringLiteral("+ Çerçeve"), QKeySequence(),
+        [this] { ed_.AddObject(ObjectKind::Shape); });
     add(QStringLiteral("addPicture"), QStringLiteral("+ Resim..."), QKeySequence(), [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Resim seç"), QString(),
-                                                          QStringLiteral("Resimler (*.png *.jpg *.jpeg *.bmp *.gif)"));
-        if (!file.isEmpty() && ed_.AddPicture(file).isEmpty()) ShowError(QStringLiteral("Resim okunamadı: %1").arg(file));
+        const QString file =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Resim seç"), QString(),
+                                         QStringLiteral("Resimler (*.png *.jpg *.jpeg *.bmp *.gif)"));
+        if (!file.isEmpty() && ed_.AddPicture(file).isEmpty())
+            ShowError(QStringLiteral("Resim okunamadı: %1").arg(file));
     });
     bar->addSeparator();
     auto* bandMenu = new QMenu(this);
@@ -160,8 +171,10 @@ void DesignerWindow::BuildToolBar(QToolBar* bar) {
     bar->addWidget(bandButton);
     removeBand_ = add(QStringLiteral("removeBand"), QStringLiteral("Bandı sil"), QKeySequence(),
                       [this] { ed_.RemoveBand(ed_.CurrentBand()); });
-    bandUp_ = add(QStringLiteral("bandUp"), QStringLiteral("Bant ▲"), QKeySequence(), [this] { ed_.MoveBand(ed_.CurrentBand(), -1); });
-    bandDown_ = add(QStringLiteral("bandDown"), QStringLiteral("Bant ▼"), QKeySequence(), [this] { ed_.MoveBand(ed_.CurrentBand(), 1); });
+    bandUp_ = add(QStringLiteral("bandUp"), QStringLiteral("Bant ▲"), QKeySequence(),
+                  [this] { ed_.MoveBand(ed_.CurrentBand(), -1); });
+    bandDown_ = add(QStringLiteral("bandDown"), QStringLiteral("Bant ▼"), QKeySequence(),
+                    [this] { ed_.MoveBand(ed_.CurrentBand(), 1); });
     bar->addSeparator();
     QAction* grid = add(QStringLiteral("grid"), QStringLiteral("Izgara"), QKeySequence(), [this](bool on) {
         ed_.SetSnap(on);
@@ -183,7 +196,8 @@ void DesignerWindow::BuildToolBar(QToolBar* bar) {
     zoom_->setObjectName(QStringLiteral("zoom"));
     for (int z : {50, 75, 100, 150, 200, 300, 400}) zoom_->addItem(QStringLiteral("%%1").arg(z), z / 100.0);
     zoom_->setCurrentText(QStringLiteral("%%1").arg(qRound(canvas_->Zoom() * 100)));
-    connect(zoom_, &QComboBox::currentIndexChanged, this, [this] { canvas_->SetZoom(zoom_->currentData().toDouble()); });
+    connect(zoom_, &QComboBox::currentIndexChanged, this,
+            [this] { canvas_->SetZoom(zoom_->currentData().toDouble()); });
     bar->addWidget(zoom_);
     bar->addSeparator();
     add(QStringLiteral("preview"), QStringLiteral("Önizleme"), QKeySequence(Qt::Key_F5), [this] {
@@ -225,7 +239,8 @@ void DesignerWindow::FillFieldList() {
         }
     // Names the template uses that this order's data does not have: still bindable.
     for (const QString& name : ed_.TemplateDatasets())
-        if (!names.contains(name, Qt::CaseInsensitive)) addSet(name, {}, QStringLiteral("bu açılışta veri yok"));
+        if (!names.contains(name, Qt::CaseInsensitive))
+            addSet(name, {}, QStringLiteral("bu açılışta veri yok"));
     fields_->expandAll();
     inspector_->SetDataSets(names);
 }
@@ -245,18 +260,21 @@ void DesignerWindow::Refresh() {
     bandDown_->setEnabled(band);
     const bool modified = ed_.Modified();
     save_->setEnabled(modified || !QFileInfo::exists(ed_.Path()));
-    setWindowTitle(QStringLiteral("Yazdırma Dizaynı - %1%2").arg(QFileInfo(ed_.Path()).fileName(), modified ? QStringLiteral(" *") : QString()));
+    setWindowTitle(QStringLiteral("Yazdırma Dizaynı - %1%2")
+                       .arg(QFileInfo(ed_.Path()).fileName(), modified ? QStringLiteral(" *") : QString()));
 }
 
 void DesignerWindow::InsertField(const QString& dataSet, const QString& field) {
     QPlainTextEdit* text = inspector_->TextEditor();
-    const bool intoText = ed_.Selection().size() == 1 && ed_.Object(ed_.Selection().front())->kind == ObjectKind::Memo;
+    const bool intoText =
+        ed_.Selection().size() == 1 && ed_.Object(ed_.Selection().front())->kind == ObjectKind::Memo;
     const int at = intoText ? text->textCursor().position() : -1;
     ed_.InsertField(dataSet, field, at);
     if (intoText) {  // the cursor goes after what was inserted, ready for the next field
         QTextCursor c = text->textCursor();
-        c.setPosition(std::min(static_cast<int>(text->toPlainText().size()),
-                               at + static_cast<int>(QStringLiteral("[%1.\"%2\"]").arg(dataSet, field).size())));
+        c.setPosition(
+            std::min(static_cast<int>(text->toPlainText().size()),
+                     at + static_cast<int>(QStringLiteral("[%1.\"%2\"]").arg(dataSet, field).size())));
         text->setTextCursor(c);
     }
 }
@@ -326,21 +344,6 @@ void DesignerWindow::ShowError(const QString& text) {
 
 void DesignerWindow::Log(const QString& text) const {
     if (services_.log) services_.log(text);
-}
-
-void OpenTemplateDesigner(QWidget* parent, const QString& templatePath, DesignerServices services) {
-    std::unique_ptr<DesignerWindow> window;
-    try {
-        window = std::make_unique<DesignerWindow>(templatePath, services, parent);
-    } catch (const ReportError& e) {
-        if (services.log) services.log(e.message());
-        if (services.showError)
-            services.showError(parent, e.message());
-        else
-            QMessageBox::warning(parent, QStringLiteral("Kelmora"), e.message());
-        return;
-    }
-    window->exec();
 }
 
 }  // namespace od::report

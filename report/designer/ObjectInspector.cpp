@@ -5,11 +5,11 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
-#include <QLineEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -190,9 +190,10 @@ ObjectInspector::ObjectInspector(TemplateEditor& editor, QWidget* parent) : QWid
     formatString_ = new QComboBox;
     formatString_->setObjectName(QStringLiteral("formatString"));
     formatString_->setEditable(true);
-    formatString_->addItems({QString(), QStringLiteral("%2.2n"), QStringLiteral("%2.2n TL"), QStringLiteral("%2.0n"),
-                             QStringLiteral("%2.2f"), QStringLiteral("#,##0.00"), QStringLiteral("dd.mm.yyyy"),
-                             QStringLiteral("dd.mm.yyyy hh:nn"), QStringLiteral("hh:nn")});
+    formatString_->addItems({QString(), QStringLiteral("%2.2n"), QStringLiteral("%2.2n TL"),
+                             QStringLiteral("%2.0n"), QStringLiteral("%2.2f"), QStringLiteral("#,##0.00"),
+                             QStringLiteral("dd.mm.yyyy"), QStringLiteral("dd.mm.yyyy hh:nn"),
+                             QStringLiteral("hh:nn")});
     connect(formatString_, &QComboBox::currentTextChanged, this, [this](const QString& s) {
         if (!updating_) ed_.SetProperty(Prop::FormatString, s);
     });
@@ -236,7 +237,8 @@ ObjectInspector::ObjectInspector(TemplateEditor& editor, QWidget* parent) : QWid
         const QColor c = QColorDialog::getColor(Qt::white, this);
         if (c.isValid()) ed_.SetProperty(Prop::FillColor, c);
     });
-    fillMenu->addAction(QStringLiteral("Dolgu yok"), this, [this] { ed_.SetProperty(Prop::FillColor, QColor()); });
+    fillMenu->addAction(QStringLiteral("Dolgu yok"), this,
+                        [this] { ed_.SetProperty(Prop::FillColor, QColor()); });
     fill_->setMenu(fillMenu);
     ll->addWidget(fill_);
     ol->addWidget(look);
@@ -289,7 +291,8 @@ ObjectInspector::ObjectInspector(TemplateEditor& editor, QWidget* parent) : QWid
         return box;
     };
     paperWidth_ = pageBox(QStringLiteral("paperWidth"), Prop::PaperWidth, QStringLiteral("Kağıt genişliği"));
-    paperHeight_ = pageBox(QStringLiteral("paperHeight"), Prop::PaperHeight, QStringLiteral("Kağıt yüksekliği"));
+    paperHeight_ =
+        pageBox(QStringLiteral("paperHeight"), Prop::PaperHeight, QStringLiteral("Kağıt yüksekliği"));
     margins_[0] = pageBox(QStringLiteral("leftMargin"), Prop::LeftMargin, QStringLiteral("Sol boşluk"));
     margins_[1] = pageBox(QStringLiteral("rightMargin"), Prop::RightMargin, QStringLiteral("Sağ boşluk"));
     margins_[2] = pageBox(QStringLiteral("topMargin"), Prop::TopMargin, QStringLiteral("Üst boşluk"));
@@ -369,8 +372,9 @@ void ObjectInspector::RefreshObject() {
     const auto o = ed_.Object(ed_.Selection().front());
     if (!o) return;
     const int count = static_cast<int>(ed_.Selection().size());
-    objectTitle_->setText(count > 1 ? QStringLiteral("%1 nesne seçili (değişiklikler hepsine uygulanır)").arg(count)
-                                    : QStringLiteral("%1  (%2)").arg(o->name, o->tag.mid(4)));
+    objectTitle_->setText(count > 1
+                              ? QStringLiteral("%1 nesne seçili (değişiklikler hepsine uygulanır)").arg(count)
+                              : QStringLiteral("%1  (%2)").arg(o->name, o->tag.mid(4)));
     const bool memo = o->kind == ObjectKind::Memo;
     textGroup_->setEnabled((memo || o->kind == ObjectKind::Barcode) && count == 1);
     fontGroup_->setEnabled(memo);
@@ -388,7 +392,8 @@ void ObjectInspector::RefreshObject() {
         fontName_->setCurrentText(family);
     }
     SetValue(fontSize_, ed_.Property(Prop::FontSize).toDouble());
-    for (auto [button, prop] : {std::pair{bold_, Prop::Bold}, {italic_, Prop::Italic}, {underline_, Prop::Underline}}) {
+    for (auto [button, prop] :
+         {std::pair{bold_, Prop::Bold}, {italic_, Prop::Italic}, {underline_, Prop::Underline}}) {
         const QSignalBlocker block(button);
         button->setChecked(ed_.Property(prop).toBool());
     }
@@ -414,7 +419,8 @@ void ObjectInspector::RefreshBand() {
     bandTitle_->setText(QStringLiteral("%1: %2").arg(BandLabel(b->tag), b->name));
     SetValue(bandHeight_, b->height / kPxPerMm);
     const QSignalBlocker block(bandDataSet_);
-    if (!b->dataSet.isEmpty() && bandDataSet_->findData(b->dataSet) < 0) bandDataSet_->addItem(b->dataSet, b->dataSet);
+    if (!b->dataSet.isEmpty() && bandDataSet_->findData(b->dataSet) < 0)
+        bandDataSet_->addItem(b->dataSet, b->dataSet);
     bandDataSet_->setCurrentIndex(std::max(0, bandDataSet_->findData(b->dataSet)));
     bandDataSet_->setEnabled(b->tag.contains(QStringLiteral("Data")));
 }

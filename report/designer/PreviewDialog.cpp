@@ -75,7 +75,8 @@ void PreviewDialog::ShowPage() {
         image_->clear();
         return;
     }
-    image_->setPixmap(QPixmap::fromImage(RenderPageImage(report_.pages[static_cast<std::size_t>(page_)], 96 * zoom_)));
+    image_->setPixmap(
+        QPixmap::fromImage(RenderPageImage(report_.pages[static_cast<std::size_t>(page_)], 96 * zoom_)));
     image_->adjustSize();
 }
 

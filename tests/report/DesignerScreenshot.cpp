@@ -20,18 +20,18 @@ int main(int argc, char** argv) {
     QFile::copy(QStringLiteral(ORDERDESK_REPORT_TEMPLATES_DIR "/ONLINEGRUPSIPARIS.FR3"), path);
 
     auto data = std::make_shared<ReportData>();
-    auto main = std::make_shared<TableDataset>(QStringList{
-        QStringLiteral("ORDERID"), QStringLiteral("CONFIRMATIONID"), QStringLiteral("PLATFORM"),
-        QStringLiteral("CREATEDATE"), QStringLiteral("CUSTOMERNAME"), QStringLiteral("ORDERNOTE"),
-        QStringLiteral("GRUPADI"), QStringLiteral("ORDERTOTAL")});
+    auto main = std::make_shared<TableDataset>(
+        QStringList{QStringLiteral("ORDERID"), QStringLiteral("CONFIRMATIONID"), QStringLiteral("PLATFORM"),
+                    QStringLiteral("CREATEDATE"), QStringLiteral("CUSTOMERNAME"), QStringLiteral("ORDERNOTE"),
+                    QStringLiteral("GRUPADI"), QStringLiteral("ORDERTOTAL")});
     main->AddRow({});
     data->AddDataset(QStringLiteral("MainData"), main);
-    auto detail = std::make_shared<TableDataset>(QStringList{QStringLiteral("NAME"), QStringLiteral("QUANTITY"),
-                                                             QStringLiteral("PORTION"), QStringLiteral("LISTPRICE"),
-                                                             QStringLiteral("NOTE")});
+    auto detail = std::make_shared<TableDataset>(
+        QStringList{QStringLiteral("NAME"), QStringLiteral("QUANTITY"), QStringLiteral("PORTION"),
+                    QStringLiteral("LISTPRICE"), QStringLiteral("NOTE")});
     data->AddDataset(QStringLiteral("DetailData"), detail);
-    data->AddDataset(QStringLiteral("OptionData"),
-                     std::make_shared<TableDataset>(QStringList{QStringLiteral("NAME"), QStringLiteral("PRICE")}));
+    data->AddDataset(QStringLiteral("OptionData"), std::make_shared<TableDataset>(QStringList{
+                                                       QStringLiteral("NAME"), QStringLiteral("PRICE")}));
 
     DesignerServices services;
     services.data = data;

@@ -26,12 +26,14 @@ std::shared_ptr<ReportData> OrderData() {
     auto main = std::make_shared<TableDataset>(
         QStringList{QStringLiteral("ORDERID"), QStringLiteral("CONFIRMATIONID"), QStringLiteral("PLATFORM"),
                     QStringLiteral("ORDERNOTE"), QStringLiteral("ORDERTOTAL")});
-    main->AddRow({Value::Text(QStringLiteral("A-17")), Value::Text(QString()), Value::Text(QStringLiteral("Getir Yemek")),
-                  Value::Text(QStringLiteral("Zili çalmayın")), Value::Number(245.5)});
+    main->AddRow({Value::Text(QStringLiteral("A-17")), Value::Text(QString()),
+                  Value::Text(QStringLiteral("Getir Yemek")), Value::Text(QStringLiteral("Zili çalmayın")),
+                  Value::Number(245.5)});
     data->AddDataset(QStringLiteral("MainData"), main);
-    data->AddDataset(QStringLiteral("DetailData"),
-                     std::make_shared<TableDataset>(QStringList{QStringLiteral("NAME"), QStringLiteral("QUANTITY")}));
-    data->AddDataset(QStringLiteral("OptionData"), std::make_shared<TableDataset>(QStringList{QStringLiteral("NAME")}));
+    data->AddDataset(QStringLiteral("DetailData"), std::make_shared<TableDataset>(QStringList{
+                                                       QStringLiteral("NAME"), QStringLiteral("QUANTITY")}));
+    data->AddDataset(QStringLiteral("OptionData"),
+                     std::make_shared<TableDataset>(QStringList{QStringLiteral("NAME")}));
     return data;
 }
 
@@ -113,7 +115,8 @@ TEST_F(DesignerWindowTest, EditsTheKitchenTicketWithMouseKeyboardAndFieldListAnd
                           canvas->ToScreen(QStringLiteral("ReportTitle1"), note.center()).toPoint());
         ASSERT_EQ(ed.Selection(), QStringList{QStringLiteral("mmNote")});
         auto* fields = w.findChild<QTreeWidget*>(QStringLiteral("fields"));
-        const auto found = fields->findItems(QStringLiteral("ORDERNOTE"), Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found =
+            fields->findItems(QStringLiteral("ORDERNOTE"), Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1);
         ASSERT_EQ(found[0]->parent()->text(0), QStringLiteral("MainData"));
         auto* text = w.findChild<QPlainTextEdit*>(QStringLiteral("text"));
@@ -127,7 +130,8 @@ TEST_F(DesignerWindowTest, EditsTheKitchenTicketWithMouseKeyboardAndFieldListAnd
         text->setFocus();
         for (const QChar c : QStringLiteral(" ÇİĞ"))
             QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        EXPECT_TRUE(ed.Text(QStringLiteral("mmNote")).endsWith(QStringLiteral("[MainData.\"ORDERNOTE\"] ÇİĞ")));
+        EXPECT_TRUE(
+            ed.Text(QStringLiteral("mmNote")).endsWith(QStringLiteral("[MainData.\"ORDERNOTE\"] ÇİĞ")));
 
         // Closing asks; Cancel keeps the designer open, Save writes and closes.
         w.reject();
@@ -137,7 +141,8 @@ TEST_F(DesignerWindowTest, EditsTheKitchenTicketWithMouseKeyboardAndFieldListAnd
     });
     OpenTemplateDesigner(nullptr, path, Services());
 
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("ONLINEGRUPSIPARIS.FR3"), QStringLiteral("ONLINEGRUPSIPARIS.FR3")}));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("ONLINEGRUPSIPARIS.FR3"),
+                                  QStringLiteral("ONLINEGRUPSIPARIS.FR3")}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("Şablon kaydedildi: ") + path));
     QFile bak(path + QStringLiteral(".bak"));

@@ -56,9 +56,8 @@ protected:
 class RoundTrip : public EditorFixture, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RoundTrip, OpenedAndSavedWithoutEditsIsUnchangedAndKeepsABackup) {
-    const QString source = QString::fromUtf8(GetParam()).startsWith(u"ONLINE")
-                               ? DefaultTemplate(GetParam())
-                               : Fixture(GetParam());
+    const QString source = QString::fromUtf8(GetParam()).startsWith(u"ONLINE") ? DefaultTemplate(GetParam())
+                                                                               : Fixture(GetParam());
     const QByteArray original = ReadBytes(source);
     EXPECT_EQ(Fr3Document::Parse(original, QStringLiteral("x")).Serialize(), original);
 
@@ -71,8 +70,8 @@ TEST_P(RoundTrip, OpenedAndSavedWithoutEditsIsUnchangedAndKeepsABackup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, RoundTrip,
-                         ::testing::Values("ONLINESIPARIS.FR3", "ONLINEGRUPSIPARIS.FR3", "groups.fr3", "paged.fr3",
-                                           "ticket_lines.fr3", "legacy_cp1254.fr3"),
+                         ::testing::Values("ONLINESIPARIS.FR3", "ONLINEGRUPSIPARIS.FR3", "groups.fr3",
+                                           "paged.fr3", "ticket_lines.fr3", "legacy_cp1254.fr3"),
                          [](const auto& info) {
                              QString n = QString::fromUtf8(info.param);
                              n.remove(u'.').remove(u'_');
@@ -116,9 +115,12 @@ TEST_F(EditorFixture, UnknownElementsAttributesAndLegacyBytesSurviveAnEdit) {
 
     // Untouched: the cp1254 printer name, the bare '&', the comment, single quotes, CRLF,
     // the unknown page option, the unknown object with its child.
-    for (const char* kept : {"PrintOptions.Printer=\"Mutfak Yaz\xfd" "c\xfds\xfd\"", "ReportOptions.Name=\"D&D\"",
-                             "<!-- a comment the writer keeps -->", "Name='Page1'", "FutureOption=\"x\"",
-                             "FutureAttr=\"1\"", "<TfrxGaugeView Name=\"Gauge1\" Left=\"210\" Width=\"20\" Height=\"20\"><Extra a=\"b\"/></TfrxGaugeView>\r\n"})
+    for (const char* kept : {"PrintOptions.Printer=\"Mutfak Yaz\xfd"
+                             "c\xfds\xfd\"",
+                             "ReportOptions.Name=\"D&D\"", "<!-- a comment the writer keeps -->",
+                             "Name='Page1'", "FutureOption=\"x\"", "FutureAttr=\"1\"",
+                             "<TfrxGaugeView Name=\"Gauge1\" Left=\"210\" Width=\"20\" Height=\"20\"><Extra "
+                             "a=\"b\"/></TfrxGaugeView>\r\n"})
         EXPECT_TRUE(saved.contains(kept)) << kept;
     // Memo text is UTF-8; other strings of a pre-Unicode file are Windows-1254.
     EXPECT_TRUE(saved.contains("Font.Name=\"\xc7izgi\""));
@@ -263,8 +265,9 @@ TEST_F(EditorFixture, BandsAreAddedInTheirPlaceRemovedReorderedAndBoundToDataset
     ed.SetCurrentBand(QStringLiteral("DetailData1"));
     const QString footer = ed.AddBand(QStringLiteral("TfrxFooter"));
     const QString pageHeader = ed.AddBand(QStringLiteral("TfrxPageHeader"));
-    EXPECT_EQ(names(), (QStringList{pageHeader, QStringLiteral("ReportTitle1"), header, QStringLiteral("MasterData1"),
-                                    QStringLiteral("DetailData1"), footer, QStringLiteral("ReportSummary1")}));
+    EXPECT_EQ(names(),
+              (QStringList{pageHeader, QStringLiteral("ReportTitle1"), header, QStringLiteral("MasterData1"),
+                           QStringLiteral("DetailData1"), footer, QStringLiteral("ReportSummary1")}));
     EXPECT_EQ(engineOrder(), names());
     // Bands do not overlap, so the other designer stacks them the same way.
     const auto bands = ed.Bands();
@@ -317,7 +320,8 @@ TEST_F(EditorFixture, FontsOfTheirOwnAreWrittenWholeAndDefaultsAreLeftOut) {
     ed.SetSelection({QStringLiteral("mm")});
     ed.SetProperty(Prop::Bold, true);
     const QByteArray bytes = ed.Bytes();
-    for (const char* attr : {"Font.Name=\"Arial\"", "Font.Height=\"-13\"", "Font.Style=\"1\"", "ParentFont=\"False\""})
+    for (const char* attr :
+         {"Font.Name=\"Arial\"", "Font.Height=\"-13\"", "Font.Style=\"1\"", "ParentFont=\"False\""})
         EXPECT_TRUE(bytes.contains(attr)) << attr;
     EXPECT_TRUE(ed.Property(Prop::Bold).toBool());
     EXPECT_EQ(ed.Property(Prop::FontSize).toDouble(), 10);
@@ -354,7 +358,8 @@ TEST_F(EditorFixture, ABrokenTemplateIsReportedWithItsLineAndLeavesTheEditorAsIt
     ed.Open(Copy(DefaultTemplate("ONLINESIPARIS.FR3")));
     const QByteArray before = ed.Bytes();
     try {
-        ed.Load("<?xml version=\"1.0\"?>\n<TfrxReport>\n  <TfrxReportPage>\n</TfrxReport>", QStringLiteral("B.FR3"));
+        ed.Load("<?xml version=\"1.0\"?>\n<TfrxReport>\n  <TfrxReportPage>\n</TfrxReport>",
+                QStringLiteral("B.FR3"));
         FAIL() << "no error";
     } catch (const ReportError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("B.FR3"))) << e.message().toStdString();
