@@ -365,6 +365,7 @@ void DesignCanvas::mousePressEvent(QMouseEvent* e) {
             drag_ = Drag::Move;
         }
         ed_.SetSelection(selection);
+        pressed_ = hit;
         return;
     }
     if (!shift) {
@@ -407,6 +408,10 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e) {
     const Drag drag = std::exchange(drag_, Drag::None);
     dragAt_ = e->position();
     if (!dragged_) {
+        // A click (not a drag) on one of several selected objects selects just that one.
+        if (drag == Drag::Move && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+            ed_.Selection().size() > 1)
+            ed_.SetSelection({pressed_});
         update();
         return;
     }

@@ -68,6 +68,7 @@ private:
     Drag drag_ = Drag::None;
     QPointF pressAt_, dragAt_;
     bool dragged_ = false;
+    QString pressed_;  // the object the last press hit
     QString resizeObject_;
     int resizeHandle_ = -1;
     QRectF resizeStart_;

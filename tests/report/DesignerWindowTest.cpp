@@ -159,6 +159,57 @@ TEST_F(DesignerWindowTest, EditsTheKitchenTicketWithMouseKeyboardAndFieldListAnd
     }
 }
 
+TEST_F(DesignerWindowTest, TheCanvasSelectsByFrameAndShiftResizesByHandleAndMovesIntoAnotherBand) {
+    DesignerWindow w(Copy("ONLINEGRUPSIPARIS.FR3"), Services());
+    w.show();
+    DesignCanvas& canvas = w.Canvas();
+    TemplateEditor& ed = w.Editor();
+    const QString lines = QStringLiteral("MasterData1");
+    auto at = [&](const QString& band, QPointF p) { return canvas.ToScreen(band, p).toPoint(); };
+    auto drag = [&](QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
+        QTest::mousePress(&canvas, Qt::LeftButton, mods, from);
+        QTest::mouseMove(&canvas, (from + to) / 2);
+        QTest::mouseMove(&canvas, to);
+        QTest::mouseRelease(&canvas, Qt::LeftButton, mods, to);
+    };
+
+    // A frame dragged over the lines band from its empty right end takes its three memos.
+    const QRectF area = canvas.BandArea(lines);
+    drag(QPoint(static_cast<int>(area.right()) + 8, static_cast<int>(area.top()) + 1),
+         QPoint(static_cast<int>(area.left()) + 1, static_cast<int>(area.bottom()) - 1));
+    QStringList selected = ed.Selection();
+    selected.sort();
+    EXPECT_EQ(selected,
+              (QStringList{QStringLiteral("mmName"), QStringLiteral("mmPortion"), QStringLiteral("mmQty")}));
+    // Shift+click takes one out again.
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ShiftModifier,
+                      at(lines, ed.Object(QStringLiteral("mmPortion"))->rect.center()));
+    EXPECT_FALSE(ed.Selection().contains(QStringLiteral("mmPortion")));
+    EXPECT_EQ(ed.Selection().size(), 2);
+
+    // The quantity's right handle, 15 screen pixels further: its right edge lands on the grid.
+    QTest::mouseClick(&canvas, Qt::LeftButton, {},
+                      at(lines, ed.Object(QStringLiteral("mmQty"))->rect.center()));
+    const QRectF qty = ed.Object(QStringLiteral("mmQty"))->rect;
+    const QPoint handle = at(lines, QPointF(qty.right(), qty.center().y()));
+    drag(handle, handle + QPoint(15, 0));
+    const QRectF resized = ed.Object(QStringLiteral("mmQty"))->rect;
+    EXPECT_EQ(resized.topLeft(), qty.topLeft());
+    EXPECT_NEAR(resized.right(), ed.Snap(qty.right() + 10), 1e-3);
+    EXPECT_EQ(resized.height(), qty.height());
+
+    // Dragged down onto the summary band, the quantity becomes one of its objects.
+    const QPoint from = at(lines, ed.Object(QStringLiteral("mmQty"))->rect.center());
+    const QPoint to = at(QStringLiteral("ReportSummary1"), QPointF(100, 12));
+    drag(from, to);
+    EXPECT_EQ(ed.Object(QStringLiteral("mmQty"))->band, QStringLiteral("ReportSummary1"));
+    EXPECT_EQ(ed.Parsed()->pages[0].bands.back().objects.back().name, QStringLiteral("mmQty"));
+    ed.Undo();
+    EXPECT_EQ(ed.Object(QStringLiteral("mmQty"))->band, lines);
+    answers = {SaveAnswer::Discard};
+    w.reject();
+}
+
 TEST_F(DesignerWindowTest, AMissingTemplateOpensEmptyAndDiscardingLeavesNoFile) {
     const QString path = dir.filePath(QStringLiteral("YENI.FR3"));
     answers = {SaveAnswer::Discard};
