@@ -19,6 +19,7 @@ void OpenTemplateDesigner(QWidget* parent, const QString& templatePath, Designer
             QMessageBox::warning(parent, QStringLiteral("Kelmora"), e.message());
         return;
     }
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);  // a ticket is tall; use the screen
     window->exec();
 }
 
