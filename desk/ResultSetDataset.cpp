@@ -14,6 +14,12 @@ report::Value ResultSetDataset::ValueAt(int row, int column) const {
     return ToReportValue(r[static_cast<std::size_t>(column)]);
 }
 
+QStringList ResultSetDataset::ColumnNames() const {
+    QStringList out;
+    for (const auto& c : rows_.columns) out << QString::fromStdString(c);
+    return out;
+}
+
 report::Value ToReportValue(const DbValue& v) {
     switch (v.kind()) {
         case DbValue::Kind::Null:

@@ -16,6 +16,7 @@ public:
     int RowCount() const override { return static_cast<int>(rows_.rows.size()); }
     int ColumnIndex(const QString& name) const override { return index_.value(name.toUpper(), -1); }
     report::Value ValueAt(int row, int column) const override;
+    QStringList ColumnNames() const override;
 
 private:
     ResultSet rows_;

@@ -21,6 +21,7 @@ Value TableDataset::ValueAt(int row, int column) const {
 }
 
 void ReportData::AddDataset(const QString& name, std::shared_ptr<const IReportDataset> data) {
+    if (!datasets_.contains(name.toLower())) names_ << name;
     datasets_.insert(name.toLower(), std::move(data));
 }
 

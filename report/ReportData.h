@@ -20,6 +20,8 @@ public:
     // Column position by name (case-insensitive), -1 when the dataset has no such column.
     virtual int ColumnIndex(const QString& name) const = 0;
     virtual Value ValueAt(int row, int column) const = 0;
+    // The columns in their order, as named by the source; what the designer's field picker lists.
+    virtual QStringList ColumnNames() const { return {}; }
 };
 
 // Rows held in memory: what the desk fills from a stored procedure's result, and what tests build.
@@ -31,6 +33,7 @@ public:
     int RowCount() const override { return static_cast<int>(rows_.size()); }
     int ColumnIndex(const QString& name) const override;
     Value ValueAt(int row, int column) const override;
+    QStringList ColumnNames() const override { return columns_; }
 
 private:
     QStringList columns_;
@@ -52,12 +55,15 @@ public:
     void SetClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
     const IReportDataset* Dataset(const QString& name) const;
+    // The datasets' names as they were added, in that order.
+    const QStringList& DatasetNames() const { return names_; }
     const DetailLink* LinkFor(const QString& detail) const;
     const Value* Variable(const QString& name) const;
     QDateTime Now() const { return now_ ? now_() : QDateTime::currentDateTime(); }
 
 private:
     QHash<QString, std::shared_ptr<const IReportDataset>> datasets_;  // key: lower-case name
+    QStringList names_;
     std::vector<DetailLink> links_;
     QHash<QString, Value> variables_;
     std::function<QDateTime()> now_;
