@@ -49,12 +49,12 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
     auto os = MakeSystemProcessApi();
     auto sound = MakeSystemSound();
     OrderBoard board(BoardServices{settings, dm.connDB, clock, *os, *sound, log, clients});
-    // Tickets: the report engine over the system's printers, with the windows' print dialog
-    // and preview; a failed kitchen print marks its order on the board.
+    // Tickets: the report engine over the system's printers, with the windows' print dialog,
+    // preview and template designer; a failed kitchen print marks its order on the board.
     auto printers = MakeSystemPrinters();
     const auto logLine = [&board](const std::string& text) { board.Log(text); };
     report::TemplateCache templates([&board](const QString& line) { board.Log(line.toStdString()); });
-    TicketReportComponent reports(*printers, templates, logLine, WindowReportHooks(*printers));
+    TicketReportComponent reports(*printers, templates, logLine, WindowReportHooks(*printers, logLine));
     DeskTicketPrinter printer({settings, dm.connDB, *printers, reports, dialogs, logLine,
                                [&board](int id, bool failed, const std::string& error) {
                                    board.MarkPrint(id, failed, error);

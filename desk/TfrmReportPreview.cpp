@@ -140,7 +140,8 @@ bool AskPrinter(IPrinters& printers, QWidget* parent, std::string& printer, int&
     return true;
 }
 
-TicketReportHooks WindowReportHooks(IPrinters& printers) {
+TicketReportHooks WindowReportHooks(IPrinters& printers, std::function<void(const std::string&)> log,
+                                    std::function<report::SaveAnswer(QWidget*, const QString&)> askSave) {
     TicketReportHooks hooks;
     IPrinters* p = &printers;
     hooks.printDialog = [p](std::string& printer, int& copies) {
@@ -150,6 +151,15 @@ TicketReportHooks WindowReportHooks(IPrinters& printers) {
                        std::function<bool(const report::PreparedReport&)> print) {
         TfrmReportPreview window(prepared, title, std::move(print), QApplication::activeModalWidget());
         window.exec();
+    };
+    hooks.design = [log, askSave](const QString& file, std::shared_ptr<const report::ReportData> data,
+                         std::function<bool(const report::PreparedReport&)> print) {
+        report::DesignerServices services;
+        services.data = std::move(data);
+        services.print = [print](const report::PreparedReport& pages, QWidget*) { return print(pages); };
+        services.log = [log](const QString& line) { log(line.toStdString()); };
+        services.askSave = askSave;
+        report::OpenTemplateDesigner(QApplication::activeModalWidget(), file, std::move(services));
     };
     return hooks;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "desk/TicketReport.h"
+#include "report/designer/TemplateDesigner.h"
 
 class QLabel;
 class QPushButton;
@@ -44,8 +45,9 @@ private:
 // printer comes in preset (empty: the first) and goes out chosen.
 bool AskPrinter(IPrinters& printers, QWidget* parent, std::string& printer, int& copies);
 
-// The desk windows' print dialog and preview for the report component; the designer
-// stays empty until the desk has one (design mode then shows the preview).
-TicketReportHooks WindowReportHooks(IPrinters& printers);
+// The desk windows' print dialog, preview and template designer for the report component.
+// askSave answers the designer's "save changes?" (tests); empty: a message box.
+TicketReportHooks WindowReportHooks(IPrinters& printers, std::function<void(const std::string&)> log,
+                                    std::function<report::SaveAnswer(QWidget*, const QString&)> askSave = {});
 
 }  // namespace od

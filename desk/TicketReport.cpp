@@ -26,10 +26,20 @@ std::string InstalledName(const std::vector<std::string>& installed, const QStri
 
 std::shared_ptr<report::ReportData> ReportDataOf(const ReportRequest& request) {
     auto data = std::make_shared<report::ReportData>();
-    for (const auto& [name, rows] : request.datasets)
-        data->AddDataset(Q(name), std::make_shared<ResultSetDataset>(rows));
-    for (const auto& l : request.links)
+    const bool aliases = request.mode == ReportMode::Design;
+    int position = 0;
+    for (const auto& [name, rows] : request.datasets) {
+        auto dataset = std::make_shared<ResultSetDataset>(rows);
+        data->AddDataset(Q(name), dataset);
+        const QString alias = QStringLiteral("Data_%1").arg(position++);
+        if (aliases && alias != Q(name)) data->AddDataset(alias, dataset);
+    }
+    for (const auto& l : request.links) {
         data->LinkDetail({Q(l.detail), Q(l.detailField), Q(l.master), Q(l.masterField)});
+    }
+    if (aliases && request.links.size() == 1 && request.datasets.size() == 3 && request.links[0].detail != "Data_2")
+        data->LinkDetail({QStringLiteral("Data_2"), Q(request.links[0].detailField), QStringLiteral("Data_1"),
+                          Q(request.links[0].masterField)});
     return data;
 }
 
@@ -40,9 +50,13 @@ TicketReportComponent::TicketReportComponent(IPrinters& printers, report::Templa
 ReportOutcome TicketReportComponent::Run(const ReportRequest& request) {
     const QString file = Q(request.templateFile.string());
     std::shared_ptr<report::ReportData> data = ReportDataOf(request);
+    const std::string title = request.title;
 
     if (request.mode == ReportMode::Design && hooks_.design) {
-        hooks_.design(file, data);
+        // The designer reads (and reports) the template itself; a missing one starts empty.
+        hooks_.design(file, data, [this, title, preset = request.printer](const report::PreparedReport& pages) {
+            return PrintChosen(pages, preset, {}, 1, title);
+        });
         return {};
     }
     if (!request.templateExists) {
@@ -54,46 +68,44 @@ ReportOutcome TicketReportComponent::Run(const ReportRequest& request) {
     const report::PreparedReport prepared = report::PrepareReport(*tmpl, *data);
     ReportOutcome o;
     o.pages = static_cast<int>(prepared.pages.size());
-
-    const std::string title = request.title;
     const QString templatePrinter = tmpl->printer;
-    const int templateCopies = tmpl->copies;
-    auto printWithDialog = [this, title, templatePrinter, templateCopies,
-                            preset = request.printer](const report::PreparedReport& pages) {
-        std::string printer = preset;
-        if (printer.empty()) printer = InstalledName(printers_.InstalledPrinters(), templatePrinter);
-        if (printer.empty()) printer = printers_.DefaultPrinter();
-        int copies = templateCopies;
-        if (hooks_.printDialog && !hooks_.printDialog(printer, copies)) return true;  // cancelled: nothing failed
-        const ReportOutcome out = PrintPrepared(pages, printer, templatePrinter, copies, title);
-        if (!out.ok) log_("Yazdırılamadı: yazıcı " + out.printer + " : " + out.error);
-        return out.ok;
+    const int copies = tmpl->copies;
+    auto printChosen = [this, title, templatePrinter, copies,
+                        preset = request.printer](const report::PreparedReport& pages) {
+        return PrintChosen(pages, preset, templatePrinter, copies, title);
     };
 
-    if (request.mode == ReportMode::Design) {
-        // Until the designer is part of the desk, the template is shown as it prints.
-        log_(kNoDesigner + request.templateFile.string());
-        if (hooks_.preview) hooks_.preview(prepared, title, printWithDialog);
-        return o;
-    }
-    if (request.mode == ReportMode::Preview) {
-        if (hooks_.preview) hooks_.preview(prepared, title, printWithDialog);
+    if (request.mode == ReportMode::Design || request.mode == ReportMode::Preview) {
+        // Without a designer, design mode shows the template as it prints.
+        if (request.mode == ReportMode::Design) log_(kNoDesigner + request.templateFile.string());
+        if (hooks_.preview) hooks_.preview(prepared, title, printChosen);
         return o;
     }
     std::string printer = request.printer;
-    int copies = tmpl->copies;
+    int jobCopies = copies;
     if (request.printDialog && hooks_.printDialog) {
         if (printer.empty()) printer = InstalledName(printers_.InstalledPrinters(), templatePrinter);
         if (printer.empty()) printer = printers_.DefaultPrinter();
-        if (!hooks_.printDialog(printer, copies)) {
+        if (!hooks_.printDialog(printer, jobCopies)) {
             o.pages = 0;
             o.error = "yazdırma iptal edildi";
             return o;
         }
     }
-    ReportOutcome printed = PrintPrepared(prepared, printer, templatePrinter, copies, title);
+    ReportOutcome printed = PrintPrepared(prepared, printer, templatePrinter, jobCopies, title);
     printed.pages = o.pages;
     return printed;
+}
+
+bool TicketReportComponent::PrintChosen(const report::PreparedReport& pages, const std::string& preset,
+                                        const QString& templatePrinter, int copies, const std::string& title) {
+    std::string printer = preset;
+    if (printer.empty()) printer = InstalledName(printers_.InstalledPrinters(), templatePrinter);
+    if (printer.empty()) printer = printers_.DefaultPrinter();
+    if (hooks_.printDialog && !hooks_.printDialog(printer, copies)) return true;  // cancelled: nothing failed
+    const ReportOutcome out = PrintPrepared(pages, printer, templatePrinter, copies, title);
+    if (!out.ok) log_("Yazdırılamadı: yazıcı " + out.printer + " : " + out.error);
+    return out.ok;
 }
 
 ReportOutcome TicketReportComponent::PrintPrepared(const report::PreparedReport& prepared, std::string printer,

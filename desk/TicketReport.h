@@ -21,8 +21,11 @@ struct TicketReportHooks {
     std::function<void(const report::PreparedReport&, const std::string& title,
                        std::function<bool(const report::PreparedReport&)> print)>
         preview;
-    // Opens the template (missing or not) in the designer with the request's datasets.
-    std::function<void(const QString& templateFile, std::shared_ptr<const report::ReportData> data)> design;
+    // Opens the template (missing or not) in the designer with the request's datasets; print
+    // sends the designer's pages on (to a printer the user picks).
+    std::function<void(const QString& templateFile, std::shared_ptr<const report::ReportData> data,
+                       std::function<bool(const report::PreparedReport&)> print)>
+        design;
 };
 
 class TicketReportComponent final : public IReportComponent {
@@ -40,13 +43,19 @@ public:
     static constexpr const char* kNoDesigner = "Yazdırma dizaynı henüz yok; şablon önizlemede açıldı: ";
 
 private:
+    // Asks for the printer and copies when the hook is there, then prints.
+    bool PrintChosen(const report::PreparedReport& pages, const std::string& preset, const QString& templatePrinter,
+                     int copies, const std::string& title);
+
     IPrinters& printers_;
     report::TemplateCache& templates_;
     std::function<void(const std::string&)> log_;
     TicketReportHooks hooks_;
 };
 
-// The request's datasets as the report engine takes them.
+// The request's datasets as the report engine takes them. For the designer each is also
+// offered as "Data_" + its position, the names the kitchen ticket's memos use, so both
+// templates show the order's values there.
 std::shared_ptr<report::ReportData> ReportDataOf(const ReportRequest& request);
 
 }  // namespace od

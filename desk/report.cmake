@@ -5,4 +5,4 @@ add_library(deskreport STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TicketReport.cpp)
 target_link_libraries(deskreport PUBLIC core report)
 target_compile_options(deskreport PRIVATE ${ORDERDESK_WARNINGS})
-target_link_libraries(gui PUBLIC deskreport)
+target_link_libraries(gui PUBLIC deskreport reportdesigner)

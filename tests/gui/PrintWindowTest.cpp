@@ -15,6 +15,8 @@
 #include "desk/TfrmReportPreview.h"
 #include "desk/TicketReport.h"
 #include "integration/OrderJournal.h"
+#include "report/TemplateReader.h"
+#include "report/designer/DesignerWindow.h"
 #include "tests/desk/TicketOrder.h"
 
 namespace od::testing {
@@ -142,6 +144,45 @@ TEST_F(PrintWindowTest, ThePrintDialogOffersTheSystemsPrintersAndCopies) {
         EXPECT_EQ(printer, c.accept ? "Mutfak" : "kasa");
         EXPECT_EQ(copies, c.accept ? 3 : 1);
     }
+}
+
+TEST_F(PrintWindowTest, DesignItemsOpenTheDesignerWithTheOrdersDataAndItSaves) {
+    TicketReportComponent reports(printers_, templates_, [this](const std::string& l) { board_->Log(l); },
+                                  WindowReportHooks(printers_, [this](const std::string& l) { board_->Log(l); },
+                                                    [](QWidget*, const QString&) { return report::SaveAnswer::Save; }));
+    DeskTicketPrinter tickets({settings_, conn_, printers_, reports, dialogs_,
+                               [this](const std::string& l) { board_->Log(l); }, {}});
+    DeskWindows desk{*board_, settings_, conn_, os_, *recording_, dialogs_, tickets, log_, *ticker_, *actions_};
+    TfrmOnlineSiparisDetayi detail(desk, std::to_string(id_), "TY-778", false);
+    detail.show();
+
+    const fs::path file = dir_ / "Print" / kKitchenTicketTemplate;
+    const auto before = fs::file_size(file);
+    QString orderNo;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<report::DesignerWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr) << "the designer did not open";
+        // The kitchen ticket's own dataset names carry the open order into the preview.
+        const auto prepared = w->Prepare();
+        ASSERT_TRUE(prepared.has_value());
+        for (const auto& item : prepared->pages.at(0).items)
+            if (item.object == QStringLiteral("mmOrderNo")) orderNo += item.text;
+        w->Editor().SetSelection({QStringLiteral("mmOrderNo")});
+        w->Editor().MoveSelection(QPointF(0, 4 * report::kPxPerMm), true);
+        w->close();
+    });
+    auto* design = detail.findChild<QAction*>("MenuItem1");  // "Yazdırma Dizaynı" of "MUTFAK (GRUP) YAZDIR"
+    ASSERT_NE(design, nullptr);
+    EXPECT_EQ(design->text(), QStringLiteral("Yazdırma Dizaynı"));
+    design->trigger();
+
+    EXPECT_EQ(orderNo, QStringLiteral("#T778"));  // the number staff know it by
+    EXPECT_TRUE(fs::exists(fs::path(file.string() + ".bak")));
+    EXPECT_EQ(fs::file_size(fs::path(file.string() + ".bak")), before);
+    EXPECT_NE(fs::file_size(file), before) << "the moved memo was saved";
+    EXPECT_NO_THROW(report::ReadTemplateFile(QString::fromStdString(file.string())));
+    EXPECT_TRUE(printers_.jobs.empty());
+    EXPECT_TRUE(dialogs_.shown.empty());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "app/dmdPrj.h"
 #include "desk/TicketReport.h"
 #include "os/Fakes.h"
+#include "report/ReportEngine.h"
+#include "report/TemplateReader.h"
 #include "settings/untGeneral.h"
 #include "tools/PrintCommand.h"
 
@@ -157,9 +159,11 @@ TEST_F(TicketReportTest, DesignModeOpensTheDesignerOrUntilThenThePreview) {
 
     QString designed;
     std::shared_ptr<const ReportData> data;
-    hooks.design = [&](const QString& file, std::shared_ptr<const ReportData> d) {
+    std::function<bool(const PreparedReport&)> printFromDesigner;
+    hooks.design = [&](const QString& file, std::shared_ptr<const ReportData> d, auto print) {
         designed = file;
         data = std::move(d);
+        printFromDesigner = std::move(print);
     };
     r.templateExists = false;  // the designer starts a new one
     Component(hooks).Run(r);
@@ -169,6 +173,25 @@ TEST_F(TicketReportTest, DesignModeOpensTheDesignerOrUntilThenThePreview) {
     EXPECT_EQ(data->Dataset(QStringLiteral("Data_1"))->RowCount(), 3);
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(printers_.jobs.empty());
+
+    // The order ticket's names in design mode carry the kitchen ticket's too.
+    ReportRequest order = r;
+    order.datasets = {{"MainData", r.datasets[0].second},
+                      {"DetailData", r.datasets[1].second},
+                      {"OptionData", r.datasets[2].second}};
+    order.links = {{"OptionData", "DETAYID", "DetailData", "ID"}};
+    Component(hooks).Run(order);
+    for (const char* name : {"MainData", "Data_0", "DetailData", "Data_1", "OptionData", "Data_2"})
+        EXPECT_NE(data->Dataset(QString::fromUtf8(name)), nullptr) << name;
+    ASSERT_NE(data->LinkFor(QStringLiteral("Data_2")), nullptr);
+    EXPECT_EQ(data->LinkFor(QStringLiteral("Data_2"))->master, QStringLiteral("Data_1"));
+
+    // What the designer prints goes to the printer of the user's choice.
+    printers_.defaultPrinter = "Kasa";
+    ASSERT_TRUE(printFromDesigner);
+    EXPECT_TRUE(printFromDesigner(PrepareReport(*ReadTemplateFile(designed), *data)));
+    ASSERT_EQ(printers_.jobs.size(), 1u);
+    EXPECT_EQ(printers_.jobs[0].printer, "Kasa");
 }
 
 TEST_F(TicketReportTest, ABrokenTemplateRaisesItsOwnText) {
