@@ -166,7 +166,8 @@ TEST_F(TicketReportTest, DesignModeOpensTheDesignerOrUntilThenThePreview) {
         printFromDesigner = std::move(print);
     };
     r.templateExists = false;  // the designer starts a new one
-    Component(hooks).Run(r);
+    TicketReportComponent withDesigner = Component(hooks);  // outlives the designer's print
+    withDesigner.Run(r);
     EXPECT_TRUE(designed.endsWith(QString::fromUtf8(kKitchenTicketTemplate)));
     ASSERT_NE(data, nullptr);
     ASSERT_NE(data->Dataset(QStringLiteral("Data_1")), nullptr);
@@ -180,7 +181,7 @@ TEST_F(TicketReportTest, DesignModeOpensTheDesignerOrUntilThenThePreview) {
                       {"DetailData", r.datasets[1].second},
                       {"OptionData", r.datasets[2].second}};
     order.links = {{"OptionData", "DETAYID", "DetailData", "ID"}};
-    Component(hooks).Run(order);
+    withDesigner.Run(order);
     for (const char* name : {"MainData", "Data_0", "DetailData", "Data_1", "OptionData", "Data_2"})
         EXPECT_NE(data->Dataset(QString::fromUtf8(name)), nullptr) << name;
     ASSERT_NE(data->LinkFor(QStringLiteral("Data_2")), nullptr);
