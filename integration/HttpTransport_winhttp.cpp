@@ -1,4 +1,5 @@
 // WinHTTP, the engine of the Windows build; the same answers and error texts as libcurl's.
+#include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -48,6 +49,11 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
+}
+
+// Wine reports a stall with the socket's code instead of WinHTTP's own.
+bool IsStall(DWORD code) {
+    return code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT;
 }
 
 std::string LastErrorText(DWORD code) {
@@ -126,6 +132,9 @@ std::optional<std::string> Run(const Request& r, Exchange& ex) {
     // A redirect is an answer like any other status, as with libcurl; a connection per request.
     DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
     ::WinHttpSetOption(h, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+    // The wait for the reply's headers has a bound of its own (90 s by default): the stall limit.
+    DWORD headersWait = static_cast<DWORD>(std::min<long long>(r.options.timeout.count(), MAXDWORD));
+    ::WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersWait, sizeof headersWait);
 
     std::wstring headerBlock;
     for (const auto& [name, value] : r.data.headers) headerBlock += Widen(name + ": " + value) + L"\r\n";
@@ -139,7 +148,7 @@ std::optional<std::string> Run(const Request& r, Exchange& ex) {
     if (!::WinHttpSendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, body, bodySize, bodySize, 0) ||
         !::WinHttpReceiveResponse(h, nullptr)) {
         const DWORD err = ::GetLastError();
-        if (err == ERROR_WINHTTP_TIMEOUT) return SystemHttpTransport::StalledText(r.options.timeout);
+        if (IsStall(err)) return SystemHttpTransport::StalledText(r.options.timeout);
         return LastErrorText(err);
     }
 
@@ -153,23 +162,29 @@ std::optional<std::string> Run(const Request& r, Exchange& ex) {
     response.charset = CharsetOfContentType(Narrow(QueryText(h, WINHTTP_QUERY_CONTENT_TYPE)));
 
     // A reply announced larger than the limit is refused before its body is read.
-    const std::string announced = Narrow(QueryText(h, WINHTTP_QUERY_CONTENT_LENGTH));
-    if (!announced.empty()) {
-        try {
-            if (std::stoull(announced) > r.options.maxReplyBytes)
-                return SystemHttpTransport::TooLargeText(r.options.maxReplyBytes);
-        } catch (const std::exception&) {
-        }
+    std::optional<unsigned long long> announced;
+    try {
+        if (const std::string text = Narrow(QueryText(h, WINHTTP_QUERY_CONTENT_LENGTH)); !text.empty())
+            announced = std::stoull(text);
+    } catch (const std::exception&) {
     }
+    if (announced && *announced > r.options.maxReplyBytes)
+        return SystemHttpTransport::TooLargeText(r.options.maxReplyBytes);
     char buffer[16384];
     for (;;) {
         DWORD read = 0;
         if (!::WinHttpReadData(h, buffer, sizeof buffer, &read)) {
             const DWORD err = ::GetLastError();
-            if (err == ERROR_WINHTTP_TIMEOUT) return SystemHttpTransport::StalledText(r.options.timeout);
+            if (IsStall(err)) return SystemHttpTransport::StalledText(r.options.timeout);
             return LastErrorText(err);
         }
-        if (read == 0) break;
+        if (read == 0) {
+            // The connection closed before the announced end: a reply cut short is no answer.
+            if (announced && response.body.size() < *announced)
+                return "Yanıt eksik geldi (" + std::to_string(response.body.size()) + " / " +
+                       std::to_string(*announced) + " bayt)";
+            break;
+        }
         if (read > r.options.maxReplyBytes - response.body.size())
             return SystemHttpTransport::TooLargeText(r.options.maxReplyBytes);
         response.body.append(buffer, read);
