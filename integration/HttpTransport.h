@@ -4,9 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <utility>

@@ -200,8 +200,7 @@ HttpResponse SystemHttpTransport::Send(const HttpRequestData& request) {
         if (ex.overTotal || (rc == CURLE_OPERATION_TIMEDOUT && !ex.timedOut &&
                              (connected > 0 || options_.totalTimeout <= options_.timeout)))
             throw HttpError(OverTotalText(options_.totalTimeout));
-        if (ex.timedOut || rc == CURLE_OPERATION_TIMEDOUT)
-            throw HttpError(StalledText(options_.timeout));
+        if (ex.timedOut || rc == CURLE_OPERATION_TIMEDOUT) throw HttpError(StalledText(options_.timeout));
         throw HttpError(errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(rc)));
     }
     long status = 0;

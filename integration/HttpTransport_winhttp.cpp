@@ -1,6 +1,8 @@
 // WinHTTP, the engine of the Windows build; the same answers and error texts as libcurl's.
 #include <winsock2.h>
+
 #include <windows.h>
+
 #include <winhttp.h>
 
 #include <algorithm>
@@ -65,7 +67,8 @@ std::string LastErrorText(DWORD code) {
 
 std::wstring QueryText(HINTERNET request, DWORD what) {
     DWORD bytes = 0;
-    ::WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &bytes, WINHTTP_NO_HEADER_INDEX);
+    ::WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &bytes,
+                          WINHTTP_NO_HEADER_INDEX);
     if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return {};
     std::wstring text(bytes / sizeof(wchar_t), L'\0');
     if (!::WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &bytes,
@@ -81,11 +84,12 @@ HttpHeaders ParseHeaders(const std::string& raw) {
     std::size_t pos = raw.find('\n');  // past the status line
     while (pos != std::string::npos && pos + 1 < raw.size()) {
         const std::size_t end = raw.find('\n', pos + 1);
-        const std::string_view line =
-            Trim(std::string_view(raw).substr(pos + 1, (end == std::string::npos ? raw.size() : end) - pos - 1));
+        const std::string_view line = Trim(
+            std::string_view(raw).substr(pos + 1, (end == std::string::npos ? raw.size() : end) - pos - 1));
         const auto colon = line.find(':');
         if (colon != std::string_view::npos)
-            headers.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+            headers.emplace_back(std::string(Trim(line.substr(0, colon))),
+                                 std::string(Trim(line.substr(colon + 1))));
         pos = end;
     }
     return headers;
@@ -153,8 +157,8 @@ std::optional<std::string> Run(const Request& r, Exchange& ex) {
     }
 
     DWORD status = 0, size = sizeof status;
-    ::WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                          &status, &size, WINHTTP_NO_HEADER_INDEX);
+    ::WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                          WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
     HttpResponse response;
     response.status = static_cast<int>(status);
     response.statusText = std::string(Trim(Narrow(QueryText(h, WINHTTP_QUERY_STATUS_TEXT))));

@@ -33,7 +33,8 @@ inline std::string SystemErrorText(DWORD code, HMODULE module = nullptr) {
     const DWORD n = ::FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
     std::wstring text(raw ? raw : L"", n);
     if (raw) ::LocalFree(raw);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
     return Narrow(text);
 }
 

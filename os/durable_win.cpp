@@ -41,8 +41,8 @@ private:
 void WriteFileDurably(const std::filesystem::path& path, std::string_view bytes) {
     // A name of this writer's own: two processes replacing one file never share a temporary.
     static std::atomic<unsigned> counter{0};
-    const std::filesystem::path temp = path.wstring() + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                       std::to_wstring(++counter) + L".tmp";
+    const std::filesystem::path temp = path.wstring() + L"." + std::to_wstring(::GetCurrentProcessId()) +
+                                       L"-" + std::to_wstring(++counter) + L".tmp";
     {
         File file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));

@@ -30,8 +30,9 @@ std::unique_ptr<IFileLock> LockFileExclusive(const std::filesystem::path& lockFi
                                              std::chrono::milliseconds wait) {
     // Read access is enough to lock and lets another user's lock file be taken too; the sharing
     // flags keep other holders' opens working. Not inheritable (no security attributes).
-    HANDLE h = ::CreateFileW(lockFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        ::CreateFileW(lockFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = ::GetLastError();
         throw std::system_error(static_cast<int>(err), std::system_category(),

@@ -29,7 +29,8 @@ public:
         // Not inheritable: a program the desk starts (the POS) must not hold the marker.
         HANDLE h = ::CreateMutexW(nullptr, FALSE, Widen(name).c_str());
         const DWORD err = ::GetLastError();
-        if (!h) throw std::system_error(static_cast<int>(err), std::system_category(), "cannot create " + name);
+        if (!h)
+            throw std::system_error(static_cast<int>(err), std::system_category(), "cannot create " + name);
         if (err == ERROR_ALREADY_EXISTS) {
             ::CloseHandle(h);
             alreadyRunning = true;

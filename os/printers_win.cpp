@@ -1,5 +1,6 @@
 // Installed printers as the print spooler lists them: local queues and connected ones.
 #include <windows.h>
+
 #include <winspool.h>
 
 #include <memory>

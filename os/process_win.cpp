@@ -1,6 +1,7 @@
 // Processes from a Toolhelp snapshot, windows and messages through User32, programs started
 // through the shell.
 #include <windows.h>
+
 #include <shellapi.h>
 #include <tlhelp32.h>
 

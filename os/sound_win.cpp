@@ -1,5 +1,6 @@
 // Alert sound through the system's PlaySound, synchronous.
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include <memory>

@@ -17,17 +17,39 @@ SqliteBackend::SqliteBackend(std::string path, int busyTimeoutSeconds, bool crea
     : path_(std::move(path)), busyTimeout_(busyTimeoutSeconds), createMissing_(createMissing) {}
 SqliteBackend::~SqliteBackend() = default;
 
-void SqliteBackend::Open() { Unavailable(); }
+void SqliteBackend::Open() {
+    Unavailable();
+}
 void SqliteBackend::Close() {}
-void SqliteBackend::CheckStillThere() { Unavailable(); }
-void SqliteBackend::BeginTransaction() { Unavailable(); }
-void SqliteBackend::Commit() { Unavailable(); }
-void SqliteBackend::Rollback() { Unavailable(); }
-bool SqliteBackend::InTransaction() const { return false; }
-ResultSet SqliteBackend::Query(const std::string&, const std::vector<DbValue>&) { Unavailable(); }
-std::int64_t SqliteBackend::Execute(const std::string&, const std::vector<DbValue>&) { Unavailable(); }
-std::vector<ProcParameter> SqliteBackend::ProcedureParameters(const std::string&) { Unavailable(); }
-ProcResult SqliteBackend::CallProcedure(const std::string&, const std::vector<ProcParameter>&) { Unavailable(); }
-std::string SqliteBackend::JournalMode() { Unavailable(); }
+void SqliteBackend::CheckStillThere() {
+    Unavailable();
+}
+void SqliteBackend::BeginTransaction() {
+    Unavailable();
+}
+void SqliteBackend::Commit() {
+    Unavailable();
+}
+void SqliteBackend::Rollback() {
+    Unavailable();
+}
+bool SqliteBackend::InTransaction() const {
+    return false;
+}
+ResultSet SqliteBackend::Query(const std::string&, const std::vector<DbValue>&) {
+    Unavailable();
+}
+std::int64_t SqliteBackend::Execute(const std::string&, const std::vector<DbValue>&) {
+    Unavailable();
+}
+std::vector<ProcParameter> SqliteBackend::ProcedureParameters(const std::string&) {
+    Unavailable();
+}
+ProcResult SqliteBackend::CallProcedure(const std::string&, const std::vector<ProcParameter>&) {
+    Unavailable();
+}
+std::string SqliteBackend::JournalMode() {
+    Unavailable();
+}
 
 }  // namespace od

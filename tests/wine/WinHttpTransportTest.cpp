@@ -30,12 +30,15 @@ std::filesystem::path SimFolder() {
 class SimTransportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (SimFolder().empty()) GTEST_SKIP() << "ORDERDESK_SIM_DIR unset: run through ctest, which starts the simulator";
+        if (SimFolder().empty())
+            GTEST_SKIP() << "ORDERDESK_SIM_DIR unset: run through ctest, which starts the simulator";
         settings = std::make_unique<SettingsStore>(SimFolder(), SimFolder() / "dev");
         base = settings->Read(keys::kGetirRelayUrl);
         ASSERT_TRUE(base.starts_with("http://127.0.0.1:")) << base;
     }
-    HttpResponse Get(SystemHttpTransport& t, const std::string& path) { return t.Send({"GET", base + path, {}, ""}); }
+    HttpResponse Get(SystemHttpTransport& t, const std::string& path) {
+        return t.Send({"GET", base + path, {}, ""});
+    }
     std::string ErrorOf(SystemHttpTransport& t, const std::string& url) {
         try {
             t.Send({"POST", url, {{"Content-Type", "application/json"}}, "{}"});
@@ -83,8 +86,9 @@ TEST_F(SimTransportTest, AnswersCarryStatusStatusTextCharsetAndBody) {
         if (c.bodySize) {
             EXPECT_EQ(r.body.size(), c.bodySize);
         }
-        const auto type = std::find_if(r.headers.begin(), r.headers.end(),
-                                       [](const auto& h) { return EqualsIgnoreCase(h.first, "Content-Type"); });
+        const auto type = std::find_if(r.headers.begin(), r.headers.end(), [](const auto& h) {
+            return EqualsIgnoreCase(h.first, "Content-Type");
+        });
         EXPECT_NE(type, r.headers.end());
     }
 }
@@ -164,13 +168,15 @@ TEST_F(SimTransportTest, ClientsDecodeByTheDeclaredCharsetAndWordTheirErrors) {
     for (std::size_t i = 0; i < inUtf8->Results().size(); ++i) {
         EXPECT_EQ(inWindows1254->Results()[i]->CustomerName, inUtf8->Results()[i]->CustomerName);
         EXPECT_EQ(inWindows1254->Results()[i]->RestaurantName, inUtf8->Results()[i]->RestaurantName);
-        turkish = turkish || inUtf8->Results()[i]->CustomerName.find_first_of("\xC3\xC4\xC5") != std::string::npos;
+        turkish =
+            turkish || inUtf8->Results()[i]->CustomerName.find_first_of("\xC3\xC4\xC5") != std::string::npos;
     }
     EXPECT_TRUE(turkish) << "no Turkish letter among the customers: the charsets were not told apart";
 
     const auto refused = getir.OrderReceived("G-1");
-    EXPECT_EQ(refused->ErrorMessage, "Getir Yemek  ErrorCode : 500] [ErrorMessage : {\"message\":\"simulated failure\"}] Url : " +
-                                         base + "/restaurants/OrderReceived Data : {\"orderId\": \"G-1\"}");
+    EXPECT_EQ(refused->ErrorMessage,
+              "Getir Yemek  ErrorCode : 500] [ErrorMessage : {\"message\":\"simulated failure\"}] Url : " +
+                  base + "/restaurants/OrderReceived Data : {\"orderId\": \"G-1\"}");
 }
 
 }  // namespace

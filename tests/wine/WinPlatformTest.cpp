@@ -48,7 +48,8 @@ std::string ReadBytes(const fs::path& file) {
 // ---- single instance ----
 
 TEST(WinSingleInstance, TheNamedMutexIsHeldUntilReleased) {
-    const std::string name = "B36B0C7A-FF8D-46CB-93D6-B2623AB54BFB-test-" + std::to_string(::GetCurrentProcessId());
+    const std::string name =
+        "B36B0C7A-FF8D-46CB-93D6-B2623AB54BFB-test-" + std::to_string(::GetCurrentProcessId());
     auto instances = MakeSystemSingleInstance();
     bool running = true;
     auto first = instances->Acquire(name, running);
@@ -98,8 +99,8 @@ public:
         wc.hInstance = ::GetModuleHandleW(nullptr);
         wc.lpszClassName = L"OrderDeskWineTest";
         ::RegisterClassW(&wc);
-        hwnd_ = ::CreateWindowExW(0, wc.lpszClassName, L"Sipariş masası", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200,
-                                  nullptr, nullptr, wc.hInstance, nullptr);
+        hwnd_ = ::CreateWindowExW(0, wc.lpszClassName, L"Sipariş masası", WS_OVERLAPPEDWINDOW, 10, 10, 300,
+                                  200, nullptr, nullptr, wc.hInstance, nullptr);
     }
     ~OwnWindow() { ::DestroyWindow(hwnd_); }
     WindowHandle Handle() const { return reinterpret_cast<WindowHandle>(hwnd_); }
@@ -139,7 +140,8 @@ TEST(WinWindows, TheDesksWindowIsListedShownAndAnswersBlockingMessages) {
     OwnWindow::received.clear();
     for (UINT msg : kPosMessages) {
         SCOPED_TRACE(msg);
-        EXPECT_EQ(api->SendMessageBlocking(window.Handle(), msg, 7, 100), static_cast<std::intptr_t>(msg + 107));
+        EXPECT_EQ(api->SendMessageBlocking(window.Handle(), msg, 7, 100),
+                  static_cast<std::intptr_t>(msg + 107));
     }
     EXPECT_EQ(OwnWindow::received, (std::vector<UINT>{3268, 10900}));
 
@@ -217,8 +219,8 @@ TEST(WinLocalTime, TheOffsetIsTheSystemsAtEachMoment) {
         FILETIME local{};
         ::SystemTimeToFileTime(&localParts, &local);
         const auto localTicks = (static_cast<ULONGLONG>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
-        const long expected = static_cast<long>((static_cast<long long>(localTicks) - static_cast<long long>(ticks)) /
-                                                10000000LL);
+        const long expected = static_cast<long>(
+            (static_cast<long long>(localTicks) - static_cast<long long>(ticks)) / 10000000LL);
         EXPECT_EQ(LocalUtcOffsetSeconds(t), expected);
     }
 }
@@ -234,7 +236,8 @@ TEST(WinSound, AFileThatIsNoWaveIsNotPlayed) {
 
 TEST(WinPrinters, TheSpoolersListHasNoEmptyNames) {
     const auto printers = MakeSystemPrinters()->InstalledPrinters();
-    if (printers.empty()) GTEST_SKIP() << "no printer is installed in this wine prefix; only the empty list was seen";
+    if (printers.empty())
+        GTEST_SKIP() << "no printer is installed in this wine prefix; only the empty list was seen";
     for (const auto& name : printers) EXPECT_FALSE(name.empty());
 }
 
