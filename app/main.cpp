@@ -44,7 +44,7 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
     TdmdPrj dm;
     if (!ConnectAtStart(dm, settings, log, dialogs, [&splash] { splash.reset(); })) return 1;
 
-    CurlHttpTransport transport(CurlHttpTransport::OptionsFromSettings(settings));
+    SystemHttpTransport transport(SystemHttpTransport::OptionsFromSettings(settings));
     PlatformClientFactory clients(TClientContext{settings, &dm.connDB, clock, transport, programFolder});
     auto os = MakeSystemProcessApi();
     auto sound = MakeSystemSound();
@@ -82,9 +82,9 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
                               [&settings] { return OpenConnectionFromSettings(settings); },
                               [&settings, abort] {
                                   // Closing the desk ends a catalogue exchange like the workers' own.
-                                  HttpTransportOptions o = CurlHttpTransport::OptionsFromSettings(settings);
+                                  HttpTransportOptions o = SystemHttpTransport::OptionsFromSettings(settings);
                                   o.abort = abort;
-                                  return std::make_unique<CurlHttpTransport>(o);
+                                  return std::make_unique<SystemHttpTransport>(o);
                               },
                               actions};
     main.openSettings = [&matching](QWidget* parent) {

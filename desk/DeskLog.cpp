@@ -69,12 +69,12 @@ void DeskLog::Log(std::string_view data) {
     std::lock_guard lock(mutex_);
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    std::FILE* f = std::fopen(file.c_str(), "ab");
+    std::ofstream f(file, std::ios::binary | std::ios::app);
     if (!f) throw std::system_error(errno, std::generic_category(), "log file " + file.string());
     const std::string bytes = ToCodePage(line) + "\r\n";
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!ok || !closed) throw std::system_error(EIO, std::generic_category(), "log file " + file.string());
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) throw std::system_error(EIO, std::generic_category(), "log file " + file.string());
 
     for (const auto& listener : listeners_) listener(line);
 }

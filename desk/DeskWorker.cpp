@@ -76,7 +76,7 @@ class DeskWorkerResources final : public WorkerResources {
 public:
     explicit DeskWorkerResources(const DeskWorkerSetup& s)
         : transport_([&s] {
-              HttpTransportOptions o = CurlHttpTransport::OptionsFromSettings(s.settings);
+              HttpTransportOptions o = SystemHttpTransport::OptionsFromSettings(s.settings);
               o.abort = s.abort;
               return o;
           }()),
@@ -94,7 +94,7 @@ public:
 
 private:
     TdmdPrj dm_;
-    CurlHttpTransport transport_;
+    SystemHttpTransport transport_;
     PlatformClientFactory clients_;
     WorkerServices services_;
     std::unique_ptr<OrderBoard> board_;

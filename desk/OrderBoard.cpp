@@ -167,7 +167,7 @@ void OrderBoard::Tick() {
     bool anyNew = false;
     // Each platform's poll, with all its exchanges, ends within the exchange bound: a silent
     // platform costs the others at most that long.
-    const auto bound = CurlHttpTransport::OptionsFromSettings(services_.settings).totalTimeout;
+    const auto bound = SystemHttpTransport::OptionsFromSettings(services_.settings).totalTimeout;
     auto guarded = [&](const char* prefix, bool (OrderBoard::*poll)(), int platform) {
         polling_ = platform;
         pollFailed_ = false;

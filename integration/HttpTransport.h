@@ -1,12 +1,12 @@
 #pragma once
 // One synchronous HTTP exchange, behind an interface so the platform clients can be
-// pointed at any server; CurlHttpTransport is the real one.
+// pointed at any server; SystemHttpTransport is the real one.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -73,10 +73,12 @@ struct HttpTransportOptions {
     }
 };
 
-// libcurl, one easy handle per request; certificates are always verified.
-class CurlHttpTransport final : public IHttpTransport {
+// The system's HTTP engine: libcurl on Linux (one easy handle per request), WinHTTP on
+// Windows (one session per request). Certificates are always verified. Both give the same
+// status text, charset, redirects and error texts for the same exchange.
+class SystemHttpTransport final : public IHttpTransport {
 public:
-    explicit CurlHttpTransport(HttpTransportOptions options = {});
+    explicit SystemHttpTransport(HttpTransportOptions options = {});
     // Time-outs, reply size limit and CA bundle from the settings (SERVINEK/HTTPTIMEOUT and
     // SERVINEK/HTTPTOTALTIMEOUT seconds, SERVINEK/HTTPMAXREPLYMB megabytes, SERVINEK/CABUNDLE);
     // an unreadable or out-of-range value keeps the default.
@@ -87,6 +89,10 @@ public:
 
     static constexpr const char* kAborted = "İşlem iptal edildi: program kapanıyor";
     static constexpr const char* kPastDeadline = "Platform sorgusu süre sınırını aştı";
+    // The texts of the limits, the same whichever engine noticed them.
+    static std::string TooLargeText(std::size_t maxReplyBytes);
+    static std::string OverTotalText(std::chrono::milliseconds total);
+    static std::string StalledText(std::chrono::milliseconds stall);
 
 private:
     HttpTransportOptions options_;

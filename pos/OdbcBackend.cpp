@@ -1,10 +1,7 @@
 #include "pos/OdbcBackend.h"
 #include "settings/TextCodec.h"
 
-// clang-format off
-#include <sql.h>
-#include <sqlext.h>
-// clang-format on
+#include "pos/OdbcApi.h"
 
 #include <algorithm>
 #include <cctype>

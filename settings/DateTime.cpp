@@ -5,6 +5,8 @@
 #include <ctime>
 #include <cstdio>
 
+#include "os/LocalTime.h"
+
 namespace od {
 namespace {
 
@@ -106,9 +108,7 @@ TimePoint UtcToTimePoint(TDateTime utc) { return TimePoint{std::chrono::millisec
 TDateTime UtcToLocal(TDateTime utc) {
     const std::int64_t ms = DateTimeToUnixMs(utc);
     std::time_t secs = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
-    std::tm tm{};
-    localtime_r(&secs, &tm);
-    return utc + static_cast<double>(tm.tm_gmtoff) / 86400.0;
+    return utc + static_cast<double>(LocalUtcOffsetSeconds(secs)) / 86400.0;
 }
 
 TDateTime LocalToUtc(TDateTime local) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +45,7 @@ void WriteDemoAlertSound(const fs::path& file) {
         const int n = static_cast<int>(kRate * 0.25);
         for (int i = 0; i < n; ++i) {
             const double fade = std::min(1.0, std::min(i, n - i) / (kRate * 0.01));
-            samples.push_back(static_cast<std::int16_t>(9000.0 * fade * std::sin(2 * M_PI * freq * i / kRate)));
+            samples.push_back(static_cast<std::int16_t>(9000.0 * fade * std::sin(2 * std::numbers::pi * freq * i / kRate)));
         }
     }
     auto le = [](std::string& out, std::uint32_t v, int bytes) {

@@ -25,7 +25,7 @@ int RunMatchesCommand(const std::vector<std::string>& args, std::ostream& out, s
     TdmdPrj dm;
     dm.Connect(settings);
     SystemClock clock;
-    CurlHttpTransport transport(CurlHttpTransport::OptionsFromSettings(settings));
+    SystemHttpTransport transport(SystemHttpTransport::OptionsFromSettings(settings));
     const CatalogueServices services{settings, dm.connDB, clock, transport, settings.ProgramFolder()};
     // The key the window would show: the saved one.
     const std::string key = settings.Read(keys::kGetirRestaurantSecretKey);

@@ -41,7 +41,7 @@ int RunPollCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
     DeskLog log(dir, clock);
     log.AddListener([&](const std::string& line) { out << line << std::endl; });
-    CurlHttpTransport transport(CurlHttpTransport::OptionsFromSettings(settings));
+    SystemHttpTransport transport(SystemHttpTransport::OptionsFromSettings(settings));
     PlatformClientFactory clients(TClientContext{settings, &dm.connDB, clock, transport, dir});
     auto os = MakeSystemProcessApi();
     auto sound = MakeSystemSound();

@@ -118,7 +118,7 @@ protected:
     SettingsStore settings_;
     TConnection conn_;
     sim::PlatformSimulator sim_;
-    CurlHttpTransport transport_;
+    SystemHttpTransport transport_;
     DeskLog log_;
     FakeProcessApi os_;
     FakeSound sound_;

@@ -326,7 +326,7 @@ TEST_F(BoardTick, ASlowPlatformsPollEndsAtItsBoundAndTheOthersStillComeIn) {
     sim_.FailPath("/restaurants/OrderStatus", SimFault::Delay(std::chrono::milliseconds(400)));
     sim_.FailPath("/restaurants/OrderReceived", SimFault::Delay(std::chrono::milliseconds(400)));
     board_->Tick();
-    EXPECT_TRUE(LogHas(CurlHttpTransport::kPastDeadline)) << ::testing::PrintToString(logLines_);
+    EXPECT_TRUE(LogHas(SystemHttpTransport::kPastDeadline)) << ::testing::PrintToString(logLines_);
     EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, package).RowCount(), 1u) << "Trendyol's turn came";
     EXPECT_LT(CountRows("PLATFORMTYPE = ?", {DbValue::Int(kPlatformGetirYemek)}), 4);
 

@@ -118,7 +118,7 @@ TEST_P(AcceptanceAnswer, DecidesWhetherTheOrderWaitsInTheJournalAndItIsStoredOnc
     OnlyPlatform(platform);
     conn_.Execute("DELETE FROM TBL_SUBE_MAIN WHERE SUBEKODU <> 'MRK'");  // one Getir poll per tick
     // Short waits, so an acceptance that is never answered ends quickly.
-    CurlHttpTransport quick(HttpTransportOptions::WithTimeout(std::chrono::milliseconds(700)));
+    SystemHttpTransport quick(HttpTransportOptions::WithTimeout(std::chrono::milliseconds(700)));
     PlatformClientFactory quickClients(TClientContext{settings_, &conn_, clock_, quick, dir_});
     auto client =
         platform == kPlatformGetirYemek ? quickClients.GetirYemek(false) : quickClients.TrendyolYemek();
@@ -266,7 +266,7 @@ protected:
                 conn.SetBaseFolder(dir_);
                 conn.SetConnectionString(settings_.Read("SETTINGS", "CONNSTR"));
                 conn.Open();
-                CurlHttpTransport transport(HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
+                SystemHttpTransport transport(HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
                 DeskLog log(dir_, clock_);
                 FakeProcessApi os;
                 FakeSound sound;

@@ -174,7 +174,7 @@ TEST_F(ResponsiveDeskTest, AbortEndsAHangingTickAtOnceAndLeavesNothingHalfWritte
     QTest::qWait(300);  // the tick is now waiting for the acceptance
     threadTicker_->Abort();
     QTRY_VERIFY_WITH_TIMEOUT(!w.TickRunning(), 10000);  // not the five minutes of the hang
-    EXPECT_TRUE(LogHas(CurlHttpTransport::kAborted));
+    EXPECT_TRUE(LogHas(SystemHttpTransport::kAborted));
     const ResultSet rows = conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ORDERID = ?",
                                        {DbValue::Text(order)});
     EXPECT_EQ(rows.RowCount(), 0u) << "an order not accepted is not stored";

@@ -173,7 +173,7 @@ class TransportFailure : public SimClientTest, public ::testing::WithParamInterf
 
 TEST_P(TransportFailure, BothVariantsReportNoData) {
     transport =
-        std::make_unique<CurlHttpTransport>(HttpTransportOptions::WithTimeout(std::chrono::seconds(1)));
+        std::make_unique<SystemHttpTransport>(HttpTransportOptions::WithTimeout(std::chrono::seconds(1)));
     sim->FailNext(GetParam().fault, 2);
     TSiparisGetirYemekEntegrasyon getir(Context(), false);
     const auto relay = getir.OrderReceived("G-1");
@@ -217,7 +217,7 @@ void PrintTo(const Limit& l, std::ostream* os) {
 class TransportLimit : public SimClientTest, public ::testing::WithParamInterface<Limit> {};
 
 TEST_P(TransportLimit, BothVariantsStopAtTheLimit) {
-    transport = std::make_unique<CurlHttpTransport>(SmallLimits());
+    transport = std::make_unique<SystemHttpTransport>(SmallLimits());
     // Orders the platforms know, so that a reply within the limits is a success.
     const std::string getirOrder = sim->GenerateOrder(sim::SimPlatform::GetirYemek);
     const std::string package = sim->GenerateOrder(sim::SimPlatform::TrendyolYemek);
@@ -298,7 +298,7 @@ private:
 };
 
 TEST_F(SimClientTest, ChunkedReplyStopsAtTheSizeLimit) {
-    transport = std::make_unique<CurlHttpTransport>(SmallLimits());
+    transport = std::make_unique<SystemHttpTransport>(SmallLimits());
     ChunkedServer server(50 * 1024 * 1024);
     settings->Write(keys::kGetirRelayUrl, server.Url());
     TSiparisGetirYemekEntegrasyon client(Context(), false);
@@ -326,7 +326,7 @@ TEST_F(SimClientTest, LimitsComeFromTheSettings) {
         SCOPED_TRACE(c.name);
         settings->Write(keys::kHttpTotalTimeout, c.totalSeconds);
         settings->Write(keys::kHttpMaxReplyMb, c.replyMegabytes);
-        const HttpTransportOptions o = CurlHttpTransport::OptionsFromSettings(*settings);
+        const HttpTransportOptions o = SystemHttpTransport::OptionsFromSettings(*settings);
         EXPECT_EQ(o.totalTimeout, c.total);
         EXPECT_EQ(o.maxReplyBytes, c.maxBytes);
     }
@@ -342,14 +342,14 @@ TEST_F(SimClientTest, NothingListeningIsNoData) {
 }
 
 TEST_F(SimClientTest, TimeoutComesFromTheSettings) {
-    EXPECT_EQ(CurlHttpTransport::OptionsFromSettings(*settings).timeout, std::chrono::seconds(500));
+    EXPECT_EQ(SystemHttpTransport::OptionsFromSettings(*settings).timeout, std::chrono::seconds(500));
     settings->Write(keys::kHttpTimeout, "2");
     settings->Write(keys::kHttpCaBundle, "/etc/ssl/certs/ca-certificates.crt");
-    const HttpTransportOptions o = CurlHttpTransport::OptionsFromSettings(*settings);
+    const HttpTransportOptions o = SystemHttpTransport::OptionsFromSettings(*settings);
     EXPECT_EQ(o.timeout, std::chrono::seconds(2));
     EXPECT_EQ(o.caBundle, "/etc/ssl/certs/ca-certificates.crt");
     settings->Write(keys::kHttpTimeout, "iki");
-    EXPECT_EQ(CurlHttpTransport::OptionsFromSettings(*settings).timeout, std::chrono::seconds(500));
+    EXPECT_EQ(SystemHttpTransport::OptionsFromSettings(*settings).timeout, std::chrono::seconds(500));
 }
 
 TEST_F(SimClientTest, HttpsVerifiesTheServer) {
@@ -432,13 +432,13 @@ TEST_F(SimClientTest, AnExchangeEndsWhenAbortedOrPastItsPollDeadline) {
         const char* name;
         bool abort;  // otherwise a deadline 300 ms ahead
         const char* error;
-    } cases[] = {{"aborted while it hangs", true, CurlHttpTransport::kAborted},
-                 {"past the poll's deadline", false, CurlHttpTransport::kPastDeadline}};
+    } cases[] = {{"aborted while it hangs", true, SystemHttpTransport::kAborted},
+                 {"past the poll's deadline", false, SystemHttpTransport::kPastDeadline}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HttpTransportOptions o = HttpTransportOptions::WithTimeout(std::chrono::seconds(60));
         o.abort = std::make_shared<std::atomic<bool>>(false);
-        CurlHttpTransport slow(o);
+        SystemHttpTransport slow(o);
         sim->ClearFaults();
         sim->FailNext(SimFault::Hang(std::chrono::seconds(60)), 2);
         if (!c.abort) slow.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));

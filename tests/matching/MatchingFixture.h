@@ -34,7 +34,7 @@ protected:
         sim->Start();
         sim->WriteSettings(*settings);
         transport =
-            std::make_unique<CurlHttpTransport>(HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
+            std::make_unique<SystemHttpTransport>(HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
         SetEmbeddedClock(&clock);
         conn.SetBaseFolder(dir);
         conn.SetConnectionString(settings->Read("SETTINGS", "CONNSTR"));
@@ -73,7 +73,7 @@ protected:
     FakeClock clock{UtcToTimePoint(EncodeDateTime(2026, 3, 5, 12, 0, 0))};
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<sim::PlatformSimulator> sim;
-    std::unique_ptr<CurlHttpTransport> transport;
+    std::unique_ptr<SystemHttpTransport> transport;
     TConnection conn;
 };
 

@@ -30,7 +30,7 @@ protected:
                                     return c;
                                 },
                                 [] {
-                                    return std::make_unique<CurlHttpTransport>(
+                                    return std::make_unique<SystemHttpTransport>(
                                         HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
                                 },
                                 Worker()};

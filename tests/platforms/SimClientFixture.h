@@ -40,7 +40,7 @@ protected:
         sim->Start();
         sim->WriteSettings(*settings);
         transport =
-            std::make_unique<CurlHttpTransport>(HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
+            std::make_unique<SystemHttpTransport>(HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
         SetEmbeddedClock(&clock);
         conn.SetConnectionString("Provider=SQLite;Data Source=" + (dir / "pos.db").string());
         conn.SetCreateMissingDatabase(true);
@@ -111,7 +111,7 @@ protected:
     fs::path dir;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<sim::PlatformSimulator> sim;
-    std::unique_ptr<CurlHttpTransport> transport;
+    std::unique_ptr<SystemHttpTransport> transport;
     TConnection conn;
 };
 

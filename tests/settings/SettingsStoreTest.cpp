@@ -110,6 +110,8 @@ TEST(SettingsStoreTest, RewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
     fs::copy_file(Fixture("pos_cp1254_crlf.ini"), file);
     const auto perms = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(file, perms, fs::perm_options::replace);
+    if ((fs::status(file).permissions() & fs::perms::all) != perms)
+        GTEST_SKIP() << "this file system keeps no POSIX permission bits (Windows)";
 
     SettingsStore(dir.Path(), dir / "dev").Write("SERVINEK", "ISSIPARIS", "1");
 

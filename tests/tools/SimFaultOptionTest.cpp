@@ -81,6 +81,24 @@ TEST(SimFaultOption, GoodOptionsSetUpTheirFault) {
     }
 }
 
+TEST(SimFaultOption, CharsetDeclaresOneCharsetAndWritesAnother) {
+    const struct {
+        const char* text;
+        const char* declared;
+        TextEncoding bytes;
+    } cases[] = {{"getir-orders=charset:windows-1254", "windows-1254", TextEncoding::Windows1254},
+                 {"trendyol-orders=charset:ISO-8859-1/utf-8", "ISO-8859-1", TextEncoding::Utf8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SimFaultOption option = ParseFaultOption(c.text);
+        EXPECT_EQ(option.fault.kind, Kind::Charset);
+        EXPECT_EQ(option.fault.declaredCharset, c.declared);
+        EXPECT_EQ(option.fault.bytes, c.bytes);
+    }
+    for (const char* bad : {"any=charset", "any=charset:klingon", "any=charset:utf-8/klingon", "any=charset:/utf-8"})
+        EXPECT_THROW(ParseFaultOption(bad), std::invalid_argument) << bad;
+}
+
 TEST(SimFaultOption, NoteGrowsTheFirstOrdersNote) {
     const SimFaultOption option = ParseFaultOption("getir-orders=note:2k");
     EXPECT_EQ(option.fault.kind, Kind::Huge);

@@ -78,7 +78,7 @@ struct Stand {
         TSiparisYemekSepetNewEntegrasyon::ResetTokenCache();
         dm.Connect(*settings);
         log = std::make_unique<DeskLog>(dir, clock);
-        transport = std::make_unique<CurlHttpTransport>(CurlHttpTransport::OptionsFromSettings(*settings));
+        transport = std::make_unique<SystemHttpTransport>(SystemHttpTransport::OptionsFromSettings(*settings));
         clients = std::make_unique<PlatformClientFactory>(TClientContext{*settings, &dm.connDB, clock, *transport, dir});
         board = std::make_unique<OrderBoard>(BoardServices{*settings, dm.connDB, clock, os, sound, *log, *clients});
     }
@@ -96,7 +96,7 @@ struct Stand {
     std::unique_ptr<SettingsStore> settings;
     TdmdPrj simDb, dm;
     std::unique_ptr<DeskLog> log;
-    std::unique_ptr<CurlHttpTransport> transport;
+    std::unique_ptr<SystemHttpTransport> transport;
     std::unique_ptr<PlatformClientFactory> clients;
     FakeProcessApi os;
     FakeSound sound;

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "settings/TextCodec.h"
+
 namespace od::sim {
 namespace {
 
@@ -87,6 +89,19 @@ SimFault Kind(std::string_view kind, std::optional<std::string_view> arg) {
             Bad("html wants a status 100-599, not '" + std::string(*arg) + "'");
         return SimFault::NotJson(std::stoi(std::string(*arg)));
     }
+    if (kind == "charset") {
+        // DECLARED[/BYTES]: the body in BYTES (default: the declared charset itself), so
+        // "ISO-8859-1/utf-8" gives UTF-8 bytes a client reads as Latin-1.
+        const std::string_view value = needArg();
+        const std::size_t slash = value.find('/');
+        const std::string declared(value.substr(0, slash));
+        const auto bytes =
+            EncodingFromCharset(slash == std::string_view::npos ? declared : value.substr(slash + 1));
+        if (declared.empty() || !bytes)
+            Bad("charset wants a known charset like windows-1254 or ISO-8859-1/utf-8, not '" +
+                std::string(value) + "'");
+        return SimFault::Charset(declared, *bytes);
+    }
     if (kind == "delay") return SimFault::Delay(Duration(needArg(), kind));
     if (kind == "hang") return arg ? SimFault::Hang(Duration(*arg, kind)) : SimFault::Hang();
     if (kind == "trickle") return arg ? SimFault::Trickle(Duration(*arg, kind)) : SimFault::Trickle();
@@ -111,6 +126,7 @@ const char* const kFaultOptionHelp =
     "            any, or a path such as /restaurants/products\n"
     "    KIND    500 (any status), ratelimit, html[:STATUS], refuse (token or credentials), cut,\n"
     "            delay:TIME, hang[:TIME], trickle[:TIME a byte], huge:SIZE, note:SIZE, deep[:LEVELS],\n"
+    "            charset:DECLARED[/BYTES] (the reply in BYTES under a declared charset),\n"
     "            poison:no-id|no-lines|wrong-type|text-quantity|text-price|huge-int|old-date|deep\n"
     "            (poison adds one malformed order to getir-orders or trendyol-orders)\n"
     "    after   the platform handles the request (its state changes), then the reply fails\n"

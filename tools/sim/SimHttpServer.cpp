@@ -124,6 +124,10 @@ std::string_view ReasonPhrase(int status) {
             return "Accepted";
         case 204:
             return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
         case 400:
             return "Bad Request";
         case 401:
