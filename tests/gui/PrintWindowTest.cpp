@@ -185,5 +185,32 @@ TEST_F(PrintWindowTest, DesignItemsOpenTheDesignerWithTheOrdersDataAndItSaves) {
     EXPECT_TRUE(dialogs_.shown.empty());
 }
 
+// Pictures for the README (ORDERDESK_SCREENSHOTS=<folder>): the preview of both default
+// templates for an order from the platforms, as the cook and the courier get them.
+TEST_F(PrintWindowTest, PreviewScreenshots) {
+    const char* out = std::getenv("ORDERDESK_SCREENSHOTS");
+    if (!out) GTEST_SKIP() << "set ORDERDESK_SCREENSHOTS to a folder to take the pictures";
+    StoreOrders(1);
+    const auto [id, orderId] = NewestOrder(kPlatformGetirYemek);
+    std::string picture;
+    TicketReportHooks hooks;
+    hooks.preview = [&](const report::PreparedReport& pages, const std::string& title, auto print) {
+        TfrmReportPreview w(pages, title, print);
+        w.resize(620, 760);
+        w.show();
+        w.FitWidth();
+        QTest::qWait(100);
+        w.grab().save(QString::fromStdString((fs::path(out) / picture).string()));
+    };
+    TicketReportComponent reports(printers_, templates_, [](const std::string&) {}, hooks);
+    PrintServices s{settings_, conn_, printers_, reports, [](const std::string&) {}, "Sipariş " + orderId};
+
+    picture = "preview-kitchen.png";
+    TPrintItem kitchen(conn_, kKitchenTicketTemplate, kKitchenTicketProcedures, true, false, false);
+    RunPrintJob(s, kitchen, id, 0, "");
+    picture = "preview-order.png";
+    PrintOrderTicket(s, id, 1);  // without a designer hook, design mode shows the preview
+}
+
 }  // namespace
 }  // namespace od::testing
