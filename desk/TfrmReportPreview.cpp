@@ -32,6 +32,7 @@ TfrmReportPreview::TfrmReportPreview(report::PreparedReport report, const std::s
         b->setObjectName(name);
         b->setToolTip(tip);
         b->setMinimumHeight(34);
+        b->setAutoDefault(false);  // Enter in the preview prints nothing by accident
         bar->addWidget(b);
         return b;
     };

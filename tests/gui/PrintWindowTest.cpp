@@ -196,9 +196,9 @@ TEST_F(PrintWindowTest, PreviewScreenshots) {
     TicketReportHooks hooks;
     hooks.preview = [&](const report::PreparedReport& pages, const std::string& title, auto print) {
         TfrmReportPreview w(pages, title, print);
-        w.resize(620, 760);
+        w.resize(640, 1000);
         w.show();
-        w.FitWidth();
+        w.SetZoom(1.5);
         QTest::qWait(100);
         w.grab().save(QString::fromStdString((fs::path(out) / picture).string()));
     };
