@@ -3,7 +3,9 @@
 // starts the CUPS daemon and adds the queues (OrderDesk_Mutfak, OrderDesk_Bar).
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +66,8 @@ fs::path WaitForPdf(int jobId) {
     std::vector<fs::path> folders;
     if (const char* dir = std::getenv("ORDERDESK_CUPS_PDF_DIR")) folders.emplace_back(dir);
     if (const char* home = std::getenv("HOME")) folders.push_back(fs::path(home) / "PDF");
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)  // cups-pdf goes by the account
+        folders.push_back(fs::path(user->pw_dir) / "PDF");
     folders.emplace_back("/var/spool/cups-pdf/ANONYMOUS");
     const std::string suffix = "job_" + std::to_string(jobId) + ".pdf";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
