@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 
 #include "integration/OrderJournal.h"
 #include "integration/OrderJson.h"
@@ -275,6 +276,7 @@ protected:
                 board.savePoint = [point](SavePoint reached) {
                     if (reached == point) ::_exit(kDiedThere);
                 };
+                board.autoPrint = [](int, const std::string&) {};  // the crash comes before any ticket
                 board.Tick();
             } catch (...) {
                 code = 3;
@@ -294,6 +296,7 @@ TEST_P(CrashDuringSave, EveryOrderIsStoredOnceAfterTheRestart) {
     conn_.Execute("DELETE FROM TBL_SUBE_MAIN WHERE SUBEKODU <> 'MRK'");
     std::vector<std::string> ids;
     for (int i = 0; i < 3; ++i) ids.push_back(sim_.GenerateOrder(c.platform));
+    settings_.Write(platform == kPlatformGetirYemek ? "GETIRYEMEK" : "TRENDYOLYEMEK", "PRINT", "1");
 
     ASSERT_EQ(TickInChildDyingAt(c.point), kDiedThere);
     const bool acceptedBeforeDeath = c.point != SavePoint::AfterJournal;
@@ -303,11 +306,14 @@ TEST_P(CrashDuringSave, EveryOrderIsStoredOnceAfterTheRestart) {
         EXPECT_EQ(sim_.TrendyolStatus(ids[0]) == "Picking", acceptedBeforeDeath);
 
     // The desk starts again: start-up recovery, then its ticks.
+    std::map<std::string, int> printed;
+    board_->autoPrint = [&](int, const std::string& orderId) { ++printed[orderId]; };
     board_->Start();
     board_->Tick();
     for (const auto& id : ids) {
         SCOPED_TRACE(id);
         EXPECT_EQ(OrderRow(platform, id).RowCount(), 1u) << ::testing::PrintToString(logLines_);
+        EXPECT_EQ(printed[id], 1) << "each order's kitchen tickets once, also the one the crash cut off";
         if (platform == kPlatformGetirYemek)
             EXPECT_TRUE(sim_.GetirReceived(id));
         else
@@ -338,6 +344,30 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"TrendyolAfterHeader", SimPlatform::TrendyolYemek, SavePoint::AfterHeader},
                       CrashCase{"TrendyolAfterCommit", SimPlatform::TrendyolYemek, SavePoint::AfterCommit}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+
+TEST_F(JournalBoard, TicketsStillOwedAtStartArePrintedFailedOnesWaitOnTheBoard) {
+    OrderJournal journal(dir_);
+    TOrder owed, failed;
+    owed.PlatformType = kPlatformGetirYemek;
+    owed.Id = "G-owed";
+    failed.PlatformType = kPlatformTrendyolYemek;
+    failed.Id = "T-failed";
+    journal.NotePrintOwed(41, owed);
+    journal.NotePrintOwed(42, failed);
+    journal.NotePrintFailed(42, "yazıcı işi reddetti");
+
+    std::vector<std::pair<int, std::string>> printed;
+    board_->autoPrint = [&](int row, const std::string& orderId) { printed.emplace_back(row, orderId); };
+    board_->RecoverAtStart();
+    EXPECT_EQ(printed, (std::vector<std::pair<int, std::string>>{{41, "G-owed"}}));
+    board_->LoadPrintFailures();
+    EXPECT_EQ(board_->PrintFailures(), (std::map<int, std::string>{{42, "yazıcı işi reddetti"}}));
+
+    // A damaged note is set aside; the others still count.
+    std::ofstream(journal.Folder() / "43.print") << "{";
+    EXPECT_EQ(journal.OwedPrints().size(), 2u);
+    EXPECT_TRUE(fs::exists(journal.Folder() / "43.print.bad"));
+}
 
 // ---- Yemeksepeti acceptance ----
 
