@@ -277,7 +277,14 @@ void TfrmOnlineSiparisler::FormCreate() {
     DeskWindows desk = desk_;
     QPointer<TfrmOnlineSiparisler> self = this;
     desk_.board.autoPrint = [desk, self](int id, const std::string& orderId) {
-        TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(desk, id, orderId, self ? self->window() : nullptr);
+        // Nothing may escape into the event loop; the tickets stay owed in the journal.
+        try {
+            TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(desk, id, orderId, self ? self->window() : nullptr);
+        } catch (const std::exception& e) {
+            const std::string error = "Mutfak fişi yazdırılamadı: sipariş " + orderId + " açılamadı : " + e.what();
+            desk.board.Log(error);
+            desk.board.MarkPrint(id, true, error);
+        }
     };
     // Orders whose kitchen tickets did not come out stay marked until they are printed.
     desk_.board.LoadPrintFailures();
