@@ -23,6 +23,14 @@ int IndexOfPrinter(const std::vector<std::string>& installed, const std::string&
     return -1;
 }
 
+// The printer at a 1-based position of the system's list; empty (the template's printer)
+// for 0 or less and for a position the list no longer has.
+std::string PrinterAt(IPrinters& printers, int index) {
+    if (index <= 0) return {};
+    const auto installed = printers.InstalledPrinters();
+    return index <= static_cast<int>(installed.size()) ? installed[static_cast<std::size_t>(index - 1)] : std::string();
+}
+
 // Options are printed under the line they were ordered with: a dataset with DETAYID is the
 // detail of the one before it when that one has the lines' ID.
 void LinkOptionsToLines(ReportRequest& r) {
@@ -91,11 +99,7 @@ bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int G
     }
     LinkOptionsToLines(r);
     r.printDialog = job.IsDesign() || job.IsPrinter();
-    if (job.PrinterIndex() > 0) {
-        const auto installed = s.printers.InstalledPrinters();
-        if (!installed.empty() && job.PrinterIndex() <= static_cast<int>(installed.size()))
-            r.printer = installed[static_cast<std::size_t>(job.PrinterIndex() - 1)];
-    }
+    r.printer = PrinterAt(s.printers, job.PrinterIndex());
     r.mode = job.IsDesign() ? ReportMode::Design : job.IsPreview() ? ReportMode::Preview : ReportMode::Print;
     r.title = s.title;
     const ReportOutcome o = s.report.Run(r);
@@ -163,10 +167,7 @@ PrintedTicket PrintOrderTicket(PrintServices& s, const std::string& SiparisID, i
         r.datasets.emplace_back(name, sp.Open());
     }
     LinkOptionsToLines(r);
-    if (const int index = ReceiptPrinterIndex(s.printers, s.settings); index > 0) {
-        const auto installed = s.printers.InstalledPrinters();
-        if (index <= static_cast<int>(installed.size())) r.printer = installed[static_cast<std::size_t>(index - 1)];
-    }
+    r.printer = PrinterAt(s.printers, ReceiptPrinterIndex(s.printers, s.settings));
     r.mode = tag <= 0 ? ReportMode::Print : ReportMode::Design;
     r.title = s.title;
     const ReportOutcome o = s.report.Run(r);

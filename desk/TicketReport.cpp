@@ -84,8 +84,7 @@ ReportOutcome TicketReportComponent::Run(const ReportRequest& request) {
     std::string printer = request.printer;
     int jobCopies = copies;
     if (request.printDialog && hooks_.printDialog) {
-        if (printer.empty()) printer = InstalledName(printers_.InstalledPrinters(), templatePrinter);
-        if (printer.empty()) printer = printers_.DefaultPrinter();
+        printer = ChoosePrinter(printer, templatePrinter);
         if (!hooks_.printDialog(printer, jobCopies)) {
             o.pages = 0;
             o.error = "yazdırma iptal edildi";
@@ -99,13 +98,17 @@ ReportOutcome TicketReportComponent::Run(const ReportRequest& request) {
 
 bool TicketReportComponent::PrintChosen(const report::PreparedReport& pages, const std::string& preset,
                                         const QString& templatePrinter, int copies, const std::string& title) {
-    std::string printer = preset;
-    if (printer.empty()) printer = InstalledName(printers_.InstalledPrinters(), templatePrinter);
-    if (printer.empty()) printer = printers_.DefaultPrinter();
+    std::string printer = ChoosePrinter(preset, templatePrinter);
     if (hooks_.printDialog && !hooks_.printDialog(printer, copies)) return true;  // cancelled: nothing failed
     const ReportOutcome out = PrintPrepared(pages, printer, templatePrinter, copies, title);
     if (!out.ok) log_("Yazdırılamadı: yazıcı " + out.printer + " : " + out.error);
     return out.ok;
+}
+
+std::string TicketReportComponent::ChoosePrinter(const std::string& asked, const QString& templatePrinter) {
+    if (!asked.empty()) return asked;
+    std::string printer = InstalledName(printers_.InstalledPrinters(), templatePrinter);
+    return printer.empty() ? printers_.DefaultPrinter() : printer;
 }
 
 ReportOutcome TicketReportComponent::PrintPrepared(const report::PreparedReport& prepared, std::string printer,
@@ -113,8 +116,7 @@ ReportOutcome TicketReportComponent::PrintPrepared(const report::PreparedReport&
                                                    const std::string& title) {
     ReportOutcome o;
     o.pages = static_cast<int>(prepared.pages.size());
-    if (printer.empty()) printer = InstalledName(printers_.InstalledPrinters(), templatePrinter);
-    if (printer.empty()) printer = printers_.DefaultPrinter();
+    printer = ChoosePrinter(printer, templatePrinter);
     o.printer = printer;
     if (printer.empty()) {
         o.ok = false;

@@ -43,6 +43,8 @@ public:
     static constexpr const char* kNoDesigner = "Yazdırma dizaynı henüz yok; şablon önizlemede açıldı: ";
 
 private:
+    // The asked printer; else the template's when installed; else the system's default.
+    std::string ChoosePrinter(const std::string& asked, const QString& templatePrinter);
     // Asks for the printer and copies when the hook is there, then prints.
     bool PrintChosen(const report::PreparedReport& pages, const std::string& preset, const QString& templatePrinter,
                      int copies, const std::string& title);
