@@ -42,7 +42,17 @@ std::string DeskLog::Shortened(std::string_view data) {
 }
 
 DeskLog::DeskLog(std::filesystem::path programFolder, const IClock& clock, std::string prefix)
-    : programFolder_(std::move(programFolder)), clock_(clock), prefix_(std::move(prefix)) {}
+    : programFolder_(std::move(programFolder)),
+      clock_(clock),
+      prefix_(std::move(prefix)),
+      listeners_(std::make_shared<const std::vector<Listener>>()) {}
+
+void DeskLog::AddListener(Listener listener) {
+    std::lock_guard lock(mutex_);
+    auto more = std::make_shared<std::vector<Listener>>(*listeners_);
+    more->push_back(std::move(listener));
+    listeners_ = std::move(more);
+}
 
 std::string DeskLog::FileNameFor(std::string_view prefix, TDateTime localDate) {
     const DateTimeParts p = DecodeDateTime(localDate);
@@ -66,17 +76,20 @@ void DeskLog::Log(std::string_view data) {
     const std::string line = TimeStamp(now) + " -> " + Shortened(data);
     const std::filesystem::path file = programFolder_ / "LOGS" / FileNameFor(prefix_, now);
 
-    std::lock_guard lock(mutex_);
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    std::ofstream f(file, std::ios::binary | std::ios::app);
-    if (!f) throw std::system_error(errno, std::generic_category(), "log file " + file.string());
-    const std::string bytes = ToCodePage(line) + "\r\n";
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) throw std::system_error(EIO, std::generic_category(), "log file " + file.string());
-
-    for (const auto& listener : listeners_) listener(line);
+    std::shared_ptr<const std::vector<Listener>> listeners;
+    {
+        std::lock_guard lock(mutex_);
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        std::ofstream f(file, std::ios::binary | std::ios::app);
+        if (!f) throw std::system_error(errno, std::generic_category(), "log file " + file.string());
+        const std::string bytes = ToCodePage(line) + "\r\n";
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        f.close();
+        if (!f) throw std::system_error(EIO, std::generic_category(), "log file " + file.string());
+        listeners = listeners_;
+    }
+    for (const auto& listener : *listeners) listener(line);
 }
 
 std::vector<std::string> DeskLog::ReadToday() const {
@@ -99,9 +112,9 @@ std::vector<std::string> DeskLog::ReadToday() const {
 }
 
 bool DeskLog::IsFailureLine(std::string_view line) {
-    static constexpr std::string_view kMarks[] = {"Hata", "HATA", "hata", "Exception", "okunamadı",
-                                                  "bulunamadı", "Bulunamadı", "başlatılamadı", "Kabul Edilemedi",
-                                                  "yazdırılamadı"};
+    static constexpr std::string_view kMarks[] = {
+        "Hata",       "HATA",       "hata",          "Exception",       "okunamadı",
+        "bulunamadı", "Bulunamadı", "başlatılamadı", "Kabul Edilemedi", "yazdırılamadı"};
     for (std::string_view mark : kMarks)
         if (line.find(mark) != std::string_view::npos) return true;
     return false;

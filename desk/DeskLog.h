@@ -4,6 +4,7 @@
 // feed of the same lines for the board's memo.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -38,12 +39,11 @@ public:
     // today's file.
     static bool IsFailureLine(std::string_view line);
 
-    // Listeners are called on the thread that logs (the tick's worker too): a window's
-    // listener hands the line to its own thread.
-    void AddListener(Listener listener) {
-        std::lock_guard lock(mutex_);
-        listeners_.push_back(std::move(listener));
-    }
+    // Listeners are called on the thread that logs (the tick's worker too), after the line is
+    // in the file and outside the log's lock: a listener that paints does not hold up another
+    // thread's line, and a listener may log itself. A window's listener hands the line to its
+    // own thread.
+    void AddListener(Listener listener);
 
     // Today's file: prefix + ZeroPad(day) + ZeroPad(month) + ZeroPad(year) + "_LOG.TXT".
     // The year gives its first two digits, so "SERVINEKSIPARIS_050320_LOG.TXT" on 5 March 2026.
@@ -58,7 +58,8 @@ private:
     std::filesystem::path programFolder_;
     const IClock& clock_;
     std::string prefix_;
-    std::vector<Listener> listeners_;
+    // Replaced, never changed in place: a Log call keeps the list it started with.
+    std::shared_ptr<const std::vector<Listener>> listeners_;
     // Lines from several threads go to the file whole and in order.
     mutable std::mutex mutex_;
 };

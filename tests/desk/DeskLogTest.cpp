@@ -4,7 +4,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include "desk/DeskLog.h"
 #include "settings/TextCodec.h"
@@ -136,6 +138,52 @@ TEST_F(DeskLogTest, UnwritableLogRaisesToTheCaller) {
     log.AddListener([&](const std::string&) { told = true; });
     EXPECT_THROW(log.Log("kaybolmasın"), std::system_error);
     EXPECT_FALSE(told);
+}
+
+// Listeners run after the line is in the file, outside the log's lock.
+TEST_F(DeskLogTest, AListenerMayLogItself) {
+    FakeClock clock(UtcAt(2026, 3, 5, 14, 30, 0));
+    DeskLog log(dir_, clock);
+    std::vector<std::string> seen;
+    log.AddListener([&](const std::string& line) {
+        seen.push_back(line);
+        if (line.ends_with("-> yazıcı kağıt bitti")) log.Log("uyarı gösterildi");
+    });
+
+    log.Log("yazıcı kağıt bitti");
+
+    const std::vector<std::string> expected = {"05.03.2026 14:30:00 -> yazıcı kağıt bitti",
+                                               "05.03.2026 14:30:00 -> uyarı gösterildi"};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(log.ReadToday(), expected);
+}
+
+// The window's listener may be busy painting while the tick's worker logs: the worker's line
+// goes to the file without waiting for it.
+TEST_F(DeskLogTest, ALineIsWrittenWhileAnotherThreadsListenerIsBusy) {
+    FakeClock clock(UtcAt(2026, 3, 5, 14, 30, 0));
+    DeskLog log(dir_, clock);
+    std::promise<void> painting;
+    std::promise<void> painted;
+    std::shared_future<void> release = painted.get_future().share();
+    log.AddListener([&](const std::string& line) {
+        if (!line.ends_with("-> pencere")) return;
+        painting.set_value();
+        release.wait();
+    });
+    std::future<void> listenerBusy = painting.get_future();
+    std::thread window([&] { log.Log("pencere"); });
+    listenerBusy.wait();
+
+    auto worker = std::async(std::launch::async, [&] { log.Log("tick"); });
+    const bool workerDone = worker.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    painted.set_value();
+    window.join();
+    worker.get();
+
+    EXPECT_TRUE(workerDone) << "the worker's line waited for another thread's listener";
+    EXPECT_EQ(log.ReadToday(),
+              (std::vector<std::string>{"05.03.2026 14:30:00 -> pencere", "05.03.2026 14:30:00 -> tick"}));
 }
 
 // The memo paints these red; the desk's own failure texts, and nothing routine.
