@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -24,11 +23,15 @@ TimePoint FromSeconds(std::int64_t s) {
 }  // namespace
 
 YemekSepetiAcceptance::YemekSepetiAcceptance(std::filesystem::path programFolder, const IClock& clock)
-    : file_(programFolder / OrderJournal::kFolderName / "yemeksepeti-kabul.json"), clock_(clock) {
+    : programFolder_(std::move(programFolder)),
+      file_(programFolder_ / OrderJournal::kFolderName / "yemeksepeti-kabul.json"),
+      clock_(clock) {
     Load();
 }
 
 void YemekSepetiAcceptance::Load() {
+    accepted_.clear();
+    pending_.clear();
     std::ifstream in(file_, std::ios::binary);
     if (!in) return;
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -60,8 +63,6 @@ void YemekSepetiAcceptance::Save() {
     j["pending"] = Json::object();
     for (const auto& [id, p] : pending_)
         j["pending"][id] = Json{{"orderId", p.orderId}, {"firstFailure", Seconds(p.firstFailure)}};
-    std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
     WriteFileDurably(file_, j.dump(1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -69,20 +70,30 @@ bool YemekSepetiAcceptance::Accepted(const std::string& rowId) const {
     return accepted_.count(rowId) > 0;
 }
 
+void YemekSepetiAcceptance::Change(const std::function<bool()>& change) {
+    const auto lock = OrderJournal(programFolder_).Lock();
+    Load();
+    if (change()) Save();
+}
+
 void YemekSepetiAcceptance::MarkAccepted(const std::string& rowId) {
-    accepted_[rowId] = clock_.Now();
-    pending_.erase(rowId);
-    Save();
+    Change([&] {
+        accepted_[rowId] = clock_.Now();
+        pending_.erase(rowId);
+        return true;
+    });
 }
 
 void YemekSepetiAcceptance::MarkFailed(const std::string& rowId, const std::string& orderId) {
-    auto [it, added] = pending_.try_emplace(rowId, Pending{rowId, orderId, clock_.Now()});
-    if (!added) it->second.orderId = orderId;
-    Save();
+    Change([&] {
+        auto [it, added] = pending_.try_emplace(rowId, Pending{rowId, orderId, clock_.Now()});
+        if (!added) it->second.orderId = orderId;
+        return true;
+    });
 }
 
 void YemekSepetiAcceptance::Forget(const std::string& rowId) {
-    if (pending_.erase(rowId) > 0) Save();
+    Change([&] { return pending_.erase(rowId) > 0; });
 }
 
 std::vector<YemekSepetiAcceptance::Pending> YemekSepetiAcceptance::PendingRows() const {

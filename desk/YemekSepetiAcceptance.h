@@ -3,6 +3,7 @@
 // waiting for another try after a failure. Kept on disk in the program folder, so a
 // restart neither accepts a row twice nor forgets one whose acceptance failed.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@ public:
     YemekSepetiAcceptance(std::filesystem::path programFolder, const IClock& clock);
 
     bool Accepted(const std::string& rowId) const;
-    // Both durable on return; throw std::runtime_error when the file cannot be written.
+    // Each change is durable on return and made under the journal folder's lock over the file as
+    // it is then, so another writer's rows are kept; std::runtime_error when the file cannot be
+    // written.
     void MarkAccepted(const std::string& rowId);
     // Remembers the row for the next tick; the first failure's time is kept.
     void MarkFailed(const std::string& rowId, const std::string& orderId);
@@ -39,7 +42,9 @@ public:
 private:
     void Load();
     void Save();
+    void Change(const std::function<bool()>& change);  // change: whether anything changed
 
+    std::filesystem::path programFolder_;
     std::filesystem::path file_;
     const IClock& clock_;
     std::map<std::string, TimePoint> accepted_;

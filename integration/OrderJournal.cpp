@@ -39,7 +39,8 @@ void CreateFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)
-        throw std::runtime_error("sipariş günlüğü klasörü oluşturulamadı (" + folder.string() + "): " + ec.message());
+        throw std::runtime_error("sipariş günlüğü klasörü oluşturulamadı (" + folder.string() +
+                                 "): " + ec.message());
 }
 
 std::string ReadWhole(const std::filesystem::path& file) {
@@ -51,6 +52,13 @@ std::string ReadWhole(const std::filesystem::path& file) {
 
 OrderJournal::OrderJournal(std::filesystem::path programFolder)
     : folder_(std::move(programFolder) / kFolderName) {}
+
+std::unique_ptr<IFileLock> OrderJournal::Lock(std::chrono::milliseconds wait) const {
+    CreateFolder(folder_);
+    auto lock = LockFileExclusive(folder_ / kLockName, wait);
+    if (!lock) throw std::runtime_error("sipariş günlüğü kilitli kaldı (" + folder_.string() + ")");
+    return lock;
+}
 
 std::filesystem::path OrderJournal::FileOf(int platformType, const std::string& orderId) const {
     return folder_ / (FileStem(platformType, orderId) + kSuffix);
@@ -149,10 +157,13 @@ std::optional<OrderJournal::OwedPrint> ReadPrintNote(const std::filesystem::path
 }  // namespace
 
 void OrderJournal::NotePrintOwed(int siparisId, const TOrder& order) {
+    const auto lock = Lock();
     WritePrintNote(folder_, {siparisId, order.PlatformType, order.Id, false, {}});
 }
 
 void OrderJournal::NotePrintFailed(int siparisId, const std::string& error) {
+    // The note read here is the one written back: no other writer's note comes in between.
+    const auto lock = Lock();
     OwedPrint p{siparisId, -1, {}, true, error};
     std::error_code ec;
     if (std::filesystem::exists(PrintFile(folder_, siparisId), ec)) {
@@ -166,6 +177,8 @@ void OrderJournal::NotePrintFailed(int siparisId, const std::string& error) {
 }
 
 void OrderJournal::PrintDone(int siparisId) {
+    if (!HasPrintNote(siparisId)) return;  // most prints are by hand of orders without a note
+    const auto lock = Lock();
     RemoveFileDurably(PrintFile(folder_, siparisId));
 }
 
@@ -186,7 +199,8 @@ std::vector<OrderJournal::OwedPrint> OrderJournal::OwedPrints() const {
             std::filesystem::rename(item.path(), item.path().string() + ".bad", ec);
         }
     }
-    std::sort(out.begin(), out.end(), [](const OwedPrint& a, const OwedPrint& b) { return a.siparisId < b.siparisId; });
+    std::sort(out.begin(), out.end(),
+              [](const OwedPrint& a, const OwedPrint& b) { return a.siparisId < b.siparisId; });
     return out;
 }
 

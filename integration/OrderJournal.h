@@ -4,12 +4,14 @@
 // order the platform may have accepted therefore survives a crash, a lost reply or a
 // failing database until a later tick stores it. One file per order under "JOURNAL"
 // in the program folder, so a damaged file costs one order's record, not all of them.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "integration/OrderModel.h"
+#include "os/FileLock.h"
 
 namespace od {
 
@@ -61,10 +63,19 @@ public:
     bool HasPrintNote(int siparisId) const;
     std::vector<OwedPrint> OwedPrints() const;
 
+    // The folder's lock, held for every read-change-write of a file in it: the window's thread
+    // (print notes), the tick's worker (owed prints, Yemeksepeti acceptances) and another
+    // program on the same folder take turns. Throws std::runtime_error when it is not had
+    // within `wait` or cannot be taken at all.
+    std::unique_ptr<IFileLock> Lock(std::chrono::milliseconds wait = kLockWait) const;
+    // Holders keep it for one small file's rewrite; the bound only matters when one hangs.
+    static constexpr std::chrono::milliseconds kLockWait{60'000};
+
     const std::filesystem::path& Folder() const { return folder_; }
     std::filesystem::path FileOf(int platformType, const std::string& orderId) const;
 
     static constexpr const char* kFolderName = "JOURNAL";
+    static constexpr const char* kLockName = "journal.lock";
 
 private:
     std::filesystem::path folder_;

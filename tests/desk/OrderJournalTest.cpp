@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <barrier>
 #include <fstream>
 #include <map>
+#include <thread>
 
+#include "desk/YemekSepetiAcceptance.h"
 #include "integration/OrderJournal.h"
 #include "integration/OrderJson.h"
 #include "pos/SqliteBackend.h"
@@ -100,6 +103,69 @@ TEST_F(JournalStore, ADamagedFileIsSetAsideAndTheOthersStillRead) {
     EXPECT_EQ(bad[0].file, cut);
     EXPECT_TRUE(fs::exists(cut.string() + ".bad"));
     EXPECT_TRUE(journal.Entries().size() == 1u);
+}
+
+// ---- writers on two threads ----
+
+// The tick's worker notes an order's tickets owed while the window's thread notes a failed
+// print of the same row: whichever comes first, the note keeps the order's platform and id.
+TEST_F(JournalStore, PrintNotesFromTwoThreadsAtOnceKeepTheOrder) {
+    constexpr int kRows = 100;
+    std::barrier together(2);
+    std::thread worker([&] {
+        OrderJournal journal(dir_);
+        for (int row = 1; row <= kRows; ++row) {
+            TOrder order;
+            order.PlatformType = kPlatformGetirYemek;
+            order.Id = "G-" + std::to_string(row);
+            together.arrive_and_wait();
+            journal.NotePrintOwed(row, order);
+        }
+    });
+    std::thread window([&] {
+        OrderJournal journal(dir_);
+        for (int row = 1; row <= kRows; ++row) {
+            together.arrive_and_wait();
+            journal.NotePrintFailed(row, "kağıt yok");
+        }
+    });
+    worker.join();
+    window.join();
+
+    const auto notes = OrderJournal(dir_).OwedPrints();
+    ASSERT_EQ(notes.size(), static_cast<std::size_t>(kRows));
+    for (const auto& note : notes) {
+        SCOPED_TRACE(note.siparisId);
+        EXPECT_EQ(note.platformType, kPlatformGetirYemek);
+        EXPECT_EQ(note.orderId, "G-" + std::to_string(note.siparisId));
+        if (note.failed) {
+            EXPECT_EQ(note.error, "kağıt yok");
+        }
+    }
+}
+
+// Two holders of the acceptance file (two boards, or the desk and deskctl on one folder) keep
+// each other's rows.
+TEST_F(JournalStore, YemekSepetiAcceptancesFromTwoWritersAreAllKept) {
+    FakeClock clock;
+    constexpr int kRows = 50;
+    auto writer = [&](const std::string& prefix) {
+        YemekSepetiAcceptance acceptance(dir_, clock);
+        for (int row = 0; row < kRows; ++row) {
+            acceptance.MarkAccepted(prefix + std::to_string(row));
+            acceptance.MarkFailed(prefix + "f" + std::to_string(row), "order-" + std::to_string(row));
+        }
+    };
+    std::thread first(writer, "a");
+    std::thread second(writer, "b");
+    first.join();
+    second.join();
+
+    const YemekSepetiAcceptance restarted(dir_, clock);
+    for (const char* prefix : {"a", "b"})
+        for (int row = 0; row < kRows; ++row)
+            EXPECT_TRUE(restarted.Accepted(prefix + std::to_string(row))) << prefix << row;
+    EXPECT_EQ(restarted.PendingRows().size(), 2u * kRows);
 }
 
 // ---- the acceptance's answer decides what is kept ----
