@@ -1,81 +1,137 @@
 #include "integration/OrderJson.h"
 
+#include <variant>
+
 #include "settings/untGeneral.h"
 
 namespace od {
 namespace {
 
-Json OptionJson(const TOrderOption& o) {
-    Json j = Json::object();
-    j["ProductOrderId"] = o.ProductOrderId;
-    j["Name"] = o.Name;
-    j["Id"] = o.Id;
-    return j;
+// A TDateTime member: a double written as a date in the readable form.
+template <class Record>
+struct DateMember {
+    TDateTime Record::*field;
+};
+
+// One member of a record, named as the readable form names it. Each record's members are
+// listed once, below, in the model's order; both forms and the reader walk that list, so a
+// member added there is written and read back everywhere.
+template <class Record>
+struct Member {
+    const char* name;
+    std::variant<std::string Record::*, int Record::*, double Record::*, bool Record::*, Currency Record::*,
+                 DateMember<Record>, TProducts Record::*, TOptions Record::*>
+        field;
+};
+
+template <class Record>
+const std::vector<Member<Record>>& MembersOf();
+
+template <>
+const std::vector<Member<TOrderOption>>& MembersOf<TOrderOption>() {
+    using R = TOrderOption;
+    static const std::vector<Member<R>> members = {
+        {"ProductOrderId", &R::ProductOrderId},
+        {"Name", &R::Name},
+        {"Id", &R::Id},
+    };
+    return members;
 }
 
-Json LineJson(const TOrderProduct& p) {
-    Json j = Json::object();
-    j["Name"] = p.Name;
-    j["ListPrice"] = p.ListPrice.ToString();
-    j["Price"] = p.Price.ToString();
-    j["OptionIds"] = p.OptionIds;
-    j["id"] = p.id;
-    j["ProductId"] = p.ProductId;
-    j["Quantity"] = p.Quantity;
-    j["ProductOptionId"] = p.ProductOptionId;
-    j["PromoParentIndex"] = p.PromoParentIndex;
-    j["ParentIndex"] = p.ParentIndex;
-    j["Options"] = p.Options;
-    j["OrderIndex"] = p.OrderIndex;
-    j["OptionList"] = Json::array();
-    for (const auto& o : p.OptionList) j["OptionList"].push_back(OptionJson(*o));
-    j["Note"] = p.Note;
-    return j;
+template <>
+const std::vector<Member<TOrderProduct>>& MembersOf<TOrderProduct>() {
+    using R = TOrderProduct;
+    static const std::vector<Member<R>> members = {
+        {"Name", &R::Name},
+        {"ListPrice", &R::ListPrice},
+        {"Price", &R::Price},
+        {"OptionIds", &R::OptionIds},
+        {"id", &R::id},
+        {"ProductId", &R::ProductId},
+        {"Quantity", &R::Quantity},
+        {"ProductOptionId", &R::ProductOptionId},
+        {"PromoParentIndex", &R::PromoParentIndex},
+        {"ParentIndex", &R::ParentIndex},
+        {"Options", &R::Options},
+        {"OrderIndex", &R::OrderIndex},
+        {"OptionList", &R::OptionList},
+        {"Note", &R::Note},
+    };
+    return members;
 }
 
-}  // namespace
-
-Json OrderToJson(const TOrder& o) {
-    Json j = Json::object();
-    j["CustomerType"] = o.CustomerType;
-    j["ChangeInTotal"] = o.ChangeInTotal;
-    j["RestaurantName"] = o.RestaurantName;
-    j["PromoCode"] = o.PromoCode;
-    j["DeliveryTime"] = FormatIso(o.DeliveryTime);
-    j["AddressId"] = o.AddressId;
-    j["CustomerName"] = o.CustomerName;
-    j["AddressDescription"] = o.AddressDescription;
-    j["Id"] = o.Id;
-    j["CustomerPhone2"] = o.CustomerPhone2;
-    j["RestaurantCatalog"] = o.RestaurantCatalog;
-    j["Organization"] = o.Organization;
-    j["MessageId"] = o.MessageId;
-    j["Address"] = o.Address;
-    j["City"] = o.City;
-    j["CustomerPhone"] = o.CustomerPhone;
-    j["CustomerId"] = o.CustomerId;
-    j["RestaurantCategory"] = o.RestaurantCategory;
-    j["Region"] = o.Region;
-    j["OrderTotal"] = o.OrderTotal.ToString();
-    j["PaymentMethodId"] = o.PaymentMethodId;
-    j["PaymentNote"] = o.PaymentNote;
-    j["OrderNote"] = o.OrderNote;
-    j["Currency"] = o.Currency;
-    j["ProductList"] = Json::array();
-    for (const auto& p : o.ProductList) j["ProductList"].push_back(LineJson(*p));
-    j["ConfirmationId"] = o.ConfirmationId;
-    j["DeliveryType"] = o.DeliveryType;
-    j["PlatformType"] = o.PlatformType;
-    j["SubeId"] = o.SubeId;
-    j["doNotKnock"] = o.doNotKnock;
-    j["isEcoFriendly"] = o.isEcoFriendly;
-    j["isScheduled"] = o.isScheduled;
-    j["scheduledDate"] = FormatIso(o.scheduledDate);
-    j["orderStatus"] = o.orderStatus;
-    return j;
+template <>
+const std::vector<Member<TOrder>>& MembersOf<TOrder>() {
+    using R = TOrder;
+    static const std::vector<Member<R>> members = {
+        {"CustomerType", &R::CustomerType},
+        {"ChangeInTotal", &R::ChangeInTotal},
+        {"RestaurantName", &R::RestaurantName},
+        {"PromoCode", &R::PromoCode},
+        {"DeliveryTime", DateMember<R>{&R::DeliveryTime}},
+        {"AddressId", &R::AddressId},
+        {"CustomerName", &R::CustomerName},
+        {"AddressDescription", &R::AddressDescription},
+        {"Id", &R::Id},
+        {"CustomerPhone2", &R::CustomerPhone2},
+        {"RestaurantCatalog", &R::RestaurantCatalog},
+        {"Organization", &R::Organization},
+        {"MessageId", &R::MessageId},
+        {"Address", &R::Address},
+        {"City", &R::City},
+        {"CustomerPhone", &R::CustomerPhone},
+        {"CustomerId", &R::CustomerId},
+        {"RestaurantCategory", &R::RestaurantCategory},
+        {"Region", &R::Region},
+        {"OrderTotal", &R::OrderTotal},
+        {"PaymentMethodId", &R::PaymentMethodId},
+        {"PaymentNote", &R::PaymentNote},
+        {"OrderNote", &R::OrderNote},
+        {"Currency", &R::Currency},
+        {"ProductList", &R::ProductList},
+        {"ConfirmationId", &R::ConfirmationId},
+        {"DeliveryType", &R::DeliveryType},
+        {"PlatformType", &R::PlatformType},
+        {"SubeId", &R::SubeId},
+        {"doNotKnock", &R::doNotKnock},
+        {"isEcoFriendly", &R::isEcoFriendly},
+        {"isScheduled", &R::isScheduled},
+        {"scheduledDate", DateMember<R>{&R::scheduledDate}},
+        {"orderStatus", &R::orderStatus},
+    };
+    return members;
 }
 
-namespace {
+// Readable: money as text, dates as ISO text. Exact: money as ten-thousandths, dates as day
+// counts, so nothing is rounded.
+enum class Form { Readable, Exact };
+
+template <class Record>
+Json Write(const Record& r, Form form) {
+    Json j = Json::object();
+    for (const Member<Record>& m : MembersOf<Record>()) {
+        std::visit(
+            [&](auto field) {
+                using Field = decltype(field);
+                if constexpr (std::is_same_v<Field, Currency Record::*>) {
+                    const Currency& value = r.*field;
+                    j[m.name] = form == Form::Exact ? Json(value.Raw()) : Json(value.ToString());
+                } else if constexpr (std::is_same_v<Field, DateMember<Record>>) {
+                    const TDateTime value = r.*(field.field);
+                    j[m.name] = form == Form::Exact ? Json(value) : Json(FormatIso(value));
+                } else if constexpr (std::is_same_v<Field, TProducts Record::*> ||
+                                     std::is_same_v<Field, TOptions Record::*>) {
+                    Json list = Json::array();
+                    for (const auto& element : r.*field) list.push_back(Write(*element, form));
+                    j[m.name] = std::move(list);
+                } else {
+                    j[m.name] = r.*field;
+                }
+            },
+            m.field);
+    }
+    return j;
+}
 
 template <class T>
 T Get(const Json& j, const char* name) {
@@ -88,131 +144,47 @@ T Get(const Json& j, const char* name) {
     }
 }
 
+template <class Record>
+void Read(const Json& j, Record& r) {
+    if (!j.is_object()) throw std::runtime_error("sipariş kaydı bir JSON nesnesi değil");
+    for (const Member<Record>& m : MembersOf<Record>()) {
+        std::visit(
+            [&](auto field) {
+                using Field = decltype(field);
+                if constexpr (std::is_same_v<Field, Currency Record::*>) {
+                    r.*field = Currency::FromRaw(Get<std::int64_t>(j, m.name));
+                } else if constexpr (std::is_same_v<Field, DateMember<Record>>) {
+                    r.*(field.field) = Get<double>(j, m.name);
+                } else if constexpr (std::is_same_v<Field, TProducts Record::*> ||
+                                     std::is_same_v<Field, TOptions Record::*>) {
+                    const Json& list = Get<Json>(j, m.name);
+                    if (!list.is_array())
+                        throw std::runtime_error(std::string("sipariş kaydında alan hatalı: ") + m.name);
+                    using Element =
+                        typename std::remove_reference_t<decltype(r.*field)>::value_type::element_type;
+                    for (const Json& item : list)
+                        Read(item, *(r.*field).emplace_back(std::make_unique<Element>()));
+                } else {
+                    r.*field = Get<std::remove_reference_t<decltype(r.*field)>>(j, m.name);
+                }
+            },
+            m.field);
+    }
+}
+
 }  // namespace
 
+Json OrderToJson(const TOrder& o) {
+    return Write(o, Form::Readable);
+}
+
 Json OrderToExactJson(const TOrder& o) {
-    Json j = Json::object();
-    j["PlatformType"] = o.PlatformType;
-    j["Id"] = o.Id;
-    j["MessageId"] = o.MessageId;
-    j["ConfirmationId"] = o.ConfirmationId;
-    j["orderStatus"] = o.orderStatus;
-    j["CustomerType"] = o.CustomerType;
-    j["ChangeInTotal"] = o.ChangeInTotal;
-    j["RestaurantName"] = o.RestaurantName;
-    j["PromoCode"] = o.PromoCode;
-    j["DeliveryTime"] = o.DeliveryTime;
-    j["AddressId"] = o.AddressId;
-    j["CustomerName"] = o.CustomerName;
-    j["AddressDescription"] = o.AddressDescription;
-    j["CustomerPhone2"] = o.CustomerPhone2;
-    j["RestaurantCatalog"] = o.RestaurantCatalog;
-    j["Organization"] = o.Organization;
-    j["Address"] = o.Address;
-    j["City"] = o.City;
-    j["CustomerPhone"] = o.CustomerPhone;
-    j["CustomerId"] = o.CustomerId;
-    j["RestaurantCategory"] = o.RestaurantCategory;
-    j["Region"] = o.Region;
-    j["OrderTotal"] = o.OrderTotal.Raw();
-    j["PaymentMethodId"] = o.PaymentMethodId;
-    j["PaymentNote"] = o.PaymentNote;
-    j["OrderNote"] = o.OrderNote;
-    j["Currency"] = o.Currency;
-    j["DeliveryType"] = o.DeliveryType;
-    j["SubeId"] = o.SubeId;
-    j["doNotKnock"] = o.doNotKnock;
-    j["isEcoFriendly"] = o.isEcoFriendly;
-    j["isScheduled"] = o.isScheduled;
-    j["scheduledDate"] = o.scheduledDate;
-    Json lines = Json::array();
-    for (const auto& p : o.ProductList) {
-        Json l = Json::object();
-        l["id"] = p->id;
-        l["ProductId"] = p->ProductId;
-        l["Name"] = p->Name;
-        l["Price"] = p->Price.Raw();
-        l["ListPrice"] = p->ListPrice.Raw();
-        l["Quantity"] = p->Quantity;
-        l["OrderIndex"] = p->OrderIndex;
-        l["Note"] = p->Note;
-        l["OptionIds"] = p->OptionIds;
-        l["ProductOptionId"] = p->ProductOptionId;
-        l["PromoParentIndex"] = p->PromoParentIndex;
-        l["ParentIndex"] = p->ParentIndex;
-        l["Options"] = p->Options;
-        Json options = Json::array();
-        for (const auto& opt : p->OptionList)
-            options.push_back(
-                Json{{"Id", opt->Id}, {"Name", opt->Name}, {"ProductOrderId", opt->ProductOrderId}});
-        l["OptionList"] = std::move(options);
-        lines.push_back(std::move(l));
-    }
-    j["ProductList"] = std::move(lines);
-    return j;
+    return Write(o, Form::Exact);
 }
 
 std::unique_ptr<TOrder> OrderFromExactJson(const Json& j) {
-    if (!j.is_object()) throw std::runtime_error("sipariş kaydı bir JSON nesnesi değil");
-    auto o = std::make_unique<TOrder>(Get<double>(j, "scheduledDate"));
-    o->PlatformType = Get<int>(j, "PlatformType");
-    o->Id = Get<std::string>(j, "Id");
-    o->MessageId = Get<std::string>(j, "MessageId");
-    o->ConfirmationId = Get<std::string>(j, "ConfirmationId");
-    o->orderStatus = Get<int>(j, "orderStatus");
-    o->CustomerType = Get<int>(j, "CustomerType");
-    o->ChangeInTotal = Get<std::string>(j, "ChangeInTotal");
-    o->RestaurantName = Get<std::string>(j, "RestaurantName");
-    o->PromoCode = Get<std::string>(j, "PromoCode");
-    o->DeliveryTime = Get<double>(j, "DeliveryTime");
-    o->AddressId = Get<std::string>(j, "AddressId");
-    o->CustomerName = Get<std::string>(j, "CustomerName");
-    o->AddressDescription = Get<std::string>(j, "AddressDescription");
-    o->CustomerPhone2 = Get<std::string>(j, "CustomerPhone2");
-    o->RestaurantCatalog = Get<std::string>(j, "RestaurantCatalog");
-    o->Organization = Get<std::string>(j, "Organization");
-    o->Address = Get<std::string>(j, "Address");
-    o->City = Get<std::string>(j, "City");
-    o->CustomerPhone = Get<std::string>(j, "CustomerPhone");
-    o->CustomerId = Get<std::string>(j, "CustomerId");
-    o->RestaurantCategory = Get<std::string>(j, "RestaurantCategory");
-    o->Region = Get<std::string>(j, "Region");
-    o->OrderTotal = Currency::FromRaw(Get<std::int64_t>(j, "OrderTotal"));
-    o->PaymentMethodId = Get<int>(j, "PaymentMethodId");
-    o->PaymentNote = Get<std::string>(j, "PaymentNote");
-    o->OrderNote = Get<std::string>(j, "OrderNote");
-    o->Currency = Get<std::string>(j, "Currency");
-    o->DeliveryType = Get<std::string>(j, "DeliveryType");
-    o->SubeId = Get<int>(j, "SubeId");
-    o->doNotKnock = Get<bool>(j, "doNotKnock");
-    o->isEcoFriendly = Get<bool>(j, "isEcoFriendly");
-    o->isScheduled = Get<bool>(j, "isScheduled");
-    const Json& lines = Get<Json>(j, "ProductList");
-    if (!lines.is_array()) throw std::runtime_error("sipariş kaydında alan hatalı: ProductList");
-    for (const Json& l : lines) {
-        TOrderProduct& p = o->AddProduct();
-        p.id = Get<std::string>(l, "id");
-        p.ProductId = Get<std::string>(l, "ProductId");
-        p.Name = Get<std::string>(l, "Name");
-        p.Price = Currency::FromRaw(Get<std::int64_t>(l, "Price"));
-        p.ListPrice = Currency::FromRaw(Get<std::int64_t>(l, "ListPrice"));
-        p.Quantity = Get<double>(l, "Quantity");
-        p.OrderIndex = Get<int>(l, "OrderIndex");
-        p.Note = Get<std::string>(l, "Note");
-        p.OptionIds = Get<std::string>(l, "OptionIds");
-        p.ProductOptionId = Get<std::string>(l, "ProductOptionId");
-        p.PromoParentIndex = Get<int>(l, "PromoParentIndex");
-        p.ParentIndex = Get<int>(l, "ParentIndex");
-        p.Options = Get<std::string>(l, "Options");
-        const Json& options = Get<Json>(l, "OptionList");
-        if (!options.is_array()) throw std::runtime_error("sipariş kaydında alan hatalı: OptionList");
-        for (const Json& opt : options) {
-            TOrderOption& option = p.AddOption();
-            option.Id = Get<std::string>(opt, "Id");
-            option.Name = Get<std::string>(opt, "Name");
-            option.ProductOrderId = Get<std::string>(opt, "ProductOrderId");
-        }
-    }
+    auto o = std::make_unique<TOrder>(TDateTime{0});
+    Read(j, *o);
     return o;
 }
 
