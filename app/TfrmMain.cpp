@@ -1,9 +1,7 @@
 #include "app/TfrmMain.h"
 
 #include <QCloseEvent>
-#include <QDialog>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,29 +11,9 @@
 #include "desk/TfrmOnlineSiparisler.h"
 
 namespace od {
-namespace {
-
-void SettingsPlaceholder(QWidget* parent) {
-    QDialog dlg(parent);
-    dlg.setObjectName("frmSettings");
-    dlg.setWindowTitle("Ayarlar");
-    auto* layout = new QVBoxLayout(&dlg);
-    auto* text = new QLabel("Ayarlar penceresi bu sürümde henüz yok.", &dlg);
-    text->setStyleSheet("font-size: 16px;");
-    layout->addWidget(text);
-    auto* close = new QPushButton("Kapat", &dlg);
-    close->setMinimumHeight(48);
-    close->setStyleSheet(look::BigButtonStyle(look::kTeal));
-    QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::accept);
-    layout->addWidget(close);
-    dlg.resize(420, 160);
-    dlg.exec();
-}
-
-}  // namespace
 
 TfrmMain::TfrmMain(const DeskWindows& desk, MainShell& shell, QWidget* parent)
-    : QWidget(parent), openSettings(SettingsPlaceholder), desk_(desk), shell_(shell) {
+    : QWidget(parent), desk_(desk), shell_(shell) {
     setObjectName("frmMain");
     setWindowTitle("Dorvik Sipariş");
     setWindowFlag(Qt::FramelessWindowHint);

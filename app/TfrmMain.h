@@ -1,6 +1,8 @@
 #pragma once
-// The main window: the teal navigation bar and the client panel that hosts the
-// order board, opened by itself shortly after start.
+// The main window: the teal navigation bar (the orders, the POS program, the settings hub
+// behind the access code, close) and the client panel that hosts the order board, opened by
+// itself shortly after start. Closing ends the workers' exchanges and offers to close the
+// open restaurants.
 #include <QWidget>
 #include <functional>
 
@@ -21,7 +23,7 @@ public:
     ~TfrmMain() override;
 
     TfrmOnlineSiparisler* Board() const { return board_; }
-    // What "Ayarlar" opens after the access code; an empty placeholder until settings windows exist.
+    // What "Ayarlar" opens after the access code: the program sets the settings hub.
     std::function<void(QWidget* parent)> openSettings;
 
     void Timer1Timer();

@@ -1,8 +1,9 @@
 #pragma once
 // One stored platform order as the detail window works on it: header and lines
-// read from the POS database, the platform client that reports every state
-// change, the cancel reasons, and the hand-over to the POS. The window shows the
-// fields and forwards its buttons here.
+// read from the POS database; its state changes and cancel reasons, prepared here and
+// sent to the platform by whichever thread owns a client factory (the window's action
+// worker; this object's own client for callers without one); its tickets; and the
+// hand-over to the POS. The window shows the fields and forwards its buttons here.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,8 +43,8 @@ struct StatusRequest {
     std::string id, token;  // what ChangeStatus is addressed with
     TSiparisDurumu state = TSiparisDurumu::stBekliyor;
     std::string deliveryType, kuryeAdi, iptalId, iptalNedeni;
-    std::string subeId;      // Getir Yemek's branch
-    std::string logPrefix;   // the failure's log text starts with it
+    std::string subeId;        // Getir Yemek's branch
+    std::string logPrefix;     // the failure's log text starts with it
     bool platformCall = true;  // false: the state is only shown (the platform's own couriers)
 };
 struct StatusAnswer {
@@ -51,16 +52,19 @@ struct StatusAnswer {
     std::string error;  // empty when ok
 };
 // The order's client for this thread's factory, set up as the platform needs it.
-std::unique_ptr<TSiparisEntegrasyon> MakeOrderClient(IPlatformClientFactory& clients, const SettingsStore& settings,
-                                                     int platformType, const std::string& subeId);
-StatusAnswer SendStatus(IPlatformClientFactory& clients, const SettingsStore& settings, const StatusRequest& r);
+std::unique_ptr<TSiparisEntegrasyon> MakeOrderClient(IPlatformClientFactory& clients,
+                                                     const SettingsStore& settings, int platformType,
+                                                     const std::string& subeId);
+StatusAnswer SendStatus(IPlatformClientFactory& clients, const SettingsStore& settings,
+                        const StatusRequest& r);
 
 struct CancelReasonsAnswer {
     std::optional<std::vector<TCancelReason>> reasons;  // nullopt when the platform gave none
     std::string error;
 };
 CancelReasonsAnswer FetchCancelReasons(IPlatformClientFactory& clients, const SettingsStore& settings,
-                                       int platformType, const std::string& subeId, const std::string& orderId);
+                                       int platformType, const std::string& subeId,
+                                       const std::string& orderId);
 
 class OrderDetail {
 public:
@@ -130,6 +134,7 @@ public:
     void PrintKitchenGroups(bool automatic = false) {
         services_.printer.PrintKitchenGroups(SiparisID, ConfirmationId, automatic);
     }
+    void PreviewOrder() { services_.printer.PreviewOrder(SiparisID, ConfirmationId); }
     void OpenDesigner(TicketTemplate t) { services_.printer.OpenDesigner(t, SiparisID, ConfirmationId); }
 
 private:

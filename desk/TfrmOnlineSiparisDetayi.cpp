@@ -1,5 +1,6 @@
 #include "desk/TfrmOnlineSiparisDetayi.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -214,6 +215,12 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     };
     designerMenu(btnYazdir_, "D1", &TfrmOnlineSiparisDetayi::D1Click);
     designerMenu(btnMutfak_, "MenuItem1", &TfrmOnlineSiparisDetayi::MenuItem1Click);
+    // The preview comes first on the print button's menu: it is what most users look for.
+    auto* yazdirMenu = btnYazdir_->findChild<QMenu*>();
+    auto* preview = new QAction(QStringLiteral("Önizleme"), yazdirMenu);
+    preview->setObjectName("mnuOnizleme");
+    connect(preview, &QAction::triggered, this, &TfrmOnlineSiparisDetayi::mnuOnizlemeClick);
+    yazdirMenu->insertAction(yazdirMenu->actions().front(), preview);
 
     // State buttons.
     auto* pnlButtons = new QWidget(this);
@@ -352,7 +359,8 @@ void TfrmOnlineSiparisDetayi::SetWorking(QPushButton* pressed) {
     if (idle) btnYol_->setEnabled(detail_->YolEnabled);
 }
 
-void TfrmOnlineSiparisDetayi::SendStateChange(QPushButton* pressed, const std::optional<StatusRequest>& request,
+void TfrmOnlineSiparisDetayi::SendStateChange(QPushButton* pressed,
+                                              const std::optional<StatusRequest>& request,
                                               std::function<void(bool)> after) {
     if (!request) {
         ShowLastError();
@@ -361,18 +369,18 @@ void TfrmOnlineSiparisDetayi::SendStateChange(QPushButton* pressed, const std::o
     SetWorking(pressed);
     auto answer = std::make_shared<StatusAnswer>();
     QPointer<TfrmOnlineSiparisDetayi> self = this;
-    desk_.actions.Post(
-        [request = *request, answer](WorkerServices& w) { *answer = SendStatus(w.clients, w.settings, request); },
-        [self, request = *request, answer, after](const std::string& failure) {
-            if (!self) return;  // the state is in the order row; the board shows it
-            self->SetWorking(nullptr);
-            const StatusAnswer a = failure.empty() ? *answer : StatusAnswer{false, failure};
-            bool changed = false;
-            self->Guarded([&] { changed = self->detail_->Apply(request, a); });
-            self->ShowLastError();
-            if (changed) self->ShowOrderState(self->detail_->FSiparisDurumu);
-            if (after) after(changed);
-        });
+    desk_.actions.Post([request = *request,
+                        answer](WorkerServices& w) { *answer = SendStatus(w.clients, w.settings, request); },
+                       [self, request = *request, answer, after](const std::string& failure) {
+                           if (!self) return;  // the state is in the order row; the board shows it
+                           self->SetWorking(nullptr);
+                           const StatusAnswer a = failure.empty() ? *answer : StatusAnswer{false, failure};
+                           bool changed = false;
+                           self->Guarded([&] { changed = self->detail_->Apply(request, a); });
+                           self->ShowLastError();
+                           if (changed) self->ShowOrderState(self->detail_->FSiparisDurumu);
+                           if (after) after(changed);
+                       });
 }
 
 void TfrmOnlineSiparisDetayi::reject() {
@@ -503,6 +511,10 @@ void TfrmOnlineSiparisDetayi::btnYazdirClick() {
     Guarded([&] { detail_->PrintOrder(); });
 }
 
+void TfrmOnlineSiparisDetayi::mnuOnizlemeClick() {
+    Guarded([&] { detail_->PreviewOrder(); });
+}
+
 void TfrmOnlineSiparisDetayi::D1Click() {
     Guarded([&] { detail_->OpenDesigner(TicketTemplate::Order); });
 }
@@ -521,8 +533,8 @@ void TfrmOnlineSiparisDetayi::tmrOtomatikTimer() {
     try {
         detail_->PrintKitchenGroups(true);
     } catch (const std::exception& e) {
-        desk_.board.Log(std::string("Mutfak fişi yazdırılamadı: sipariş no ") + detail_->ConfirmationId + " : " +
-                        e.what());
+        desk_.board.Log(std::string("Mutfak fişi yazdırılamadı: sipariş no ") + detail_->ConfirmationId +
+                        " : " + e.what());
     }
     accept();
 }

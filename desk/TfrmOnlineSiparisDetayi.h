@@ -46,9 +46,11 @@ public:
     void btnAktarClick();
     void btnCloseClick();
     void btnYazdirClick();
-    void D1Click();
+    void mnuOnizlemeClick();  // "Önizleme" on "YAZDIR": the order ticket in the preview
+    void D1Click();           // "Yazdırma Dizaynı" on "YAZDIR": the order ticket in the designer
     void btnMutfakClick();
-    void MenuItem1Click();
+    void
+    MenuItem1Click();  // "Yazdırma Dizaynı" on "MUTFAK (GRUP) YAZDIR": the kitchen ticket in the designer
     void tmrOtomatikTimer();
 
     // A platform call of this window is running: the state buttons are disabled until it ends.

@@ -1,8 +1,9 @@
 #pragma once
 // The order board window: header with the record count, the state filters and
-// the restaurant buttons; the order grid with its footer; the log memo. The
-// ten-second timer drives OrderBoard::Tick; every other event forwards to the
-// board's core as well.
+// the restaurant buttons; the order grid with its footer; the log memo. Every ten
+// seconds it hands the tick to the tick worker and shows the list the tick ends with;
+// the other events forward to the window's board core, and the restaurant buttons'
+// platform calls run on the action worker.
 #include <QWidget>
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The prepared ticket on screen, page by page, as it prints: zoom, page buttons and
-// "Yazdır" (which asks for the printer and copies). Also where design mode shows a
-// template until the designer opens it.
+// "YAZDIR" (which asks for the printer and copies). The order window's "Önizleme" opens it
+// for the order ticket. Below it, the windows' hooks for the report component.
 #include <QDialog>
 #include <functional>
 #include <string>
@@ -21,6 +21,7 @@ public:
     TfrmReportPreview(report::PreparedReport report, const std::string& title,
                       std::function<bool(const report::PreparedReport&)> print, QWidget* parent = nullptr);
 
+    const report::PreparedReport& Pages() const { return report_; }
     int Page() const { return page_; }
     double Zoom() const { return zoom_; }
     void ShowPage(int page);

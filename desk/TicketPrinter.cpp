@@ -10,8 +10,8 @@ namespace {
 
 std::string TicketLine(const PrintedTicket& t, const std::string& orderNo) {
     std::string line = std::string(t.copy ? "Mutfak fişi kopyası" : "Mutfak fişi") +
-                       (t.printed ? " yazdırıldı: " : " yazdırılamadı: ") + "sipariş no " + orderNo + ", yazıcı " +
-                       t.printer + ", gruplar " + t.grupIds;
+                       (t.printed ? " yazdırıldı: " : " yazdırılamadı: ") + "sipariş no " + orderNo +
+                       ", yazıcı " + t.printer + ", gruplar " + t.grupIds;
     if (t.printed) return line + ", " + std::to_string(t.pages) + " sayfa";
     return line + " : " + t.error;
 }
@@ -27,14 +27,17 @@ int RowId(const std::string& siparisId) {
 PrintServices DeskTicketPrinter::Services(const std::string& orderNo, bool automatic) {
     std::function<void(const std::string&)> message;
     if (automatic) {
-        message = [this, orderNo](const std::string& text) { s_.log(text + " (sipariş no " + orderNo + ")"); };
+        message = [this, orderNo](const std::string& text) {
+            s_.log(text + " (sipariş no " + orderNo + ")");
+        };
     } else {
         message = [this](const std::string& text) {
             s_.log(text);
             s_.dialogs.Information(text);
         };
     }
-    return PrintServices{s_.settings, s_.connection, s_.printers, s_.report, std::move(message), "Sipariş " + orderNo};
+    return PrintServices{s_.settings, s_.connection,      s_.printers,
+                         s_.report,   std::move(message), "Sipariş " + orderNo};
 }
 
 void DeskTicketPrinter::PrintOrder(const std::string& siparisId, const std::string& orderNo) {
@@ -62,7 +65,8 @@ void DeskTicketPrinter::PrintKitchenGroups(const std::string& siparisId, const s
     } catch (const std::exception& e) {
         // By hand the window shows it as any other error; unattended it must not stop anything.
         if (!automatic) {
-            if (const int row = RowId(siparisId); row > 0 && s_.printState) s_.printState(row, true, e.what());
+            if (const int row = RowId(siparisId); row > 0 && s_.printState)
+                s_.printState(row, true, e.what());
             throw;
         }
         failure = std::string("Mutfak fişi yazdırılamadı: sipariş no ") + orderNo + " : " + e.what();
@@ -96,7 +100,17 @@ void DeskTicketPrinter::PrintKitchenGroups(const std::string& siparisId, const s
     if (!failure.empty() && !automatic && !told) s_.dialogs.Error(failure);
 }
 
-void DeskTicketPrinter::OpenDesigner(TicketTemplate which, const std::string& siparisId, const std::string& orderNo) {
+void DeskTicketPrinter::PreviewOrder(const std::string& siparisId, const std::string& orderNo) {
+    PrintServices ps = Services(orderNo, false);
+    const PrintedTicket t = PrintOrderTicket(ps, siparisId, 3);
+    if (t.pages > 0 || t.error.empty()) return;
+    const std::string text = "Sipariş fişi önizlenemedi: sipariş no " + orderNo + " : " + t.error;
+    s_.log(text);
+    s_.dialogs.Error(text);
+}
+
+void DeskTicketPrinter::OpenDesigner(TicketTemplate which, const std::string& siparisId,
+                                     const std::string& orderNo) {
     PrintServices ps = Services(orderNo, false);
     PrintOrderTicket(ps, siparisId, which == TicketTemplate::Order ? 1 : 2);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The order detail window's print buttons: the whole order, the kitchen group tickets,
-// and the report designer for either template. DeskTicketPrinter runs them through the
-// report component and the system's printers, tells the user, logs each ticket, and keeps
-// the order journal's note of automatic tickets still owed.
+// the order ticket's preview, and the report designer for either template.
+// DeskTicketPrinter runs them through the report component and the system's printers,
+// tells the user, logs each ticket, and keeps the order journal's note of automatic
+// tickets still owed.
 #include <functional>
 #include <string>
 
@@ -20,8 +21,12 @@ public:
     virtual void PrintOrder(const std::string& siparisId, const std::string& orderNo) = 0;
     // automatic: a new order's tickets with nobody at the desk: nothing modal; a failure is
     // logged, kept in the journal and marked on the board instead.
-    virtual void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo, bool automatic) = 0;
-    virtual void OpenDesigner(TicketTemplate which, const std::string& siparisId, const std::string& orderNo) = 0;
+    virtual void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo,
+                                    bool automatic) = 0;
+    // The order ticket as it prints, on screen; printing from there asks for the printer.
+    virtual void PreviewOrder(const std::string& siparisId, const std::string& orderNo) = 0;
+    virtual void OpenDesigner(TicketTemplate which, const std::string& siparisId,
+                              const std::string& orderNo) = 0;
 };
 
 struct TicketPrinterServices {
@@ -39,8 +44,11 @@ class DeskTicketPrinter final : public ITicketPrinter {
 public:
     explicit DeskTicketPrinter(TicketPrinterServices services) : s_(std::move(services)) {}
     void PrintOrder(const std::string& siparisId, const std::string& orderNo) override;
-    void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo, bool automatic) override;
-    void OpenDesigner(TicketTemplate which, const std::string& siparisId, const std::string& orderNo) override;
+    void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo,
+                            bool automatic) override;
+    void PreviewOrder(const std::string& siparisId, const std::string& orderNo) override;
+    void OpenDesigner(TicketTemplate which, const std::string& siparisId,
+                      const std::string& orderNo) override;
 
 private:
     PrintServices Services(const std::string& orderNo, bool automatic);

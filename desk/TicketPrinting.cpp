@@ -28,7 +28,8 @@ int IndexOfPrinter(const std::vector<std::string>& installed, const std::string&
 std::string PrinterAt(IPrinters& printers, int index) {
     if (index <= 0) return {};
     const auto installed = printers.InstalledPrinters();
-    return index <= static_cast<int>(installed.size()) ? installed[static_cast<std::size_t>(index - 1)] : std::string();
+    return index <= static_cast<int>(installed.size()) ? installed[static_cast<std::size_t>(index - 1)]
+                                                       : std::string();
 }
 
 // Options are printed under the line they were ordered with: a dataset with DETAYID is the
@@ -70,8 +71,8 @@ int ReceiptPrinterIndex(IPrinters& printers, const SettingsStore& settings) {
     return IndexOfPrinter(printers.InstalledPrinters(), name) + 1;
 }
 
-bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID, const std::string& GrupIDs,
-                 PrintedTicket* ticket) {
+bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID,
+                 const std::string& GrupIDs, PrintedTicket* ticket) {
     ReportRequest r;
     r.templateFile = TemplatePath(s.settings.ProgramFolder(), job.DosyaAdi());
     std::error_code ec;
@@ -136,7 +137,8 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
             const bool hasLines = !spDetay.Open().Empty();
             const int index = IndexOfPrinter(installed, entry->PrinterAdi());
             if (!hasLines || index < 0) continue;
-            TPrintItem job(s.connection, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false, false);
+            TPrintItem job(s.connection, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false,
+                           false);
             job.SetPrinterIndex(index + 1);
             PrintedTicket ticket;
             RunPrintJob(s, job, SiparisID, 0, entry->GrupIDs(), &ticket);
@@ -153,7 +155,8 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
 
 PrintedTicket PrintOrderTicket(PrintServices& s, const std::string& SiparisID, int tag) {
     ReportRequest r;
-    r.templateFile = TemplatePath(s.settings.ProgramFolder(), tag == 2 ? kKitchenTicketTemplate : kOrderTicketTemplate);
+    r.templateFile =
+        TemplatePath(s.settings.ProgramFolder(), tag == 2 ? kKitchenTicketTemplate : kOrderTicketTemplate);
     std::error_code ec;
     r.templateExists = std::filesystem::is_regular_file(r.templateFile, ec);
 
@@ -168,7 +171,7 @@ PrintedTicket PrintOrderTicket(PrintServices& s, const std::string& SiparisID, i
     }
     LinkOptionsToLines(r);
     r.printer = PrinterAt(s.printers, ReceiptPrinterIndex(s.printers, s.settings));
-    r.mode = tag <= 0 ? ReportMode::Print : ReportMode::Design;
+    r.mode = tag <= 0 ? ReportMode::Print : tag == 3 ? ReportMode::Preview : ReportMode::Design;
     r.title = s.title;
     const ReportOutcome o = s.report.Run(r);
     PrintedTicket ticket = Outcome(o, r.printer, {});

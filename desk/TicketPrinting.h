@@ -31,8 +31,8 @@ struct ReportDatasetLink {
 
 // One run of the report component: everything it is given between its reset and its clear.
 struct ReportRequest {
-    std::filesystem::path templateFile;  // where the template is (or would be)
-    bool templateExists = false;         // false: prepared without a template
+    std::filesystem::path templateFile;                       // where the template is (or would be)
+    bool templateExists = false;                              // false: prepared without a template
     std::vector<std::pair<std::string, ResultSet>> datasets;  // report name → rows, in order
     std::vector<ReportDatasetLink> links;
     bool printDialog = false;
@@ -84,15 +84,16 @@ int ReceiptPrinterIndex(IPrinters& printers, const SettingsStore& settings);
 
 // Runs one job. False only when its print failed; a procedure that cannot be opened is told
 // and ends the job with nothing printed (true). ticket, when given, says what happened.
-bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID, const std::string& GrupIDs,
-                 PrintedTicket* ticket = nullptr);
+bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID,
+                 const std::string& GrupIDs, PrintedTicket* ticket = nullptr);
 
 // Every kitchen ticket of one order: copies first, then the main printers, in the order
 // their printers were first met. Groups without an installed printer are not printed.
 std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID);
 
-// "YAZDIR" and its design items: tag 0 prints the order ticket on the receipt printer,
-// 1 designs the order ticket, 2 the kitchen ticket (with the order ticket's datasets).
+// "YAZDIR" and its menu items: tag 0 prints the order ticket on the receipt printer,
+// 1 designs the order ticket, 2 the kitchen ticket (with the order ticket's datasets),
+// 3 shows the order ticket in the preview (its "YAZDIR" asks for the printer).
 PrintedTicket PrintOrderTicket(PrintServices& s, const std::string& SiparisID, int tag);
 
 }  // namespace od

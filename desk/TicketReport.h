@@ -1,7 +1,8 @@
 #pragma once
 // The desk's report component: the report engine fed with a print request's datasets,
 // printed as PDF jobs on the system's printers. The windows add the print dialog, the
-// preview and the designer through hooks; deskctl runs it without them.
+// preview and the designer through hooks (WindowReportHooks in desk/TfrmReportPreview.h);
+// deskctl and the benchmark run it without them.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -40,14 +41,17 @@ public:
     ReportOutcome PrintPrepared(const report::PreparedReport& prepared, std::string printer,
                                 const QString& templatePrinter, int copies, const std::string& title);
 
-    static constexpr const char* kNoDesigner = "Yazdırma dizaynı henüz yok; şablon önizlemede açıldı: ";
+    // Logged for design mode without a designer hook (deskctl): the template is shown in the
+    // preview instead, when there is one.
+    static constexpr const char* kNoDesigner =
+        "Yazdırma dizaynı bu programda yok; şablon önizlemeye gönderildi: ";
 
 private:
     // The asked printer; else the template's when installed; else the system's default.
     std::string ChoosePrinter(const std::string& asked, const QString& templatePrinter);
     // Asks for the printer and copies when the hook is there, then prints.
-    bool PrintChosen(const report::PreparedReport& pages, const std::string& preset, const QString& templatePrinter,
-                     int copies, const std::string& title);
+    bool PrintChosen(const report::PreparedReport& pages, const std::string& preset,
+                     const QString& templatePrinter, int copies, const std::string& title);
 
     IPrinters& printers_;
     report::TemplateCache& templates_;

@@ -14,6 +14,9 @@ public:
     void PrintKitchenGroups(const std::string& id, const std::string&, bool automatic) override {
         calls.push_back((automatic ? "auto kitchen " : "kitchen ") + id);
     }
+    void PreviewOrder(const std::string& id, const std::string&) override {
+        calls.push_back("preview order " + id);
+    }
     void OpenDesigner(TicketTemplate t, const std::string& id, const std::string&) override {
         calls.push_back(std::string(t == TicketTemplate::Order ? "design order " : "design kitchen ") + id);
     }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -32,10 +33,11 @@ protected:
         reports_ = std::make_unique<TicketReportComponent>(printers_, templates_,
                                                            [this](const std::string& l) { board_->Log(l); });
         tickets_ = std::make_unique<DeskTicketPrinter>(TicketPrinterServices{
-            settings_, conn_, printers_, *reports_, dialogs_, [this](const std::string& l) { board_->Log(l); },
+            settings_, conn_, printers_, *reports_, dialogs_,
+            [this](const std::string& l) { board_->Log(l); },
             [this](int id, bool failed, const std::string& e) { board_->MarkPrint(id, failed, e); }});
-        printing_ = std::make_unique<DeskWindows>(DeskWindows{*board_, settings_, conn_, os_, *recording_, dialogs_,
-                                                              *tickets_, log_, *ticker_, *actions_});
+        printing_ = std::make_unique<DeskWindows>(DeskWindows{
+            *board_, settings_, conn_, os_, *recording_, dialogs_, *tickets_, log_, *ticker_, *actions_});
         id_ = static_cast<int>(InsertTicketOrder(conn_));
         for (const char* group : {"1", "2", "3"}) settings_.Write("PRINTERS", group, "Mutfak");
     }
@@ -61,7 +63,9 @@ TEST_F(PrintWindowTest, ANewOrdersFailedPrintKeepsTheOrderMarkedUntilItIsPrinted
     ASSERT_EQ(board_->PrintFailures().count(id_), 1u);
     EXPECT_NE(board_->PrintFailures().at(id_).find("yazıcı Mutfak"), std::string::npos);
     EXPECT_TRUE(LogHas("Mutfak fişi yazdırılamadı: sipariş no T778, yazıcı Mutfak"));
-    EXPECT_EQ(conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?", {DbValue::Int(id_)}).RowCount(), 1u)
+    EXPECT_EQ(
+        conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?", {DbValue::Int(id_)}).RowCount(),
+        1u)
         << "the order stays";
     EXPECT_TRUE(OrderJournal(dir_).HasPrintNote(id_));
 
@@ -146,13 +150,53 @@ TEST_F(PrintWindowTest, ThePrintDialogOffersTheSystemsPrintersAndCopies) {
     }
 }
 
+// "Önizleme" on the order window's "YAZDIR" shows the order's own ticket; nothing is printed.
+TEST_F(PrintWindowTest, ThePreviewItemShowsTheOrdersTicket) {
+    const auto log = [this](const std::string& l) { board_->Log(l); };
+    TicketReportComponent reports(printers_, templates_, log, WindowReportHooks(printers_, log));
+    DeskTicketPrinter tickets({settings_, conn_, printers_, reports, dialogs_, log, {}});
+    DeskWindows desk{*board_,  settings_, conn_, os_,      *recording_,
+                     dialogs_, tickets,   log_,  *ticker_, *actions_};
+    TfrmOnlineSiparisDetayi detail(desk, std::to_string(id_), "TY-778", false);
+    detail.show();
+
+    QString title, page, shown;
+    OnNextModal<TfrmReportPreview>([&](TfrmReportPreview& w) {
+        title = w.windowTitle();
+        page = w.findChild<QLabel*>("lblPage")->text();
+        for (const auto& item : w.Pages().pages.at(0).items) shown += item.text + "\n";
+        w.reject();
+    });
+    auto* preview = detail.findChild<QAction*>("mnuOnizleme");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->text(), QStringLiteral("Önizleme"));
+    const QMenu* printMenu = detail.findChild<QPushButton*>("btnYazdir")->findChild<QMenu*>();
+    ASSERT_NE(printMenu, nullptr);
+    EXPECT_TRUE(printMenu->actions().contains(preview)) << "on the print button's menu";
+    preview->trigger();
+
+    EXPECT_EQ(title, QStringLiteral("Önizleme - Sipariş T778"));
+    EXPECT_EQ(page, QStringLiteral("Sayfa 1 / 1"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("T778"))) << shown.toStdString();
+    EXPECT_TRUE(printers_.jobs.empty());
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
 TEST_F(PrintWindowTest, DesignItemsOpenTheDesignerWithTheOrdersDataAndItSaves) {
-    TicketReportComponent reports(printers_, templates_, [this](const std::string& l) { board_->Log(l); },
-                                  WindowReportHooks(printers_, [this](const std::string& l) { board_->Log(l); },
-                                                    [](QWidget*, const QString&) { return report::SaveAnswer::Save; }));
-    DeskTicketPrinter tickets({settings_, conn_, printers_, reports, dialogs_,
-                               [this](const std::string& l) { board_->Log(l); }, {}});
-    DeskWindows desk{*board_, settings_, conn_, os_, *recording_, dialogs_, tickets, log_, *ticker_, *actions_};
+    TicketReportComponent reports(
+        printers_, templates_, [this](const std::string& l) { board_->Log(l); },
+        WindowReportHooks(
+            printers_, [this](const std::string& l) { board_->Log(l); },
+            [](QWidget*, const QString&) { return report::SaveAnswer::Save; }));
+    DeskTicketPrinter tickets({settings_,
+                               conn_,
+                               printers_,
+                               reports,
+                               dialogs_,
+                               [this](const std::string& l) { board_->Log(l); },
+                               {}});
+    DeskWindows desk{*board_,  settings_, conn_, os_,      *recording_,
+                     dialogs_, tickets,   log_,  *ticker_, *actions_};
     TfrmOnlineSiparisDetayi detail(desk, std::to_string(id_), "TY-778", false);
     detail.show();
 
@@ -202,7 +246,8 @@ TEST_F(PrintWindowTest, PreviewScreenshots) {
         QTest::qWait(100);
         w.grab().save(QString::fromStdString((fs::path(out) / picture).string()));
     };
-    TicketReportComponent reports(printers_, templates_, [](const std::string&) {}, hooks);
+    TicketReportComponent reports(
+        printers_, templates_, [](const std::string&) {}, hooks);
     PrintServices s{settings_, conn_, printers_, reports, [](const std::string&) {}, "Sipariş " + orderId};
 
     picture = "preview-kitchen.png";
