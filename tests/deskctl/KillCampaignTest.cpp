@@ -57,10 +57,44 @@ int AcceptedCount(const sim::PlatformSimulator& sim) {
     return n;
 }
 
+// Faults the simulator has given since the last call.
+int FaultsGiven(sim::PlatformSimulator& sim) {
+    int n = 0;
+    for (const auto& e : sim.TakeEvents()) n += e.about == sim::SimEvent::About::Fault;
+    return n;
+}
+
+// Waits until the simulator has given a fault or the child has ended by itself; true for the
+// fault. The bound only matters when the desk hangs before its acceptances.
+bool WaitForFaultOrEnd(sim::PlatformSimulator& sim, pid_t pid, int& status, bool& ended) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (FaultsGiven(sim) > 0) return true;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            return FaultsGiven(sim) > 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Where a run's kill lands, in turn.
+enum class KillAt {
+    Anywhere,             // a random moment: before main, while fetching, while storing...
+    AfterLostReply,       // after an acceptance the platform made whose answer was lost
+    AfterCutReply,        // after an acceptance whose answer came cut short
+    WhileAcceptingHangs,  // while the desk waits for an answer to an acceptance the platform made
+};
+
 TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
     // ORDERDESK_KILL_RUNS makes a longer campaign on demand.
     const char* runsWanted = std::getenv("ORDERDESK_KILL_RUNS");
-    const int kRuns = runsWanted ? std::max(1, std::atoi(runsWanted)) : 40;
+    const int kRuns = runsWanted ? std::max(4, std::atoi(runsWanted)) : 40;
+    // The campaign goes on past kRuns until it has this many kills in the middle of taking
+    // orders in and of each lost reply, up to a bound.
+    const int kWanted = 5;
+    const int kMaxRuns = 4 * kRuns;
     TSiparisGetirYemekEntegrasyon::ResetTokenCache();
     TSiparisYemekSepetNewEntegrasyon::ResetTokenCache();
     const fs::path dir = fs::temp_directory_path() / ("killcampaign-" + std::to_string(::getpid()));
@@ -81,28 +115,54 @@ TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
 
     // The moments of the kills are what the campaign varies; a fixed seed repeats a run.
     std::mt19937 random(20261213);
-    int killedWhileRunning = 0, killedMidIngestion = 0, faults = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    auto pick = [&random](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    int runs = 0, killedWhileRunning = 0, killedMidIngestion = 0, lostReplies = 0, cutReplies = 0, hangs = 0;
+    auto enough = [&] {
+        return killedMidIngestion >= kWanted && lostReplies >= kWanted && cutReplies >= kWanted;
+    };
+    for (; runs < kMaxRuns && (runs < kRuns || !enough()); ++runs) {
         for (int k = 0; k < 2; ++k) {
             sim.GenerateOrder(SimPlatform::GetirYemek);
             sim.GenerateOrder(SimPlatform::TrendyolYemek);
         }
-        if (run % 3 == 1) {
-            sim.FailPath(getirAccept, SimFault::AfterProcessing(SimFault::Status(500, "{}")), 1);
-            ++faults;
+        const auto at = static_cast<KillAt>(runs % 4);
+        // Which of the run's acceptances on that path the fault hits.
+        const int skip = pick(0, 1);
+        switch (at) {
+            case KillAt::Anywhere:
+                break;
+            case KillAt::AfterLostReply:
+                sim.FailPath(getirAccept, SimFault::AfterProcessing(SimFault::Status(500, "{}")), 1, skip);
+                break;
+            case KillAt::AfterCutReply:
+                sim.FailPath(trendyolAccept, SimFault::CutShort(), 1, skip);
+                break;
+            case KillAt::WhileAcceptingHangs:
+                sim.FailPath(pick(0, 1) ? getirAccept : trendyolAccept,
+                             SimFault::AfterProcessing(SimFault::Hang()), 1, skip);
+                break;
         }
-        if (run % 3 == 2) {
-            sim.FailPath(trendyolAccept, SimFault::CutShort(), 1);
-            ++faults;
-        }
+        FaultsGiven(sim);
         const int acceptedBefore = AcceptedCount(sim);
         const pid_t pid = SpawnPollOnce(dir);
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 70)(random)));
-        ::kill(pid, SIGKILL);
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        bool ended = false;
+        if (at == KillAt::Anywhere) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 70)));
+        } else {
+            const bool given = WaitForFaultOrEnd(sim, pid, status, ended);
+            lostReplies += given && at == KillAt::AfterLostReply;
+            cutReplies += given && at == KillAt::AfterCutReply;
+            hangs += given && at == KillAt::WhileAcceptingHangs;
+            // After a lost or cut reply the desk goes on for a moment; a hanging one holds it.
+            if (given && at != KillAt::WhileAcceptingHangs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 20)));
+        }
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
         if (WIFSIGNALED(status)) {
             ++killedWhileRunning;
             // Killed after the platforms had begun to see acceptances: mid-ingestion.
@@ -142,16 +202,21 @@ TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
     };
     for (const auto& id : sim.GetirOrderIds()) check(4, id, sim.GetirReceived(id));
     for (const auto& id : sim.TrendyolPackageIds()) check(5, id, sim.TrendyolStatus(id) == "Picking");
-    std::cout << "kill campaign: " << kRuns << " runs, " << killedWhileRunning << " killed while running ("
-              << killedMidIngestion << " of them mid-ingestion), " << faults << " acceptance replies lost, "
-              << acceptedBefore << " orders accepted and " << waitingBefore
-              << " waiting in the journal before the restart, " << orders << " orders, " << lost << " lost, "
-              << doubled << " stored twice, " << notAccepted << " not accepted\n";
+    std::cout << "kill campaign: " << runs << " runs, " << killedWhileRunning << " killed while running ("
+              << killedMidIngestion << " of them mid-ingestion, " << hangs << " while an acceptance hung), "
+              << lostReplies << " acceptance replies lost, " << cutReplies << " cut short, " << acceptedBefore
+              << " orders accepted and " << waitingBefore << " waiting in the journal before the restart, "
+              << orders << " orders, " << lost << " lost, " << doubled << " stored twice, " << notAccepted
+              << " not accepted\n";
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(doubled, 0);
     EXPECT_EQ(notAccepted, 0);
     EXPECT_EQ(static_cast<int>(stored.size()), orders);
-    EXPECT_GT(killedWhileRunning, 0);
+    // The campaign did what it says: kills in the middle of taking orders in, and acceptance
+    // replies lost and cut on the way.
+    EXPECT_GE(killedMidIngestion, kWanted);
+    EXPECT_GE(lostReplies, kWanted);
+    EXPECT_GE(cutReplies, kWanted);
     const std::int64_t lines =
         conn.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY").Value(0, "N").AsInt();
     const std::int64_t distinct = conn.Query(
