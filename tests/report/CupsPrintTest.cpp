@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QGuiApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,9 +61,21 @@ private:
     std::unique_ptr<IPrinters> real_ = MakeSystemPrinters();
 };
 
-// cups-pdf names its file after the job's title and ends it with "job_<id>.pdf", in the
-// output folder of the job's user.
-fs::path WaitForPdf(int jobId) {
+// The jobs CUPS has taken on `queue` ("OrderDesk_Bar-17  root  2048 ..."): which = "all" or
+// "completed" (the back end has written its file).
+std::vector<int> QueueJobs(const std::string& queue, const char* which = "all") {
+    const std::string jobs = Output(std::string("lpstat -W ") + which + " -o " + queue);
+    const std::string prefix = queue + "-";
+    std::vector<int> ids;
+    for (std::size_t at = jobs.find(prefix); at != std::string::npos; at = jobs.find(prefix, at + 1))
+        ids.push_back(std::atoi(jobs.c_str() + at + prefix.size()));
+    return ids;
+}
+
+// The PDF of a job of `queue`, once CUPS says the job is done there. cups-pdf names its file
+// after the job's title and ends it with "job_<id>.pdf", in the output folder of the job's
+// user; both queues write to that folder, so the job's queue is CUPS's word.
+fs::path WaitForPdf(const std::string& queue, int jobId) {
     std::vector<fs::path> folders;
     if (const char* dir = std::getenv("ORDERDESK_CUPS_PDF_DIR")) folders.emplace_back(dir);
     if (const char* home = std::getenv("HOME")) folders.push_back(fs::path(home) / "PDF");
@@ -72,16 +85,19 @@ fs::path WaitForPdf(int jobId) {
     const std::string suffix = "job_" + std::to_string(jobId) + ".pdf";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& folder : folders) {
+        const std::vector<int> done = QueueJobs(queue, "completed");
+        const bool finished = std::find(done.begin(), done.end(), jobId) != done.end();
+        for (const auto& folder : finished ? folders : std::vector<fs::path>{}) {
             std::error_code ec;
             for (const auto& item : fs::directory_iterator(folder, ec)) {
                 const std::string name = item.path().filename().string();
-                if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                if (name.size() >= suffix.size() &&
+                    name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
                     item.file_size(ec) > 0)
                     return item.path();
             }
         }
-        // The queue's back end writes the file on its own time; look again shortly.
+        // The queue's back end finishes the file on its own time; look again shortly.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return {};
@@ -139,11 +155,19 @@ TEST_F(CupsPrintTest, EachPrinterGetsExactlyTheLinesOfItsGroupsTheCopyFirst) {
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(printers.jobs[i].printer, expected[i].printer);
-        const fs::path pdf = WaitForPdf(printers.jobs[i].id);
-        ASSERT_FALSE(pdf.empty()) << "no PDF for job " << printers.jobs[i].id << " of " << printers.jobs[i].printer;
+        // The print system's own word on where the job went: both queues write to one folder.
+        const std::vector<int> onQueue = QueueJobs(expected[i].printer);
+        if (std::find(onQueue.begin(), onQueue.end(), printers.jobs[i].id) == onQueue.end()) {
+            ADD_FAILURE() << "job " << printers.jobs[i].id << " is not on " << expected[i].printer;
+            continue;
+        }
+        const fs::path pdf = WaitForPdf(expected[i].printer, printers.jobs[i].id);
+        ASSERT_FALSE(pdf.empty()) << "no PDF for job " << printers.jobs[i].id << " of "
+                                  << printers.jobs[i].printer;
         const std::string text = PdfText(pdf);
         for (const char* s : expected[i].has) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
-        for (const char* s : expected[i].hasNot) EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const char* s : expected[i].hasNot)
+            EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
         // No prices on a kitchen ticket.
         EXPECT_EQ(text.find("640,00"), std::string::npos) << text;
     }
@@ -154,17 +178,15 @@ TEST_F(CupsPrintTest, DeskctlPrintsTheOrderTicketOnTheReceiptPrinter) {
     settings_->Write("SETTINGS", "ADISYONPRINTER", kBar);
     int status = -1;
     const std::string out =
-        Output(std::string(OD_DESKCTL) + " print '" + dir_.string() + "' " + std::to_string(order_) + " 2>&1", &status);
+        Output(std::string(OD_DESKCTL) + " print '" + dir_.string() + "' " + std::to_string(order_) + " 2>&1",
+               &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find(std::string(kBar) + "\t-\t1 page\torder\n"), std::string::npos) << out;
-    const std::string jobs = Output(std::string("lpstat -W all -o ") + kBar);
-    // The newest job of the queue is ours: "OrderDesk_Bar-<id> ...".
-    int newest = 0;
-    for (std::size_t at = jobs.find(std::string(kBar) + "-"); at != std::string::npos;
-         at = jobs.find(std::string(kBar) + "-", at + 1))
-        newest = std::max(newest, std::atoi(jobs.c_str() + at + std::string(kBar).size() + 1));
-    ASSERT_GT(newest, 0) << jobs;
-    const fs::path pdf = WaitForPdf(newest);
+    // The newest job of the queue is ours.
+    const std::vector<int> onQueue = QueueJobs(kBar);
+    const int newest = onQueue.empty() ? 0 : *std::max_element(onQueue.begin(), onQueue.end());
+    ASSERT_GT(newest, 0) << Output(std::string("lpstat -W all -o ") + kBar);
+    const fs::path pdf = WaitForPdf(kBar, newest);
     ASSERT_FALSE(pdf.empty());
     const std::string text = PdfText(pdf);
     for (const char* s : {"Mehmet Öztürk", "Adana Kebap", "Ayran", "Künefe", "825,00"})
