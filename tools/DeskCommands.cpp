@@ -3,12 +3,15 @@
 #include "tools/PollCommand.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <numbers>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <stdexcept>
 
 #include "app/dmdPrj.h"
@@ -17,9 +20,9 @@
 #include "pos/embedded/DemoData.h"
 #include "settings/TextCodec.h"
 #include "settings/untGeneral.h"
-#include "tools/SimCommand.h"
 #include "tools/MapCommand.h"
 #include "tools/MatchesCommand.h"
+#include "tools/SimCommand.h"
 
 namespace od {
 namespace {
@@ -45,7 +48,8 @@ void WriteDemoAlertSound(const fs::path& file) {
         const int n = static_cast<int>(kRate * 0.25);
         for (int i = 0; i < n; ++i) {
             const double fade = std::min(1.0, std::min(i, n - i) / (kRate * 0.01));
-            samples.push_back(static_cast<std::int16_t>(9000.0 * fade * std::sin(2 * std::numbers::pi * freq * i / kRate)));
+            samples.push_back(
+                static_cast<std::int16_t>(9000.0 * fade * std::sin(2 * std::numbers::pi * freq * i / kRate)));
         }
     }
     auto le = [](std::string& out, std::uint32_t v, int bytes) {
@@ -76,7 +80,8 @@ void WriteDefaultTemplates(const fs::path& print) {
         bool present = false;
         for (const auto& entry : fs::directory_iterator(print))
             present = present || EqualsIgnoreCase(entry.path().filename().string(), t.fileName);
-        if (!present) std::ofstream(print / t.fileName, std::ios::binary).write(t.bytes.data(), t.bytes.size());
+        if (!present)
+            std::ofstream(print / t.fileName, std::ios::binary).write(t.bytes.data(), t.bytes.size());
     }
 }
 
@@ -115,6 +120,13 @@ int Get(const std::vector<std::string>& a, std::ostream& out, std::ostream& err)
 int Set(const std::vector<std::string>& a, std::ostream& err) {
     if (a.size() != 5) return Usage(err, "set DIR SECTION KEY VALUE");
     SettingsStore settings(ExistingFolder(a[1]));
+    // How long to wait for another writer's lock; tests use a short wait.
+    if (const char* text = std::getenv("ORDERDESK_SETTINGS_LOCK_WAIT_MS")) {
+        std::int64_t ms = 0;
+        const char* end = text + std::strlen(text);
+        if (const auto [at, ec] = std::from_chars(text, end, ms); ec == std::errc() && at == end && ms >= 0)
+            settings.SetLockWait(std::chrono::milliseconds(ms));
+    }
     try {
         settings.Write(a[2], a[3], a[4]);
     } catch (const SettingsError& e) {
@@ -127,13 +139,18 @@ int Set(const std::vector<std::string>& a, std::ostream& err) {
 
 nlohmann::ordered_json ToJson(const DbValue& v) {
     switch (v.kind()) {
-        case DbValue::Kind::Null: return nullptr;
-        case DbValue::Kind::Integer: return v.AsInt();
-        case DbValue::Kind::Float: return v.AsFloat();
-        case DbValue::Kind::Boolean: return v.AsBool();
+        case DbValue::Kind::Null:
+            return nullptr;
+        case DbValue::Kind::Integer:
+            return v.AsInt();
+        case DbValue::Kind::Float:
+            return v.AsFloat();
+        case DbValue::Kind::Boolean:
+            return v.AsBool();
         case DbValue::Kind::Money:
         case DbValue::Kind::DateTime:
-        case DbValue::Kind::Text: return v.AsString();
+        case DbValue::Kind::Text:
+            return v.AsString();
     }
     return nullptr;
 }
@@ -168,7 +185,8 @@ int Proc(const std::vector<std::string>& a, std::ostream& out, std::ostream& err
     result["rows"] = nlohmann::ordered_json::array();
     for (const auto& row : rows.rows) {
         nlohmann::ordered_json obj = nlohmann::ordered_json::object();
-        for (std::size_t c = 0; c < rows.columns.size() && c < row.size(); ++c) obj[rows.columns[c]] = ToJson(row[c]);
+        for (std::size_t c = 0; c < rows.columns.size() && c < row.size(); ++c)
+            obj[rows.columns[c]] = ToJson(row[c]);
         result["rows"].push_back(std::move(obj));
     }
     result["return"] = sp.ReturnValue();
@@ -220,7 +238,8 @@ DbValue ParameterValueFromText(const ProcParameter& param, const std::string& te
             auto d = ParseLooseDateTime(text);
             return d ? DbValue::Date(*d) : fail();
         }
-        default: return DbValue::Text(text);
+        default:
+            return DbValue::Text(text);
     }
 }
 

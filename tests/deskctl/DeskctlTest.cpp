@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "os/FileLock.h"
 #include "os/WavFile.h"
 #include "settings/untGeneral.h"
 #include "tools/DeskCommands.h"
@@ -65,7 +66,8 @@ TEST_F(DeskctlTest, DbInitMakesAFolderTheDeskCanOpen) {
     const auto chime = LoadWavFile(dir_ / "Uyari.wav", &error);  // the new-order alert of the demo
     ASSERT_TRUE(chime.has_value()) << static_cast<int>(error);
     EXPECT_GT(chime->Frames(), 1000u);
-    EXPECT_EQ(Deskctl({"get", dir_.string(), "settings", "connstr"}).out, "Provider=SQLite;Data Source=pos.db\n");
+    EXPECT_EQ(Deskctl({"get", dir_.string(), "settings", "connstr"}).out,
+              "Provider=SQLite;Data Source=pos.db\n");
 
     const auto branches = Proc({"SP_SUBE_MAIN_LIST;1"});
     ASSERT_EQ(branches["rows"].size(), 2u);
@@ -107,9 +109,9 @@ TEST_F(DeskctlTest, DbInitNeverOverwritesAnExistingFolder) {
 }
 
 TEST_F(DeskctlTest, InsertThroughProcThenListIt) {
-    const auto inserted = Proc({"SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE;1", "@PLATFORMTYPE=4", "@ORDERID=abc'1",
-                                "@CUSTOMERNAME=Ayşe Yılmaz", "@ORDERTOTAL=140.5", "@ORDERSTATE=1",
-                                "@DELIVERYTIME=05.03.2026 14:30:00"});
+    const auto inserted = Proc({"SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE;1", "@PLATFORMTYPE=4",
+                                "@ORDERID=abc'1", "@CUSTOMERNAME=Ayşe Yılmaz", "@ORDERTOTAL=140.5",
+                                "@ORDERSTATE=1", "@DELIVERYTIME=05.03.2026 14:30:00"});
     const int id = inserted["return"];
     EXPECT_GT(id, 0);
 
@@ -134,7 +136,8 @@ TEST_F(DeskctlTest, SettingsRoundTripKeepsTheRestOfTheFile) {
     ASSERT_EQ(Deskctl({"set", dir_.string(), "SERVINEK", "NOACCEPT", "1"}).status, 0);
     EXPECT_EQ(Deskctl({"get", dir_.string(), "servinek", "NoAccept"}).out, "1\n");
     EXPECT_NE(bytes(), before);
-    ASSERT_EQ(Deskctl({"set", dir_.string(), "SERVINEK", "NOACCEPT", original.substr(0, original.size() - 1)}).status,
+    ASSERT_EQ(Deskctl({"set", dir_.string(), "SERVINEK", "NOACCEPT", original.substr(0, original.size() - 1)})
+                  .status,
               0);
     EXPECT_EQ(bytes(), before);  // every other byte of the file is as it was
 }
@@ -161,9 +164,10 @@ TEST_F(DeskctlTest, BadInputGetsAClearError) {
     }
 }
 
-// The real program, so its exit status is what a script sees.
-CmdRun DeskctlProgram(const std::vector<std::string>& args, const fs::path& errFile) {
-    std::string command = OD_DESKCTL;
+// The real program, so its exit status is what a script sees; env: "NAME=value " before it.
+CmdRun DeskctlProgram(const std::vector<std::string>& args, const fs::path& errFile,
+                      const std::string& env = {}) {
+    std::string command = env + OD_DESKCTL;
     for (const auto& a : args) command += " '" + a + "'";
     command += " >/dev/null 2>'" + errFile.string() + "'";
     const int rc = std::system(command.c_str());
@@ -181,11 +185,14 @@ TEST(DeskctlSet, RefusedWriteExitsNonZeroWithTheReason) {
         bool readOnly;
         int status;
         const char* err;
+        bool lockHeld = false;  // by another program for longer than the wait
     } cases[] = {
         {"Written", "[SERVINEK]\r\nNOACCEPT=0\r\n", false, 0, ""},
         {"FileIsNotText", std::string("[SERVINEK]\r\nNOACCEPT=0\r\n\0\x01PK", 28), false, 1,
          "bir metin dosyası değil"},
         {"FileIsReadOnly", "[SERVINEK]\r\nNOACCEPT=0\r\n", true, 1, "salt okunur"},
+        {"LockHeldByAnotherProgram", "[SERVINEK]\r\nNOACCEPT=0\r\n", false, 1,
+         "başka bir programın kilidinde", true},
     };
     const fs::path dir = fs::temp_directory_path() / ("deskctl-set-" + std::to_string(::getpid()));
     for (const auto& c : cases) {
@@ -195,9 +202,13 @@ TEST(DeskctlSet, RefusedWriteExitsNonZeroWithTheReason) {
         const fs::path ini = dir / "program" / "Servinek.ini";
         std::ofstream(ini, std::ios::binary) << c.bytes;
         if (c.readOnly) fs::permissions(ini, fs::perms::owner_read, fs::perm_options::replace);
+        // Held here for the whole run; the program's wait is shortened from its 10 s.
+        const auto held =
+            c.lockHeld ? LockFileExclusive(SettingsLockFile(ini), std::chrono::milliseconds(0)) : nullptr;
+        ASSERT_EQ(held != nullptr, c.lockHeld);
 
-        const CmdRun r =
-            DeskctlProgram({"set", (dir / "program").string(), "SERVINEK", "NOACCEPT", "1"}, dir / "err");
+        const CmdRun r = DeskctlProgram({"set", (dir / "program").string(), "SERVINEK", "NOACCEPT", "1"},
+                                        dir / "err", "ORDERDESK_SETTINGS_LOCK_WAIT_MS=200 ");
         EXPECT_EQ(r.status, c.status) << r.err;
         if (c.status == 0) {
             EXPECT_EQ(r.err, "");
@@ -229,7 +240,8 @@ TEST(DeskctlConnection, MissingOrBrokenConnectionStringIsReported) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.connstr);
-        std::ofstream(dir / "Servinek.ini", std::ios::binary) << "[SETTINGS]\r\nCONNSTR=" << c.connstr << "\r\n";
+        std::ofstream(dir / "Servinek.ini", std::ios::binary)
+            << "[SETTINGS]\r\nCONNSTR=" << c.connstr << "\r\n";
         const CmdRun r = Deskctl({"proc", dir.string(), "SP_SUBE_MAIN_LIST;1"});
         EXPECT_EQ(r.status, 1);
         EXPECT_THAT(r.err, ::testing::HasSubstr(c.err));

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -79,7 +80,10 @@ TEST_P(ConcurrentWritersTest, EveryWriteOfEveryProcessIsKept) {
             char ignored;
             while (::read(gate[0], &ignored, 1) < 0 && errno == EINTR) {
             }
-            const SettingsStore store(dir.Path(), dir / "dev");
+            SettingsStore store(dir.Path(), dir / "dev");
+            // Twenty writers take turns without any order among them; on a busy machine one may
+            // wait far longer than the program's 10 s. What counts here is that no write is lost.
+            store.SetLockWait(std::chrono::minutes(10));
             int failed = 0;
             for (int k = 0; k < kKeysEach; ++k) {
                 try {
@@ -142,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Another program holding the lock, as the POS or a second desk would while it rewrites the file.
 struct HeldLockCase {
     const char* name;
-    std::chrono::milliseconds heldFor;
+    bool released;  // the holder lets go while the write waits; otherwise it holds on past the wait
     std::chrono::milliseconds wait;
     bool written;
 };
@@ -163,24 +167,29 @@ TEST_P(HeldLockTest, WriteWaitsForTheHolderOrFailsWithoutTouchingTheFile) {
 
     auto held = LockFileExclusive(SettingsLockFile(file), std::chrono::milliseconds(0));
     ASSERT_TRUE(held);
-    std::thread holder([&] {
-        std::this_thread::sleep_for(c.heldFor);
-        held.reset();
-    });
-    const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> released = false;
+    std::thread holder;
+    if (c.released) {
+        holder = std::thread([&] {
+            // A moment for the write to start waiting; a write that starts later still passes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            released = true;
+            held.reset();
+        });
+    }
     std::optional<std::string> error;
     try {
         store.Write("SETTINGS", "USERCODE", "9");
     } catch (const SettingsError& e) {
         error = e.what();
     }
-    const auto took = std::chrono::steady_clock::now() - start;
-    holder.join();
+    const bool writtenAfterRelease = released;
+    if (holder.joinable()) holder.join();
+    held.reset();
 
     if (c.written) {
         EXPECT_FALSE(error) << *error;
-        // The holder's clock started a little before ours.
-        EXPECT_GE(took, c.heldFor / 2) << "the write did not wait for the holder";
+        EXPECT_TRUE(writtenAfterRelease) << "the write did not wait for the holder";
         EXPECT_EQ(store.Read("SETTINGS", "USERCODE"), "9");
     } else {
         ASSERT_TRUE(error) << "write succeeded while another program held the lock";
@@ -190,12 +199,11 @@ TEST_P(HeldLockTest, WriteWaitsForTheHolderOrFailsWithoutTouchingTheFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(OtherHolder, HeldLockTest,
-                         testing::Values(HeldLockCase{"ReleasedWithinTheWait", std::chrono::milliseconds(300),
-                                                      std::chrono::milliseconds(5000), true},
-                                         HeldLockCase{"HeldPastTheWait", std::chrono::milliseconds(600),
-                                                      std::chrono::milliseconds(150), false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    OtherHolder, HeldLockTest,
+    testing::Values(HeldLockCase{"ReleasedWithinTheWait", true, std::chrono::minutes(10), true},
+                    HeldLockCase{"HeldPastTheWait", false, std::chrono::milliseconds(150), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsLockTest, HolderThatDiesLeavesNoLockBehind) {
     TempFolder dir;
