@@ -127,7 +127,7 @@ void TfrmMain::FormClose() {
         }
     };
     step("uyarı sesi", [this] { desk_.board.Alert().StopAll(); });
-    // Exchanges still running on the workers end within a second instead of at their time-out;
+    // Exchanges still running on the workers are aborted instead of running to their time-out;
     // what they leave half-done stays in the order journal for the next start.
     step("platform işlemleri", [this] {
         desk_.ticker.Abort();

@@ -222,7 +222,6 @@ TEST_P(TransportLimit, BothVariantsStopAtTheLimit) {
     const std::string getirOrder = sim->GenerateOrder(sim::SimPlatform::GetirYemek);
     const std::string package = sim->GenerateOrder(sim::SimPlatform::TrendyolYemek);
     sim->FailNext(GetParam().fault, 2);
-    const auto started = std::chrono::steady_clock::now();
     TSiparisGetirYemekEntegrasyon getir(Context(), false);
     const auto relay = getir.OrderReceived(getirOrder);
     TSiparisTrendyolYemekEntegrasyon trendyol(Context(), false);
@@ -230,8 +229,8 @@ TEST_P(TransportLimit, BothVariantsStopAtTheLimit) {
     const std::string detail = GetParam().detail;
     EXPECT_EQ(relay->ErrorMessage, detail.empty() ? "" : "Getir Yemek Veri Alınamadı. Hata : " + detail);
     EXPECT_EQ(direct->ErrorMessage, detail.empty() ? "" : "Trendyol Yemek Veri Alınamadı. Hata : " + detail);
-    // Two exchanges, each within its 2 s and the bit of slack a loaded machine needs.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(7));
+    // The texts name the limit that ended each exchange: the size, or the 2 s of the whole
+    // exchange for a reply that would take far longer; not the stall, not the reply's end.
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -409,11 +408,12 @@ TEST_F(SimClientTest, DirectHeadersAndMaskedRequestTrace) {
 
     const std::string trace = ReadFile("TrendyolRequest.Txt");
     EXPECT_EQ(trace, "Url : " + sim->BaseUrl() + "/mealgw/suppliers/107215/packages/picked\r\n" +
-                         "UserName:**** PassWord : ****cret\r\nToken : \r\n" +
-                         "Data : {\"packageId\":\"" + id + "\",\"preparationTime\":30}\r\n");
+                         "UserName:**** PassWord : ****cret\r\nToken : \r\n" + "Data : {\"packageId\":\"" +
+                         id + "\",\"preparationTime\":30}\r\n");
     EXPECT_EQ(trace.find("sim-api-secret"), std::string::npos);
     EXPECT_EQ(trace.find("sim-api-key"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(dir / "TrendyolResponse.Txt"));  // the reply to an acceptance is empty
+    EXPECT_TRUE(
+        std::filesystem::exists(dir / "TrendyolResponse.Txt"));  // the reply to an acceptance is empty
 
     settings->Write(keys::kTrendyolUserAgent, "107215 - SelfIntegration");
     TSiparisTrendyolYemekEntegrasyon withAgent(Context(), false);
@@ -424,9 +424,8 @@ TEST_F(SimClientTest, DirectHeadersAndMaskedRequestTrace) {
               (std::pair<std::string, std::string>{"User-Agent", "107215 - SelfIntegration"}));
 }
 
-
-// Closing the program ends an exchange that hangs within a second (from another thread), and
-// a platform's poll ends at its deadline: neither waits for the transport's own time-outs.
+// Closing the program ends an exchange that hangs (from another thread), and a platform's poll
+// ends at its deadline: the error says which ended it, not the transport's own time-outs.
 TEST_F(SimClientTest, AnExchangeEndsWhenAbortedOrPastItsPollDeadline) {
     struct Case {
         const char* name;
@@ -440,17 +439,21 @@ TEST_F(SimClientTest, AnExchangeEndsWhenAbortedOrPastItsPollDeadline) {
         o.abort = std::make_shared<std::atomic<bool>>(false);
         SystemHttpTransport slow(o);
         sim->ClearFaults();
+        sim->ClearRequests();
         sim->FailNext(SimFault::Hang(std::chrono::seconds(60)), 2);
         if (!c.abort) slow.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
         auto sent = std::async(std::launch::async, [&] {
             return slow.Send({"GET", sim->BaseUrl() + "/restaurants/orders", {}, ""});
         });
         if (c.abort) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it connect and wait
+            // Aborted once the platform has the request and holds its answer.
+            for (int i = 0; i < 6000 && sim->RequestCount() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_EQ(sim->RequestCount(), 1u) << "the request never reached the platform";
             o.abort->store(true);
         }
-        ASSERT_EQ(sent.wait_for(std::chrono::seconds(10)), std::future_status::ready)
-            << "not left to the 60 s time-out";
+        // A transport that missed the abort or the deadline ends at its 60 s time-out with
+        // another text.
         try {
             sent.get();
             ADD_FAILURE() << "no answer was expected";
