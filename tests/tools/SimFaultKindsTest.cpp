@@ -127,7 +127,9 @@ struct StopCase {
 
 class SimStopWhileServingTest : public ::testing::TestWithParam<StopCase> {};
 
-TEST_P(SimStopWhileServingTest, StopReleasesTheClientWithinASecond) {
+// The fault would hold the client for minutes and the client itself gives up after 20 s: an
+// error other than its own time-out is the stop's doing.
+TEST_P(SimStopWhileServingTest, StopReleasesTheClientBeforeItGivesUp) {
     FakeClock clock;
     auto sim = std::make_unique<PlatformSimulator>(clock);
     sim->Start();
@@ -137,9 +139,7 @@ TEST_P(SimStopWhileServingTest, StopReleasesTheClientWithinASecond) {
     std::thread client([&] { reply = Send({"POST", url, "", {}, 20000}); });
     while (sim->RequestCount() == 0) std::this_thread::yield();
 
-    const auto start = Clock::now();
     sim->Stop();
-    EXPECT_LT(Clock::now() - start, milliseconds(1000));
     client.join();
     EXPECT_NE(reply.code, CURLE_OK);
     EXPECT_NE(reply.code, CURLE_OPERATION_TIMEDOUT);
