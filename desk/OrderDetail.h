@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Dialogs.h"
 #include "desk/OrderBoard.h"
 #include "desk/TicketPrinter.h"
+#include "ui/Dialogs.h"
 
 namespace od {
 
@@ -31,9 +31,6 @@ struct OrderDetailLine {
     std::string name, quantity, portion, price, total, productId;
 };
 
-// "1.234,50": thousands grouped with '.', two decimals after ','.
-std::string FormatMoneyTr(Currency value);
-
 // One state change of a stored order, as it goes to the platform (and, through the client,
 // into the order row). Made on the window's thread; sent on whichever thread owns a client
 // factory and its connection.
@@ -42,8 +39,8 @@ struct StatusRequest {
     std::string id, token;  // what ChangeStatus is addressed with
     TSiparisDurumu state = TSiparisDurumu::stBekliyor;
     std::string deliveryType, kuryeAdi, iptalId, iptalNedeni;
-    std::string subeId;      // Getir Yemek's branch
-    std::string logPrefix;   // the failure's log text starts with it
+    std::string subeId;        // Getir Yemek's branch
+    std::string logPrefix;     // the failure's log text starts with it
     bool platformCall = true;  // false: the state is only shown (the platform's own couriers)
 };
 struct StatusAnswer {
@@ -51,16 +48,19 @@ struct StatusAnswer {
     std::string error;  // empty when ok
 };
 // The order's client for this thread's factory, set up as the platform needs it.
-std::unique_ptr<TSiparisEntegrasyon> MakeOrderClient(IPlatformClientFactory& clients, const SettingsStore& settings,
-                                                     int platformType, const std::string& subeId);
-StatusAnswer SendStatus(IPlatformClientFactory& clients, const SettingsStore& settings, const StatusRequest& r);
+std::unique_ptr<TSiparisEntegrasyon> MakeOrderClient(IPlatformClientFactory& clients,
+                                                     const SettingsStore& settings, int platformType,
+                                                     const std::string& subeId);
+StatusAnswer SendStatus(IPlatformClientFactory& clients, const SettingsStore& settings,
+                        const StatusRequest& r);
 
 struct CancelReasonsAnswer {
     std::optional<std::vector<TCancelReason>> reasons;  // nullopt when the platform gave none
     std::string error;
 };
 CancelReasonsAnswer FetchCancelReasons(IPlatformClientFactory& clients, const SettingsStore& settings,
-                                       int platformType, const std::string& subeId, const std::string& orderId);
+                                       int platformType, const std::string& subeId,
+                                       const std::string& orderId);
 
 class OrderDetail {
 public:

@@ -17,8 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "desk/DeskLook.h"
 #include "lookup/TfrmKuryeTanimlari.h"
+#include "ui/DeskLook.h"
 
 namespace od {
 namespace {
@@ -352,7 +352,8 @@ void TfrmOnlineSiparisDetayi::SetWorking(QPushButton* pressed) {
     if (idle) btnYol_->setEnabled(detail_->YolEnabled);
 }
 
-void TfrmOnlineSiparisDetayi::SendStateChange(QPushButton* pressed, const std::optional<StatusRequest>& request,
+void TfrmOnlineSiparisDetayi::SendStateChange(QPushButton* pressed,
+                                              const std::optional<StatusRequest>& request,
                                               std::function<void(bool)> after) {
     if (!request) {
         ShowLastError();
@@ -361,18 +362,18 @@ void TfrmOnlineSiparisDetayi::SendStateChange(QPushButton* pressed, const std::o
     SetWorking(pressed);
     auto answer = std::make_shared<StatusAnswer>();
     QPointer<TfrmOnlineSiparisDetayi> self = this;
-    desk_.actions.Post(
-        [request = *request, answer](WorkerServices& w) { *answer = SendStatus(w.clients, w.settings, request); },
-        [self, request = *request, answer, after](const std::string& failure) {
-            if (!self) return;  // the state is in the order row; the board shows it
-            self->SetWorking(nullptr);
-            const StatusAnswer a = failure.empty() ? *answer : StatusAnswer{false, failure};
-            bool changed = false;
-            self->Guarded([&] { changed = self->detail_->Apply(request, a); });
-            self->ShowLastError();
-            if (changed) self->ShowOrderState(self->detail_->FSiparisDurumu);
-            if (after) after(changed);
-        });
+    desk_.actions.Post([request = *request,
+                        answer](WorkerServices& w) { *answer = SendStatus(w.clients, w.settings, request); },
+                       [self, request = *request, answer, after](const std::string& failure) {
+                           if (!self) return;  // the state is in the order row; the board shows it
+                           self->SetWorking(nullptr);
+                           const StatusAnswer a = failure.empty() ? *answer : StatusAnswer{false, failure};
+                           bool changed = false;
+                           self->Guarded([&] { changed = self->detail_->Apply(request, a); });
+                           self->ShowLastError();
+                           if (changed) self->ShowOrderState(self->detail_->FSiparisDurumu);
+                           if (after) after(changed);
+                       });
 }
 
 void TfrmOnlineSiparisDetayi::reject() {
@@ -398,7 +399,8 @@ void TfrmOnlineSiparisDetayi::btnYolClick() {
         if (detail_->CouriersDefined()) {
             // Closing the list is "not now": nothing goes to the platform. Leaving without a
             // courier is the list's first entry.
-            TfrmKuryeTanimlari list(desk_.connection, desk_.dialogs, this, true);
+            TfrmKuryeTanimlari list(desk_.connection, desk_.dialogs, this, /*offerNoCourier=*/true,
+                                    desk_.headOffice);
             if (list.exec() != QDialog::Accepted) return;
             courier = list.AktifKuryeAdi;
         }
@@ -521,8 +523,8 @@ void TfrmOnlineSiparisDetayi::tmrOtomatikTimer() {
     try {
         detail_->PrintKitchenGroups(true);
     } catch (const std::exception& e) {
-        desk_.board.Log(std::string("Mutfak fişi yazdırılamadı: sipariş no ") + detail_->ConfirmationId + " : " +
-                        e.what());
+        desk_.board.Log(std::string("Mutfak fişi yazdırılamadı: sipariş no ") + detail_->ConfirmationId +
+                        " : " + e.what());
     }
     accept();
 }

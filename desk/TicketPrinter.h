@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "app/Dialogs.h"
 #include "desk/TicketPrinting.h"
+#include "ui/Dialogs.h"
 
 namespace od {
 
@@ -20,8 +20,10 @@ public:
     virtual void PrintOrder(const std::string& siparisId, const std::string& orderNo) = 0;
     // automatic: a new order's tickets with nobody at the desk: nothing modal; a failure is
     // logged, kept in the journal and marked on the board instead.
-    virtual void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo, bool automatic) = 0;
-    virtual void OpenDesigner(TicketTemplate which, const std::string& siparisId, const std::string& orderNo) = 0;
+    virtual void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo,
+                                    bool automatic) = 0;
+    virtual void OpenDesigner(TicketTemplate which, const std::string& siparisId,
+                              const std::string& orderNo) = 0;
 };
 
 struct TicketPrinterServices {
@@ -39,8 +41,10 @@ class DeskTicketPrinter final : public ITicketPrinter {
 public:
     explicit DeskTicketPrinter(TicketPrinterServices services) : s_(std::move(services)) {}
     void PrintOrder(const std::string& siparisId, const std::string& orderNo) override;
-    void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo, bool automatic) override;
-    void OpenDesigner(TicketTemplate which, const std::string& siparisId, const std::string& orderNo) override;
+    void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo,
+                            bool automatic) override;
+    void OpenDesigner(TicketTemplate which, const std::string& siparisId,
+                      const std::string& orderNo) override;
 
 private:
     PrintServices Services(const std::string& orderNo, bool automatic);

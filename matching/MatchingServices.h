@@ -11,13 +11,13 @@
 #include <functional>
 #include <memory>
 
-#include "app/Dialogs.h"
 #include "desk/DeskWorker.h"
 #include "integration/HttpTransport.h"
 #include "os/Clock.h"
 #include "os/Platform.h"
 #include "pos/Database.h"
 #include "settings/untGeneral.h"
+#include "ui/Dialogs.h"
 
 namespace od {
 

@@ -20,11 +20,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "desk/DeskLook.h"
+#include "desk/BackgroundTask.h"
 #include "lookup/TfrmlstMain.h"
-#include "matching/BackgroundTask.h"
 #include "matching/MatchTableModel.h"
 #include "matching/MatchingSettings.h"
+#include "ui/DeskLook.h"
 
 namespace od {
 namespace {

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <map>
 
-#include "app/FakeDialogs.h"
 #include "desk/TicketPrinter.h"
 #include "integration/OrderJournal.h"
 #include "os/Clock.h"
 #include "os/Fakes.h"
 #include "pos/embedded/DemoData.h"
 #include "tests/desk/TicketOrder.h"
+#include "ui/FakeDialogs.h"
 
 namespace od::testing {
 namespace {
@@ -51,9 +51,8 @@ std::vector<std::string> Names(const ResultSet& rows) {
 class TicketPrintingTest : public ::testing::Test {
 protected:
     TicketPrintingTest()
-        : dir_(fs::temp_directory_path() /
-               ("tickets-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        : dir_(fs::temp_directory_path() / ("tickets-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name())),
           clock_(UtcToTimePoint(EncodeDateTime(2026, 3, 5, 12, 0, 0))),
           settings_((fs::remove_all(dir_), fs::create_directories(dir_ / "Print"), dir_), dir_ / "dev") {}
 
@@ -77,8 +76,12 @@ protected:
         for (const auto& [group, printer] : groups) settings_.Write(section, group, printer);
     }
     PrintServices Services() {
-        return PrintServices{settings_, conn_, printers_, report_,
-                             [this](const std::string& m) { messages_.push_back(m); }, "Sipariş T778"};
+        return PrintServices{settings_,
+                             conn_,
+                             printers_,
+                             report_,
+                             [this](const std::string& m) { messages_.push_back(m); },
+                             "Sipariş T778"};
     }
     std::string Id() const { return std::to_string(order_); }
 
@@ -108,9 +111,10 @@ TEST(PrinterGroupListTest, OneEntryPerPrinterNameAsWrittenWithEachGroupOnce) {
 }
 
 TEST_F(TicketPrintingTest, AJobHasOneDatasetPerProcedureNamedByPosition) {
-    TPrintItem job(conn_, kKitchenTicketTemplate, ",PR_SIPARIS_PLATFORM_MAIN,,PR_SIPARIS_PLATFORM_DETAY,", false,
-                   false, false);
-    EXPECT_EQ(job.ProcedureList(), (std::vector<std::string>{"PR_SIPARIS_PLATFORM_MAIN", "PR_SIPARIS_PLATFORM_DETAY"}));
+    TPrintItem job(conn_, kKitchenTicketTemplate, ",PR_SIPARIS_PLATFORM_MAIN,,PR_SIPARIS_PLATFORM_DETAY,",
+                   false, false, false);
+    EXPECT_EQ(job.ProcedureList(),
+              (std::vector<std::string>{"PR_SIPARIS_PLATFORM_MAIN", "PR_SIPARIS_PLATFORM_DETAY"}));
     ASSERT_EQ(job.FrxDataSets().size(), 2u);
     EXPECT_EQ(job.FrxDataSets()[1].name, "Data_1");
     EXPECT_EQ(job.FrxDataSets()[1].procedure->ProcedureName(), "PR_SIPARIS_PLATFORM_DETAY");
@@ -133,7 +137,12 @@ TEST_F(TicketPrintingTest, EachPrinterGetsTheLinesOfItsGroupsCopiesFirst) {
         std::vector<std::string> lines, options;
     } expected[] = {
         {"kasa", "Kasa", "1,", true, {"Adana Kebap"}, {"Acılı", "Ekstra Lavaş"}},
-        {"Mutfak", "Mutfak", "1,3,", false, {"Adana Kebap", "Künefe"}, {"Acılı", "Ekstra Lavaş", "Dondurmalı"}},
+        {"Mutfak",
+         "Mutfak",
+         "1,3,",
+         false,
+         {"Adana Kebap", "Künefe"},
+         {"Acılı", "Ekstra Lavaş", "Dondurmalı"}},
         {"Bar Yazıcısı", "Bar Yazıcısı", "2,", false, {"Ayran"}, {}},
     };
     for (std::size_t i = 0; i < 3; ++i) {
@@ -203,7 +212,8 @@ TEST_F(TicketPrintingTest, AProcedureThatCannotBeOpenedEndsThatJobOnlyAndCountsA
     EXPECT_TRUE(RunPrintJob(s, job, Id(), 0, "mutfak,", &ticket));
     EXPECT_TRUE(report_.runs.empty());
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].rfind(std::string("PR_SIPARIS_PLATFORM_MAIN") + kProcedureFailed, 0), 0u) << messages_[0];
+    EXPECT_EQ(messages_[0].rfind(std::string("PR_SIPARIS_PLATFORM_MAIN") + kProcedureFailed, 0), 0u)
+        << messages_[0];
     EXPECT_FALSE(ticket.printed);
     EXPECT_TRUE(ticket.reported);
 
@@ -213,7 +223,8 @@ TEST_F(TicketPrintingTest, AProcedureThatCannotBeOpenedEndsThatJobOnlyAndCountsA
     again.SetPrinterIndex(1);
     EXPECT_FALSE(RunPrintJob(s, again, Id(), 1, "", &ticket));
     EXPECT_EQ(report_.runs.back().printer, "Mutfak");
-    EXPECT_EQ(Names(Dataset(report_.runs.back(), "Data_1")), std::vector<std::string>{"Adana Kebap"});  // @GRUPID
+    EXPECT_EQ(Names(Dataset(report_.runs.back(), "Data_1")),
+              std::vector<std::string>{"Adana Kebap"});  // @GRUPID
     EXPECT_EQ(ticket.error, "kağıt yok");
 }
 
@@ -250,7 +261,8 @@ TEST_F(TicketPrintingTest, TheOrderTicketAndBothDesignItemsGetTheOrderTicketsDat
         EXPECT_EQ(r.printer, "Kasa");
         EXPECT_FALSE(r.printDialog);
         EXPECT_EQ(Dataset(r, "MainData").Value(0, "CUSTOMERNAME").AsString(), "Mehmet Öztürk");
-        EXPECT_EQ(Names(Dataset(r, "DetailData")), (std::vector<std::string>{"Adana Kebap", "Ayran", "Künefe"}));
+        EXPECT_EQ(Names(Dataset(r, "DetailData")),
+                  (std::vector<std::string>{"Adana Kebap", "Ayran", "Künefe"}));
         EXPECT_EQ(Dataset(r, "OptionData").RowCount(), 3u);
     }
     // Not installed: the template's own printer.
@@ -354,7 +366,8 @@ TEST_F(DeskTicketPrinterTest, TheOrderTicketByHandSaysWhenItDidNotPrint) {
     dialogs_.shown.clear();
     Printer().PrintOrder(Id(), "T778");
     ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_NE(dialogs_.shown[0].text.find(std::string(kOrderTicketTemplate) + kTemplateMissing), std::string::npos);
+    EXPECT_NE(dialogs_.shown[0].text.find(std::string(kOrderTicketTemplate) + kTemplateMissing),
+              std::string::npos);
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "OrderFolderFixture.h"
-#include "app/FakeDialogs.h"
 #include "app/dmdPrj.h"
 #include "desk/TicketPrinter.h"
 #include "desk/TicketReport.h"
 #include "settings/untGeneral.h"
+#include "ui/FakeDialogs.h"
 
 namespace od::report::test {
 namespace {
@@ -76,7 +76,8 @@ fs::path WaitForPdf(int jobId) {
             std::error_code ec;
             for (const auto& item : fs::directory_iterator(folder, ec)) {
                 const std::string name = item.path().filename().string();
-                if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                if (name.size() >= suffix.size() &&
+                    name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
                     item.file_size(ec) > 0)
                     return item.path();
             }
@@ -140,10 +141,12 @@ TEST_F(CupsPrintTest, EachPrinterGetsExactlyTheLinesOfItsGroupsTheCopyFirst) {
         SCOPED_TRACE(i);
         EXPECT_EQ(printers.jobs[i].printer, expected[i].printer);
         const fs::path pdf = WaitForPdf(printers.jobs[i].id);
-        ASSERT_FALSE(pdf.empty()) << "no PDF for job " << printers.jobs[i].id << " of " << printers.jobs[i].printer;
+        ASSERT_FALSE(pdf.empty()) << "no PDF for job " << printers.jobs[i].id << " of "
+                                  << printers.jobs[i].printer;
         const std::string text = PdfText(pdf);
         for (const char* s : expected[i].has) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
-        for (const char* s : expected[i].hasNot) EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const char* s : expected[i].hasNot)
+            EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
         // No prices on a kitchen ticket.
         EXPECT_EQ(text.find("640,00"), std::string::npos) << text;
     }
@@ -154,7 +157,8 @@ TEST_F(CupsPrintTest, DeskctlPrintsTheOrderTicketOnTheReceiptPrinter) {
     settings_->Write("SETTINGS", "ADISYONPRINTER", kBar);
     int status = -1;
     const std::string out =
-        Output(std::string(OD_DESKCTL) + " print '" + dir_.string() + "' " + std::to_string(order_) + " 2>&1", &status);
+        Output(std::string(OD_DESKCTL) + " print '" + dir_.string() + "' " + std::to_string(order_) + " 2>&1",
+               &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find(std::string(kBar) + "\t-\t1 page\torder\n"), std::string::npos) << out;
     const std::string jobs = Output(std::string("lpstat -W all -o ") + kBar);
