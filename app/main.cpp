@@ -86,7 +86,6 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
                               clock,
                               dialogs,
                               *printers,
-                              [&settings] { return OpenConnectionFromSettings(settings); },
                               [&settings, abort] {
                                   // Closing the desk ends a catalogue exchange like the workers' own.
                                   HttpTransportOptions o = SystemHttpTransport::OptionsFromSettings(settings);
