@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "app/Dialogs.h"
 #include "app/dmdPrj.h"
 #include "desk/DeskLog.h"
 #include "os/Platform.h"
+#include "ui/Dialogs.h"
 
 namespace od {
 
@@ -44,7 +44,7 @@ public:
     // LOGS in the program folder, then the head-office flag from the branch code. Both are
     // tried; the first failure is raised afterwards.
     void FormCreate();
-    // Process-wide: the courier list reads it.
+    // Process-wide; the main window hands it on to the desk's windows (the courier list).
     static bool HeadOffice() { return headOffice_; }
 
     bool BranchesDefined();

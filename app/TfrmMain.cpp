@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "desk/DeskLook.h"
 #include "desk/TfrmOnlineSiparisler.h"
+#include "ui/DeskLook.h"
 
 namespace od {
 
@@ -61,6 +61,7 @@ TfrmMain::TfrmMain(const DeskWindows& desk, MainShell& shell, QWidget* parent)
     } catch (const std::exception& e) {
         desk_.dialogs.Error(e.what());
     }
+    desk_.headOffice = MainShell::HeadOffice();
 
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName("Timer1");

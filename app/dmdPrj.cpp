@@ -1,5 +1,7 @@
 #include "app/dmdPrj.h"
 
+#include "pos/ProgramConnection.h"
+
 namespace od {
 
 TdmdPrj::TdmdPrj() {
@@ -7,19 +9,8 @@ TdmdPrj::TdmdPrj() {
     connDB.SetCommandTimeout(0);
 }
 
-std::string TdmdPrj::BuildConnectionString(const SettingsStore& settings) {
-    return settings.Read("SETTINGS", "CONNSTR") +
-           ";Application Name=" + settings.Read("SETTINGS", "USERCODE");
-}
-
 void TdmdPrj::Connect(const SettingsStore& settings, bool createMissing) {
-    connDB.Close();
-    connDB.SetCreateMissingDatabase(createMissing);
-    connDB.SetBaseFolder(settings.ProgramFolder());
-    connDB.SetConnectionString(BuildConnectionString(settings));
-    connDB.SetConnectionTimeout(8);
-    connDB.SetCommandTimeout(5);
-    connDB.Open();
+    OpenProgramConnection(connDB, settings, kProgramCommandTimeout, createMissing);
 }
 
 }  // namespace od

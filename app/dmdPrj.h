@@ -1,7 +1,5 @@
 #pragma once
 // The data module: owner of the program's one database connection (connDB).
-#include <string>
-
 #include "pos/Database.h"
 #include "settings/untGeneral.h"
 
@@ -11,11 +9,8 @@ class TdmdPrj {
 public:
     TdmdPrj();
 
-    // CONNSTR + ";Application Name=" + USERCODE, exactly as the POS expects to see it.
-    static std::string BuildConnectionString(const SettingsStore& settings);
-
-    // Opens connDB from the settings (8 s to connect, 5 s per command). Relative database
-    // files resolve against the program folder. Throws DbError or SettingsError.
+    // Opens connDB from the settings as every connection of the desk is opened
+    // (pos/ProgramConnection.h), with the program's command time-out.
     // createMissing: only "deskctl db-init" makes a new embedded database file.
     void Connect(const SettingsStore& settings, bool createMissing = false);
 

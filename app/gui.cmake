@@ -1,5 +1,4 @@
 target_sources(gui PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/QtDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TfrmMain.cpp
 )
 

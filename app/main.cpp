@@ -10,14 +10,14 @@
 #include <memory>
 
 #include "app/MainShell.h"
-#include "app/QtDialogs.h"
 #include "app/TfrmMain.h"
 #include "desk/DeskWindows.h"
 #include "desk/DeskWorker.h"
 #include "desk/TfrmReportPreview.h"
 #include "integration/HttpTransport.h"
 #include "matching/MatchingServices.h"
-#include "settings/TfrmSettings.h"
+#include "matching/SettingsHub.h"
+#include "ui/QtDialogs.h"
 
 namespace {
 
@@ -55,10 +55,9 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
     const auto logLine = [&board](const std::string& text) { board.Log(text); };
     report::TemplateCache templates([&board](const QString& line) { board.Log(line.toStdString()); });
     TicketReportComponent reports(*printers, templates, logLine, WindowReportHooks(*printers, logLine));
-    DeskTicketPrinter printer({settings, dm.connDB, *printers, reports, dialogs, logLine,
-                               [&board](int id, bool failed, const std::string& error) {
-                                   board.MarkPrint(id, failed, error);
-                               }});
+    DeskTicketPrinter printer(
+        {settings, dm.connDB, *printers, reports, dialogs, logLine,
+         [&board](int id, bool failed, const std::string& error) { board.MarkPrint(id, failed, error); }});
 
     // The tick and the platform calls of the windows run on two workers with connections and
     // clients of their own (see desk/DeskWorker.h for who owns what). What the tick's board
@@ -69,17 +68,24 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
     };
     auto hooks = [&board, toWindows](OrderBoard& ticking) { HandTickToWindows(ticking, board, toWindows); };
     ThreadWorker ticker(
-        [&] { return MakeDeskWorkerResources({settings, clock, *os, *sound, log, abort, true, hooks}); }, toWindows,
-        abort);
+        [&] {
+            return MakeDeskWorkerResources({settings, clock, *os, *sound, log, abort, true, hooks});
+        },
+        toWindows, abort);
     ThreadWorker actions(
-        [&] { return MakeDeskWorkerResources({settings, clock, *os, *sound, log, abort, false, {}}); }, toWindows,
-        abort);
+        [&] {
+            return MakeDeskWorkerResources({settings, clock, *os, *sound, log, abort, false, {}});
+        },
+        toWindows, abort);
     DeskWindows desk{board, settings, dm.connDB, *os, clients, dialogs, printer, log, ticker, actions};
     MainShell shell(settings, dm.connDB, *os, dialogs);
 
     TfrmMain main(desk, shell);
-    MatchingServices matching{settings, dm.connDB, clock, dialogs, *printers,
-                              [&settings] { return OpenConnectionFromSettings(settings); },
+    MatchingServices matching{settings,
+                              dm.connDB,
+                              clock,
+                              dialogs,
+                              *printers,
                               [&settings, abort] {
                                   // Closing the desk ends a catalogue exchange like the workers' own.
                                   HttpTransportOptions o = SystemHttpTransport::OptionsFromSettings(settings);
@@ -88,7 +94,7 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
                               },
                               actions};
     main.openSettings = [&matching](QWidget* parent) {
-        TfrmSettings settingsWindow(matching, parent);
+        TfrmSettings settingsWindow(SettingsHubOpeners(matching), parent);
         settingsWindow.exec();
     };
     dialogs.SetParent(&main);

@@ -1,11 +1,11 @@
 #pragma once
 // What the desk's windows share: the board's core and the services every window
 // forwards to. Created once by the program entry (or a test) and borrowed by each window.
-#include "app/Dialogs.h"
 #include "desk/DeskWorker.h"
 #include "desk/OrderBoard.h"
 #include "desk/OrderDetail.h"
 #include "desk/TicketPrinter.h"
+#include "ui/Dialogs.h"
 
 namespace od {
 
@@ -21,6 +21,9 @@ struct DeskWindows {
     // Platform calls and the tick leave the user-interface thread through these.
     IDeskWorker& ticker;   // the board's tick (its own board, connection and clients)
     IDeskWorker& actions;  // state changes, cancel reasons, the restaurant buttons
+    // The branch is the head office (the main window looks it up at start): only there does the
+    // courier list offer editing.
+    bool headOffice = false;
 
     DetailServices Detail() const {
         OrderBoard* b = &board;

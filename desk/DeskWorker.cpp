@@ -1,7 +1,7 @@
 #include "desk/DeskWorker.h"
 
-#include "app/dmdPrj.h"
 #include "integration/HttpTransport.h"
+#include "pos/ProgramConnection.h"
 
 namespace od {
 
@@ -80,12 +80,12 @@ public:
               o.abort = s.abort;
               return o;
           }()),
-          clients_(TClientContext{s.settings, &dm_.connDB, s.clock, transport_, s.settings.ProgramFolder()}),
-          services_{s.settings, dm_.connDB, clients_, nullptr} {
-        dm_.Connect(s.settings);
+          clients_(TClientContext{s.settings, &connection_, s.clock, transport_, s.settings.ProgramFolder()}),
+          services_{s.settings, connection_, clients_, nullptr} {
+        OpenProgramConnection(connection_, s.settings, kProgramCommandTimeout);
         if (s.withBoard) {
             board_ = std::make_unique<OrderBoard>(
-                BoardServices{s.settings, dm_.connDB, s.clock, s.os, s.sound, s.log, clients_});
+                BoardServices{s.settings, connection_, s.clock, s.os, s.sound, s.log, clients_});
             if (s.setUpBoard) s.setUpBoard(*board_);
             services_.board = board_.get();
         }
@@ -93,7 +93,7 @@ public:
     WorkerServices& Services() override { return services_; }
 
 private:
-    TdmdPrj dm_;
+    TConnection connection_;
     SystemHttpTransport transport_;
     PlatformClientFactory clients_;
     WorkerServices services_;

@@ -103,8 +103,8 @@ private:
     std::thread thread_;
 };
 
-// A worker's resources over the program folder's settings: its own connection (as the
-// program's, see TdmdPrj::Connect), transport (with the shared abort flag) and clients; with
+// A worker's resources over the program folder's settings: its own connection (opened as the
+// program's, see pos/ProgramConnection.h), transport (with the shared abort flag) and clients; with
 // `withBoard`, an OrderBoard over them whose hooks `setUpBoard` fills in.
 struct DeskWorkerSetup {
     const SettingsStore& settings;

@@ -22,21 +22,6 @@ std::int64_t WholeOrZero(const std::string& text) {
 
 }  // namespace
 
-std::string FormatMoneyTr(Currency value) {
-    std::int64_t cents = value.Raw() / 100;
-    if (const std::int64_t rest = value.Raw() % 100; rest >= 50)
-        ++cents;
-    else if (rest <= -50)
-        --cents;
-    const bool negative = cents < 0;
-    if (negative) cents = -cents;
-    std::string units = std::to_string(cents / 100);
-    for (int i = static_cast<int>(units.size()) - 3; i > 0; i -= 3)
-        units.insert(static_cast<std::size_t>(i), ".");
-    const std::int64_t frac = cents % 100;
-    return (negative ? "-" : "") + units + "," + (frac < 10 ? "0" : "") + std::to_string(frac);
-}
-
 OrderDetail::OrderDetail(DetailServices services, std::string siparisId, std::string siparisOrderId)
     : SiparisID(std::move(siparisId)),
       SiparisOrderId(std::move(siparisOrderId)),
@@ -120,12 +105,13 @@ std::unique_ptr<TSiparisEntegrasyon> MakeOrderClient(IPlatformClientFactory& cli
     return client;
 }
 
-StatusAnswer SendStatus(IPlatformClientFactory& clients, const SettingsStore& settings, const StatusRequest& r) {
+StatusAnswer SendStatus(IPlatformClientFactory& clients, const SettingsStore& settings,
+                        const StatusRequest& r) {
     if (!r.platformCall) return {true, ""};
     const auto client = MakeOrderClient(clients, settings, r.platformType, r.subeId);
     if (!client) return {false, "bu platform için bağlantı yok"};  // a platform the desk has no client for
-    const auto result = client->ChangeStatus(r.platformType, r.id, r.token, r.state, r.deliveryType, r.kuryeAdi,
-                                             r.iptalId, r.iptalNedeni, "");
+    const auto result = client->ChangeStatus(r.platformType, r.id, r.token, r.state, r.deliveryType,
+                                             r.kuryeAdi, r.iptalId, r.iptalNedeni, "");
     // No answer at all is a failure too: the state box must not claim a change nobody made.
     if (!result) return {false, "platformdan yanıt alınamadı"};
     if (!result->ErrorMessage.empty()) return {false, result->ErrorMessage};
@@ -133,7 +119,8 @@ StatusAnswer SendStatus(IPlatformClientFactory& clients, const SettingsStore& se
 }
 
 CancelReasonsAnswer FetchCancelReasons(IPlatformClientFactory& clients, const SettingsStore& settings,
-                                       int platformType, const std::string& subeId, const std::string& orderId) {
+                                       int platformType, const std::string& subeId,
+                                       const std::string& orderId) {
     const auto client = MakeOrderClient(clients, settings, platformType, subeId);
     if (!client) return {};
     const auto result = client->CancelReasons(orderId);
@@ -149,8 +136,9 @@ void OrderDetail::Failed(std::string text) {
     lastError_ = std::move(text);
 }
 
-StatusRequest OrderDetail::Request(TSiparisDurumu state, const std::string& kuryeAdi, const std::string& iptalId,
-                                   const std::string& iptalNedeni, const char* logPrefix) const {
+StatusRequest OrderDetail::Request(TSiparisDurumu state, const std::string& kuryeAdi,
+                                   const std::string& iptalId, const std::string& iptalNedeni,
+                                   const char* logPrefix) const {
     const bool yemekSepeti = PlatformType == kPlatformYemekSepeti;
     StatusRequest r;
     r.platformType = PlatformType;
@@ -187,7 +175,8 @@ std::optional<StatusRequest> OrderDetail::PrepareHazir() {
         services_.dialogs.Information(kOnlyWaiting);
         return std::nullopt;
     }
-    return Request(TSiparisDurumu::stHazirlaniyor, "", "", "", "Sipariş Hazırlanıyor Durumuna Geçirmede Hata : ");
+    return Request(TSiparisDurumu::stHazirlaniyor, "", "", "",
+                   "Sipariş Hazırlanıyor Durumuna Geçirmede Hata : ");
 }
 
 bool OrderDetail::Hazir() {
@@ -201,7 +190,8 @@ bool OrderDetail::CouriersDefined() {
 }
 
 std::optional<StatusRequest> OrderDetail::PrepareYol(const std::string& courierName) {
-    return Request(TSiparisDurumu::stYolaCikti, courierName, "", "", "Sipariş Yola Çıktı Durumuna Geçirmede Hata : ");
+    return Request(TSiparisDurumu::stYolaCikti, courierName, "", "",
+                   "Sipariş Yola Çıktı Durumuna Geçirmede Hata : ");
 }
 
 bool OrderDetail::Yol(const std::string& courierName) {
@@ -221,7 +211,8 @@ std::optional<StatusRequest> OrderDetail::PrepareTeslim(bool viaCloseMenu) {
     StatusRequest r =
         Request(TSiparisDurumu::stTeslimEdildi, kurye, "", "", "Sipariş Teslim Durumuna Geçirmede Hata : ");
     // The platform's own couriers deliver: nothing to report, nothing to record.
-    if (PlatformType == kPlatformYemekSepeti && WholeOrZero(services_.settings.Read(keys::kYemekSepetiKuryesi)) != 0)
+    if (PlatformType == kPlatformYemekSepeti &&
+        WholeOrZero(services_.settings.Read(keys::kYemekSepetiKuryesi)) != 0)
         r.platformCall = false;
     return r;
 }
@@ -244,7 +235,8 @@ std::optional<std::vector<TCancelReason>> OrderDetail::CancelReasons() {
         FetchCancelReasons(services_.clients, services_.settings, PlatformType, SubeId, SiparisOrderId));
 }
 
-std::optional<StatusRequest> OrderDetail::PrepareCancel(const std::string& reasonId, const std::string& reasonText) {
+std::optional<StatusRequest> OrderDetail::PrepareCancel(const std::string& reasonId,
+                                                        const std::string& reasonText) {
     if (reasonId.empty()) return std::nullopt;
     return Request(TSiparisDurumu::stIptalEdildi, OrderProductIds, reasonId, reasonText,
                    "Sipariş Durum Değiştirmede Hata : ");
@@ -255,8 +247,7 @@ bool OrderDetail::Cancel(const std::string& reasonId, const std::string& reasonT
 }
 
 std::string OrderDetail::PosNotStartedMessage(const std::string& program) {
-    return "Servinek programı çalışmıyor ve başlatılamadı (" + program +
-           "). Sipariş Servinek'e aktarılmadı.";
+    return "Servinek programı çalışmıyor ve başlatılamadı (" + program + "). Sipariş Servinek'e aktarılmadı.";
 }
 
 bool OrderDetail::HandOver() {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Dialogs.h"
 #include "desk/OrderBoard.h"
 #include "desk/TicketPrinter.h"
+#include "ui/Dialogs.h"
 
 namespace od {
 
@@ -31,9 +31,6 @@ struct OrderDetailLine {
     int no = 0;
     std::string name, quantity, portion, price, total, productId;
 };
-
-// "1.234,50": thousands grouped with '.', two decimals after ','.
-std::string FormatMoneyTr(Currency value);
 
 // One state change of a stored order, as it goes to the platform (and, through the client,
 // into the order row). Made on the window's thread; sent on whichever thread owns a client

@@ -3,8 +3,8 @@
 #include <QFont>
 #include <charconv>
 
-#include "desk/DeskLook.h"
 #include "desk/OrderDetail.h"
+#include "ui/DeskLook.h"
 
 namespace od {
 namespace {
@@ -111,8 +111,7 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
         const auto failed = printFailures_.find(WholeOrZero(Text(row, "ID").toStdString()));
         if (failed != printFailures_.end()) {
             const bool marked = field == "CUSTOMERNAME" || field == "CONFIRMATIONID";
-            if (role == Qt::ToolTipRole)
-                return look::Q(std::string(kPrintFailedTip) + "\n" + failed->second);
+            if (role == Qt::ToolTipRole) return look::Q(std::string(kPrintFailedTip) + "\n" + failed->second);
             if (marked && role == Qt::BackgroundRole) return look::PrintFailedBackground();
             if (marked && role == Qt::ForegroundRole) return QColor(Qt::white);
             if (marked && role == Qt::FontRole) {

@@ -18,8 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "desk/DeskLook.h"
 #include "lookup/TfrmKuryeTanimlari.h"
+#include "ui/DeskLook.h"
 
 namespace od {
 namespace {
@@ -406,7 +406,8 @@ void TfrmOnlineSiparisDetayi::btnYolClick() {
         if (detail_->CouriersDefined()) {
             // Closing the list is "not now": nothing goes to the platform. Leaving without a
             // courier is the list's first entry.
-            TfrmKuryeTanimlari list(desk_.connection, desk_.dialogs, this, true);
+            TfrmKuryeTanimlari list(desk_.connection, desk_.dialogs, this, /*offerNoCourier=*/true,
+                                    desk_.headOffice);
             if (list.exec() != QDialog::Accepted) return;
             courier = list.AktifKuryeAdi;
         }

@@ -1,8 +1,6 @@
 #include "desk/TfrmOnlineSiparisler.h"
 
 #include <QAction>
-#include <algorithm>
-#include <vector>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -20,17 +18,19 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
-#include <QThread>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
-#include "desk/DeskLook.h"
 #include "desk/OrderGroupModel.h"
 #include "desk/OrderListModel.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
+#include "ui/DeskLook.h"
 
 namespace od {
 namespace {
@@ -270,7 +270,11 @@ void TfrmOnlineSiparisler::FormCreate() {
             return;
         }
         QMetaObject::invokeMethod(
-            ui, [board, line] { if (board) board->AppendLogLine(line); }, Qt::QueuedConnection);
+            ui,
+            [board, line] {
+                if (board) board->AppendLogLine(line);
+            },
+            Qt::QueuedConnection);
     });
     mmoLog_->verticalScrollBar()->setValue(mmoLog_->verticalScrollBar()->maximum());
 
@@ -279,9 +283,11 @@ void TfrmOnlineSiparisler::FormCreate() {
     desk_.board.autoPrint = [desk, self](int id, const std::string& orderId) {
         // Nothing may escape into the event loop; the tickets stay owed in the journal.
         try {
-            TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(desk, id, orderId, self ? self->window() : nullptr);
+            TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(desk, id, orderId,
+                                                           self ? self->window() : nullptr);
         } catch (const std::exception& e) {
-            const std::string error = "Mutfak fişi yazdırılamadı: sipariş " + orderId + " açılamadı : " + e.what();
+            const std::string error =
+                "Mutfak fişi yazdırılamadı: sipariş " + orderId + " açılamadı : " + e.what();
             desk.board.Log(error);
             desk.board.MarkPrint(id, true, error);
         }
@@ -607,7 +613,9 @@ void TfrmOnlineSiparisler::RestaurantClick(StorePlatform p) {
     auto result = std::make_shared<std::string>();
     QPointer<TfrmOnlineSiparisler> self = this;
     desk_.actions.Post(
-        [p, open, result](WorkerServices& w) { *result = ChangeRestaurantStatus(w.clients, w.settings, p, open); },
+        [p, open, result](WorkerServices& w) {
+            *result = ChangeRestaurantStatus(w.clients, w.settings, p, open);
+        },
         [self, p, open, result](const std::string& failure) {
             if (!self) return;
             self->restaurantBusy_[static_cast<int>(p)] = false;
@@ -656,12 +664,14 @@ void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
             if (health.polled) tip += QString("\nSon sorgu %1: çalışıyor").arg(ClockTime(health.lastPoll));
         }
         b->setToolTip(tip);
-        const char* look = health.failing ? "QToolButton { background: #b71c1c; color: white; font-weight: bold; padding: 0px;"
-                                            " font-size: 10px; border: none; border-bottom: 4px solid #ff8a80; }"
-                           : open ? "QToolButton { background: #2e7d32; color: white; font-weight: bold;"
-                                    " font-size: 11px; border: none; border-bottom: 4px solid #a5d6a7; }"
-                                  : "QToolButton { background: #4a5e6b; color: #d0d6da; font-weight: bold;"
-                                    " font-size: 11px; border: none; }";
+        const char* look =
+            health.failing
+                ? "QToolButton { background: #b71c1c; color: white; font-weight: bold; padding: 0px;"
+                  " font-size: 10px; border: none; border-bottom: 4px solid #ff8a80; }"
+            : open ? "QToolButton { background: #2e7d32; color: white; font-weight: bold;"
+                     " font-size: 11px; border: none; border-bottom: 4px solid #a5d6a7; }"
+                   : "QToolButton { background: #4a5e6b; color: #d0d6da; font-weight: bold;"
+                     " font-size: 11px; border: none; }";
         if (b->styleSheet() != QLatin1String(look)) b->setStyleSheet(look);
     }
 }
@@ -719,8 +729,10 @@ void TfrmOnlineSiparisler::resizeEvent(QResizeEvent* event) {
     std::vector<int> widths(static_cast<std::size_t>(count), 0);
     for (int c = 1; c < count; ++c) widths[c] = grdSiparis_->header()->sectionSizeHint(c) + 6;
     for (const auto& [column, text] : samples)
-        if (column < count) widths[column] = std::max(widths[column], plain.horizontalAdvance(QString::fromUtf8(text)) + 14);
-    if (count > 3) widths[3] = std::max(widths[3], bold.horizontalAdvance(QString::fromUtf8("TESLİM EDİLDİ")) + 16);
+        if (column < count)
+            widths[column] = std::max(widths[column], plain.horizontalAdvance(QString::fromUtf8(text)) + 14);
+    if (count > 3)
+        widths[3] = std::max(widths[3], bold.horizontalAdvance(QString::fromUtf8("TESLİM EDİLDİ")) + 16);
     int used = grdSiparis_->columnWidth(0);
     for (int c = 1; c < count; ++c) used += widths[c];
     const int spare = w - used;

@@ -13,13 +13,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "desk/DeskLook.h"
 #include "report/ReportPainter.h"
+#include "ui/DeskLook.h"
 
 namespace od {
 
 TfrmReportPreview::TfrmReportPreview(report::PreparedReport report, const std::string& title,
-                                     std::function<bool(const report::PreparedReport&)> print, QWidget* parent)
+                                     std::function<bool(const report::PreparedReport&)> print,
+                                     QWidget* parent)
     : QDialog(parent), report_(std::move(report)), print_(std::move(print)) {
     setObjectName("frmReportPreview");
     setWindowTitle(QStringLiteral("Önizleme - ") + look::Q(title));
@@ -51,7 +52,8 @@ TfrmReportPreview::TfrmReportPreview(report::PreparedReport report, const std::s
     lblZoom_->setAlignment(Qt::AlignCenter);
     bar->addWidget(lblZoom_);
     auto* zoomIn = button("btnZoomIn", QStringLiteral("+"), QStringLiteral("Yakınlaştır"));
-    auto* fit = button("btnFit", QStringLiteral("Sığdır"), QStringLiteral("Sayfayı pencere genişliğine sığdır"));
+    auto* fit =
+        button("btnFit", QStringLiteral("Sığdır"), QStringLiteral("Sayfayı pencere genişliğine sığdır"));
     bar->addStretch();
     auto* printButton = button("btnPrint", QStringLiteral("YAZDIR"), QStringLiteral("Yazıcı seçip yazdır"));
     auto* close = button("btnClose", QStringLiteral("KAPAT"), QString());
@@ -122,7 +124,8 @@ bool AskPrinter(IPrinters& printers, QWidget* parent, std::string& printer, int&
     auto* list = new QComboBox(&dialog);
     list->setObjectName("cbxPrinter");
     for (const auto& name : printers.InstalledPrinters()) list->addItem(look::Q(name));
-    if (const int at = list->findText(look::Q(printer), Qt::MatchFixedString); at >= 0) list->setCurrentIndex(at);
+    if (const int at = list->findText(look::Q(printer), Qt::MatchFixedString); at >= 0)
+        list->setCurrentIndex(at);
     auto* count = new QSpinBox(&dialog);
     count->setObjectName("edtCopies");
     count->setRange(1, 99);
@@ -154,7 +157,7 @@ TicketReportHooks WindowReportHooks(IPrinters& printers, std::function<void(cons
         window.exec();
     };
     hooks.design = [log, askSave](const QString& file, std::shared_ptr<const report::ReportData> data,
-                         std::function<bool(const report::PreparedReport&)> print) {
+                                  std::function<bool(const report::PreparedReport&)> print) {
         report::DesignerServices services;
         services.data = std::move(data);
         services.print = [print](const report::PreparedReport& pages, QWidget*) { return print(pages); };

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "app/Dialogs.h"
 #include "desk/TicketPrinting.h"
+#include "ui/Dialogs.h"
 
 namespace od {
 

@@ -1,5 +1,4 @@
 target_sources(gui PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/DeskLook.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OrderGroupModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OrderListModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TfrmOnlineSiparisDetayi.cpp

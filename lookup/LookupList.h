@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Dialogs.h"
 #include "pos/Database.h"
+#include "ui/Dialogs.h"
 
 namespace od {
 

@@ -2,7 +2,7 @@
 
 #include <QMimeData>
 
-#include "desk/OrderDetail.h"
+#include "settings/Currency.h"
 
 namespace od {
 

@@ -7,14 +7,13 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/MainShell.h"
-#include "desk/DeskLook.h"
 #include "lookup/LookupModel.h"
+#include "ui/DeskLook.h"
 
 namespace od {
 
 TfrmKuryeTanimlari::TfrmKuryeTanimlari(TConnection& connection, IDialogs& dialogs, QWidget* parent,
-                                       bool offerNoCourier)
+                                       bool offerNoCourier, bool headOffice)
     : QDialog(parent), offerNoCourier_(offerNoCourier) {
     setObjectName("frmKuryeTanimlari");
     const LookupConfig config = CourierListConfig();
@@ -38,7 +37,7 @@ TfrmKuryeTanimlari::TfrmKuryeTanimlari(TConnection& connection, IDialogs& dialog
     connect(grdList_, &QTableView::doubleClicked, this, &TfrmKuryeTanimlari::btnSecClick);
 
     // Only the head office edits couriers; the entries have no action of their own yet.
-    if (MainShell::HeadOffice()) {
+    if (headOffice) {
         auto* menu = new QMenu(this);
         menu->addAction("Düzenle");
         menu->addSeparator();

@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <string>
 
-#include "app/Dialogs.h"
 #include "pos/Database.h"
+#include "ui/Dialogs.h"
 
 class QTableView;
 
@@ -20,8 +20,9 @@ public:
 
     // offerNoCourier: the list starts with kNoCourierEntry, so that leaving without a courier
     // is a choice of its own and "Kapat" can mean "do nothing".
+    // headOffice: the branch is the head office, which alone edits couriers (the opener knows).
     TfrmKuryeTanimlari(TConnection& connection, IDialogs& dialogs, QWidget* parent = nullptr,
-                       bool offerNoCourier = false);
+                       bool offerNoCourier = false, bool headOffice = false);
 
     // The focused row's KURYEADI after "Seç" or a double click; empty for kNoCourierEntry.
     std::string AktifKuryeAdi;

@@ -14,8 +14,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "desk/DeskLook.h"
 #include "lookup/LookupModel.h"
+#include "ui/DeskLook.h"
 
 namespace od {
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "desk/OrderDetail.h"  // FormatMoneyTr
 #include "matching/NameMatcher.h"
 #include "platforms/TSiparisGetirYemekEntegrasyon.h"
 #include "platforms/TSiparisTrendyolYemekEntegrasyon.h"
 #include "pos/Database.h"
+#include "settings/Currency.h"
 #include "settings/TextCodec.h"
 #include "settings/untGeneral.h"
 

@@ -4,20 +4,20 @@
 // Who owns what, by thread:
 // - The user-interface thread owns the windows, their grids, `connection` (the program's one
 //   connection, connDB: typed barcodes, the pickers), the dialogs and the windows' logs.
-// - A catalogue load, an import or a save runs on the desk's action worker. The work opens
-//   its own connection with openConnection and its own transport with makeTransport, makes its
-//   own platform client over them, and drops all three when it ends. It reads the settings file
-//   (every read finds the file again, so that is safe) and hands back only its result.
+// - A catalogue load, an import or a save runs on the desk's action worker, over the worker's
+//   own connection (WorkerServices). It makes its own transport with makeTransport and its own
+//   platform client over them, and drops both when it ends. It reads the settings file (every
+//   read finds the file again, so that is safe) and hands back only its result.
 #include <functional>
 #include <memory>
 
-#include "app/Dialogs.h"
 #include "desk/DeskWorker.h"
 #include "integration/HttpTransport.h"
 #include "os/Clock.h"
 #include "os/Platform.h"
 #include "pos/Database.h"
 #include "settings/untGeneral.h"
+#include "ui/Dialogs.h"
 
 namespace od {
 
@@ -27,13 +27,9 @@ struct MatchingServices {
     const IClock& clock;
     IDialogs& dialogs;
     IPrinters& printers;
-    std::function<std::unique_ptr<TConnection>()> openConnection;
     std::function<std::unique_ptr<IHttpTransport>()> makeTransport;
     // Where a catalogue load, an import or a save runs: the desk's action worker.
     IDeskWorker& worker;
 };
-
-// A connection opened the way the program opens connDB: for a worker thread.
-std::unique_ptr<TConnection> OpenConnectionFromSettings(const SettingsStore& settings);
 
 }  // namespace od

@@ -20,11 +20,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "desk/DeskLook.h"
+#include "desk/BackgroundTask.h"
 #include "lookup/TfrmlstMain.h"
-#include "matching/BackgroundTask.h"
 #include "matching/MatchTableModel.h"
 #include "matching/MatchingSettings.h"
+#include "ui/DeskLook.h"
 
 namespace od {
 namespace {
@@ -334,11 +334,10 @@ void TfrmUrunEslestirme::LoadCatalogue() {
     const MatchingProfile& profile = profile_;
     const std::string key = TypedKey();
     task_->Start<CatalogueLoad>(
-        [services, &profile, key] {
-            auto connection = services.openConnection();
+        [services, &profile, key](WorkerServices& worker) {
             auto transport = services.makeTransport();
             return ::od::LoadCatalogue(profile,
-                                       {services.settings, *connection, services.clock, *transport,
+                                       {services.settings, worker.connection, services.clock, *transport,
                                         services.settings.ProgramFolder()},
                                        key);
         },
@@ -377,16 +376,16 @@ void TfrmUrunEslestirme::btnImportClick() {
     const std::string key = TypedKey();
     BackgroundTask* task = task_.get();
     task_->Start<std::optional<CatalogueLoad>>(
-        [this, task, services, &profile, rows, reload, key] {
-            auto connection = services.openConnection();
-            ImportCatalogue(*connection, profile, rows, [this, task](std::size_t done, std::size_t total) {
-                task->Post([this, done, total] { Progress(done, total); });
-            });
+        [this, task, services, &profile, rows, reload, key](WorkerServices& worker) {
+            ImportCatalogue(worker.connection, profile, rows,
+                            [this, task](std::size_t done, std::size_t total) {
+                                task->Post([this, done, total] { Progress(done, total); });
+                            });
             if (!reload) return std::optional<CatalogueLoad>();
             auto transport = services.makeTransport();
             return std::optional<CatalogueLoad>(
                 ::od::LoadCatalogue(profile,
-                                    {services.settings, *connection, services.clock, *transport,
+                                    {services.settings, worker.connection, services.clock, *transport,
                                      services.settings.ProgramFolder()},
                                     key));
         },
@@ -404,13 +403,11 @@ void TfrmUrunEslestirme::btnImportClick() {
 void TfrmUrunEslestirme::btnUrunClick() {
     if (Busy() || !services_.dialogs.Confirm(matching_text::kSaveQuestion)) return;
     SetBusy(true, "Eşleştirmeler kaydediliyor…");
-    const MatchingServices services = services_;
     const MatchGrids rows = grids_;
     BackgroundTask* task = task_.get();
     task_->Start<bool>(
-        [this, task, services, rows] {
-            auto connection = services.openConnection();
-            SaveMatches(*connection, rows, [this, task](std::size_t done, std::size_t total) {
+        [this, task, rows](WorkerServices& worker) {
+            SaveMatches(worker.connection, rows, [this, task](std::size_t done, std::size_t total) {
                 task->Post([this, done, total] { Progress(done, total); });
             });
             return true;

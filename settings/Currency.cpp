@@ -47,7 +47,8 @@ std::optional<Currency> Currency::Parse(std::string_view text) {
     if (!anyDigit) return std::nullopt;
     for (int i = fracDigits; i < 4; ++i) frac *= 10;
     std::int64_t raw = 0;
-    if (__builtin_mul_overflow(units, kScale, &raw) || __builtin_add_overflow(raw, frac + (roundUp ? 1 : 0), &raw))
+    if (__builtin_mul_overflow(units, kScale, &raw) ||
+        __builtin_add_overflow(raw, frac + (roundUp ? 1 : 0), &raw))
         return std::nullopt;
     return FromRaw(negative ? -raw : raw);
 }
@@ -61,6 +62,21 @@ std::string Currency::ToString() const {
 
 Currency Currency::operator*(double factor) const {
     return FromRaw(static_cast<std::int64_t>(std::llround(static_cast<double>(raw_) * factor)));
+}
+
+std::string FormatMoneyTr(Currency value) {
+    std::int64_t cents = value.Raw() / 100;
+    if (const std::int64_t rest = value.Raw() % 100; rest >= 50)
+        ++cents;
+    else if (rest <= -50)
+        --cents;
+    const bool negative = cents < 0;
+    if (negative) cents = -cents;
+    std::string units = std::to_string(cents / 100);
+    for (int i = static_cast<int>(units.size()) - 3; i > 0; i -= 3)
+        units.insert(static_cast<std::size_t>(i), ".");
+    const std::int64_t frac = cents % 100;
+    return (negative ? "-" : "") + units + "," + (frac < 10 ? "0" : "") + std::to_string(frac);
 }
 
 }  // namespace od

@@ -50,4 +50,7 @@ private:
     std::int64_t raw_ = 0;
 };
 
+// "1.234,50": thousands grouped with '.', two decimals after ',', as every window shows money.
+std::string FormatMoneyTr(Currency value);
+
 }  // namespace od

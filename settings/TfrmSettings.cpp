@@ -5,15 +5,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "desk/DeskLook.h"
-#include "matching/TfrmGetirYemekUrunEslestirme.h"
-#include "matching/TfrmTrendyolYemekUrunEslestirme.h"
-#include "settings/TfrmYemekSepetiSettings.h"
+#include "ui/DeskLook.h"
 
 namespace od {
 
-TfrmSettings::TfrmSettings(MatchingServices services, QWidget* parent)
-    : QDialog(parent), services_(std::move(services)) {
+TfrmSettings::TfrmSettings(Openers openers, QWidget* parent) : QDialog(parent), openers_(std::move(openers)) {
     setObjectName("frmSettings");
     setWindowTitle("Ayarlar");
     setFixedSize(380, 432);
@@ -54,19 +50,20 @@ TfrmSettings::TfrmSettings(MatchingServices services, QWidget* parent)
     pgSettings_->setCurrentIndex(0);
 }
 
+void TfrmSettings::Open(const Opener& opener) {
+    if (opener) opener(this);
+}
+
 void TfrmSettings::btnYemekSepetiClick() {
-    TfrmYemekSepetiSettings w(services_.settings, services_.printers, services_.dialogs, this);
-    w.exec();
+    Open(openers_.yemekSepeti);
 }
 
 void TfrmSettings::btnTrendyolYemekClick() {
-    TfrmTrendyolYemekUrunEslestirme w(services_, this);
-    w.exec();
+    Open(openers_.trendyolYemek);
 }
 
 void TfrmSettings::btnGetirYemekClick() {
-    TfrmGetirYemekUrunEslestirme w(services_, this);
-    w.exec();
+    Open(openers_.getirYemek);
 }
 
 }  // namespace od

@@ -1,9 +1,9 @@
 #pragma once
 // The settings hub behind the access code: one button per platform, each opening that
-// platform's window modally.
+// platform's window modally. What the buttons open comes from the program's wiring, so the
+// hub stays below the windows it opens.
 #include <QDialog>
-
-#include "matching/MatchingServices.h"
+#include <functional>
 
 class QLabel;
 class QTabWidget;
@@ -13,14 +13,21 @@ namespace od {
 class TfrmSettings final : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmSettings(MatchingServices services, QWidget* parent = nullptr);
+    // Opens one platform's window modally over `parent` (the hub) and returns when it closes.
+    using Opener = std::function<void(QWidget* parent)>;
+    struct Openers {
+        Opener yemekSepeti, trendyolYemek, getirYemek;
+    };
+
+    explicit TfrmSettings(Openers openers, QWidget* parent = nullptr);
 
     void btnYemekSepetiClick();
     void btnTrendyolYemekClick();
     void btnGetirYemekClick();
 
 private:
-    MatchingServices services_;
+    void Open(const Opener& opener);
+    Openers openers_;
     QTabWidget* pgSettings_ = nullptr;
     QLabel* lblInfo_ = nullptr;
 };

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "desk/DeskLook.h"
+#include "ui/DeskLook.h"
 
 namespace od {
 namespace {

@@ -2,8 +2,8 @@
 // Yemeksepeti's settings: the relay address, its couriers and the ticket printer.
 #include <QDialog>
 
-#include "app/Dialogs.h"
 #include "settings/YemekSepetiSettings.h"
+#include "ui/Dialogs.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 
-#include "app/FakeDialogs.h"
 #include "desk/OrderDetail.h"
 #include "tests/desk/BoardFixture.h"
 #include "tests/desk/RecordingTicketPrinter.h"
+#include "ui/FakeDialogs.h"
 
 namespace od::testing {
 namespace {
@@ -83,7 +83,8 @@ TEST_P(OrderDetailTest, CancellationNeedsAReasonAndHandOverHappensOnce) {
     ASSERT_TRUE(detail->Cancel(reasons->front().Id(), reasons->front().Message()))
         << ::testing::PrintToString(logLines_);
     EXPECT_EQ(StoredState(), 4);
-    EXPECT_EQ(OrderRow(GetParam(), platformId_).Value(0, "CANCELREASON").AsString(), reasons->front().Message());
+    EXPECT_EQ(OrderRow(GetParam(), platformId_).Value(0, "CANCELREASON").AsString(),
+              reasons->front().Message());
 
     EXPECT_TRUE(detail->HandOver());
     EXPECT_EQ(settings_.Read("SIPARIS", "SIPARISID"), rowId_);
@@ -98,8 +99,10 @@ TEST_P(OrderDetailTest, CancellationNeedsAReasonAndHandOverHappensOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Platforms, OrderDetailTest,
                          ::testing::Values(kPlatformGetirYemek, kPlatformTrendyolYemek, kPlatformYemekSepeti),
-                         [](const auto& info) { return std::string(PlatformName(info.param)).substr(0, 3) +
-                                                       std::to_string(info.param); });
+                         [](const auto& info) {
+                             return std::string(PlatformName(info.param)).substr(0, 3) +
+                                    std::to_string(info.param);
+                         });
 
 // A client that answers nothing must not be taken for a success.
 class SilentClient final : public TSiparisEntegrasyon {

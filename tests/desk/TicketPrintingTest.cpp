@@ -8,13 +8,13 @@
 #include <fstream>
 #include <map>
 
-#include "app/FakeDialogs.h"
 #include "desk/TicketPrinter.h"
 #include "integration/OrderJournal.h"
 #include "os/Clock.h"
 #include "os/Fakes.h"
 #include "pos/embedded/DemoData.h"
 #include "tests/desk/TicketOrder.h"
+#include "ui/FakeDialogs.h"
 
 namespace od::testing {
 namespace {

@@ -1,34 +1,34 @@
 // The order board window over stored simulator orders; the main window around it.
 #include <QAction>
 #include <QCheckBox>
-#include <QMenu>
-#include <QMessageBox>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <functional>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QTreeView>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "GuiFixture.h"
 #include "app/MainShell.h"
-#include "app/QtDialogs.h"
 #include "app/TfrmMain.h"
-#include "desk/DeskLook.h"
 #include "desk/OrderDetail.h"
 #include "desk/OrderGroupModel.h"
 #include "desk/OrderListModel.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
 #include "desk/TfrmOnlineSiparisler.h"
 #include "integration/OrderJournal.h"
+#include "ui/DeskLook.h"
+#include "ui/QtDialogs.h"
 
 namespace od::testing {
 namespace {
@@ -318,7 +318,8 @@ TEST_F(BoardWindowTest, AReloadKeepsTheViewWhereTheUserLeftIt) {
             EXPECT_EQ(bar->value(), 0);
             // The newest order is listed first and is in view.
             EXPECT_EQ(top.row(), 0);
-            EXPECT_NE(top.data(OrderListModel::kIdRole).toString(), topBefore) << "a new order came in on top";
+            EXPECT_NE(top.data(OrderListModel::kIdRole).toString(), topBefore)
+                << "a new order came in on top";
         } else {
             EXPECT_EQ(top.data(OrderListModel::kIdRole).toString(), topBefore);
         }
@@ -379,7 +380,8 @@ TEST_F(BoardWindowTest, AReloadWaitsForAClickSequenceOrTheMenu) {
 
     // A single click only holds the reload for a double-click interval.
     const int rowsBefore = grid->model()->rowCount();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(0, 1)).center());
     sim_.GenerateOrders(1);
     clock_.Advance(std::chrono::minutes(1));
     w.tmrRefreshTimer();
@@ -419,7 +421,7 @@ TEST_F(BoardWindowTest, RestaurantButtonsShowEachPlatformsLastPoll) {
     auto* trendyol = w.findChild<QToolButton*>("btnTrendyolDukkan");
     const TDateTime start = LocalNow(clock_);
     sim_.FailPath("/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/packages",
-                   sim::SimFault::Status(503, R"({"message":"servis kapalı"})"));
+                  sim::SimFault::Status(503, R"({"message":"servis kapalı"})"));
     for (int tick = 0; tick < 2; ++tick) {
         clock_.Advance(std::chrono::minutes(5));
         w.tmrRefreshTimer();
@@ -506,7 +508,8 @@ TEST_F(BoardWindowTest, LogMemoStartsWithTodaysFileAndFollowsNewLines) {
     board_->Log("Getir Yemek Sipariş Alımında Hata : bağlantı yok");
     board_->Log("Trendyol Response : ");
     auto colour = [&](int fromEnd) {
-        const QTextBlock block = memo->document()->findBlockByNumber(memo->document()->blockCount() - fromEnd);
+        const QTextBlock block =
+            memo->document()->findBlockByNumber(memo->document()->blockCount() - fromEnd);
         return block.begin().fragment().charFormat().foreground().color();
     };
     EXPECT_EQ(colour(2), QColor(0xc6, 0x28, 0x28));
@@ -698,9 +701,10 @@ TEST(StartUpTest, QtsOwnButtonsSpeakTurkish) {
     ASSERT_TRUE(InstallQtTurkish()) << "qtbase_tr.qm missing: install qt6-translations-l10n";
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
-    const std::pair<QMessageBox::StandardButton, const char*> cases[] = {
-        {QMessageBox::Ok, "Tamam"}, {QMessageBox::Cancel, "İptal"}, {QMessageBox::Yes, "Evet"},
-        {QMessageBox::No, "Hayır"}};
+    const std::pair<QMessageBox::StandardButton, const char*> cases[] = {{QMessageBox::Ok, "Tamam"},
+                                                                         {QMessageBox::Cancel, "İptal"},
+                                                                         {QMessageBox::Yes, "Evet"},
+                                                                         {QMessageBox::No, "Hayır"}};
     for (const auto& [button, text] : cases)
         EXPECT_EQ(box.button(button)->text().remove('&'), QString::fromUtf8(text));
 }

@@ -224,8 +224,8 @@ TEST_F(DetailActionTest, OnTheWayTakesTheChosenCourierNoneByChoiceOrNothingWhenT
         bool sent;
         const char* courier;  // sent and shown
     } cases[] = {{"picked", kPlatformGetirYemek, true, "Ahmet Demir", true, "Ahmet Demir"},
-                 {"without a courier, chosen", kPlatformTrendyolYemek, true, TfrmKuryeTanimlari::kNoCourierEntry,
-                  true, ""},
+                 {"without a courier, chosen", kPlatformTrendyolYemek, true,
+                  TfrmKuryeTanimlari::kNoCourierEntry, true, ""},
                  {"list closed", kPlatformTrendyolYemek, true, nullptr, false, ""},
                  {"no courier defined", kPlatformGetirYemek, false, nullptr, true, ""}};
     for (const Case& c : cases) {
@@ -266,6 +266,23 @@ TEST_F(DetailActionTest, OnTheWayTakesTheChosenCourierNoneByChoiceOrNothingWhenT
     }
 }
 
+// The courier list learns from its opener whether the branch is the head office, the only
+// one that edits couriers.
+TEST_F(DetailActionTest, TheCourierListOffersEditingAtTheHeadOfficeOnly) {
+    for (const bool headOffice : {false, true}) {
+        SCOPED_TRACE(headOffice ? "head office" : "branch");
+        desk_->headOffice = headOffice;
+        auto w = Open(kPlatformGetirYemek, 1);
+        Qt::ContextMenuPolicy policy = Qt::NoContextMenu;
+        OnNextModal<TfrmKuryeTanimlari>([&](TfrmKuryeTanimlari& list) {
+            policy = list.Grid()->contextMenuPolicy();
+            list.reject();
+        });
+        QTest::mouseClick(Find(*w, "btnYol"), Qt::LeftButton);
+        EXPECT_EQ(policy, headOffice ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+    }
+}
+
 TEST_F(DetailActionTest, CloseOrderAsksFirstAndRecordsWithoutThePlatform) {
     struct Case {
         const char* name;
@@ -297,7 +314,8 @@ TEST_F(DetailActionTest, HandOverWritesTheOrderForThePosAndBringsItForward) {
         const char* name;
         bool posRunning;
         bool starts;
-    } cases[] = {{"POS running", true, true}, {"POS not running", false, true},
+    } cases[] = {{"POS running", true, true},
+                 {"POS not running", false, true},
                  {"POS neither running nor startable", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -379,8 +397,8 @@ TEST_F(DetailActionTest, PrintButtonsAndDesignItemsGoToThePrinter) {
     QTest::mouseClick(Find(*w, "btnMutfak"), Qt::LeftButton);
     w->D1Click();
     w->MenuItem1Click();
-    EXPECT_EQ(printer_.calls, (std::vector<std::string>{"order " + id_, "kitchen " + id_, "design order " + id_,
-                                                        "design kitchen " + id_}));
+    EXPECT_EQ(printer_.calls, (std::vector<std::string>{"order " + id_, "kitchen " + id_,
+                                                        "design order " + id_, "design kitchen " + id_}));
 }
 
 }  // namespace

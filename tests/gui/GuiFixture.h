@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/FakeDialogs.h"
 #include "desk/DeskWindows.h"
 #include "integration/HttpTransport.h"
 #include "integration/TSiparisYemekSepetNewEntegrasyon.h"
@@ -23,6 +22,7 @@
 #include "pos/embedded/DemoData.h"
 #include "tests/desk/RecordingTicketPrinter.h"
 #include "tools/sim/PlatformSimulator.h"
+#include "ui/FakeDialogs.h"
 
 namespace od::testing {
 
@@ -58,7 +58,9 @@ public:
         Pass();
         return inner_->CancelReasons(Id);
     }
-    std::string ChangeRestaurantStatus(bool isOpen) override { return inner_->ChangeRestaurantStatus(isOpen); }
+    std::string ChangeRestaurantStatus(bool isOpen) override {
+        return inner_->ChangeRestaurantStatus(isOpen);
+    }
 
 private:
     void Pass() {
@@ -135,8 +137,8 @@ protected:
         // The workers run their jobs at once on the test's thread, over its own services.
         ticker_ = std::make_unique<InlineWorker>(WorkerServices{settings_, conn_, *factory_, board_.get()});
         actions_ = std::make_unique<InlineWorker>(WorkerServices{settings_, conn_, *recording_, nullptr});
-        desk_ = std::make_unique<DeskWindows>(DeskWindows{*board_, settings_, conn_, os_, *recording_, dialogs_,
-                                                          printer_, log_, *ticker_, *actions_});
+        desk_ = std::make_unique<DeskWindows>(DeskWindows{*board_, settings_, conn_, os_, *recording_,
+                                                          dialogs_, printer_, log_, *ticker_, *actions_});
     }
 
     void TearDown() override {

@@ -9,11 +9,11 @@
 #include <set>
 #include <tuple>
 
-#include "app/FakeDialogs.h"
 #include "desk/OrderDetail.h"
 #include "desk/TicketPrinter.h"
 #include "tests/desk/BoardFixture.h"
 #include "tests/desk/RecordingTicketPrinter.h"
+#include "ui/FakeDialogs.h"
 
 namespace od::testing {
 namespace {

@@ -19,7 +19,7 @@ TEST(Currency, ParsesAndPrintsExactFourDecimals) {
         {"12.5", 125'000, "12.5000"},
         {"0,25", 2'500, "0.2500"},
         {"-3.1", -31'000, "-3.1000"},
-        {"0.00005", 1, "0.0001"},   // fifth decimal rounds half away from zero
+        {"0.00005", 1, "0.0001"},  // fifth decimal rounds half away from zero
         {"0.00004", 0, "0.0000"},
         {"-0.00005", -1, "-0.0001"},
         {" 7.1234 ", 71'234, "7.1234"},
@@ -45,6 +45,23 @@ TEST(Currency, SumsStayExactWhereDoublesDrift) {
     EXPECT_EQ(Currency::FromDouble(0.1 + 0.2).ToString(), "0.3000");
     EXPECT_EQ((Currency::FromUnits(45) * 1.5).ToString(), "67.5000");
     EXPECT_EQ((Currency::FromRaw(3) * 0.5).Raw(), 2);  // 1.5 ten-thousandths rounds away from zero
+}
+
+// What the windows show: two decimals rounded half away from zero, thousands grouped.
+TEST(Currency, ShowsTurkishMoneyWithTwoDecimals) {
+    struct Case {
+        std::int64_t raw;
+        const char* shown;
+    } cases[] = {
+        {0, "0,00"},           {12'500'000, "1.250,00"}, {12'345'678'900'000, "1.234.567.890,00"},
+        {1'000'050, "100,01"},                           // half a cent goes up
+        {1'000'049, "100,00"}, {-1'000'050, "-100,01"},  // and away from zero below it
+        {-49, "0,00"},         {9'999'950, "1.000,00"},  // rounding carries into the thousands
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(FormatMoneyTr(Currency::FromRaw(c.raw)), c.shown);
+    }
 }
 
 TEST(DateTime, EncodesTheDayCountOfTheDatabase) {
@@ -78,7 +95,7 @@ TEST(DateTime, XmlSchemaDateTimes) {
     } cases[] = {
         {"2024-05-01T12:30:00", "2024-05-01T12:30:00"},
         {"2024-05-01T12:30:00Z", "2024-05-01T12:30:00"},
-        {"2024-05-01T12:30:00.987Z", "2024-05-01T12:30:00"},  // fractions dropped
+        {"2024-05-01T12:30:00.987Z", "2024-05-01T12:30:00"},   // fractions dropped
         {"2024-05-01T12:30:00+03:00", "2024-05-01T09:30:00"},  // offset subtracted: UTC
         {"2024-05-01T01:30:00+03:00", "2024-04-30T22:30:00"},  // across midnight
         {"2024-05-01T22:00:00-05:30", "2024-05-02T03:30:00"},

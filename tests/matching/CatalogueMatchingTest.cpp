@@ -3,7 +3,7 @@
 #include <set>
 
 #include "MatchingFixture.h"
-#include "matching/MatchingServices.h"
+#include "pos/ProgramConnection.h"
 
 namespace od::testing_matching {
 namespace {
@@ -206,11 +206,11 @@ TEST_F(MatchingTest, WorkerConnectionOpensTheProgramFoldersDatabase) {
     fs::create_directories(elsewhere);
     const fs::path cwd = fs::current_path();
     fs::current_path(elsewhere);
-    std::unique_ptr<TConnection> worker;
-    EXPECT_NO_THROW(worker = OpenConnectionFromSettings(*settings));
+    TConnection worker;
+    EXPECT_NO_THROW(OpenProgramConnection(worker, *settings, kProgramCommandTimeout));
     fs::current_path(cwd);
-    ASSERT_NE(worker, nullptr);
-    EXPECT_EQ(StockNameForBarcode(*worker, "8690000000227"), "IZGARA KOFTE");
+    ASSERT_TRUE(worker.Connected());
+    EXPECT_EQ(StockNameForBarcode(worker, "8690000000227"), "IZGARA KOFTE");
     EXPECT_FALSE(fs::exists(elsewhere / "pos.db"));
 }
 

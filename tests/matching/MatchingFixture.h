@@ -33,8 +33,8 @@ protected:
         sim = std::make_unique<sim::PlatformSimulator>(clock);
         sim->Start();
         sim->WriteSettings(*settings);
-        transport =
-            std::make_unique<SystemHttpTransport>(HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
+        transport = std::make_unique<SystemHttpTransport>(
+            HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
         SetEmbeddedClock(&clock);
         conn.SetBaseFolder(dir);
         conn.SetConnectionString(settings->Read("SETTINGS", "CONNSTR"));

@@ -4,7 +4,7 @@
 #include <QTabWidget>
 
 #include "MatchingWindowFixture.h"
-#include "settings/TfrmSettings.h"
+#include "matching/SettingsHub.h"
 
 namespace od::testing {
 namespace {
@@ -21,7 +21,7 @@ TEST_F(MatchingScreenshotTest, HubAndBothMatchingWindowsWithSuggestions) {
         w.grab().save(QString::fromStdString((folder / name).string()));
     };
 
-    TfrmSettings hub(Services());
+    TfrmSettings hub(SettingsHubOpeners(Services()));
     hub.show();
     save(hub, "settings-hub.png");
     hub.accept();

@@ -1,17 +1,36 @@
 #pragma once
 // The window tests' demo folder and simulator, with what the matching and settings windows
-// borrow: workers open their own connection to the same database and their own transport.
+// borrow: their work runs on an action worker over its own connection to the same database.
 #include <QAbstractItemModel>
 #include <QTableView>
 #include <atomic>
 
 #include "GuiFixture.h"
+#include "ProcedureSpy.h"
 #include "desk/DeskWorker.h"
 #include "matching/MatchingServices.h"
 #include "matching/TfrmUrunEslestirme.h"
 #include "os/Fakes.h"
 
 namespace od::testing {
+
+// A worker's resources like the program's, over a connection whose procedures a test watches.
+class SpiedWorkerResources final : public WorkerResources {
+public:
+    SpiedWorkerResources(const SettingsStore& settings, const IClock& clock, const fs::path& database,
+                         std::shared_ptr<ProcedureSpy> spy)
+        : connection_(SpiedConnection(database.string(), std::move(spy))),
+          transport_(HttpTransportOptions::WithTimeout(std::chrono::seconds(10))),
+          clients_(TClientContext{settings, connection_.get(), clock, transport_, settings.ProgramFolder()}),
+          services_{settings, *connection_, clients_, nullptr} {}
+    WorkerServices& Services() override { return services_; }
+
+private:
+    std::unique_ptr<TConnection> connection_;
+    SystemHttpTransport transport_;
+    PlatformClientFactory clients_;
+    WorkerServices services_;
+};
 
 class MatchingWindowFixture : public GuiFixture {
 protected:
@@ -21,29 +40,27 @@ protected:
                                 clock_,
                                 dialogs_,
                                 printers_,
-                                [this] {
-                                    auto c = std::make_unique<TConnection>();
-                                    c->SetBaseFolder(dir_);
-                                    c->SetConnectionString(settings_.Read("SETTINGS", "CONNSTR"));
-                                    c->Open();
-                                    ++workerConnections_;
-                                    return c;
-                                },
                                 [] {
                                     return std::make_unique<SystemHttpTransport>(
                                         HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
                                 },
                                 Worker()};
     }
-    // The desk's action worker as the program makes it, on a thread of its own.
+    // The desk's action worker as the program makes it, on a thread of its own; with spy_ set
+    // before its first job, over a connection the spy watches.
     IDeskWorker& Worker() {
         if (!worker_)
             worker_ = std::make_unique<ThreadWorker>(
-                [this] {
+                [this]() -> std::unique_ptr<WorkerResources> {
+                    ++workerConnections_;
+                    if (spy_)
+                        return std::make_unique<SpiedWorkerResources>(settings_, clock_, dir_ / "pos.db",
+                                                                      spy_);
                     return MakeDeskWorkerResources({settings_, clock_, os_, sound_, log_, abort_, false, {}});
                 },
                 [](std::function<void()> f) {
-                    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f),
+                                              Qt::QueuedConnection);
                 },
                 abort_);
         return *worker_;
@@ -84,7 +101,8 @@ protected:
     }
 
     FakePrinters printers_{{"Mutfak Yazıcısı", "Kasa Yazıcısı"}};
-    std::atomic<int> workerConnections_{0};
+    std::shared_ptr<ProcedureSpy> spy_;
+    std::atomic<int> workerConnections_{0};  // made by the action worker, which keeps each until it ends
     std::shared_ptr<std::atomic<bool>> abort_ = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<ThreadWorker> worker_;
 };

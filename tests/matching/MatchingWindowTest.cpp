@@ -84,6 +84,23 @@ TEST_P(MatchingWindowTest, OpensWithTheCatalogueAndItsSavedMatches) {
     EXPECT_GE(workerConnections_.load(), 1) << "the catalogue is read on a worker's own connection";
 }
 
+// The load, the import and the save run on the action worker's one connection: a job that
+// opened a connection of its own would run its procedures where the spy does not see them.
+TEST_P(MatchingWindowTest, LoadImportAndSaveRunOnTheActionWorkersConnection) {
+    spy_ = std::make_shared<ProcedureSpy>();
+    auto w = Open(P());
+    EXPECT_TRUE(spy_->Ran("SP_STOK_YEMEK_SEPETI_LIST")) << "the saved matches of the load";
+    w->btnImportClick();
+    WaitIdle(*w);
+    EXPECT_TRUE(spy_->Ran("SP_STOK_YEMEK_SEPETI_INSERT"));
+    w->btnUrunClick();
+    WaitIdle(*w);
+    EXPECT_TRUE(spy_->Ran("SP_STOK_YEMEK_SEPETI_INSERT_UPDATE"));
+    EXPECT_TRUE(dialogs_.Saw("confirm", P().importQuestion));
+    EXPECT_TRUE(LogText(*w).find("Eşleştirme İşlemi Tamamlandı") != std::string::npos);
+    EXPECT_EQ(workerConnections_.load(), 1);
+}
+
 TEST_P(MatchingWindowTest, WithoutTheKeyNoPlatformIsAsked) {
     settings_.Write(P().settingFields[0].key, "");
     sim_.ClearRequests();

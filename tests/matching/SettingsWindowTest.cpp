@@ -13,7 +13,7 @@
 #include "app/MainShell.h"
 #include "app/TfrmMain.h"
 #include "desk/TfrmOnlineSiparisler.h"
-#include "settings/TfrmSettings.h"
+#include "matching/SettingsHub.h"
 #include "settings/TfrmYemekSepetiSettings.h"
 
 namespace od::testing {
@@ -22,7 +22,7 @@ namespace {
 class SettingsWindowTest : public MatchingWindowFixture {};
 
 TEST_F(SettingsWindowTest, HubOpensEachPlatformsWindowModally) {
-    TfrmSettings hub(Services());
+    TfrmSettings hub(SettingsHubOpeners(Services()));
     hub.show();
     EXPECT_EQ(hub.objectName(), "frmSettings");
     EXPECT_EQ(hub.windowTitle(), "Ayarlar");
@@ -61,7 +61,7 @@ TEST_F(SettingsWindowTest, MainWindowOpensTheHubBehindTheCodeAndRefreshesTheBoar
     MainShell shell(settings_, conn_, os_, dialogs_);
     TfrmMain main(*desk_, shell);
     main.openSettings = [this](QWidget* parent) {
-        TfrmSettings hub(Services(), parent);
+        TfrmSettings hub(SettingsHubOpeners(Services()), parent);
         hub.exec();
     };
     main.show();

@@ -15,11 +15,11 @@
 #include <thread>
 
 #include "OrderFolderFixture.h"
-#include "app/FakeDialogs.h"
 #include "app/dmdPrj.h"
 #include "desk/TicketPrinter.h"
 #include "desk/TicketReport.h"
 #include "settings/untGeneral.h"
+#include "ui/FakeDialogs.h"
 
 namespace od::report::test {
 namespace {

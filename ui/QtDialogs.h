@@ -2,7 +2,7 @@
 // IDialogs on screen: Qt message and input boxes captioned "Kelmora".
 #include <QWidget>
 
-#include "app/Dialogs.h"
+#include "ui/Dialogs.h"
 
 namespace od {
 

@@ -1,4 +1,4 @@
-#include "desk/DeskLook.h"
+#include "ui/DeskLook.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,11 +1,11 @@
-#include "app/QtDialogs.h"
+#include "ui/QtDialogs.h"
 
 #include <QApplication>
 #include <QInputDialog>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace od {
 namespace {

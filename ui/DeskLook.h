@@ -20,7 +20,9 @@ bool HasStateColour(int state);
 QColor StateBackground(int state);
 QColor StateText(int state);
 // The cells of an order whose kitchen tickets could not be printed.
-inline QColor PrintFailedBackground() { return QColor(0x9B, 0x1C, 0x1C); }
+inline QColor PrintFailedBackground() {
+    return QColor(0x9B, 0x1C, 0x1C);
+}
 
 // A rounded badge in the platform's colour with its initials; grey with the number for
 // platforms the desk does not know. Closed restaurants are shown dimmed.

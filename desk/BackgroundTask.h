@@ -1,8 +1,8 @@
 #pragma once
 // One piece of a window's work at a time on the desk's action worker (desk/DeskWorker.h), its
-// outcome handed back on the user-interface thread. The work must touch nothing the
-// user-interface thread uses: it gets what it needs by value or makes it itself (see
-// MatchingServices).
+// outcome handed back on the user-interface thread. The work runs over the worker's own
+// services (its connection among them) and must touch nothing the user-interface thread uses:
+// anything else it needs it gets by value or makes itself.
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -31,16 +31,17 @@ public:
     // Queues work on the worker; done gets its result (or the text of what it threw, or why
     // the worker could not run it) on this object's thread. False when work is already running.
     template <class R>
-    bool Start(std::function<R()> work, std::function<void(R result, std::string failure)> done) {
+    bool Start(std::function<R(WorkerServices&)> work,
+               std::function<void(R result, std::string failure)> done) {
         if (busy_) return false;
         busy_ = true;
         running_->store(true);
         auto outcome = std::make_shared<std::pair<R, std::string>>();
         QPointer<BackgroundTask> self = this;
         worker_.Post(
-            [work = std::move(work), outcome, running = running_](WorkerServices&) {
+            [work = std::move(work), outcome, running = running_](WorkerServices& services) {
                 try {
-                    outcome->first = work();
+                    outcome->first = work(services);
                 } catch (const std::exception& e) {
                     outcome->second = e.what();
                 } catch (...) {

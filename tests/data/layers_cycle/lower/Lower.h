@@ -1,0 +1,3 @@
+#pragma once
+#include "base/Base.h"
+#include "upper/Upper.h"  // the wrong way up: makes the cycle
