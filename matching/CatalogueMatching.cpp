@@ -237,8 +237,17 @@ CatalogueLoad LoadCatalogue(const MatchingProfile& profile, const CatalogueServi
     }
     load.grids = GridsFromCatalogue(result->Results());
     ReadSavedMatches(services.connection, load.grids);
-    load.grids.stock = ReadStockCandidates(services.connection);
-    load.grids.features = ReadFeatureCandidates(services.connection);
+    std::string failed;
+    const auto candidates = [&](auto read, auto& into) {
+        try {
+            into = read(services.connection);
+        } catch (const std::exception& e) {
+            failed += (failed.empty() ? "" : "; ") + std::string(e.what());
+        }
+    };
+    candidates(ReadStockCandidates, load.grids.stock);
+    candidates(ReadFeatureCandidates, load.grids.features);
+    if (!failed.empty()) load.suggestionsError = matching_text::kNoSuggestions + failed;
     load.grids.Suggest();
     return load;
 }

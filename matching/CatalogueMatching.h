@@ -106,9 +106,13 @@ std::unique_ptr<TSiparisEntegrasyon> MakeCatalogueClient(const MatchingProfile& 
 struct CatalogueLoad {
     std::string platformError;  // the client's own text; the grids must stay as they were
     MatchGrids grids;
+    // Why rows came without suggestions (the stock or feature list could not be read); the
+    // load itself stands.
+    std::string suggestionsError;
 };
 // Fetches the catalogue, reads the saved matches and the suggestion candidates. A reply the
-// client cannot read counts as a platform error; database errors are raised.
+// client cannot read counts as a platform error; database errors are raised, except those of
+// the suggestion candidates: suggestions are a help, so the load goes on without them.
 CatalogueLoad LoadCatalogue(const MatchingProfile& profile, const CatalogueServices& services,
                             const std::string& typedKey);
 

@@ -61,6 +61,8 @@ inline constexpr const char* kSaveQuestion = "Eşleştirme İşlemini Kaydetmek 
 inline constexpr const char* kSaved = "Eşleştirme İşlemi Tamamlandı";
 inline constexpr const char* kSettingsSaved = "Ayarlar Kaydedildi.";
 inline constexpr const char* kPrintBox = "Sipariş Geldiğinde Mutfaktan Otomatik Yazdır";
+// Said once per load when the stock or feature list for suggestions could not be read.
+inline constexpr const char* kNoSuggestions = "Öneriler alınamadı, eşleştirme önerisiz yapılabilir: ";
 }  // namespace matching_text
 
 }  // namespace od

@@ -33,11 +33,13 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// A cell with a small pick button at its right edge ("Barkod", "Özellik Adı").
+// A cell with a small pick button at its right edge ("Barkod", "Özellik Adı"). F10 picks while a
+// barcode is being typed too, as it does on the grid: the pick takes the typed text's place.
 class PickButtonDelegate final : public QStyledItemDelegate {
 public:
-    PickButtonDelegate(std::function<void(const QModelIndex&)> clicked, QObject* parent)
-        : QStyledItemDelegate(parent), clicked_(std::move(clicked)) {}
+    // clicked: the cell (of the view's model) whose button was pressed or where F10 was typed.
+    PickButtonDelegate(std::function<void(const QModelIndex&)> clicked, QAbstractItemView* view)
+        : QStyledItemDelegate(view), clicked_(std::move(clicked)), view_(view) {}
 
     static QRect ButtonRect(const QRect& cell) {
         return QRect(cell.right() - 23, cell.top() + 1, 22, cell.height() - 2);
@@ -65,8 +67,22 @@ public:
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
+    // The view makes this delegate the filter of the editors it opens.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_F10) {
+            const QModelIndex cell = view_->currentIndex();
+            emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            if (cell.isValid()) clicked_(cell);
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
     std::function<void(const QModelIndex&)> clicked_;
+    QAbstractItemView* view_;
 };
 
 void ApplyColumns(QTableView* view, const MatchTableModel* model) {
@@ -363,6 +379,7 @@ void TfrmUrunEslestirme::TakeLoad(CatalogueLoad load) {
     ApplyColumns(grdOzellik_, optionModel_);
     ShowCounts();
     if (profile_.logAfterLoad) AddLog(matching_text::kLoaded);
+    if (!load.suggestionsError.empty()) AddLog(load.suggestionsError);
 }
 
 void TfrmUrunEslestirme::btnImportClick() {

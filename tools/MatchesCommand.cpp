@@ -34,6 +34,7 @@ int RunMatchesCommand(const std::vector<std::string>& args, std::ostream& out, s
         err << "deskctl matches: " << load.platformError << "\n";
         return 1;
     }
+    if (!load.suggestionsError.empty()) err << "deskctl matches: " << load.suggestionsError << "\n";
     for (const ProductRow& p : load.grids.products) {
         if (!p.barcode.empty()) continue;
         out << "ürün\t" << p.productId << "\t" << p.name << "\t" << FormatPrice(p.price);

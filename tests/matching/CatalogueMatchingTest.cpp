@@ -3,6 +3,7 @@
 #include <set>
 
 #include "MatchingFixture.h"
+#include "ProcedureSpy.h"
 #include "pos/ProgramConnection.h"
 
 namespace od::testing_matching {
@@ -217,6 +218,44 @@ TEST_F(MatchingTest, WorkerConnectionOpensTheProgramFoldersDatabase) {
 TEST_F(MatchingTest, TypedBarcodeFindsItsStockName) {
     EXPECT_EQ(StockNameForBarcode(conn, "8690000000227"), "IZGARA KOFTE");
     EXPECT_EQ(StockNameForBarcode(conn, "869"), "");
+}
+
+// Suggestions are a help: a look-up behind them that fails leaves the catalogue and its saved
+// matches loaded, without that look-up's suggestions, and one text saying why.
+TEST_F(MatchingTest, SuggestionLookUpsThatFailLeaveTheLoadStanding) {
+    constexpr const char* kStock = "SP_STOK_MAIN_BROWSE";
+    constexpr const char* kFeatures = "SP_STOK_OZELLIK_YEMEK_SEPETI_BROWSE";
+    struct Case {
+        const char* name;
+        std::vector<const char*> failing;
+        const char* productSuggestion;  // of "Izgara Köfte"
+        const char* optionSuggestion;   // of its "Ekstra Köfte (3 Adet)": a feature of the suggested item
+    } cases[] = {
+        {"all read", {}, "IZGARA KOFTE", "3 ADET KOFTE"},
+        {"stock items", {kStock}, "", ""},
+        {"features", {kFeatures}, "IZGARA KOFTE", ""},
+        {"both", {kStock, kFeatures}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto spy = std::make_shared<testing::ProcedureSpy>();
+        for (const char* p : c.failing) spy->Fail(p);
+        auto spied = testing::SpiedConnection((dir / "pos.db").string(), spy);
+        const CatalogueLoad load =
+            LoadCatalogue(GetirYemekMatching(), {*settings, *spied, clock, *transport, dir}, SavedKey());
+        ASSERT_EQ(load.platformError, "");
+        EXPECT_GE(load.grids.products.size(), 30u);
+        EXPECT_EQ(Product(load.grids, "Adana Kebap")->barcode, "8690000000011") << "saved matches are read";
+        EXPECT_EQ(Product(load.grids, "Izgara Köfte")->suggestedName, c.productSuggestion);
+        EXPECT_EQ(Option(load.grids, "Izgara Köfte", "Ekstra Köfte (3 Adet)")->suggestedFeatureName,
+                  c.optionSuggestion);
+        if (c.failing.empty()) {
+            EXPECT_EQ(load.suggestionsError, "");
+            continue;
+        }
+        EXPECT_EQ(load.suggestionsError.rfind(matching_text::kNoSuggestions, 0), 0u) << load.suggestionsError;
+        for (const char* p : c.failing) EXPECT_NE(load.suggestionsError.find(p), std::string::npos) << p;
+    }
 }
 
 }  // namespace

@@ -286,6 +286,68 @@ TEST_P(MatchingWindowTest, F10AndTheCellButtonOpenThePickers) {
     EXPECT_NE(Cell(options, orta, "OzellikID"), "");
 }
 
+// F10 while a barcode is being typed opens the stock list as it does on the grid; the pick
+// takes the place of the typed text, and closing the list drops that text.
+TEST_P(MatchingWindowTest, F10WhileABarcodeIsTypedOpensTheStockList) {
+    auto w = Open(P());
+    auto* grid = Grid(*w, "grdMain");
+    const int row = RowWhere(grid, "StokAdi", "Mevsim Salata");
+    const QModelIndex barkod = grid->model()->index(row, ColumnNamed(grid, "Barkod"));
+    struct Case {
+        const char* name;
+        bool pick;
+        const char* barcode;
+        const char* stockName;
+    } cases[] = {
+        {"list closed", false, "", ""},
+        {"item picked", true, "8690000000302", "GAVURDAGI SALATA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->setCurrentIndex(barkod);
+        grid->edit(barkod);
+        auto* editor = grid->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText("1234");
+        bool listShown = false;
+        OnNextModal<TfrmlstMain>([&](TfrmlstMain& list) {
+            listShown = true;
+            if (!c.pick) return list.reject();
+            list.SearchField("STOKADI")->setText("GAVUR");
+            QTest::keyClick(list.SearchField("STOKADI"), Qt::Key_Return);
+            list.findChild<QTableView*>("grdList")->selectRow(0);
+            list.btnOkClick();
+        });
+        QTest::keyClick(editor, Qt::Key_F10);
+        EXPECT_TRUE(listShown);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(grid->findChild<QLineEdit*>(), nullptr) << "the editor is closed, its text not taken";
+        EXPECT_EQ(Cell(grid, row, "Barkod"), QString::fromUtf8(c.barcode));
+        EXPECT_EQ(Cell(grid, row, "Stok Adı"), QString::fromUtf8(c.stockName));
+    }
+}
+
+// The load needs only the two list procedures: when the look-ups behind the suggestions fail,
+// the catalogue comes with its saved matches and no suggestions, and the log says why once.
+TEST_P(MatchingWindowTest, FailingSuggestionLookUpsLeaveTheCatalogueLoaded) {
+    spy_ = std::make_shared<ProcedureSpy>();
+    spy_->Fail("SP_STOK_MAIN_BROWSE");
+    spy_->Fail("SP_STOK_OZELLIK_YEMEK_SEPETI_BROWSE");
+    auto w = Open(P());
+    auto* grid = Grid(*w, "grdMain");
+    EXPECT_EQ(grid->model()->rowCount(), 33);
+    EXPECT_EQ(Cell(grid, RowWhere(grid, "StokAdi", "Adana Kebap"), "Barkod"), "8690000000011");
+    for (int r = 0; r < grid->model()->rowCount(); ++r) EXPECT_EQ(Cell(grid, r, "Oneri"), "") << r;
+    for (const auto& shown : dialogs_.shown) EXPECT_NE(shown.kind, "error") << shown.text;
+    const std::string log = LogText(*w);
+    const std::string said = matching_text::kNoSuggestions;
+    const auto first = log.find(said);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, first + 1), std::string::npos) << "said once";
+    EXPECT_NE(log.find("SP_STOK_MAIN_BROWSE", first), std::string::npos);
+    EXPECT_NE(log.find("SP_STOK_OZELLIK_YEMEK_SEPETI_BROWSE", first), std::string::npos);
+}
+
 TEST_P(MatchingWindowTest, SuggestionsFiltersAndCounts) {
     auto w = Open(P());
     auto* grid = Grid(*w, "grdMain");

@@ -1,2 +1,2 @@
-#include "lower/Lower.h"
 #include <string>
+#include "lower/Lower.h"
