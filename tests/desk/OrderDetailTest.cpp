@@ -21,7 +21,7 @@ protected:
                               : GetParam() == kPlatformTrendyolYemek ? SimPlatform::TrendyolYemek
                                                                      : SimPlatform::YemekSepeti;
         platformId_ = sim_.GenerateOrder(p);
-        board_->Tick();
+        Tick();
         const ResultSet row = OrderRow(GetParam(), platformId_);
         ASSERT_EQ(row.RowCount(), 1u);
         rowId_ = row.Value(0, "ID").AsString();
@@ -83,7 +83,8 @@ TEST_P(OrderDetailTest, CancellationNeedsAReasonAndHandOverHappensOnce) {
     ASSERT_TRUE(detail->Cancel(reasons->front().Id(), reasons->front().Message()))
         << ::testing::PrintToString(logLines_);
     EXPECT_EQ(StoredState(), 4);
-    EXPECT_EQ(OrderRow(GetParam(), platformId_).Value(0, "CANCELREASON").AsString(), reasons->front().Message());
+    EXPECT_EQ(OrderRow(GetParam(), platformId_).Value(0, "CANCELREASON").AsString(),
+              reasons->front().Message());
 
     EXPECT_TRUE(detail->HandOver());
     EXPECT_EQ(settings_.Read("SIPARIS", "SIPARISID"), rowId_);
@@ -98,8 +99,10 @@ TEST_P(OrderDetailTest, CancellationNeedsAReasonAndHandOverHappensOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Platforms, OrderDetailTest,
                          ::testing::Values(kPlatformGetirYemek, kPlatformTrendyolYemek, kPlatformYemekSepeti),
-                         [](const auto& info) { return std::string(PlatformName(info.param)).substr(0, 3) +
-                                                       std::to_string(info.param); });
+                         [](const auto& info) {
+                             return std::string(PlatformName(info.param)).substr(0, 3) +
+                                    std::to_string(info.param);
+                         });
 
 // A client that answers nothing must not be taken for a success.
 class SilentClient final : public TSiparisEntegrasyon {
@@ -129,7 +132,7 @@ class OrderDetailSilentPlatform : public BoardFixture {};
 TEST_F(OrderDetailSilentPlatform, NoAnswerIsLoggedAndTheStateStays) {
     OnlyPlatform(kPlatformGetirYemek);
     const std::string id = sim_.GenerateOrder(SimPlatform::GetirYemek);
-    board_->Tick();
+    Tick();
     const std::string rowId = OrderRow(kPlatformGetirYemek, id).Value(0, "ID").AsString();
 
     SilentFactory silent(*context_);

@@ -31,11 +31,9 @@ protected:
             fs::copy_file(fs::path(ORDERDESK_REPORT_TEMPLATES_DIR) / name, dir_ / "Print" / name);
         reports_ = std::make_unique<TicketReportComponent>(printers_, templates_,
                                                            [this](const std::string& l) { board_->Log(l); });
-        tickets_ = std::make_unique<DeskTicketPrinter>(TicketPrinterServices{
-            settings_, conn_, printers_, *reports_, dialogs_, [this](const std::string& l) { board_->Log(l); },
-            [this](int id, bool failed, const std::string& e) { board_->MarkPrint(id, failed, e); }});
-        printing_ = std::make_unique<DeskWindows>(DeskWindows{*board_, settings_, conn_, os_, *recording_, dialogs_,
-                                                              *tickets_, log_, *ticker_, *actions_});
+        // The desk's own printer over the fake printers, wired to the board as in the program.
+        RenewBoard(false, DeskPrinting{&printers_, reports_.get(), nullptr});
+        printing_ = std::make_unique<DeskWindows>(*desk_);
         id_ = static_cast<int>(InsertTicketOrder(conn_));
         for (const char* group : {"1", "2", "3"}) settings_.Write("PRINTERS", group, "Mutfak");
     }
@@ -47,7 +45,6 @@ protected:
     FakePrinters printers_{{"Mutfak", "Kasa"}};
     report::TemplateCache templates_;
     std::unique_ptr<TicketReportComponent> reports_;
-    std::unique_ptr<DeskTicketPrinter> tickets_;
     std::unique_ptr<DeskWindows> printing_;
     int id_ = 0;
 };
@@ -61,7 +58,9 @@ TEST_F(PrintWindowTest, ANewOrdersFailedPrintKeepsTheOrderMarkedUntilItIsPrinted
     ASSERT_EQ(board_->PrintFailures().count(id_), 1u);
     EXPECT_NE(board_->PrintFailures().at(id_).find("yazıcı Mutfak"), std::string::npos);
     EXPECT_TRUE(LogHas("Mutfak fişi yazdırılamadı: sipariş no T778, yazıcı Mutfak"));
-    EXPECT_EQ(conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?", {DbValue::Int(id_)}).RowCount(), 1u)
+    EXPECT_EQ(
+        conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?", {DbValue::Int(id_)}).RowCount(),
+        1u)
         << "the order stays";
     EXPECT_TRUE(OrderJournal(dir_).HasPrintNote(id_));
 
@@ -147,12 +146,20 @@ TEST_F(PrintWindowTest, ThePrintDialogOffersTheSystemsPrintersAndCopies) {
 }
 
 TEST_F(PrintWindowTest, DesignItemsOpenTheDesignerWithTheOrdersDataAndItSaves) {
-    TicketReportComponent reports(printers_, templates_, [this](const std::string& l) { board_->Log(l); },
-                                  WindowReportHooks(printers_, [this](const std::string& l) { board_->Log(l); },
-                                                    [](QWidget*, const QString&) { return report::SaveAnswer::Save; }));
-    DeskTicketPrinter tickets({settings_, conn_, printers_, reports, dialogs_,
-                               [this](const std::string& l) { board_->Log(l); }, {}});
-    DeskWindows desk{*board_, settings_, conn_, os_, *recording_, dialogs_, tickets, log_, *ticker_, *actions_};
+    TicketReportComponent reports(
+        printers_, templates_, [this](const std::string& l) { board_->Log(l); },
+        WindowReportHooks(
+            printers_, [this](const std::string& l) { board_->Log(l); },
+            [](QWidget*, const QString&) { return report::SaveAnswer::Save; }));
+    DeskTicketPrinter tickets({settings_,
+                               conn_,
+                               printers_,
+                               reports,
+                               dialogs_,
+                               [this](const std::string& l) { board_->Log(l); },
+                               {}});
+    DeskWindows desk{*board_,  settings_, conn_, os_,      *recording_,
+                     dialogs_, tickets,   log_,  *ticker_, *actions_};
     TfrmOnlineSiparisDetayi detail(desk, std::to_string(id_), "TY-778", false);
     detail.show();
 
@@ -202,7 +209,8 @@ TEST_F(PrintWindowTest, PreviewScreenshots) {
         QTest::qWait(100);
         w.grab().save(QString::fromStdString((fs::path(out) / picture).string()));
     };
-    TicketReportComponent reports(printers_, templates_, [](const std::string&) {}, hooks);
+    TicketReportComponent reports(
+        printers_, templates_, [](const std::string&) {}, hooks);
     PrintServices s{settings_, conn_, printers_, reports, [](const std::string&) {}, "Sipariş " + orderId};
 
     picture = "preview-kitchen.png";

@@ -22,27 +22,7 @@ class ResponsiveDeskTest : public GuiFixture {
 protected:
     void SetUp() override {
         GuiFixture::SetUp();
-        abort_ = std::make_shared<std::atomic<bool>>(false);
-        const ThreadWorker::PostBack toWindows = [](std::function<void()> f) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
-        };
-        OrderBoard& ui = *board_;
-        auto hooks = [&ui, toWindows](OrderBoard& ticking) { HandTickToWindows(ticking, ui, toWindows); };
-        threadTicker_ = std::make_unique<ThreadWorker>(
-            [this, hooks] {
-                return MakeDeskWorkerResources({settings_, clock_, os_, sound_, log_, abort_, true, hooks});
-            },
-            toWindows, abort_);
-        threadActions_ = std::make_unique<ThreadWorker>(
-            [this] { return MakeDeskWorkerResources({settings_, clock_, os_, sound_, log_, abort_, false, {}}); },
-            toWindows, abort_);
-        desk_ = std::make_unique<DeskWindows>(DeskWindows{*board_, settings_, conn_, os_, *factory_, dialogs_,
-                                                          printer_, log_, *threadTicker_, *threadActions_});
-    }
-    void TearDown() override {
-        threadTicker_.reset();
-        threadActions_.reset();
-        GuiFixture::TearDown();
+        RenewBoard(/*ownThreads=*/true);
     }
     // Waits until the board's start (journal, list, restaurants) is over.
     static void WaitUntilSettled(TfrmOnlineSiparisler& w) {
@@ -51,9 +31,6 @@ protected:
                                      !w.RestaurantBusy(StorePlatform::TrendyolYemek),
                                  20000);
     }
-
-    std::shared_ptr<std::atomic<bool>> abort_;
-    std::unique_ptr<ThreadWorker> threadTicker_, threadActions_;
 };
 
 // The longest wait between two turns of the event loop while `busy` holds.
@@ -171,12 +148,15 @@ TEST_F(ResponsiveDeskTest, AbortEndsAHangingTickAtOnceAndLeavesNothingHalfWritte
     clock_.Advance(std::chrono::minutes(1));
     w.tmrRefreshTimer();
     ASSERT_TRUE(w.TickRunning());
-    QTest::qWait(300);  // the tick is now waiting for the acceptance
-    threadTicker_->Abort();
+    // The tick is now waiting for the acceptance.
+    QTRY_VERIFY_WITH_TIMEOUT(!sim_.RequestsTo("/restaurants/OrderReceived").empty() ||
+                                 !sim_.RequestsTo("/restaurants/OrderStatus").empty(),
+                             60000);
+    ticker_->Abort();
     QTRY_VERIFY_WITH_TIMEOUT(!w.TickRunning(), 10000);  // not the five minutes of the hang
     EXPECT_TRUE(LogHas(SystemHttpTransport::kAborted));
-    const ResultSet rows = conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ORDERID = ?",
-                                       {DbValue::Text(order)});
+    const ResultSet rows =
+        conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ORDERID = ?", {DbValue::Text(order)});
     EXPECT_EQ(rows.RowCount(), 0u) << "an order not accepted is not stored";
     EXPECT_FALSE(OrderJournal(dir_).Entries().empty()) << "it waits in the journal for the next start";
 }

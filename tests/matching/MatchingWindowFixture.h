@@ -40,10 +40,11 @@ protected:
         if (!worker_)
             worker_ = std::make_unique<ThreadWorker>(
                 [this] {
-                    return MakeDeskWorkerResources({settings_, clock_, os_, sound_, log_, abort_, false, {}});
+                    return MakeDeskWorkerResources({settings_, clock_, log_, abort_});
                 },
                 [](std::function<void()> f) {
-                    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f),
+                                              Qt::QueuedConnection);
                 },
                 abort_);
         return *worker_;
