@@ -1,21 +1,22 @@
 // The order board window over stored simulator orders; the main window around it.
 #include <QAction>
 #include <QCheckBox>
-#include <QMenu>
-#include <QMessageBox>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <functional>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyleHints>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QTreeView>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "GuiFixture.h"
@@ -318,7 +319,8 @@ TEST_F(BoardWindowTest, AReloadKeepsTheViewWhereTheUserLeftIt) {
             EXPECT_EQ(bar->value(), 0);
             // The newest order is listed first and is in view.
             EXPECT_EQ(top.row(), 0);
-            EXPECT_NE(top.data(OrderListModel::kIdRole).toString(), topBefore) << "a new order came in on top";
+            EXPECT_NE(top.data(OrderListModel::kIdRole).toString(), topBefore)
+                << "a new order came in on top";
         } else {
             EXPECT_EQ(top.data(OrderListModel::kIdRole).toString(), topBefore);
         }
@@ -328,6 +330,14 @@ TEST_F(BoardWindowTest, AReloadKeepsTheViewWhereTheUserLeftIt) {
 // A reload between the click and the double click would open the neighbouring order. It
 // waits until the click sequence or the menu is over, then comes at once.
 TEST_F(BoardWindowTest, AReloadWaitsForAClickSequenceOrTheMenu) {
+    // The click sequence lasts as long as the interval says, not as long as the tick takes:
+    // a long one holds through a tick however slow, none leaves the menu to hold by itself.
+    struct Interval {
+        const int saved = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        ~Interval() { Set(saved); }
+        static void Set(int ms) { QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms); }
+    } interval;
+    constexpr int kWholeTest = 3600 * 1000;
     StoreOrders(2);
     TfrmOnlineSiparisler w(*desk_);
     w.resize(1200, 600);
@@ -342,6 +352,7 @@ TEST_F(BoardWindowTest, AReloadWaitsForAClickSequenceOrTheMenu) {
     } cases[] = {{"double click", false}, {"context menu", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Interval::Set(c.viaMenu ? 0 : kWholeTest);
         const QModelIndex clickedRow = grid->model()->index(2, 1);
         const QString clickedId = clickedRow.data(OrderListModel::kIdRole).toString();
         const QPoint at = grid->visualRect(clickedRow).center();
@@ -378,13 +389,16 @@ TEST_F(BoardWindowTest, AReloadWaitsForAClickSequenceOrTheMenu) {
     }
 
     // A single click only holds the reload for a double-click interval.
+    Interval::Set(kWholeTest);
     const int rowsBefore = grid->model()->rowCount();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(0, 1)).center());
     sim_.GenerateOrders(1);
     clock_.Advance(std::chrono::minutes(1));
     w.tmrRefreshTimer();
     EXPECT_TRUE(w.ReloadPending());
-    QTRY_VERIFY_WITH_TIMEOUT(!w.ReloadPending(), QApplication::doubleClickInterval() + 2000);
+    Interval::Set(0);  // the interval is over
+    QTRY_VERIFY_WITH_TIMEOUT(!w.ReloadPending(), 60000);
     EXPECT_GT(grid->model()->rowCount(), rowsBefore);
 }
 
@@ -419,7 +433,7 @@ TEST_F(BoardWindowTest, RestaurantButtonsShowEachPlatformsLastPoll) {
     auto* trendyol = w.findChild<QToolButton*>("btnTrendyolDukkan");
     const TDateTime start = LocalNow(clock_);
     sim_.FailPath("/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/packages",
-                   sim::SimFault::Status(503, R"({"message":"servis kapalı"})"));
+                  sim::SimFault::Status(503, R"({"message":"servis kapalı"})"));
     for (int tick = 0; tick < 2; ++tick) {
         clock_.Advance(std::chrono::minutes(5));
         w.tmrRefreshTimer();
@@ -506,7 +520,8 @@ TEST_F(BoardWindowTest, LogMemoStartsWithTodaysFileAndFollowsNewLines) {
     board_->Log("Getir Yemek Sipariş Alımında Hata : bağlantı yok");
     board_->Log("Trendyol Response : ");
     auto colour = [&](int fromEnd) {
-        const QTextBlock block = memo->document()->findBlockByNumber(memo->document()->blockCount() - fromEnd);
+        const QTextBlock block =
+            memo->document()->findBlockByNumber(memo->document()->blockCount() - fromEnd);
         return block.begin().fragment().charFormat().foreground().color();
     };
     EXPECT_EQ(colour(2), QColor(0xc6, 0x28, 0x28));
@@ -698,9 +713,10 @@ TEST(StartUpTest, QtsOwnButtonsSpeakTurkish) {
     ASSERT_TRUE(InstallQtTurkish()) << "qtbase_tr.qm missing: install qt6-translations-l10n";
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
-    const std::pair<QMessageBox::StandardButton, const char*> cases[] = {
-        {QMessageBox::Ok, "Tamam"}, {QMessageBox::Cancel, "İptal"}, {QMessageBox::Yes, "Evet"},
-        {QMessageBox::No, "Hayır"}};
+    const std::pair<QMessageBox::StandardButton, const char*> cases[] = {{QMessageBox::Ok, "Tamam"},
+                                                                         {QMessageBox::Cancel, "İptal"},
+                                                                         {QMessageBox::Yes, "Evet"},
+                                                                         {QMessageBox::No, "Hayır"}};
     for (const auto& [button, text] : cases)
         EXPECT_EQ(box.button(button)->text().remove('&'), QString::fromUtf8(text));
 }

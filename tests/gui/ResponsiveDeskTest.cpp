@@ -9,6 +9,8 @@
 #include <QTreeView>
 
 #include "GuiFixture.h"
+#include "app/MainShell.h"
+#include "app/TfrmMain.h"
 #include "desk/DeskWorker.h"
 #include "desk/OrderListModel.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
@@ -134,6 +136,51 @@ TEST_F(ResponsiveDeskTest, ARestaurantButtonWaitsForItsPlatformWithoutHoldingThe
     EXPECT_EQ(getir->property("tag").toInt(), 0);
     EXPECT_EQ(getir->text(), "KAPALI");
     EXPECT_FALSE(sim_.RestaurantOpen(sim::SimPlatform::GetirYemek));
+}
+
+// A new order's kitchen tickets print by themselves: the tick on its worker stores the order,
+// notes the tickets as owed and hands them back; the order window prints them on the
+// windows' thread.
+TEST_F(ResponsiveDeskTest, ANewOrdersKitchenTicketsPrintThroughTheTickWorker) {
+    settings_.Write("GETIRYEMEK", "PRINT", "1");
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    WaitUntilSettled(w);
+    const std::string order = sim_.GenerateOrder(sim::SimPlatform::GetirYemek);
+    clock_.Advance(std::chrono::minutes(1));
+    w.tmrRefreshTimer();
+    ASSERT_TRUE(w.TickRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.TickRunning(), 60000);
+    const auto [id, orderId] = NewestOrder(kPlatformGetirYemek);
+    ASSERT_EQ(orderId, order) << "the tick stored the order";
+    EXPECT_EQ(printer_.calls, std::vector<std::string>{"auto kitchen " + id});
+    EXPECT_TRUE(OrderJournal(dir_).HasPrintNote(std::stoi(id))) << "owed until the printer clears the note";
+}
+
+// A restaurant whose opening is still under way when the desk closes may be open on the
+// platform already: closing waits for the request and closes that restaurant with the others.
+TEST_F(ResponsiveDeskTest, ClosingAlsoClosesARestaurantWhoseOpeningIsUnderWay) {
+    // Trendyol Yemek opens the restaurant, and its answer never comes.
+    sim_.FailPath("/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/restaurants/" +
+                      sim_.Credentials().trendyolStoreId + "/status",
+                  sim::SimFault::AfterProcessing(sim::SimFault::Hang(std::chrono::minutes(5))), 1);
+    MainShell shell(settings_, conn_, os_, dialogs_);
+    TfrmMain main(*desk_, shell);
+    main.show();
+    main.btnSiparisClick();
+    ASSERT_NE(main.Board(), nullptr);
+    TfrmOnlineSiparisler& board = *main.Board();
+    QTRY_VERIFY_WITH_TIMEOUT(!board.RestaurantBusy(StorePlatform::GetirYemek) &&
+                                 !board.RestaurantBusy(StorePlatform::YemekSepeti) &&
+                                 sim_.RestaurantOpen(sim::SimPlatform::TrendyolYemek),
+                             60000);
+    ASSERT_TRUE(board.RestaurantBusy(StorePlatform::TrendyolYemek)) << "its answer has not come";
+
+    dialogs_.confirmAnswers = {true, true};
+    EXPECT_TRUE(main.close());
+    for (auto p :
+         {sim::SimPlatform::GetirYemek, sim::SimPlatform::YemekSepeti, sim::SimPlatform::TrendyolYemek})
+        EXPECT_FALSE(sim_.RestaurantOpen(p)) << static_cast<int>(p);
 }
 
 // Closing aborts what the workers are waiting for instead of waiting for the time-outs; an
