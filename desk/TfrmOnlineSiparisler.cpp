@@ -310,10 +310,12 @@ void TfrmOnlineSiparisler::PostTick(bool atStart) {
         desk_.ticker, atStart,
         [desk, self](const AutoPrint& print) {
             // The order window prints its kitchen tickets by itself and closes. Nothing may
-            // escape into the event loop; the tickets stay owed in the journal.
+            // escape into the event loop; the tickets stay owed in the journal, also when the
+            // board is gone (they print at the next start).
+            if (!self) return;
             try {
                 TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(desk, print.siparisId, print.orderId,
-                                                               self ? self->window() : nullptr);
+                                                               self->window());
             } catch (const std::exception& e) {
                 const std::string error =
                     "Mutfak fişi yazdırılamadı: sipariş " + print.orderId + " açılamadı : " + e.what();
@@ -333,6 +335,8 @@ void TfrmOnlineSiparisler::TickDone(std::exception_ptr failure) {
     } catch (const std::exception& e) {
         error = e.what();
         if (error.empty()) error = "bilinmeyen hata";
+    } catch (...) {
+        error = "bilinmeyen hata";
     }
     if (ReloadHeld()) {
         // The grid keeps the rows the user is clicking on; the new ones follow right after.
