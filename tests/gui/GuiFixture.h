@@ -144,7 +144,7 @@ protected:
             const WorkerPostBack toWindows = [](std::function<void()> f) {
                 QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
             };
-            built_ = std::make_unique<Desk>(parts, OwnThreads{toWindows, abort_}, printing);
+            built_ = std::make_unique<Desk>(parts, OwnThreads{toWindows}, printing);
         } else {
             built_ = std::make_unique<Desk>(parts, SameThread{factory_.get(), recording_.get()}, printing);
         }
@@ -247,7 +247,6 @@ protected:
     std::unique_ptr<TClientContext> context_;
     std::unique_ptr<PlatformClientFactory> factory_;
     std::unique_ptr<RecordingFactory> recording_;
-    std::shared_ptr<std::atomic<bool>> abort_ = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<Desk> built_;
     bool ownThreads_ = false;
     OrderBoard* board_ = nullptr;
