@@ -11,8 +11,7 @@
 
 #include "app/MainShell.h"
 #include "app/TfrmMain.h"
-#include "desk/DeskWindows.h"
-#include "desk/DeskWorker.h"
+#include "desk/Desk.h"
 #include "desk/TfrmReportPreview.h"
 #include "integration/HttpTransport.h"
 #include "matching/MatchingServices.h"
@@ -48,39 +47,25 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
     PlatformClientFactory clients(TClientContext{settings, &dm.connDB, clock, transport, programFolder});
     auto os = MakeSystemProcessApi();
     auto sound = MakeSystemSound();
-    OrderBoard board(BoardServices{settings, dm.connDB, clock, *os, *sound, log, clients});
     // Tickets: the report engine over the system's printers, with the windows' print dialog,
     // preview and template designer; a failed kitchen print marks its order on the board.
     auto printers = MakeSystemPrinters();
-    const auto logLine = [&board](const std::string& text) { board.Log(text); };
-    report::TemplateCache templates([&board](const QString& line) { board.Log(line.toStdString()); });
+    const auto logLine = [&log](const std::string& text) { log.Log(text); };
+    report::TemplateCache templates([&log](const QString& line) { log.Log(line.toStdString()); });
     TicketReportComponent reports(*printers, templates, logLine, WindowReportHooks(*printers, logLine));
-    DeskTicketPrinter printer(
-        {settings, dm.connDB, *printers, reports, dialogs, logLine,
-         [&board](int id, bool failed, const std::string& error) { board.MarkPrint(id, failed, error); }});
 
     // The tick and the platform calls of the windows run on two workers with connections and
-    // clients of their own (see desk/DeskWorker.h for who owns what). What the tick's board
-    // sets off for the windows comes back through the event loop.
+    // clients of their own (see desk/DeskWorker.h for who owns what); their results come back
+    // through the event loop.
     auto abort = std::make_shared<std::atomic<bool>>(false);
-    const ThreadWorker::PostBack toWindows = [](std::function<void()> f) {
+    const WorkerPostBack toWindows = [](std::function<void()> f) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
     };
-    auto hooks = [&board, toWindows](OrderBoard& ticking) { HandTickToWindows(ticking, board, toWindows); };
-    ThreadWorker ticker(
-        [&] {
-            return MakeDeskWorkerResources({settings, clock, *os, *sound, log, abort, true, hooks});
-        },
-        toWindows, abort);
-    ThreadWorker actions(
-        [&] {
-            return MakeDeskWorkerResources({settings, clock, *os, *sound, log, abort, false, {}});
-        },
-        toWindows, abort);
-    DeskWindows desk{board, settings, dm.connDB, *os, clients, dialogs, printer, log, ticker, actions};
+    Desk desk({settings, dm.connDB, clock, *os, *sound, log, clients, &dialogs}, OwnThreads{toWindows, abort},
+              DeskPrinting{printers.get(), &reports});
     MainShell shell(settings, dm.connDB, *os, dialogs);
 
-    TfrmMain main(desk, shell);
+    TfrmMain main(desk.Windows(), shell);
     MatchingServices matching{settings,
                               dm.connDB,
                               clock,
@@ -92,7 +77,7 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
                                   o.abort = abort;
                                   return std::make_unique<SystemHttpTransport>(o);
                               },
-                              actions};
+                              desk.Actions()};
     main.openSettings = [&matching](QWidget* parent) {
         TfrmSettings settingsWindow(SettingsHubOpeners(matching), parent);
         settingsWindow.exec();
@@ -104,7 +89,7 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
     main.showMaximized();
     splash.reset();  // the main window's show ends the splash
     const int rc = QApplication::exec();
-    board.Alert().StopAll();
+    desk.Board().Alert().StopAll();
     return rc;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the desk's windows share: the board's core and the services every window
-// forwards to. Created once by the program entry (or a test) and borrowed by each window.
+// forwards to. Made by Desk::Windows (desk/Desk.h) and borrowed by each window.
 #include "desk/DeskWorker.h"
 #include "desk/OrderBoard.h"
 #include "desk/OrderDetail.h"
@@ -19,7 +19,7 @@ struct DeskWindows {
     ITicketPrinter& printer;
     DeskLog& log;  // the board's log: the memo reads today's file and follows new lines
     // Platform calls and the tick leave the user-interface thread through these.
-    IDeskWorker& ticker;   // the board's tick (its own board, connection and clients)
+    ITickWorker& ticker;   // the board's tick (its OrderTick over its own connection and clients)
     IDeskWorker& actions;  // state changes, cancel reasons, the restaurant buttons
     // The branch is the head office (the main window looks it up at start): only there does the
     // courier list offer editing.

@@ -1,29 +1,22 @@
 #include "desk/DeskWorker.h"
 
+#include "desk/OrderTick.h"
 #include "integration/HttpTransport.h"
 #include "pos/ProgramConnection.h"
 
 namespace od {
 
-void InlineWorker::Post(Job job, Done done) {
-    std::string failure;
-    running_ = true;
-    try {
-        job(services_);
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    running_ = false;
-    if (done) done(failure);
-}
-
-ThreadWorker::ThreadWorker(MakeResources make, PostBack postBack, std::shared_ptr<std::atomic<bool>> abort)
+template <class S>
+BasicThreadWorker<S>::BasicThreadWorker(MakeResources make, PostBack postBack,
+                                        std::shared_ptr<std::atomic<bool>> abort)
     : make_(std::move(make)), postBack_(std::move(postBack)), abort_(std::move(abort)) {
     if (!abort_) abort_ = std::make_shared<std::atomic<bool>>(false);
     thread_ = std::thread([this] { Run(); });
 }
 
-ThreadWorker::~ThreadWorker() {
+template <class S>
+BasicThreadWorker<S>::~BasicThreadWorker() {
+    alive_->store(false);
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -35,7 +28,8 @@ ThreadWorker::~ThreadWorker() {
     if (thread_.joinable()) thread_.join();
 }
 
-void ThreadWorker::Post(Job job, Done done) {
+template <class S>
+void BasicThreadWorker<S>::Post(typename Worker<S>::Job job, typename Worker<S>::Done done) {
     {
         std::lock_guard lock(mutex_);
         if (stop_) return;
@@ -45,10 +39,17 @@ void ThreadWorker::Post(Job job, Done done) {
     wake_.notify_one();
 }
 
-void ThreadWorker::Run() {
-    std::unique_ptr<WorkerResources> resources;
+template <class S>
+bool BasicThreadWorker<S>::WaitIdle(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, bound, [this] { return pending_.load() == 0; });
+}
+
+template <class S>
+void BasicThreadWorker<S>::Run() {
+    std::unique_ptr<BasicWorkerResources<S>> resources;
     for (;;) {
-        std::pair<Job, Done> next;
+        std::pair<typename Worker<S>::Job, typename Worker<S>::Done> next;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
@@ -64,40 +65,60 @@ void ThreadWorker::Run() {
             failure = e.what();
             if (failure.empty()) failure = "bilinmeyen hata";
         }
-        --pending_;
-        if (next.second) postBack_([done = std::move(next.second), failure] { done(failure); });
+        {
+            std::lock_guard lock(mutex_);
+            --pending_;
+        }
+        idle_.notify_all();
+        if (next.second)
+            postBack_([alive = alive_, done = std::move(next.second), failure] {
+                if (*alive) done(failure);
+            });
     }
     resources.reset();  // the connection closes on the thread that used it
 }
 
+template class BasicThreadWorker<WorkerServices>;
+template class BasicThreadWorker<OrderTick>;
+
 namespace {
 
-class DeskWorkerResources final : public WorkerResources {
-public:
-    explicit DeskWorkerResources(const DeskWorkerSetup& s)
-        : transport_([&s] {
+// A worker's own connection, transport (with the shared abort flag) and clients.
+struct WorkerOwn {
+    explicit WorkerOwn(const DeskWorkerSetup& s)
+        : transport([&s] {
               HttpTransportOptions o = SystemHttpTransport::OptionsFromSettings(s.settings);
               o.abort = s.abort;
               return o;
           }()),
-          clients_(TClientContext{s.settings, &connection_, s.clock, transport_, s.settings.ProgramFolder()}),
-          services_{s.settings, connection_, clients_, nullptr} {
-        OpenProgramConnection(connection_, s.settings, kProgramCommandTimeout);
-        if (s.withBoard) {
-            board_ = std::make_unique<OrderBoard>(
-                BoardServices{s.settings, connection_, s.clock, s.os, s.sound, s.log, clients_});
-            if (s.setUpBoard) s.setUpBoard(*board_);
-            services_.board = board_.get();
-        }
+          clients(TClientContext{s.settings, &connection, s.clock, transport, s.settings.ProgramFolder()}) {
+        OpenProgramConnection(connection, s.settings, kProgramCommandTimeout);
     }
+    TConnection connection;
+    SystemHttpTransport transport;
+    PlatformClientFactory clients;
+};
+
+class DeskWorkerResources final : public WorkerResources {
+public:
+    explicit DeskWorkerResources(const DeskWorkerSetup& s)
+        : own_(s), services_{s.settings, own_.connection, own_.clients} {}
     WorkerServices& Services() override { return services_; }
 
 private:
-    TConnection connection_;
-    SystemHttpTransport transport_;
-    PlatformClientFactory clients_;
+    WorkerOwn own_;
     WorkerServices services_;
-    std::unique_ptr<OrderBoard> board_;
+};
+
+class TickWorkerResources final : public TickResources {
+public:
+    TickWorkerResources(const DeskWorkerSetup& s, bool printing)
+        : own_(s), tick_(TickServices{s.settings, own_.connection, s.clock, s.log, own_.clients}, printing) {}
+    OrderTick& Services() override { return tick_; }
+
+private:
+    WorkerOwn own_;
+    OrderTick tick_;
 };
 
 }  // namespace
@@ -106,15 +127,8 @@ std::unique_ptr<WorkerResources> MakeDeskWorkerResources(const DeskWorkerSetup& 
     return std::make_unique<DeskWorkerResources>(setup);
 }
 
-void HandTickToWindows(OrderBoard& ticking, OrderBoard& windows, const ThreadWorker::PostBack& toWindows) {
-    OrderBoard* w = &windows;
-    ticking.notifyPos = [w, toWindows] { toWindows([w] { w->NotifyPosNow(); }); };
-    ticking.startAlert = [w, toWindows] { toWindows([w] { w->Alert().StartIfIdle(); }); };
-    ticking.autoPrint = [w, toWindows](int id, const std::string& orderId) {
-        toWindows([w, id, orderId] {
-            if (w->autoPrint) w->autoPrint(id, orderId);
-        });
-    };
+std::unique_ptr<TickResources> MakeTickWorkerResources(const DeskWorkerSetup& setup, bool printing) {
+    return std::make_unique<TickWorkerResources>(setup, printing);
 }
 
 }  // namespace od

@@ -255,7 +255,6 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
 }
 
 TfrmOnlineSiparisler::~TfrmOnlineSiparisler() {
-    desk_.board.autoPrint = nullptr;
     desk_.board.printMarksChanged = nullptr;
 }
 
@@ -278,20 +277,7 @@ void TfrmOnlineSiparisler::FormCreate() {
     });
     mmoLog_->verticalScrollBar()->setValue(mmoLog_->verticalScrollBar()->maximum());
 
-    DeskWindows desk = desk_;
     QPointer<TfrmOnlineSiparisler> self = this;
-    desk_.board.autoPrint = [desk, self](int id, const std::string& orderId) {
-        // Nothing may escape into the event loop; the tickets stay owed in the journal.
-        try {
-            TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(desk, id, orderId,
-                                                           self ? self->window() : nullptr);
-        } catch (const std::exception& e) {
-            const std::string error =
-                "Mutfak fişi yazdırılamadı: sipariş " + orderId + " açılamadı : " + e.what();
-            desk.board.Log(error);
-            desk.board.MarkPrint(id, true, error);
-        }
-    };
     // Orders whose kitchen tickets did not come out stay marked until they are printed.
     desk_.board.LoadPrintFailures();
     model_->SetPrintFailures(desk_.board.PrintFailures());
@@ -317,63 +303,40 @@ void TfrmOnlineSiparisler::FormCreate() {
     for (int i = 0; i < 3; ++i) RestaurantClick(static_cast<StorePlatform>(i));
 }
 
-struct TfrmOnlineSiparisler::TickOutcome {
-    std::array<bool, 5> filter{};
-    std::int64_t recordCount = 0;
-    bool listed = false;  // rows hold the list as the tick ended
-    ResultSet rows;
-    std::array<PlatformHealth, 3> health{};
-    std::string error;  // what ended the tick early
-};
-
 void TfrmOnlineSiparisler::PostTick(bool atStart) {
-    tickRunning_ = true;
-    auto outcome = std::make_shared<TickOutcome>();
-    outcome->filter = desk_.board.stateFilter;
-    outcome->recordCount = desk_.board.RecordCount();
+    DeskWindows desk = desk_;
     QPointer<TfrmOnlineSiparisler> self = this;
-    desk_.ticker.Post(
-        [outcome, atStart](WorkerServices& w) {
-            OrderBoard& board = *w.board;
-            board.stateFilter = outcome->filter;
-            board.SetRecordCount(outcome->recordCount);
+    desk_.board.PostTick(
+        desk_.ticker, atStart,
+        [desk, self](const AutoPrint& print) {
+            // The order window prints its kitchen tickets by itself and closes. Nothing may
+            // escape into the event loop; the tickets stay owed in the journal, also when the
+            // board is gone (they print at the next start).
+            if (!self) return;
             try {
-                if (atStart) {
-                    board.RecoverAtStart();
-                    board.RefreshList();
-                } else {
-                    board.Tick();  // reloads the list at its end
-                }
-                outcome->listed = true;
+                TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(desk, print.siparisId, print.orderId,
+                                                               self->window());
             } catch (const std::exception& e) {
-                outcome->error = e.what();
+                const std::string error =
+                    "Mutfak fişi yazdırılamadı: sipariş " + print.orderId + " açılamadı : " + e.what();
+                desk.board.Log(error);
+                desk.board.MarkPrint(print.siparisId, true, error);
             }
-            outcome->rows = board.Rows();
-            outcome->health = board.AllHealth();
         },
-        [self, outcome](const std::string& failure) {
-            if (self) self->TickDone(*outcome, failure);
+        [self](std::exception_ptr error) {
+            if (self) self->TickDone(error);
         });
 }
 
-void TfrmOnlineSiparisler::TickDone(const TickOutcome& outcome, const std::string& failure) {
-    tickRunning_ = false;
-    std::string error = failure.empty() ? outcome.error : failure;
-    if (failure.empty()) {
-        // Filters changed while the tick ran: its list is of the old ones, this thread lists anew.
-        const bool sameList =
-            outcome.filter == desk_.board.stateFilter && outcome.recordCount == desk_.board.RecordCount();
-        if (outcome.listed && sameList)
-            desk_.board.AdoptTick(outcome.rows, outcome.health);
-        else
-            desk_.board.AdoptTick(desk_.board.Rows(), outcome.health);
-        if (!sameList && error.empty()) {
-            try {
-                desk_.board.RefreshList();
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
-        }
+void TfrmOnlineSiparisler::TickDone(std::exception_ptr failure) {
+    std::string error;
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        error = e.what();
+        if (error.empty()) error = "bilinmeyen hata";
+    } catch (...) {
+        error = "bilinmeyen hata";
     }
     if (ReloadHeld()) {
         // The grid keeps the rows the user is clicking on; the new ones follow right after.
@@ -550,7 +513,7 @@ void TfrmOnlineSiparisler::ApplyHeldReload() {
 void TfrmOnlineSiparisler::tmrRefreshTimer() {
     tmrRefresh_->stop();
     // Ticks never overlap: the running one starts the timer again when it is done.
-    if (tickRunning_) return;
+    if (TickRunning()) return;
     PostTick(false);
 }
 
@@ -602,33 +565,19 @@ QToolButton* TfrmOnlineSiparisler::RestaurantButton(StorePlatform p) const {
 }
 
 void TfrmOnlineSiparisler::RestaurantClick(StorePlatform p) {
-    const int i = static_cast<int>(p);
-    if (restaurantBusy_[i] || !desk_.board.RestaurantConfigured(p)) {
-        UpdateRestaurantButtons();
-        return;
-    }
-    const bool open = desk_.board.RestaurantClickOpens(p);
-    restaurantBusy_[i] = true;
-    UpdateRestaurantButtons();
-    auto result = std::make_shared<std::string>();
     QPointer<TfrmOnlineSiparisler> self = this;
-    desk_.actions.Post(
-        [p, open, result](WorkerServices& w) {
-            *result = ChangeRestaurantStatus(w.clients, w.settings, p, open);
-        },
-        [self, p, open, result](const std::string& failure) {
-            if (!self) return;
-            self->restaurantBusy_[static_cast<int>(p)] = false;
-            try {
-                self->desk_.board.RestaurantAnswer(p, open, failure.empty() ? *result : failure);
-            } catch (const std::exception& e) {
-                self->desk_.dialogs.Error(e.what());
-            }
-            self->UpdateRestaurantButtons();
-        });
+    desk_.board.PostRestaurantClick(desk_.actions, p, [self](const std::string& error) {
+        if (!self) return;
+        if (!error.empty()) self->desk_.dialogs.Error(error);
+        self->UpdateRestaurantButtons();
+    });
+    UpdateRestaurantButtons();
 }
 
 void TfrmOnlineSiparisler::CloseOpenRestaurants() {
+    // An opening still under way (cut short by closing's abort) ends first, so that its
+    // request cannot reach the platform after the close; the close then includes it.
+    desk_.actions.WaitIdle(std::chrono::seconds(5));
     desk_.board.CloseOpenRestaurants();
     UpdateRestaurantButtons();
 }
@@ -640,7 +589,7 @@ void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
         const bool open = desk_.board.RestaurantTag(p) == 1;
         const PlatformHealth& health = desk_.board.Health(p);
         b->setVisible(desk_.board.RestaurantConfigured(p));
-        b->setEnabled(!restaurantBusy_[i]);
+        b->setEnabled(!RestaurantBusy(p));
         b->setChecked(open);
         b->setProperty("tag", open ? 1 : 0);
         b->setProperty("failing", health.failing);
@@ -650,7 +599,7 @@ void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
             b->setProperty("badgeOpen", open);
         }
         QString tip = QString("%1 : %2").arg(QString::fromUtf8(kStoreNames[i]), open ? "Açık" : "Kapalı");
-        if (restaurantBusy_[i]) {
+        if (RestaurantBusy(p)) {
             // The platform is being asked; the button shows it and takes no second press.
             b->setText("...");
         } else if (health.failing) {

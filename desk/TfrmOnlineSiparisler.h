@@ -5,6 +5,7 @@
 // the other events forward to the window's board core, and the restaurant buttons'
 // platform calls run on the action worker.
 #include <QWidget>
+#include <exception>
 #include <memory>
 
 #include "desk/DeskWindows.h"
@@ -64,9 +65,9 @@ public:
     // Rows fetched by a tick that are waiting for the click sequence or menu to end.
     bool ReloadPending() const { return reloadPending_; }
     // A tick (or the start's journal recovery) is running on the tick worker.
-    bool TickRunning() const { return tickRunning_; }
+    bool TickRunning() const { return desk_.board.TickRunning(); }
     // The restaurant button's platform call is running.
-    bool RestaurantBusy(StorePlatform p) const { return restaurantBusy_[static_cast<int>(p)]; }
+    bool RestaurantBusy(StorePlatform p) const { return desk_.board.RestaurantBusy(p); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,11 +82,10 @@ private:
     // order at the top of the view stays there.
     void ShowRowsKeepingView(const QString& focused, int column);
     void ApplyHeldReload();
-    // Runs the board's tick (with the start's recovery first when `atStart`) on the tick
-    // worker; the result comes back to TickDone.
+    // Runs the board's tick (the start's when `atStart`) on the tick worker; the automatic
+    // prints open the order window, then TickDone shows the board.
     void PostTick(bool atStart);
-    struct TickOutcome;
-    void TickDone(const TickOutcome& outcome, const std::string& failure);
+    void TickDone(std::exception_ptr failure);
     void AppendLogLine(const std::string& line);
     // Back on the order with this ID when it is still listed; otherwise no row is focused.
     void FocusOrder(const QString& id, int column);
@@ -114,8 +114,6 @@ private:
     std::unique_ptr<QElapsedTimer> lastClick_;
     bool mouseDown_ = false;
     bool reloadPending_ = false;
-    bool tickRunning_ = false;
-    bool restaurantBusy_[3] = {};
     bool restoreTried_ = false;
     bool layoutRestored_ = false;
 };

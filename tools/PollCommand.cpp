@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/dmdPrj.h"
-#include "desk/OrderBoard.h"
+#include "desk/Desk.h"
 #include "integration/HttpTransport.h"
 
 namespace od {
@@ -16,7 +16,9 @@ namespace {
 
 std::atomic<bool> gStop{false};
 
-extern "C" void OnStopSignal(int) { gStop = true; }
+extern "C" void OnStopSignal(int) {
+    gStop = true;
+}
 
 int Usage(std::ostream& err) {
     err << "usage: deskctl poll-once DIR\n       deskctl run DIR [--keep-open]\n";
@@ -28,8 +30,10 @@ int Usage(std::ostream& err) {
 int RunPollCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const bool loop = args.at(0) == "run";
     bool keepOpen = false;
-    if (args.size() == 3 && loop && args[2] == "--keep-open") keepOpen = true;
-    else if (args.size() != 2) return Usage(err);
+    if (args.size() == 3 && loop && args[2] == "--keep-open")
+        keepOpen = true;
+    else if (args.size() != 2)
+        return Usage(err);
 
     const std::filesystem::path dir = std::filesystem::absolute(args[1]);
     if (!std::filesystem::is_directory(dir)) throw std::runtime_error("program folder not found: " + args[1]);
@@ -45,11 +49,13 @@ int RunPollCommand(const std::vector<std::string>& args, std::ostream& out, std:
     PlatformClientFactory clients(TClientContext{settings, &dm.connDB, clock, transport, dir});
     auto os = MakeSystemProcessApi();
     auto sound = MakeSystemSound();
-    OrderBoard board(BoardServices{settings, dm.connDB, clock, *os, *sound, log, clients});
+    // The desk's own tick and board on this thread; nothing is printed from here.
+    Desk desk({settings, dm.connDB, clock, *os, *sound, log, clients}, SameThread{});
+    OrderBoard& board = desk.Board();
 
     auto tick = [&]() -> bool {
         try {
-            board.Tick();
+            desk.Tick();
             return true;
         } catch (const std::exception& e) {
             err << "deskctl: " << e.what() << std::endl;
@@ -66,7 +72,7 @@ int RunPollCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
-    board.Start();
+    desk.Start();
     out << "running on " << dir.string() << " (Ctrl+C stops)" << std::endl;
     while (!gStop) {
         const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -1,7 +1,8 @@
 #pragma once
 // A demo program folder (embedded POS database, settings) with the platform
-// simulator on 127.0.0.1 serving all three platforms, and a board over both on
-// a fake clock: the desk's pipeline as it runs in a restaurant, minus the screen.
+// simulator on 127.0.0.1 serving all three platforms, and the desk over both on a
+// fake clock, assembled as the program does it (desk/Desk.h) with its workers on the
+// test's thread: the desk's pipeline as it runs in a restaurant, minus the screen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,13 +10,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "desk/OrderBoard.h"
+#include "desk/Desk.h"
 #include "integration/HttpTransport.h"
 #include "integration/TSiparisYemekSepetNewEntegrasyon.h"
 #include "os/Fakes.h"
 #include "platforms/TSiparisGetirYemekEntegrasyon.h"
 #include "pos/embedded/DemoData.h"
 #include "pos/embedded/EmbeddedClock.h"
+#include "tests/desk/RecordingTicketPrinter.h"
 #include "tools/sim/PlatformSimulator.h"
 
 namespace od::testing {
@@ -51,14 +53,29 @@ protected:
         sim_.WriteSettings(settings_);
         sim_.AttachPosDatabase(&conn_);
         log_.AddListener([this](const std::string& line) { logLines_.push_back(line); });
-        context_ = std::make_unique<TClientContext>(TClientContext{settings_, &conn_, clock_, transport_, dir_});
+        context_ =
+            std::make_unique<TClientContext>(TClientContext{settings_, &conn_, clock_, transport_, dir_});
         factory_ = std::make_unique<PlatformClientFactory>(*context_);
-        board_ = std::make_unique<OrderBoard>(BoardServices{settings_, conn_, clock_, os_, sound_, log_, *factory_});
+        RenewDesk();
         os_.AddProcess(4242, "Servinek.exe").AddWindow(77, 4242);
     }
 
+    // The desk as a fresh process over the same folder has it. With `printing` the tick notes
+    // new orders' kitchen tickets as owed and hands them back, as in the window program;
+    // without it nothing is printed, as in deskctl.
+    void RenewDesk(bool printing = false) {
+        desk_.reset();
+        desk_ = std::make_unique<Desk>(DeskParts{settings_, conn_, clock_, os_, sound_, log_, *factory_},
+                                       SameThread{},
+                                       DeskPrinting{nullptr, nullptr, printing ? &printer_ : nullptr});
+        board_ = &desk_->Board();
+    }
+    // One tick with its result applied to the board; what ended it early is raised.
+    void Tick(const OrderBoard::TickPrint& print = {}) { desk_->Tick(print); }
+
     void TearDown() override {
-        board_.reset();
+        board_ = nullptr;
+        desk_.reset();
         sim_.Stop();
         conn_.Close();
         SetEmbeddedClock(nullptr);
@@ -67,8 +84,8 @@ protected:
 
     static fs::path MakeDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        fs::path dir = fs::temp_directory_path() /
-                       ("board-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        fs::path dir = fs::temp_directory_path() / ("board-" + std::to_string(::getpid()) + "-" +
+                                                    info->test_suite_name() + "-" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         return dir;
@@ -124,7 +141,9 @@ protected:
     FakeSound sound_;
     std::unique_ptr<TClientContext> context_;
     std::unique_ptr<PlatformClientFactory> factory_;
-    std::unique_ptr<OrderBoard> board_;
+    RecordingTicketPrinter printer_;
+    std::unique_ptr<Desk> desk_;
+    OrderBoard* board_ = nullptr;
     std::vector<std::string> logLines_;
 };
 

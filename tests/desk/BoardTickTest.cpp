@@ -42,7 +42,7 @@ protected:
 
 TEST_F(BoardTick, FirstStartTakesEveryPlatformsOrdersWithOneMessageAndOneAlert) {
     sim_.GenerateOrders(1);
-    board_->Tick();
+    Tick();
 
     EXPECT_EQ(CountRows("PLATFORMTYPE = 4"), 1);
     EXPECT_EQ(CountRows("PLATFORMTYPE = 5"), 1);
@@ -64,16 +64,16 @@ TEST_F(BoardTick, FirstStartTakesEveryPlatformsOrdersWithOneMessageAndOneAlert) 
     EXPECT_FALSE(settings_.Read("SETTINGS", "SONSIPARISTARIHIYEMEKSEPETI").empty());
     EXPECT_EQ(settings_.Read("SERVINEK", "ISSIPARIS"), "1");
     EXPECT_EQ(board_->Rows().RowCount(), 3u);  // the list was reloaded
-    EXPECT_TRUE(board_->TimerEnabled());
+    EXPECT_FALSE(board_->TickRunning());
 }
 
 TEST_F(BoardTick, AnOrderAlreadyStoredWritesNothingAndCallsNothing) {
     AddGetir(400);
-    board_->Tick();
+    Tick();
     ASSERT_EQ(CountRows(), 1);
     ASSERT_EQ(Verifies(), 1u);
 
-    board_->Tick();
+    Tick();
     EXPECT_EQ(CountRows(), 1);
     EXPECT_EQ(Verifies(), 1u);
     EXPECT_EQ(Acknowledgements(), 0u);
@@ -87,7 +87,7 @@ TEST_F(BoardTick, GetirStatusDecidesStateConfirmationAndNewness) {
         bool verified;  // else acknowledged with OrderReceived
         bool counts;    // as a new order
     } cases[] = {
-        {325, 1, true, true}, {400, 1, true, true},  {500, 1, false, true},
+        {325, 1, true, true},  {400, 1, true, true},    {500, 1, false, true},
         {900, 3, false, true}, {1500, 4, false, false}, {1600, 4, false, false},
     };
     OnlyPlatform(kPlatformGetirYemek);
@@ -97,7 +97,7 @@ TEST_F(BoardTick, GetirStatusDecidesStateConfirmationAndNewness) {
         os_.sentMessages.clear();
         clock_.Advance(std::chrono::minutes(5));
         const std::string id = AddGetir(c.status);
-        board_->Tick();
+        Tick();
         const ResultSet row = OrderRow(kPlatformGetirYemek, id);
         ASSERT_EQ(row.RowCount(), 1u);
         EXPECT_EQ(row.Value(0, "ORDERSTATE").AsInt(), c.state);
@@ -110,7 +110,7 @@ TEST_F(BoardTick, GetirStatusDecidesStateConfirmationAndNewness) {
 TEST_F(BoardTick, NoAcceptStoresWithoutTellingAnyPlatform) {
     settings_.Write("SERVINEK", "NOACCEPT", "1");
     sim_.GenerateOrders(1);
-    board_->Tick();
+    Tick();
     EXPECT_EQ(CountRows(), 3);
     EXPECT_EQ(Verifies() + Acknowledgements(), 0u);
     EXPECT_EQ(CountRequests("/YemekSepeti/OrderStatusUpdate"), 0u);
@@ -121,7 +121,7 @@ TEST_F(BoardTick, NoAcceptStoresWithoutTellingAnyPlatform) {
 TEST_F(BoardTick, TrendyolPackageInStateCreatedIsStoredAsPreparing) {
     OnlyPlatform(kPlatformTrendyolYemek);
     const std::string id = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
-    board_->Tick();
+    Tick();
     const ResultSet row = OrderRow(kPlatformTrendyolYemek, id);
     ASSERT_EQ(row.RowCount(), 1u);
     EXPECT_EQ(row.Value(0, "ORDERSTATE").AsInt(), 1);
@@ -130,8 +130,8 @@ TEST_F(BoardTick, TrendyolPackageInStateCreatedIsStoredAsPreparing) {
 TEST_F(BoardTick, OrderIdWithAQuoteIsFoundByTheDuplicateCheck) {
     OnlyPlatform(kPlatformGetirYemek);
     const std::string id = AddGetir(400, 1, false, "64b7'; DELETE FROM TBL_SIPARIS_PLATFORM_MAIN; --");
-    board_->Tick();
-    board_->Tick();
+    Tick();
+    Tick();
     EXPECT_EQ(OrderRow(kPlatformGetirYemek, id).RowCount(), 1u);
     EXPECT_EQ(CountRows(), 1);
     EXPECT_EQ(Verifies(), 1u);
@@ -141,14 +141,14 @@ TEST_F(BoardTick, BranchRowsDecideHowOftenGetirIsAsked) {
     OnlyPlatform(kPlatformGetirYemek);
     conn_.Execute("DELETE FROM TBL_SUBE_MAIN");
     AddGetir(400);
-    board_->Tick();
+    Tick();
     EXPECT_EQ(GetirFetches(), 0u);
     EXPECT_EQ(CountRows(), 0);
 
     for (const char* code : {"A", "B", "C"})
         conn_.Execute("INSERT INTO TBL_SUBE_MAIN (SUBEKODU, SUBEADI) VALUES (?, ?)",
                       {DbValue::Text(code), DbValue::Text(std::string("Şube ") + code)});
-    board_->Tick();
+    Tick();
     EXPECT_EQ(GetirFetches(), 3u);
     EXPECT_EQ(CountRows(), 1);  // stored once, found by the later two
     EXPECT_EQ(Verifies(), 1u);
@@ -158,13 +158,13 @@ TEST_F(BoardTick, TheOlderSingleKeyStandsForAllPlatformsUntilTheFirstSave) {
     settings_.Write("SETTINGS", "SONSIPARISTARIHI", "05.03.2026 11:30:00");
     OnlyPlatform(kPlatformGetirYemek);
     AddGetir(400, 45);  // before the stored time: stored, not new
-    board_->Tick();
+    Tick();
     EXPECT_EQ(CountRows(), 1);
     EXPECT_EQ(PosMessages(), 0u);
     EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHI"), "05.03.2026 11:30:00");
 
     AddGetir(400, 10);
-    board_->Tick();
+    Tick();
     EXPECT_EQ(PosMessages(), 1u);
     EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHI"), "");
     EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHIGETIRYEMEK"), "05.03.2026 11:50:00");
@@ -174,20 +174,29 @@ TEST_F(BoardTick, TheOlderSingleKeyStandsForAllPlatformsUntilTheFirstSave) {
 }
 
 TEST_F(BoardTick, UnreadableStoredTimeMeansOneYearBack) {
-    settings_.Write("SETTINGS", "SONSIPARISTARIHIGETIRYEMEK", "dün akşam");
+    // The bound is the year: an order of the day before it is not new, not "since always".
+    struct Case {
+        int daysOld;
+        bool counts;
+    } cases[] = {{300, true}, {364, true}, {366, false}};
     OnlyPlatform(kPlatformGetirYemek);
-    clock_.Advance(std::chrono::hours(-24 * 300));
-    AddGetir(400);
-    clock_.Advance(std::chrono::hours(24 * 300));
-    board_->Tick();
-    EXPECT_EQ(PosMessages(), 1u);  // 300 days old, still within the year looked back
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.daysOld);
+        settings_.Write("SETTINGS", "SONSIPARISTARIHIGETIRYEMEK", "dün akşam");
+        os_.sentMessages.clear();
+        clock_.Advance(std::chrono::hours(-24 * c.daysOld));
+        AddGetir(400);
+        clock_.Advance(std::chrono::hours(24 * c.daysOld));
+        Tick();
+        EXPECT_EQ(PosMessages(), c.counts ? 1u : 0u);
+    }
 }
 
 TEST_F(BoardTick, ScheduledOrdersAndLateStatusesAreStoredButNotNew) {
     OnlyPlatform(kPlatformGetirYemek);
     AddGetir(400, 1, /*scheduled=*/true);
     AddGetir(1500, 1);
-    board_->Tick();
+    Tick();
     EXPECT_EQ(CountRows(), 2);
     EXPECT_EQ(PosMessages(), 0u);
     EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHIGETIRYEMEK"), "");
@@ -199,7 +208,7 @@ TEST_F(BoardTick, OrdersOutOfTimeOrderOnlyCountWhenLaterThanTheNewestBefore) {
     OnlyPlatform(kPlatformGetirYemek);
     AddGetir(400, 5);
     AddGetir(400, 20);  // older than the one before it in the same reply
-    board_->Tick();
+    Tick();
     EXPECT_EQ(CountRows(), 2);
     EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHIGETIRYEMEK"), "05.03.2026 11:55:00");
 }
@@ -208,13 +217,13 @@ TEST_F(BoardTick, TwoYemekSepetiRowsInOneSecondCountOnceButAreBothAccepted) {
     OnlyPlatform(kPlatformYemekSepeti);
     const std::string first = sim_.GenerateOrder(SimPlatform::YemekSepeti);
     const std::string second = sim_.GenerateOrder(SimPlatform::YemekSepeti);
-    board_->Tick();
+    Tick();
     EXPECT_EQ(PosMessages(), 1u);
     EXPECT_EQ(settings_.Read("SETTINGS", "SONSIPARISTARIHIYEMEKSEPETI"), "05.03.2026 12:00:00");
     EXPECT_EQ(sim_.YemekSepetiOrder(first)->statuses.size(), 1u);
     EXPECT_EQ(sim_.YemekSepetiOrder(second)->statuses.size(), 1u);
 
-    board_->Tick();  // same rows again: neither new nor accepted twice
+    Tick();  // same rows again: neither new nor accepted twice
     EXPECT_EQ(PosMessages(), 1u);
     EXPECT_EQ(CountRequests("/YemekSepeti/OrderStatusUpdate"), 2u);
 }
@@ -223,7 +232,7 @@ TEST_F(BoardTick, FailedYemekSepetiAcceptanceIsLoggedAndTheRowStaysNew) {
     OnlyPlatform(kPlatformYemekSepeti);
     const std::string token = sim_.GenerateOrder(SimPlatform::YemekSepeti);
     sim_.FailPath("/YemekSepeti/OrderStatusUpdate", SimFault::Status(500, R"({"errorResponse":"down"})"));
-    board_->Tick();
+    Tick();
     EXPECT_EQ(PosMessages(), 1u);
     EXPECT_TRUE(LogHas(token + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : Yemek Sepeti"));
 }
@@ -234,7 +243,7 @@ TEST_F(BoardTick, NewOrdersOfTwoPlatformsInOneTickGiveOneMessageAndOneAlert) {
     settings_.Write("TRENDYOLYEMEK", "RESTAURANTID", sim_.Credentials().trendyolStoreId);
     AddGetir(400);
     sim_.GenerateOrder(SimPlatform::TrendyolYemek);
-    board_->Tick();
+    Tick();
     EXPECT_EQ(CountRows(), 2);
     EXPECT_EQ(PosMessages(), 1u);
     board_->Alert().JoinAll();
@@ -249,7 +258,8 @@ TEST_F(BoardTick, AFailingPlatformDoesNotStopTheOthers) {
     } cases[] = {
         {"server error", SimFault::Status(500, R"({"errorResponse":{"message":"bakımda"}})"),
          "Getir Yemek Sipariş Alımında Hata : Getir Yemek  [ErrorMessage : {message:bakımda}]"},
-        {"not json", SimFault::NotJson(502), "Getir Yemek Sipariş Alımında Hata : Getir Yemek  [ErrorCode : 502]"},
+        {"not json", SimFault::NotJson(502),
+         "Getir Yemek Sipariş Alımında Hata : Getir Yemek  [ErrorCode : 502]"},
     };
     OnlyPlatform(-1);
     settings_.Write("GETIRYEMEK", "RESTAURANTSECRETKEY", sim_.Credentials().getirSecretKey);
@@ -261,10 +271,10 @@ TEST_F(BoardTick, AFailingPlatformDoesNotStopTheOthers) {
         clock_.Advance(std::chrono::minutes(1));
         sim_.FailPath("/restaurants/orders", c.fault);
         const std::string package = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
-        board_->Tick();
+        Tick();
         EXPECT_TRUE(LogHas(c.logged)) << ::testing::PrintToString(logLines_);
         EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, package).RowCount(), 1u);
-        EXPECT_TRUE(board_->TimerEnabled());
+        EXPECT_FALSE(board_->TickRunning());
     }
 }
 
@@ -289,10 +299,11 @@ TEST_F(BoardTick, EachPlatformsHealthFollowsItsLastPoll) {
         SCOPED_TRACE(s.name);
         sim_.ClearFaults();
         if (s.getirFails)
-            sim_.FailPath("/restaurants/orders", SimFault::Status(500, R"({"errorResponse":{"message":"bakımda"}})"));
+            sim_.FailPath("/restaurants/orders",
+                          SimFault::Status(500, R"({"errorResponse":{"message":"bakımda"}})"));
         clock_.Advance(std::chrono::minutes(7));
         times.push_back(LocalNow(clock_));
-        board_->Tick();
+        Tick();
         const PlatformHealth& getir = board_->Health(StorePlatform::GetirYemek);
         EXPECT_TRUE(getir.polled);
         EXPECT_EQ(getir.failing, s.failing);
@@ -325,24 +336,25 @@ TEST_F(BoardTick, ASlowPlatformsPollEndsAtItsBoundAndTheOthersStillComeIn) {
     // Every acceptance step takes 400 ms: four orders would hold the tick for over three seconds.
     sim_.FailPath("/restaurants/OrderStatus", SimFault::Delay(std::chrono::milliseconds(400)));
     sim_.FailPath("/restaurants/OrderReceived", SimFault::Delay(std::chrono::milliseconds(400)));
-    board_->Tick();
+    Tick();
     EXPECT_TRUE(LogHas(SystemHttpTransport::kPastDeadline)) << ::testing::PrintToString(logLines_);
     EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, package).RowCount(), 1u) << "Trendyol's turn came";
     EXPECT_LT(CountRows("PLATFORMTYPE = ?", {DbValue::Int(kPlatformGetirYemek)}), 4);
 
     sim_.ClearFaults();
     clock_.Advance(std::chrono::minutes(1));
-    board_->Tick();
-    for (const std::string& id : getirOrders) EXPECT_EQ(OrderRow(kPlatformGetirYemek, id).RowCount(), 1u) << id;
+    Tick();
+    for (const std::string& id : getirOrders)
+        EXPECT_EQ(OrderRow(kPlatformGetirYemek, id).RowCount(), 1u) << id;
 }
 
 TEST_F(BoardTick, ADatabaseErrorEndsTheTickButTheTimerRunsAgain) {
     conn_.Execute("ALTER TABLE TBL_SIPARIS_PLATFORM_MAIN RENAME TO TBL_GONE");
-    EXPECT_THROW(board_->Tick(), DbError);
-    EXPECT_TRUE(board_->TimerEnabled());
+    EXPECT_THROW(Tick(), DbError);
+    EXPECT_FALSE(board_->TickRunning());
     conn_.Execute("ALTER TABLE TBL_GONE RENAME TO TBL_SIPARIS_PLATFORM_MAIN");
     AddGetir(400);
-    board_->Tick();  // the next tick goes on as usual
+    Tick();  // the next tick goes on as usual
     EXPECT_EQ(CountRows("PLATFORMTYPE = 4"), 1);
 }
 
@@ -353,20 +365,22 @@ TEST_F(BoardTick, SecondOrdersAcceptanceFailsFirstStaysThirdWaitsForTheNextTick)
     const std::string b = AddGetir(400, 2);
     const std::string c = AddGetir(400, 1);
     sim_.FailPath("/restaurants/OrderStatus", SimFault::Status(400, R"({"errorResponse":"geçersiz"})"), 1, 1);
-    board_->Tick();
+    Tick();
     EXPECT_EQ(OrderRow(kPlatformGetirYemek, a).RowCount(), 1u);
     EXPECT_EQ(OrderRow(kPlatformGetirYemek, b).RowCount(), 0u);
     EXPECT_EQ(OrderRow(kPlatformGetirYemek, c).RowCount(), 0u);
     EXPECT_EQ(CountRows("1=1"), 1);
-    EXPECT_EQ(conn_.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY").Value(0, "N").AsInt(),
-              static_cast<std::int64_t>(conn_.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY D JOIN "
-                                                    "TBL_SIPARIS_PLATFORM_MAIN M ON M.ID = D.BELGEID")
-                                            .Value(0, "N")
-                                            .AsInt()));
+    EXPECT_EQ(
+        conn_.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY").Value(0, "N").AsInt(),
+        static_cast<std::int64_t>(conn_
+                                      .Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY D JOIN "
+                                             "TBL_SIPARIS_PLATFORM_MAIN M ON M.ID = D.BELGEID")
+                                      .Value(0, "N")
+                                      .AsInt()));
     EXPECT_TRUE(LogHas("Getir Yemek Sipariş Alımında Hata : Getir Yemek  [ErrorMessage : geçersiz]"));
     EXPECT_EQ(PosMessages(), 0u);  // the save failed: nothing counts as new in this tick
 
-    board_->Tick();
+    Tick();
     EXPECT_EQ(CountRows(), 3);
     EXPECT_EQ(PosMessages(), 1u);
 }
@@ -376,7 +390,7 @@ TEST_F(BoardTick, RecordCountAndStateFiltersShapeTheList) {
     AddGetir(400, 3);
     AddGetir(900, 2);  // delivered
     AddGetir(400, 1);
-    board_->Tick();
+    Tick();
     EXPECT_EQ(board_->StateList(), "0,1,2");
     EXPECT_EQ(board_->Rows().RowCount(), 2u);
 
@@ -394,27 +408,28 @@ TEST_F(BoardTick, RecordCountAndStateFiltersShapeTheList) {
 }
 
 TEST_F(BoardTick, ATickNeverStartsInsideAnother) {
-    // The automatic print window runs a modal loop inside the tick, where the timer still fires.
+    // The automatic print window runs a modal loop while the tick's result is taken in, where
+    // the timer still fires.
     OnlyPlatform(kPlatformGetirYemek);
     settings_.Write("GETIRYEMEK", "PRINT", "1");
+    RenewDesk(/*printing=*/true);
     int printed = 0;
-    board_->autoPrint = [&](int, const std::string&) {
-        ++printed;
-        EXPECT_FALSE(board_->TimerEnabled());
-        board_->Tick();  // the timer message arriving meanwhile
-    };
     AddGetir(400);
-    board_->Tick();
+    Tick([&](const AutoPrint&) {
+        ++printed;
+        EXPECT_TRUE(board_->TickRunning());
+        Tick();  // the timer message arriving meanwhile
+    });
     EXPECT_EQ(printed, 1);
     EXPECT_EQ(GetirFetches(), 2u);  // one per branch row of this tick, none from the nested call
-    EXPECT_TRUE(board_->TimerEnabled());
+    EXPECT_FALSE(board_->TickRunning());
 }
 
 class BoardRestaurants : public BoardFixture {};
 
 TEST_F(BoardRestaurants, StartOpensEveryConfiguredPlatformAndExitClosesThem) {
     settings_.Write("DB", "SERVINEKKAYITSAYISI", "bozuk");
-    board_->Start();
+    desk_->Start();
     EXPECT_EQ(board_->RecordCount(), 100);
     for (auto p : {SimPlatform::GetirYemek, SimPlatform::YemekSepeti, SimPlatform::TrendyolYemek})
         EXPECT_TRUE(sim_.RestaurantOpen(p));
@@ -433,12 +448,13 @@ TEST_F(BoardRestaurants, AFailedRequestKeepsTheStateAndIsLogged) {
     sim_.FailPath("/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/restaurants/" +
                       sim_.Credentials().trendyolStoreId + "/status",
                   SimFault::Status(503, "", "text/plain", "Service Unavailable"));
-    board_->Start();
+    desk_->Start();
     EXPECT_EQ(board_->RestaurantTag(StorePlatform::TrendyolYemek), 0);
     EXPECT_FALSE(sim_.RestaurantOpen(SimPlatform::TrendyolYemek));
     ASSERT_EQ(logLines_.size(), 1u);
-    EXPECT_THAT(logLines_[0], HasSubstr("Trendyol Yemek Dükkan Açılışında Hata : Trendyol Yemek  [ErrorCode : 503] "
-                                        "[ErrorMessage : Service Unavailable]"));
+    EXPECT_THAT(logLines_[0],
+                HasSubstr("Trendyol Yemek Dükkan Açılışında Hata : Trendyol Yemek  [ErrorCode : 503] "
+                          "[ErrorMessage : Service Unavailable]"));
     // Platforms that are not configured are not touched.
     EXPECT_EQ(board_->RestaurantTag(StorePlatform::GetirYemek), 0);
     EXPECT_EQ(CountRequests("/restaurants/RestaurantStatus"), 0u);

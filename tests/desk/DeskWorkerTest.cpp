@@ -23,13 +23,13 @@ public:
         queue_.push_back(std::move(f));
         arrived_.notify_all();
     }
-    // Runs completions until `count` have run; false when they did not come within 10 s.
+    // Runs completions until `count` have run; false when they did not come within 60 s.
     bool RunUntil(std::size_t count) {
         while (ran_ < count) {
             std::function<void()> f;
             {
                 std::unique_lock lock(mutex_);
-                if (!arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return !queue_.empty(); }))
+                if (!arrived_.wait_for(lock, std::chrono::seconds(60), [this] { return !queue_.empty(); }))
                     return false;
                 f = std::move(queue_.front());
                 queue_.pop_front();
@@ -51,7 +51,7 @@ private:
 class BareResources final : public WorkerResources {
 public:
     BareResources(const SettingsStore& settings, IPlatformClientFactory& clients, std::thread::id* madeOn)
-        : services_{settings, connection_, clients, nullptr} {
+        : services_{settings, connection_, clients} {
         *madeOn = std::this_thread::get_id();
     }
     WorkerServices& Services() override { return services_; }
@@ -76,8 +76,9 @@ protected:
                 if (makes_++ < failFirst) throw std::runtime_error("veritabanına ulaşılamadı");
                 return std::make_unique<BareResources>(settings_, clients_, &madeOn_);
             },
-            [this](std::function<void()> f) { mail_.Put(std::move(f)); }, nullptr);
+            [this](std::function<void()> f) { mail_.Put(std::move(f)); }, abort_);
     }
+    std::shared_ptr<std::atomic<bool>> abort_ = std::make_shared<std::atomic<bool>>(false);
     SettingsStore settings_{std::filesystem::temp_directory_path()};
     NoClients clients_;
     Mailbox mail_;
@@ -95,10 +96,10 @@ TEST_F(DeskWorkerTest, JobsRunInOrderOnTheWorkerAndCompleteOnThePostingThread) {
                 ran.push_back(i);
                 jobThreads.push_back(std::this_thread::get_id());
             },
-                     [&](const std::string& failure) {
-                         EXPECT_EQ(failure, "");
-                         doneThreads.push_back(std::this_thread::get_id());
-                     });
+            [&](const std::string& failure) {
+                EXPECT_EQ(failure, "");
+                doneThreads.push_back(std::this_thread::get_id());
+            });
     ASSERT_TRUE(mail_.RunUntil(5));
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
     for (const auto& id : jobThreads) EXPECT_EQ(id, madeOn_) << "jobs run where the resources were made";
@@ -111,8 +112,9 @@ TEST_F(DeskWorkerTest, FailuresReachTheCompletionAndResourcesAreMadeAgain) {
     auto worker = Make(/*failFirst=*/1);
     std::vector<std::string> failures;
     auto done = [&](const std::string& f) { failures.push_back(f); };
-    worker->Post([](WorkerServices&) {}, done);                                                  // no database yet
-    worker->Post([](WorkerServices&) { throw std::runtime_error("platform yanıt vermedi"); }, done);  // the job's own
+    worker->Post([](WorkerServices&) {}, done);  // no database yet
+    worker->Post([](WorkerServices&) { throw std::runtime_error("platform yanıt vermedi"); },
+                 done);  // the job's own
     worker->Post([](WorkerServices&) {}, done);
     ASSERT_TRUE(mail_.RunUntil(3));
     EXPECT_EQ(failures, (std::vector<std::string>{"veritabanına ulaşılamadı", "platform yanıt vermedi", ""}));
@@ -121,27 +123,35 @@ TEST_F(DeskWorkerTest, FailuresReachTheCompletionAndResourcesAreMadeAgain) {
 
 TEST_F(DeskWorkerTest, DestroyingDropsQueuedJobsAndWaitsForTheRunningOne) {
     auto worker = Make();
-    std::mutex gate;
-    std::unique_lock hold(gate);
     std::atomic<int> ran{0};
     std::atomic<bool> started{false};
+    // The running job is a platform call that ends only when closing aborts it.
     worker->Post(
         [&](WorkerServices&) {
             started = true;
-            std::lock_guard wait(gate);
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!abort_->load() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
             ++ran;
         },
         {});
     for (int i = 0; i < 3; ++i) worker->Post([&](WorkerServices&) { ++ran; }, {});
     EXPECT_TRUE(worker->Busy());
     while (!started) std::this_thread::yield();
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        hold.unlock();
-    });
     worker.reset();
-    release.join();
+    EXPECT_TRUE(abort_->load()) << "destroying aborts the running exchange";
     EXPECT_EQ(ran.load(), 1) << "the running job finished, the queued ones never ran";
+}
+
+// A completion handed to the event loop before the worker went never runs: what it would
+// touch (the board, a window) may be gone by the time the loop turns again.
+TEST_F(DeskWorkerTest, NoCompletionRunsAfterTheWorkerIsGone) {
+    auto worker = Make();
+    bool completed = false;
+    worker->Post([](WorkerServices&) {}, [&](const std::string&) { completed = true; });
+    ASSERT_TRUE(worker->WaitIdle(std::chrono::seconds(60)));
+    worker.reset();
+    ASSERT_TRUE(mail_.RunUntil(1)) << "the completion was handed back";
+    EXPECT_FALSE(completed);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ protected:
                               : GetParam() == kPlatformTrendyolYemek ? SimPlatform::TrendyolYemek
                                                                      : SimPlatform::YemekSepeti;
         platformId_ = sim_.GenerateOrder(p);
-        board_->Tick();
+        Tick();
         const ResultSet row = OrderRow(GetParam(), platformId_);
         ASSERT_EQ(row.RowCount(), 1u);
         rowId_ = row.Value(0, "ID").AsString();
@@ -132,7 +132,7 @@ class OrderDetailSilentPlatform : public BoardFixture {};
 TEST_F(OrderDetailSilentPlatform, NoAnswerIsLoggedAndTheStateStays) {
     OnlyPlatform(kPlatformGetirYemek);
     const std::string id = sim_.GenerateOrder(SimPlatform::GetirYemek);
-    board_->Tick();
+    Tick();
     const std::string rowId = OrderRow(kPlatformGetirYemek, id).Value(0, "ID").AsString();
 
     SilentFactory silent(*context_);

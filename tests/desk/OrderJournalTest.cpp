@@ -207,8 +207,8 @@ TEST_P(AcceptanceAnswer, DecidesWhetherTheOrderWaitsInTheJournalAndItIsStoredOnc
     EXPECT_EQ(OrderJournal(dir_).Has(platform, id), c.keptInJournal);
 
     sim_.ClearFaults();
-    board_->Tick();
-    board_->Tick();
+    Tick();
+    Tick();
     EXPECT_EQ(OrderRow(platform, id).RowCount(), 1u) << ::testing::PrintToString(logLines_);
     EXPECT_EQ(CountRows(), 1);
     EXPECT_FALSE(OrderJournal(dir_).Has(platform, id));
@@ -306,7 +306,7 @@ TEST_F(JournalBoard, ACommitThatFailsKeepsTheAcceptedOrderUntilAWriteSucceeds) {
     EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, id).RowCount(), 1u);
     EXPECT_EQ(conn_.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_DETAY").Value(0, "N").AsInt(),
               static_cast<std::int64_t>(fetched->Results()[0]->ProductList.size()));
-    board_->Tick();
+    Tick();
     EXPECT_EQ(CountRows(), 1);
 }
 
@@ -338,12 +338,13 @@ protected:
                 FakeProcessApi os;
                 FakeSound sound;
                 PlatformClientFactory clients(TClientContext{settings_, &conn, clock_, transport, dir_});
-                OrderBoard board(BoardServices{settings_, conn, clock_, os, sound, log, clients});
-                board.savePoint = [point](SavePoint reached) {
+                RecordingTicketPrinter printer;  // the crash comes before any ticket
+                Desk desk(DeskParts{settings_, conn, clock_, os, sound, log, clients}, SameThread{},
+                          DeskPrinting{nullptr, nullptr, &printer});
+                desk.SameThreadTick().savePoint = [point](SavePoint reached) {
                     if (reached == point) ::_exit(kDiedThere);
                 };
-                board.autoPrint = [](int, const std::string&) {};  // the crash comes before any ticket
-                board.Tick();
+                desk.Tick();
             } catch (...) {
                 code = 3;
             }
@@ -373,9 +374,10 @@ TEST_P(CrashDuringSave, EveryOrderIsStoredOnceAfterTheRestart) {
 
     // The desk starts again: start-up recovery, then its ticks.
     std::map<std::string, int> printed;
-    board_->autoPrint = [&](int, const std::string& orderId) { ++printed[orderId]; };
-    board_->Start();
-    board_->Tick();
+    RenewDesk(/*printing=*/true);
+    const auto print = [&](const AutoPrint& p) { ++printed[p.orderId]; };
+    desk_->Start(print);
+    Tick(print);
     for (const auto& id : ids) {
         SCOPED_TRACE(id);
         EXPECT_EQ(OrderRow(platform, id).RowCount(), 1u) << ::testing::PrintToString(logLines_);
@@ -423,8 +425,9 @@ TEST_F(JournalBoard, TicketsStillOwedAtStartArePrintedFailedOnesWaitOnTheBoard) 
     journal.NotePrintFailed(42, "yazıcı işi reddetti");
 
     std::vector<std::pair<int, std::string>> printed;
-    board_->autoPrint = [&](int row, const std::string& orderId) { printed.emplace_back(row, orderId); };
-    board_->RecoverAtStart();
+    RenewDesk(/*printing=*/true);
+    board_->PostTick(desk_->Ticker(), /*atStart=*/true,
+                     [&](const AutoPrint& p) { printed.emplace_back(p.siparisId, p.orderId); }, {});
     EXPECT_EQ(printed, (std::vector<std::pair<int, std::string>>{{41, "G-owed"}}));
     board_->LoadPrintFailures();
     EXPECT_EQ(board_->PrintFailures(), (std::map<int, std::string>{{42, "yazıcı işi reddetti"}}));
@@ -441,22 +444,21 @@ TEST_F(JournalBoard, AFailedYemekSepetiAcceptanceIsTriedAgainAndNoRowIsAcceptedT
     OnlyPlatform(kPlatformYemekSepeti);
     const std::string first = sim_.GenerateOrder(SimPlatform::YemekSepeti);
     sim_.FailPath("/YemekSepeti/OrderStatusUpdate", SimFault::Status(500, R"({"errorResponse":"down"})"), 1);
-    board_->Tick();
+    Tick();
     EXPECT_TRUE(sim_.YemekSepetiOrder(first)->statuses.empty());
 
     // A newer row moves the stored date past the failed one; the failed one is still retried.
     clock_.Advance(std::chrono::minutes(2));
     const std::string second = sim_.GenerateOrder(SimPlatform::YemekSepeti);
-    board_->Tick();
+    Tick();
     EXPECT_EQ(sim_.YemekSepetiOrder(first)->statuses, std::vector<std::string>{"order_accepted"});
     EXPECT_EQ(sim_.YemekSepetiOrder(second)->statuses, std::vector<std::string>{"order_accepted"});
 
     // A restart: a new board over the same folder accepts nothing again.
     for (int restart = 0; restart < 2; ++restart) {
-        board_ = std::make_unique<OrderBoard>(
-            BoardServices{settings_, conn_, clock_, os_, sound_, log_, *factory_});
-        board_->Start();
-        board_->Tick();
+        RenewDesk();
+        desk_->Start();
+        Tick();
     }
     EXPECT_EQ(sim_.YemekSepetiOrder(first)->statuses.size(), 1u)
         << ::testing::PrintToString(sim_.YemekSepetiOrder(first)->statuses)
@@ -485,7 +487,7 @@ TEST_F(JournalBoard, AnUnreadableOrderIsLoggedAndLeftOnThePlatformWhileTheOthers
         const std::string before = sim_.GenerateOrder(c.platform);
         const std::string poisoned = sim_.AddPoisonedOrder(c.platform, sim::SimPoison::QuantityText);
         const std::string after = sim_.GenerateOrder(c.platform);
-        board_->Tick();
+        Tick();
         EXPECT_EQ(OrderRow(c.code, before).RowCount(), 1u) << ::testing::PrintToString(logLines_);
         EXPECT_EQ(OrderRow(c.code, after).RowCount(), 1u);
         EXPECT_EQ(OrderRow(c.code, poisoned).RowCount(), 0u);
@@ -509,9 +511,9 @@ TEST_F(JournalBoard, ADeletedDatabaseFileStopsPollingWithAClearErrorEveryTick) {
     sim_.ClearRequests();
     for (int tick = 0; tick < 2; ++tick) {
         logLines_.clear();
-        board_->Tick();
+        Tick();
         EXPECT_TRUE(LogHas("POS veritabanı dosyası bulunamadı")) << ::testing::PrintToString(logLines_);
-        EXPECT_TRUE(board_->TimerEnabled());
+        EXPECT_FALSE(board_->TickRunning());
     }
     EXPECT_EQ(sim_.RequestCount(), 0u);  // nothing fetched, nothing accepted
     EXPECT_FALSE(fs::exists(dir_ / "pos.db"));

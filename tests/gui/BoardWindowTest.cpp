@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QTreeView>
@@ -329,6 +330,14 @@ TEST_F(BoardWindowTest, AReloadKeepsTheViewWhereTheUserLeftIt) {
 // A reload between the click and the double click would open the neighbouring order. It
 // waits until the click sequence or the menu is over, then comes at once.
 TEST_F(BoardWindowTest, AReloadWaitsForAClickSequenceOrTheMenu) {
+    // The click sequence lasts as long as the interval says, not as long as the tick takes:
+    // a long one holds through a tick however slow, none leaves the menu to hold by itself.
+    struct Interval {
+        const int saved = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        ~Interval() { Set(saved); }
+        static void Set(int ms) { QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms); }
+    } interval;
+    constexpr int kWholeTest = 3600 * 1000;
     StoreOrders(2);
     TfrmOnlineSiparisler w(*desk_);
     w.resize(1200, 600);
@@ -343,6 +352,7 @@ TEST_F(BoardWindowTest, AReloadWaitsForAClickSequenceOrTheMenu) {
     } cases[] = {{"double click", false}, {"context menu", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Interval::Set(c.viaMenu ? 0 : kWholeTest);
         const QModelIndex clickedRow = grid->model()->index(2, 1);
         const QString clickedId = clickedRow.data(OrderListModel::kIdRole).toString();
         const QPoint at = grid->visualRect(clickedRow).center();
@@ -379,6 +389,7 @@ TEST_F(BoardWindowTest, AReloadWaitsForAClickSequenceOrTheMenu) {
     }
 
     // A single click only holds the reload for a double-click interval.
+    Interval::Set(kWholeTest);
     const int rowsBefore = grid->model()->rowCount();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(0, 1)).center());
@@ -386,7 +397,8 @@ TEST_F(BoardWindowTest, AReloadWaitsForAClickSequenceOrTheMenu) {
     clock_.Advance(std::chrono::minutes(1));
     w.tmrRefreshTimer();
     EXPECT_TRUE(w.ReloadPending());
-    QTRY_VERIFY_WITH_TIMEOUT(!w.ReloadPending(), QApplication::doubleClickInterval() + 2000);
+    Interval::Set(0);  // the interval is over
+    QTRY_VERIFY_WITH_TIMEOUT(!w.ReloadPending(), 60000);
     EXPECT_GT(grid->model()->rowCount(), rowsBefore);
 }
 

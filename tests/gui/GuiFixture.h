@@ -1,8 +1,9 @@
 #pragma once
 // A demo program folder (embedded POS database, settings) with the platform
-// simulator on 127.0.0.1 for all three platforms, the board's core over both, and
-// the services the windows borrow. Dialog answers are queued in FakeDialogs;
-// ChangeStatus calls of the detail window are recorded on their way to the real clients.
+// simulator on 127.0.0.1 for all three platforms, and the desk over both as the program
+// assembles it (desk/Desk.h), with the services the windows borrow. Dialog answers are
+// queued in FakeDialogs; ChangeStatus calls of the detail window are recorded on their way
+// to the real clients.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,7 +15,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "desk/DeskWindows.h"
+#include "desk/Desk.h"
 #include "integration/HttpTransport.h"
 #include "integration/TSiparisYemekSepetNewEntegrasyon.h"
 #include "os/Fakes.h"
@@ -129,22 +130,34 @@ protected:
         RenewBoard();
     }
 
-    // The board's core as a fresh process has it (restaurants closed, no filters changed).
-    void RenewBoard() {
+    // The desk as a fresh process has it (restaurants closed, no filters changed). Its workers
+    // run their jobs at once on the test's thread, over its connection; with `ownThreads` they
+    // run on threads of their own as in the program, their completions coming back through
+    // the event loop. Tickets go to the recording printer unless `printing` says otherwise.
+    void RenewBoard(bool ownThreads = false, DeskPrinting printing = {}) {
         desk_.reset();
-        board_ = std::make_unique<OrderBoard>(
-            BoardServices{settings_, conn_, clock_, os_, sound_, log_, *factory_});
-        // The workers run their jobs at once on the test's thread, over its own services.
-        ticker_ = std::make_unique<InlineWorker>(WorkerServices{settings_, conn_, *factory_, board_.get()});
-        actions_ = std::make_unique<InlineWorker>(WorkerServices{settings_, conn_, *recording_, nullptr});
-        desk_ = std::make_unique<DeskWindows>(DeskWindows{*board_, settings_, conn_, os_, *recording_,
-                                                          dialogs_, printer_, log_, *ticker_, *actions_});
+        built_.reset();
+        const DeskParts parts{settings_, conn_, clock_, os_, sound_, log_, *recording_, &dialogs_};
+        if (!printing.printer && !printing.printers) printing.printer = &printer_;
+        ownThreads_ = ownThreads;
+        if (ownThreads) {
+            const WorkerPostBack toWindows = [](std::function<void()> f) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+            };
+            built_ = std::make_unique<Desk>(parts, OwnThreads{toWindows}, printing);
+        } else {
+            built_ = std::make_unique<Desk>(parts, SameThread{factory_.get(), recording_.get()}, printing);
+        }
+        board_ = &built_->Board();
+        ticker_ = &built_->Ticker();
+        actions_ = &built_->Actions();
+        desk_ = std::make_unique<DeskWindows>(built_->Windows());
     }
 
     void TearDown() override {
         board_->Alert().JoinAll();
         desk_.reset();
-        board_.reset();
+        built_.reset();  // the workers' connections close before the folder goes
         sim_.Stop();
         conn_.Close();
         fs::remove_all(dir_);
@@ -161,10 +174,16 @@ protected:
         return dir;
     }
 
-    // One order per platform from the simulator, stored by one tick of the board.
+    // One order per platform from the simulator, stored by one tick of the desk.
     void StoreOrders(int perPlatform = 1) {
         sim_.GenerateOrders(perPlatform);
-        board_->Tick();
+        if (!ownThreads_) {
+            built_->Tick();
+            return;
+        }
+        auto done = std::make_shared<bool>(false);
+        ASSERT_TRUE(board_->PostTick(*ticker_, false, {}, [done](std::exception_ptr) { *done = true; }));
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 60000);
     }
 
     // ID and ORDERID of the newest stored order of a platform.
@@ -228,8 +247,11 @@ protected:
     std::unique_ptr<TClientContext> context_;
     std::unique_ptr<PlatformClientFactory> factory_;
     std::unique_ptr<RecordingFactory> recording_;
-    std::unique_ptr<OrderBoard> board_;
-    std::unique_ptr<InlineWorker> ticker_, actions_;
+    std::unique_ptr<Desk> built_;
+    bool ownThreads_ = false;
+    OrderBoard* board_ = nullptr;
+    ITickWorker* ticker_ = nullptr;
+    IDeskWorker* actions_ = nullptr;
     std::unique_ptr<DeskWindows> desk_;
 };
 

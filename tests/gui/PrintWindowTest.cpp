@@ -32,12 +32,9 @@ protected:
             fs::copy_file(fs::path(ORDERDESK_REPORT_TEMPLATES_DIR) / name, dir_ / "Print" / name);
         reports_ = std::make_unique<TicketReportComponent>(printers_, templates_,
                                                            [this](const std::string& l) { board_->Log(l); });
-        tickets_ = std::make_unique<DeskTicketPrinter>(TicketPrinterServices{
-            settings_, conn_, printers_, *reports_, dialogs_,
-            [this](const std::string& l) { board_->Log(l); },
-            [this](int id, bool failed, const std::string& e) { board_->MarkPrint(id, failed, e); }});
-        printing_ = std::make_unique<DeskWindows>(DeskWindows{
-            *board_, settings_, conn_, os_, *recording_, dialogs_, *tickets_, log_, *ticker_, *actions_});
+        // The desk's own printer over the fake printers, wired to the board as in the program.
+        RenewBoard(false, DeskPrinting{&printers_, reports_.get(), nullptr});
+        printing_ = std::make_unique<DeskWindows>(*desk_);
         id_ = static_cast<int>(InsertTicketOrder(conn_));
         for (const char* group : {"1", "2", "3"}) settings_.Write("PRINTERS", group, "Mutfak");
     }
@@ -49,7 +46,6 @@ protected:
     FakePrinters printers_{{"Mutfak", "Kasa"}};
     report::TemplateCache templates_;
     std::unique_ptr<TicketReportComponent> reports_;
-    std::unique_ptr<DeskTicketPrinter> tickets_;
     std::unique_ptr<DeskWindows> printing_;
     int id_ = 0;
 };

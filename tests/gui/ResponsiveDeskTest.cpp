@@ -9,6 +9,8 @@
 #include <QTreeView>
 
 #include "GuiFixture.h"
+#include "app/MainShell.h"
+#include "app/TfrmMain.h"
 #include "desk/DeskWorker.h"
 #include "desk/OrderListModel.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
@@ -22,27 +24,7 @@ class ResponsiveDeskTest : public GuiFixture {
 protected:
     void SetUp() override {
         GuiFixture::SetUp();
-        abort_ = std::make_shared<std::atomic<bool>>(false);
-        const ThreadWorker::PostBack toWindows = [](std::function<void()> f) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
-        };
-        OrderBoard& ui = *board_;
-        auto hooks = [&ui, toWindows](OrderBoard& ticking) { HandTickToWindows(ticking, ui, toWindows); };
-        threadTicker_ = std::make_unique<ThreadWorker>(
-            [this, hooks] {
-                return MakeDeskWorkerResources({settings_, clock_, os_, sound_, log_, abort_, true, hooks});
-            },
-            toWindows, abort_);
-        threadActions_ = std::make_unique<ThreadWorker>(
-            [this] { return MakeDeskWorkerResources({settings_, clock_, os_, sound_, log_, abort_, false, {}}); },
-            toWindows, abort_);
-        desk_ = std::make_unique<DeskWindows>(DeskWindows{*board_, settings_, conn_, os_, *factory_, dialogs_,
-                                                          printer_, log_, *threadTicker_, *threadActions_});
-    }
-    void TearDown() override {
-        threadTicker_.reset();
-        threadActions_.reset();
-        GuiFixture::TearDown();
+        RenewBoard(/*ownThreads=*/true);
     }
     // Waits until the board's start (journal, list, restaurants) is over.
     static void WaitUntilSettled(TfrmOnlineSiparisler& w) {
@@ -51,9 +33,6 @@ protected:
                                      !w.RestaurantBusy(StorePlatform::TrendyolYemek),
                                  20000);
     }
-
-    std::shared_ptr<std::atomic<bool>> abort_;
-    std::unique_ptr<ThreadWorker> threadTicker_, threadActions_;
 };
 
 // The longest wait between two turns of the event loop while `busy` holds.
@@ -159,6 +138,51 @@ TEST_F(ResponsiveDeskTest, ARestaurantButtonWaitsForItsPlatformWithoutHoldingThe
     EXPECT_FALSE(sim_.RestaurantOpen(sim::SimPlatform::GetirYemek));
 }
 
+// A new order's kitchen tickets print by themselves: the tick on its worker stores the order,
+// notes the tickets as owed and hands them back; the order window prints them on the
+// windows' thread.
+TEST_F(ResponsiveDeskTest, ANewOrdersKitchenTicketsPrintThroughTheTickWorker) {
+    settings_.Write("GETIRYEMEK", "PRINT", "1");
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    WaitUntilSettled(w);
+    const std::string order = sim_.GenerateOrder(sim::SimPlatform::GetirYemek);
+    clock_.Advance(std::chrono::minutes(1));
+    w.tmrRefreshTimer();
+    ASSERT_TRUE(w.TickRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.TickRunning(), 60000);
+    const auto [id, orderId] = NewestOrder(kPlatformGetirYemek);
+    ASSERT_EQ(orderId, order) << "the tick stored the order";
+    EXPECT_EQ(printer_.calls, std::vector<std::string>{"auto kitchen " + id});
+    EXPECT_TRUE(OrderJournal(dir_).HasPrintNote(std::stoi(id))) << "owed until the printer clears the note";
+}
+
+// A restaurant whose opening is still under way when the desk closes may be open on the
+// platform already: closing waits for the request and closes that restaurant with the others.
+TEST_F(ResponsiveDeskTest, ClosingAlsoClosesARestaurantWhoseOpeningIsUnderWay) {
+    // Trendyol Yemek opens the restaurant, and its answer never comes.
+    sim_.FailPath("/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/restaurants/" +
+                      sim_.Credentials().trendyolStoreId + "/status",
+                  sim::SimFault::AfterProcessing(sim::SimFault::Hang(std::chrono::minutes(5))), 1);
+    MainShell shell(settings_, conn_, os_, dialogs_);
+    TfrmMain main(*desk_, shell);
+    main.show();
+    main.btnSiparisClick();
+    ASSERT_NE(main.Board(), nullptr);
+    TfrmOnlineSiparisler& board = *main.Board();
+    QTRY_VERIFY_WITH_TIMEOUT(!board.RestaurantBusy(StorePlatform::GetirYemek) &&
+                                 !board.RestaurantBusy(StorePlatform::YemekSepeti) &&
+                                 sim_.RestaurantOpen(sim::SimPlatform::TrendyolYemek),
+                             60000);
+    ASSERT_TRUE(board.RestaurantBusy(StorePlatform::TrendyolYemek)) << "its answer has not come";
+
+    dialogs_.confirmAnswers = {true, true};
+    EXPECT_TRUE(main.close());
+    for (auto p :
+         {sim::SimPlatform::GetirYemek, sim::SimPlatform::YemekSepeti, sim::SimPlatform::TrendyolYemek})
+        EXPECT_FALSE(sim_.RestaurantOpen(p)) << static_cast<int>(p);
+}
+
 // Closing aborts what the workers are waiting for instead of waiting for the time-outs; an
 // order whose acceptance was cut stays in the journal, nothing half-written in the database.
 TEST_F(ResponsiveDeskTest, AbortEndsAHangingTickAtOnceAndLeavesNothingHalfWritten) {
@@ -171,12 +195,15 @@ TEST_F(ResponsiveDeskTest, AbortEndsAHangingTickAtOnceAndLeavesNothingHalfWritte
     clock_.Advance(std::chrono::minutes(1));
     w.tmrRefreshTimer();
     ASSERT_TRUE(w.TickRunning());
-    QTest::qWait(300);  // the tick is now waiting for the acceptance
-    threadTicker_->Abort();
+    // The tick is now waiting for the acceptance.
+    QTRY_VERIFY_WITH_TIMEOUT(!sim_.RequestsTo("/restaurants/OrderReceived").empty() ||
+                                 !sim_.RequestsTo("/restaurants/OrderStatus").empty(),
+                             60000);
+    ticker_->Abort();
     QTRY_VERIFY_WITH_TIMEOUT(!w.TickRunning(), 10000);  // not the five minutes of the hang
     EXPECT_TRUE(LogHas(SystemHttpTransport::kAborted));
-    const ResultSet rows = conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ORDERID = ?",
-                                       {DbValue::Text(order)});
+    const ResultSet rows =
+        conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ORDERID = ?", {DbValue::Text(order)});
     EXPECT_EQ(rows.RowCount(), 0u) << "an order not accepted is not stored";
     EXPECT_FALSE(OrderJournal(dir_).Entries().empty()) << "it waits in the journal for the next start";
 }

@@ -147,14 +147,14 @@ TEST_F(SecretScan, NoSecretOrTokenInClearAfterAnyFailure) {
         {"getir token refused, 500 without body",
          [&] {
              sim_.FailPath("/restaurants/GetToken", SimFault::Status(500, "", "text/plain"));
-             board_->Tick();
+             Tick();
              sim_.ClearFaults();
          },
          [&] { return secretKeyMasked; }},
         {"getir token refused, not JSON",
          [&] {
              sim_.FailPath("/restaurants/GetToken", SimFault::NotJson(500));
-             board_->Tick();
+             Tick();
              sim_.ClearFaults();
          },
          [&] { return secretKeyMasked; }},
@@ -166,14 +166,14 @@ TEST_F(SecretScan, NoSecretOrTokenInClearAfterAnyFailure) {
                                   "key " + Cred().getirSecretKey + " / " + UrlEncode(Cred().getirSecretKey) +
                                       " with " + Cred().getirRelayKey + " is locked",
                                   "text/plain"));
-             board_->Tick();
+             Tick();
              sim_.ClearFaults();
          },
          [&] { return "key " + MaskSecret(Cred().getirSecretKey); }},
         {"getir token reply traced, the order list cut short",
          [&] {
              sim_.FailPath("/restaurants/orders", SimFault::CutShort());
-             board_->Tick();
+             Tick();
              sim_.ClearFaults();
          },
          [&] { return "\"token\":\"" + MaskSecret(LastToken(SimPlatform::GetirYemek)) + "\""; }},
@@ -182,7 +182,7 @@ TEST_F(SecretScan, NoSecretOrTokenInClearAfterAnyFailure) {
              sim_.FailPath("/restaurants/orders",
                            SimFault::Status(500, R"({"detail":"token )" + LastToken(SimPlatform::GetirYemek) +
                                                      R"( rejected"})"));
-             board_->Tick();
+             Tick();
              sim_.ClearFaults();
          },
          [&] { return "token " + MaskSecret(LastToken(SimPlatform::GetirYemek)) + " rejected"; }},
@@ -193,7 +193,7 @@ TEST_F(SecretScan, NoSecretOrTokenInClearAfterAnyFailure) {
                  SimFault::Status(
                      200, "<html>" + std::string(50, '.') + LastToken(SimPlatform::GetirYemek) + "</html>",
                      "text/html"));
-             board_->Tick();
+             Tick();
              sim_.ClearFaults();
          },
          // Cut after 60 characters: the mask, not the token's first letters.
@@ -202,7 +202,7 @@ TEST_F(SecretScan, NoSecretOrTokenInClearAfterAnyFailure) {
          [&] {
              getirOrder = sim_.GenerateOrder(SimPlatform::GetirYemek);
              sim_.FailPath("/restaurants/OrderStatus", SimFault::NotJson(500));
-             board_->Tick();
+             Tick();
              sim_.ClearFaults();
          },
          [&] { return "\"token\":\"" + MaskSecret(LastToken(SimPlatform::GetirYemek)) + "\""; }},
@@ -211,14 +211,14 @@ TEST_F(SecretScan, NoSecretOrTokenInClearAfterAnyFailure) {
              sim_.FailPath("/restaurants/OrderStatus",
                            SimFault::Status(400, R"({"errorResponse":{"message":"bad token )" +
                                                      LastToken(SimPlatform::GetirYemek) + R"("}})"));
-             board_->Tick();
+             Tick();
              sim_.ClearFaults();
          },
          [&] { return "kabul edilmedi"; }},
         {"getir order stored",
          [&] {
              getirOrder = sim_.GenerateOrder(SimPlatform::GetirYemek);
-             board_->Tick();
+             Tick();
          },
          [&] { return std::string(); }},
         {"trendyol order list refused, the platform echoes the credentials",
@@ -230,7 +230,7 @@ TEST_F(SecretScan, NoSecretOrTokenInClearAfterAnyFailure) {
                      "Basic " + Base64Encode(Cred().trendyolApiKey + ":" + Cred().trendyolApiSecret) + " (" +
                          Cred().trendyolApiKey + ":" + Cred().trendyolApiSecret + ") refused",
                      "text/plain"));
-             board_->Tick();
+             Tick();
              sim_.ClearFaults();
          },
          [&] {
@@ -241,7 +241,7 @@ TEST_F(SecretScan, NoSecretOrTokenInClearAfterAnyFailure) {
          [&] {
              trendyolPackage = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
              sim_.FailPath(TrendyolPath("/packages/picked"), SimFault::NotJson(500));
-             board_->Tick();
+             Tick();
              sim_.ClearFaults();
          },
          [&] { return std::string("PassWord : ") + MaskSecret(Cred().trendyolApiSecret); }},
@@ -249,14 +249,14 @@ TEST_F(SecretScan, NoSecretOrTokenInClearAfterAnyFailure) {
          [&] {
              ysOrder = sim_.GenerateOrder(SimPlatform::YemekSepeti);
              sim_.FailPath("/Login", SimFault::Status(500, "", "text/plain"));
-             board_->Tick();
+             Tick();
              sim_.ClearFaults();
          },
          [&] { return std::string("Token Alımında Hata : Yemek Sepeti"); }},
         {"yemeksepeti login reply traced, the acceptance cut short",
          [&] {
              sim_.FailPath("/YemekSepeti/OrderStatusUpdate", SimFault::CutShort());
-             board_->Tick();
+             Tick();
              sim_.ClearFaults();
          },
          [&] { return "\"access_token\":\"" + MaskSecret(LastToken(SimPlatform::YemekSepeti)) + "\""; }},
@@ -264,7 +264,7 @@ TEST_F(SecretScan, NoSecretOrTokenInClearAfterAnyFailure) {
          [&] {
              ysOrder = sim_.GenerateOrder(SimPlatform::YemekSepeti);
              sim_.FailPath("/YemekSepeti/OrderStatusUpdate", SimFault::NotJson(500));
-             board_->Tick();
+             Tick();
              sim_.ClearFaults();
          },
          [&] { return "\"BearerToken\":\"" + MaskSecret(LastToken(SimPlatform::YemekSepeti)) + "\""; }},

@@ -22,7 +22,7 @@ public:
         : connection_(SpiedConnection(database.string(), std::move(spy))),
           transport_(HttpTransportOptions::WithTimeout(std::chrono::seconds(10))),
           clients_(TClientContext{settings, connection_.get(), clock, transport_, settings.ProgramFolder()}),
-          services_{settings, *connection_, clients_, nullptr} {}
+          services_{settings, *connection_, clients_} {}
     WorkerServices& Services() override { return services_; }
 
 private:
@@ -56,7 +56,7 @@ protected:
                     if (spy_)
                         return std::make_unique<SpiedWorkerResources>(settings_, clock_, dir_ / "pos.db",
                                                                       spy_);
-                    return MakeDeskWorkerResources({settings_, clock_, os_, sound_, log_, abort_, false, {}});
+                    return MakeDeskWorkerResources({settings_, clock_, log_, abort_});
                 },
                 [](std::function<void()> f) {
                     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f),

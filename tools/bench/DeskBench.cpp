@@ -24,8 +24,7 @@
 #include <vector>
 
 #include "app/dmdPrj.h"
-#include "desk/DeskWindows.h"
-#include "desk/DeskWorker.h"
+#include "desk/Desk.h"
 #include "desk/TfrmOnlineSiparisler.h"
 #include "desk/TicketReport.h"
 #include "integration/HttpTransport.h"
@@ -65,8 +64,8 @@ std::int64_t StoredOrders(TConnection& conn) {
     return conn.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_MAIN").Value(0, "N").AsInt();
 }
 
-// A demo folder with the simulator on it and the board core over the folder's database, as
-// the desk's window thread has them.
+// A demo folder with the simulator on it, and what the desk's window thread has over the
+// folder's database.
 struct Stand {
     explicit Stand(const std::string& name) : sim(clock) {
         sim.Start();
@@ -82,11 +81,11 @@ struct Stand {
             std::make_unique<SystemHttpTransport>(SystemHttpTransport::OptionsFromSettings(*settings));
         clients = std::make_unique<PlatformClientFactory>(
             TClientContext{*settings, &dm.connDB, clock, *transport, dir});
-        board = std::make_unique<OrderBoard>(
-            BoardServices{*settings, dm.connDB, clock, os, sound, *log, *clients});
+    }
+    DeskParts Parts(IDialogs* dialogs = nullptr) {
+        return DeskParts{*settings, dm.connDB, clock, os, sound, *log, *clients, dialogs};
     }
     ~Stand() {
-        board.reset();
         sim.Stop();
         dm.connDB.Close();
         simDb.connDB.Close();
@@ -103,46 +102,25 @@ struct Stand {
     std::unique_ptr<PlatformClientFactory> clients;
     FakeProcessApi os;
     FakeSound sound;
-    std::unique_ptr<OrderBoard> board;
 };
 
 void EventLoopRun(const char* name, std::chrono::milliseconds hold, int seconds) {
     Stand stand(std::string("loop-") + (hold.count() ? "slow" : "normal"));
-    const SystemClock& clock = stand.clock;
     sim::PlatformSimulator& sim = stand.sim;
-    SettingsStore& settings = *stand.settings;
     TdmdPrj& dm = stand.dm;
-    DeskLog& log = *stand.log;
-    FakeProcessApi& os = stand.os;
-    FakeSound& sound = stand.sound;
-    OrderBoard& board = *stand.board;
     FakeDialogs dialogs;
     // The desk's own printing path; no printer is installed, so no ticket leaves the machine.
     FakePrinters printers;
     report::TemplateCache templates;
-    const auto logLine = [&board](const std::string& text) { board.Log(text); };
-    TicketReportComponent reports(printers, templates, logLine);
-    DeskTicketPrinter printer(
-        {settings, dm.connDB, printers, reports, dialogs, logLine,
-         [&board](int id, bool failed, const std::string& error) { board.MarkPrint(id, failed, error); }});
-    auto abort = std::make_shared<std::atomic<bool>>(false);
-    const ThreadWorker::PostBack toWindows = [](std::function<void()> f) {
+    DeskLog& log = *stand.log;
+    TicketReportComponent reports(printers, templates, [&log](const std::string& text) { log.Log(text); });
+    const WorkerPostBack toWindows = [](std::function<void()> f) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
     };
-    auto hooks = [&board, toWindows](OrderBoard& ticking) { HandTickToWindows(ticking, board, toWindows); };
     {
-        ThreadWorker ticker(
-            [&] {
-                return MakeDeskWorkerResources({settings, clock, os, sound, log, abort, true, hooks});
-            },
-            toWindows, abort);
-        ThreadWorker actions(
-            [&] {
-                return MakeDeskWorkerResources({settings, clock, os, sound, log, abort, false, {}});
-            },
-            toWindows, abort);
-        DeskWindows desk{board,   settings, dm.connDB, os,     *stand.clients,
-                         dialogs, printer,  log,       ticker, actions};
+        // The desk as the program assembles it, on its real workers.
+        Desk assembled(stand.Parts(&dialogs), OwnThreads{toWindows}, DeskPrinting{&printers, &reports});
+        const DeskWindows desk = assembled.Windows();
 
         TfrmOnlineSiparisler window(desk);
         window.resize(1366, 768);
@@ -200,15 +178,17 @@ void EventLoopRun(const char* name, std::chrono::milliseconds hold, int seconds)
             name, static_cast<long long>(worst), static_cast<long long>(p99), gaps.size(), ticks,
             static_cast<long long>(StoredOrders(dm.connDB)));
         std::fflush(stdout);
-        abort->store(true);  // the slow run leaves a tick waiting: end it now
+        assembled.Abort();  // the slow run leaves a tick waiting: end it now
     }
+    // What the workers handed back after the loop ended never runs: the desk is gone.
+    QCoreApplication::sendPostedEvents();
 }
 
 void IngestRun(int backlog) {
     Stand stand("ingest");
     TConnection& conn = stand.dm.connDB;
     sim::PlatformSimulator& sim = stand.sim;
-    OrderBoard& board = *stand.board;
+    Desk desk(stand.Parts(), SameThread{});
 
     const std::int64_t before = StoredOrders(conn);
     sim.GenerateOrders(backlog / 3);
@@ -217,7 +197,7 @@ void IngestRun(int backlog) {
     int ticks = 0;
     std::int64_t stored = before;
     for (; ticks < 50 && stored < expected; ++ticks) {
-        board.Tick();
+        desk.Tick();
         stored = StoredOrders(conn);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

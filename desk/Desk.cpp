@@ -1,0 +1,100 @@
+#include "desk/Desk.h"
+
+#include <stdexcept>
+
+namespace od {
+
+Desk::Desk(DeskParts parts, std::variant<OwnThreads, SameThread> workers, DeskPrinting printing)
+    : parts_(parts),
+      board_(std::make_unique<OrderBoard>(
+          BoardServices{parts.settings, parts.connection, parts.os, parts.sound, parts.log, parts.clients})) {
+    if (printing.printers && printing.reports) {
+        if (!parts.dialogs) throw std::logic_error("the desk's printer needs the dialogs");
+        OrderBoard* board = board_.get();
+        DeskLog* log = &parts.log;
+        ownPrinter_ = std::make_unique<DeskTicketPrinter>(TicketPrinterServices{
+            parts.settings, parts.connection, *printing.printers, *printing.reports, *parts.dialogs,
+            [log](const std::string& text) { log->Log(text); },
+            [board](int id, bool failed, const std::string& error) { board->MarkPrint(id, failed, error); }});
+        printer_ = ownPrinter_.get();
+    } else {
+        printer_ = printing.printer;
+    }
+    const bool autoPrinting = printer_ != nullptr;
+
+    if (auto* own = std::get_if<OwnThreads>(&workers)) {
+        const DeskWorkerSetup setup{parts.settings, parts.clock, parts.log, own->abort};
+        ticker_ = std::make_unique<TickThreadWorker>(
+            [setup, autoPrinting] { return MakeTickWorkerResources(setup, autoPrinting); }, own->toWindows,
+            own->abort);
+        actions_ = std::make_unique<ThreadWorker>([setup] { return MakeDeskWorkerResources(setup); },
+                                                  own->toWindows, own->abort);
+        return;
+    }
+    const SameThread& same = std::get<SameThread>(workers);
+    tick_ = std::make_unique<OrderTick>(TickServices{parts.settings, parts.connection, parts.clock, parts.log,
+                                                     same.tickClients ? *same.tickClients : parts.clients},
+                                        autoPrinting);
+    actionObjects_ = std::make_unique<WorkerServices>(WorkerServices{
+        parts.settings, parts.connection, same.actionClients ? *same.actionClients : parts.clients});
+    ticker_ = std::make_unique<InlineTickWorker>(*tick_);
+    actions_ = std::make_unique<InlineWorker>(*actionObjects_);
+}
+
+Desk::~Desk() {
+    ticker_.reset();
+    actions_.reset();
+}
+
+DeskWindows Desk::Windows() {
+    if (!printer_ || !parts_.dialogs)
+        throw std::logic_error("the desk's windows need the dialogs and a printer");
+    return DeskWindows{*board_,         parts_.settings, parts_.connection, parts_.os, parts_.clients,
+                       *parts_.dialogs, *printer_,       parts_.log,        *ticker_,  *actions_};
+}
+
+void Desk::Abort() {
+    ticker_->Abort();
+    actions_->Abort();
+}
+
+void Desk::Start(const OrderBoard::TickPrint& print) {
+    board_->LoadRecordCount();
+    std::exception_ptr error;
+    bool done = false;
+    board_->PostTick(*ticker_, true, PrintOr(print), [&](std::exception_ptr e) {
+        error = e;
+        done = true;
+    });
+    if (!done) throw std::logic_error("Desk::Start needs workers on the caller's thread");
+    if (error) std::rethrow_exception(error);
+    for (StorePlatform p : kStorePlatforms)
+        if (board_->RestaurantConfigured(p)) board_->RestaurantButtonClick(p);
+}
+
+void Desk::Tick(const OrderBoard::TickPrint& print) {
+    std::exception_ptr error;
+    bool done = false;
+    if (!board_->PostTick(*ticker_, false, PrintOr(print), [&](std::exception_ptr e) {
+            error = e;
+            done = true;
+        }))
+        return;
+    if (!done) throw std::logic_error("Desk::Tick needs workers on the caller's thread");
+    if (error) std::rethrow_exception(error);
+}
+
+OrderBoard::TickPrint Desk::PrintOr(const OrderBoard::TickPrint& print) const {
+    if (print || !printer_) return print;
+    ITicketPrinter* printer = printer_;
+    return [printer](const AutoPrint& p) {
+        printer->PrintKitchenGroups(std::to_string(p.siparisId), p.orderId, true);
+    };
+}
+
+OrderTick& Desk::SameThreadTick() {
+    if (!tick_) throw std::logic_error("the tick runs on a thread of its own");
+    return *tick_;
+}
+
+}  // namespace od

@@ -1,0 +1,345 @@
+#include "desk/OrderTick.h"
+
+#include <chrono>
+#include <set>
+
+#include "integration/HttpTransport.h"
+#include "integration/OrderJournal.h"
+
+namespace od {
+namespace {
+
+constexpr const char* kGetirPrefix = "Getir Yemek Sipariş Alımında Hata : ";
+constexpr const char* kYemekSepetiPrefix = "Yemek Sepeti Sipariş Alımında Hata : ";
+constexpr const char* kTrendyolPrefix = "Trendyol Yemek Sipariş Alımında Hata : ";
+constexpr const char* kJournalPrefix = "Sipariş Günlüğü : ";
+
+// The text form the settings file keeps dates in: whole seconds.
+TDateTime ToSecondPrecision(TDateTime value) {
+    auto back = ParseLooseDateTime(FormatTurkish(value));
+    return back ? *back : value;
+}
+
+}  // namespace
+
+std::string ListShape::StateList() const {
+    std::string list;
+    for (int state = 0; state < 5; ++state) {
+        if (!states[static_cast<std::size_t>(state)]) continue;
+        if (!list.empty()) list += ',';
+        list += std::to_string(state);
+    }
+    return list;
+}
+
+ResultSet ListOrders(TConnection& connection, const SettingsStore& settings, const ListShape& shape) {
+    TStoredProc sp(connection, "SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1");
+    sp.SetCommandTimeout(OrderTick::kCommandTimeout);
+    sp.Refresh();
+    const std::string subeId = settings.Read(keys::kSubeId.section, keys::kSubeId.key);
+    if (!subeId.empty()) sp.SetParam("@SUBEID", DbValue::Text(subeId));
+    const std::string states = shape.StateList();
+    if (!states.empty()) sp.SetParam("@ORDERSTATES", DbValue::Text(states));
+    sp.SetParam("@RECORDCOUNT", DbValue::Int(shape.recordCount));
+    return sp.Open();
+}
+
+OrderTick::OrderTick(TickServices services, bool printing) : services_(services), printing_(printing) {
+    if (printing_)
+        owed_ = [this](int siparisId, const std::string& orderId) {
+            prints_.push_back({siparisId, orderId});
+        };
+}
+
+TickResult OrderTick::Run(const TickRequest& request) {
+    TickResult result;
+    result.list = request.list;
+    prints_.clear();
+    newOrders_ = false;
+    try {
+        const bool list = request.atStart ? Start(result) : Poll(result);
+        if (list) {
+            result.rows = ListOrders(services_.connection, services_.settings, request.list);
+            result.listed = true;
+        }
+    } catch (...) {
+        result.error = std::current_exception();
+    }
+    result.newOrders = newOrders_;
+    result.prints = std::move(prints_);
+    prints_.clear();
+    result.health = health_;
+    return result;
+}
+
+bool OrderTick::Start(TickResult& result) {
+    // Tickets a crash kept from the printer come out first; the journal's stored orders then
+    // find their note and are not printed twice. Failed ones wait on the board for staff.
+    if (printing_) {
+        try {
+            for (const auto& owed : OrderJournal(services_.settings.ProgramFolder()).OwedPrints()) {
+                if (owed.failed) continue;
+                Log("Yazdırılmamış mutfak fişi yazdırılıyor: " +
+                    std::string(PlatformName(owed.platformType)) + " " + owed.orderId);
+                prints_.push_back({owed.siparisId, owed.orderId});
+            }
+        } catch (const std::exception& e) {
+            Log(std::string(kJournalPrefix) + e.what());
+        }
+    }
+    // What a crash or a failed commit left behind is stored before anything new is fetched.
+    try {
+        if (RecoverJournalOrders()) result.alert = true;
+    } catch (const std::exception& e) {
+        Log(std::string(kJournalPrefix) + e.what());
+    }
+    return true;
+}
+
+bool OrderTick::Poll(TickResult& result) {
+    LoadLastOrderDates();
+
+    // Orders accepted into a database file nobody reads would be lost: no polling without it.
+    try {
+        services_.connection.CheckStillThere();
+    } catch (const std::exception& e) {
+        Log(std::string("Veri Tabanı Bağlantı Hatası : ") + e.what());
+        return false;
+    }
+
+    // Every platform runs in every tick. A platform whose poll raises is logged under its
+    // own prefix so that one broken reply cannot keep the other platforms from their orders.
+    bool anyNew = false;
+    // Each platform's poll, with all its exchanges, ends within the exchange bound: a silent
+    // platform costs the others at most that long.
+    const auto bound = SystemHttpTransport::OptionsFromSettings(services_.settings).totalTimeout;
+    auto guarded = [&](const char* prefix, bool (OrderTick::*poll)(), int platform) {
+        polling_ = platform;
+        pollFailed_ = false;
+        services_.clients.SetPollDeadline(std::chrono::steady_clock::now() + bound);
+        struct Clear {
+            IPlatformClientFactory& clients;
+            ~Clear() { clients.SetPollDeadline(std::nullopt); }
+        } clear{services_.clients};
+        try {
+            anyNew = (this->*poll)() || anyNew;
+        } catch (const std::exception& e) {
+            Fail(std::string(prefix) + e.what());
+        }
+        if (platform >= 0 && RestaurantConfigured(services_.settings, static_cast<StorePlatform>(platform)))
+            MarkPolled();
+        polling_ = -1;
+    };
+    guarded(kJournalPrefix, &OrderTick::RecoverJournalOrders, -1);
+    guarded(kGetirPrefix, &OrderTick::PollGetirYemek, static_cast<int>(StorePlatform::GetirYemek));
+    guarded(kYemekSepetiPrefix, &OrderTick::PollYemekSepeti, static_cast<int>(StorePlatform::YemekSepeti));
+    guarded(kTrendyolPrefix, &OrderTick::PollTrendyolYemek, static_cast<int>(StorePlatform::TrendyolYemek));
+
+    if (anyNew) {
+        SaveLastOrderDates();
+        result.alert = true;
+    }
+    return true;
+}
+
+void OrderTick::LoadLastOrderDates() {
+    const TDateTime fallback = LocalNow(services_.clock) - kLookBackDays;
+    auto parse = [&](const std::string& text) {
+        const auto v = ParseLooseDateTime(text);
+        return v ? *v : fallback;
+    };
+    const std::string single = Setting(keys::kSonSiparisTarihi);
+    if (!single.empty()) {
+        lastYemekSepeti_ = lastGetirYemek_ = lastTrendyolYemek_ = parse(single);
+        return;
+    }
+    lastYemekSepeti_ = parse(Setting(keys::kSonSiparisTarihiYemekSepeti));
+    lastGetirYemek_ = parse(Setting(keys::kSonSiparisTarihiGetirYemek));
+    lastTrendyolYemek_ = parse(Setting(keys::kSonSiparisTarihiTrendyolYemek));
+}
+
+void OrderTick::SaveLastOrderDates() {
+    const SettingsStore& s = services_.settings;
+    s.Write(keys::kSonSiparisTarihiYemekSepeti.section, keys::kSonSiparisTarihiYemekSepeti.key,
+            FormatTurkish(lastYemekSepeti_));
+    s.Write(keys::kSonSiparisTarihiGetirYemek.section, keys::kSonSiparisTarihiGetirYemek.key,
+            FormatTurkish(lastGetirYemek_));
+    s.Write(keys::kSonSiparisTarihiTrendyolYemek.section, keys::kSonSiparisTarihiTrendyolYemek.key,
+            FormatTurkish(lastTrendyolYemek_));
+    s.Write(keys::kSonSiparisTarihi.section, keys::kSonSiparisTarihi.key, "");
+}
+
+void OrderTick::Fail(const std::string& text) {
+    Log(text);
+    if (polling_ < 0) return;
+    PlatformHealth& h = health_[static_cast<std::size_t>(polling_)];
+    if (!h.failing) h.failingSince = LocalNow(services_.clock);
+    h.failing = true;
+    h.lastError = DeskLog::Shortened(text);
+    pollFailed_ = true;
+}
+
+void OrderTick::MarkPolled() {
+    if (polling_ < 0) return;
+    PlatformHealth& h = health_[static_cast<std::size_t>(polling_)];
+    h.polled = true;
+    h.lastPoll = LocalNow(services_.clock);
+    if (!pollFailed_) {
+        h.failing = false;
+        h.lastError.clear();
+    }
+}
+
+bool OrderTick::PollGetirYemek() {
+    TStoredProc branches(services_.connection, "SP_SUBE_MAIN_LIST;1");
+    branches.SetCommandTimeout(kCommandTimeout);
+    branches.Refresh();
+    const ResultSet rows = branches.Open();
+    bool anyNew = false;
+    for (std::size_t row = 0; row < rows.RowCount(); ++row) {
+        if (Setting(keys::kGetirRestaurantSecretKey).empty()) continue;
+        auto client = services_.clients.GetirYemek(Setting(keys::kGetirTest) == "1");
+        const auto fetched = client->GetOrders();
+        if (!fetched) {
+            Fail(std::string(kGetirPrefix) + "platformdan yanıt alınamadı");
+            continue;
+        }
+        if (!fetched->ErrorMessage.empty()) {
+            Fail(kGetirPrefix + fetched->ErrorMessage);
+            continue;
+        }
+        for (const std::string& text : fetched->Skipped) Log(kGetirPrefix + text);
+        if (fetched->Results().empty()) continue;
+        const auto saved = SaveOrders(*client, fetched->Results(), owed_, savePoint);
+        if (!saved->ErrorMessage.empty()) {
+            Fail(kGetirPrefix + saved->ErrorMessage);
+            continue;
+        }
+        for (const auto& order : fetched->Results()) {
+            if (order->isScheduled || order->orderStatus >= 1500 || !(order->DeliveryTime > lastGetirYemek_))
+                continue;
+            lastGetirYemek_ = order->DeliveryTime;
+            newOrders_ = true;
+            anyNew = true;
+        }
+    }
+    return anyNew;
+}
+
+bool OrderTick::PollYemekSepeti() {
+    const std::string url = Setting(keys::kYemekSepetiApiUrl);
+    if (url.empty()) return false;
+
+    TStoredProc list(services_.connection, "SP_SIPARIS_PLATFORM_MAIN_DATE_LIST");
+    list.SetCommandTimeout(kCommandTimeout);
+    list.Refresh();
+    list.SetParam("@CREATEDATE", DbValue::Date(lastYemekSepeti_));
+    list.SetParam("@PLATFORMTYPE", DbValue::Int(kPlatformYemekSepeti));
+    const ResultSet rows = list.Open();
+    const bool noAccept = Setting(keys::kNoAccept) == "1";
+    if (!ysAcceptance_)
+        ysAcceptance_ =
+            std::make_unique<YemekSepetiAcceptance>(services_.settings.ProgramFolder(), services_.clock);
+
+    bool anyNew = false;
+    std::set<std::string> seen;
+    for (std::size_t row = 0; row < rows.RowCount(); ++row) {
+        const TDateTime created = ToSecondPrecision(rows.Value(row, "CREATEDATE").AsDateTime());
+        const std::string id = rows.Value(row, "ID").AsString();
+        const bool isNew = created > ToSecondPrecision(lastYemekSepeti_);
+        if (isNew) {
+            lastYemekSepeti_ = created;
+            newOrders_ = true;
+            anyNew = true;
+        }
+        // Every listed row not yet accepted is accepted, whatever its date: a row in the same
+        // second as the newest one is not new by the date rule, yet the platform drops it
+        // unless it is accepted. What was accepted is kept on disk, so a restart does not
+        // accept a row again.
+        if (noAccept || ysAcceptance_->Accepted(id)) continue;
+        seen.insert(id);
+        AcceptYemekSepetiRow(url, id, rows.Value(row, "ORDERID").AsString());
+    }
+    // Rows whose acceptance failed are tried again on every tick until it succeeds, also
+    // once newer rows have moved the date past them.
+    if (!noAccept) {
+        for (const auto& pending : ysAcceptance_->PendingRows()) {
+            if (seen.count(pending.rowId) || ysAcceptance_->Accepted(pending.rowId)) continue;
+            if (services_.clock.Now() - pending.firstFailure > YemekSepetiAcceptance::kRetryFor) {
+                Log(pending.orderId + " Order Id li Sipariş Otomatik Kabul Edilemedi, artık denenmeyecek");
+                ysAcceptance_->Forget(pending.rowId);
+                continue;
+            }
+            AcceptYemekSepetiRow(url, pending.rowId, pending.orderId);
+        }
+    }
+    return anyNew;
+}
+
+void OrderTick::AcceptYemekSepetiRow(const std::string& url, const std::string& id,
+                                     const std::string& orderId) {
+    bool ok = false;
+    try {
+        auto client = services_.clients.YemekSepeti(url);
+        const auto accepted = client->AcceptOrder(id, orderId, false);
+        if (accepted && !accepted->ErrorMessage.empty())
+            Fail(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : " + accepted->ErrorMessage);
+        // A relay that answers nothing has not accepted the row.
+        ok = accepted && accepted->ErrorMessage.empty();
+        if (!accepted)
+            Fail(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : platform yanıt vermedi");
+    } catch (const std::exception& e) {
+        Fail(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Exception : " + e.what());
+    }
+    if (ok)
+        ysAcceptance_->MarkAccepted(id);
+    else
+        ysAcceptance_->MarkFailed(id, orderId);
+}
+
+bool OrderTick::RecoverJournalOrders() {
+    IPlatformClientFactory& clients = services_.clients;
+    const SettingsStore& settings = services_.settings;
+    const RecoveryResult r = RecoverJournal(
+        services_.connection, settings, settings.ProgramFolder(),
+        [&clients, &settings](int platformType) {
+            return MakePlatformClient(clients, settings, platformType);
+        },
+        owed_, savePoint);
+    for (const std::string& message : r.messages) Log(kJournalPrefix + message);
+    if (r.stored == 0) return false;
+    newOrders_ = true;
+    return true;
+}
+
+bool OrderTick::PollTrendyolYemek() {
+    if (Setting(keys::kTrendyolRestaurantId).empty()) return false;
+    auto client = services_.clients.TrendyolYemek();
+    const auto fetched = client->GetOrders();
+    if (!fetched) {
+        Fail(std::string(kTrendyolPrefix) + "platformdan yanıt alınamadı");
+        return false;
+    }
+    if (!fetched->ErrorMessage.empty()) {
+        Fail(kTrendyolPrefix + fetched->ErrorMessage);
+        return false;
+    }
+    for (const std::string& text : fetched->Skipped) Log(kTrendyolPrefix + text);
+    if (fetched->Results().empty()) return false;
+    Log("Trendyol Response : " + fetched->Response);
+    const auto saved = SaveOrders(*client, fetched->Results(), owed_, savePoint);
+    if (!saved->ErrorMessage.empty()) {
+        Fail(kTrendyolPrefix + saved->ErrorMessage);
+        return false;
+    }
+    bool anyNew = false;
+    for (const auto& order : fetched->Results()) {
+        if (!(order->DeliveryTime > lastTrendyolYemek_)) continue;
+        lastTrendyolYemek_ = order->DeliveryTime;
+        newOrders_ = true;
+        anyNew = true;
+    }
+    return anyNew;
+}
+
+}  // namespace od

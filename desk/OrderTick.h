@@ -1,0 +1,128 @@
+#pragma once
+// The board's ten-second tick without a screen or a thread of its own: the order journal's
+// recovery, each platform's poll with its acceptance (Yemeksepeti's rows too), the
+// platforms' health, the last-order dates, the tickets owed at start, and the order list as
+// the tick ends. It runs where its connection and clients live (the tick worker, or the
+// caller's thread in deskctl and the tests) and hands back one TickResult per tick; the
+// board on the windows' thread applies it.
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desk/DeskLog.h"
+#include "desk/PlatformClients.h"
+#include "desk/YemekSepetiAcceptance.h"
+#include "integration/OrderPersistence.h"
+#include "os/Clock.h"
+#include "pos/Database.h"
+#include "settings/untGeneral.h"
+
+namespace od {
+
+// The order list's filters: state boxes 0..4 and the record count.
+struct ListShape {
+    static constexpr std::int64_t kDefaultRecordCount = 100;
+    std::array<bool, 5> states{true, true, true, false, false};
+    std::int64_t recordCount = kDefaultRecordCount;
+    // "0,1,2" for the boxes as at start; empty when none is checked (no state filter at all).
+    std::string StateList() const;
+    bool operator==(const ListShape&) const = default;
+};
+
+// The order list as the grid shows it: the board's procedure over the branch and the shape.
+ResultSet ListOrders(TConnection& connection, const SettingsStore& settings, const ListShape& shape);
+
+// How a platform's order polling went in the last tick that polled it.
+struct PlatformHealth {
+    bool polled = false;         // polled at least once since start
+    bool failing = false;        // the last poll failed
+    TDateTime lastPoll = 0;      // local time of the last poll
+    TDateTime failingSince = 0;  // local time of the first failure of the current run of failures
+    std::string lastError;       // the last failure's log text
+};
+
+// What the board asks of a tick.
+struct TickRequest {
+    // The start's tick: the tickets a crash kept from the printer and the journal's orders,
+    // then the list; no platform is polled.
+    bool atStart = false;
+    ListShape list;  // the filters the list is made with at the tick's end
+};
+
+// A new order's kitchen tickets, owed in the journal until printed.
+struct AutoPrint {
+    int siparisId = 0;
+    std::string orderId;
+    bool operator==(const AutoPrint&) const = default;
+};
+
+struct TickResult {
+    ListShape list;       // the shape the rows were listed in
+    bool listed = false;  // rows hold the list as the tick ended
+    ResultSet rows;
+    std::array<PlatformHealth, 3> health{};  // by StorePlatform
+    bool newOrders = false;                  // new orders were counted: the POS is told, once
+    bool alert = false;                      // the alert sounds
+    std::vector<AutoPrint> prints;           // kitchen tickets to print now, in the order stored
+    std::exception_ptr error;                // what ended the tick early; null when nothing did
+};
+
+struct TickServices {
+    const SettingsStore& settings;
+    TConnection& connection;
+    const IClock& clock;
+    DeskLog& log;
+    IPlatformClientFactory& clients;
+};
+
+class OrderTick {
+public:
+    static constexpr int kLookBackDays = 365;
+    // The board's own procedure calls may take long on a busy POS server (seconds).
+    static constexpr int kCommandTimeout = 60000;
+
+    // printing: new orders' kitchen tickets are noted as owed in the journal and handed back
+    // in the result (the window program); without it nothing is printed (deskctl).
+    OrderTick(TickServices services, bool printing);
+
+    TickResult Run(const TickRequest& request);
+
+    // Crash tests stop the process at the named points of the save path; empty otherwise.
+    SavePointHook savePoint;
+
+private:
+    // The start's steps and the polls; false when the tick ends without a list.
+    bool Start(TickResult& result);
+    bool Poll(TickResult& result);
+    void LoadLastOrderDates();
+    void SaveLastOrderDates();
+    bool RecoverJournalOrders();
+    bool PollGetirYemek();
+    bool PollYemekSepeti();
+    bool PollTrendyolYemek();
+    void AcceptYemekSepetiRow(const std::string& url, const std::string& id, const std::string& orderId);
+    // Logs a failure of the platform being polled and marks its health failing.
+    void Fail(const std::string& text);
+    // The end of a platform's poll: its health is working again unless it failed.
+    void MarkPolled();
+    void Log(const std::string& text) { services_.log.Log(text); }
+    std::string Setting(const SettingKey& key) const { return services_.settings.Read(key.section, key.key); }
+
+    TickServices services_;
+    bool printing_;
+    AutoPrintHook owed_;  // collects the tick's prints into prints_ when printing
+    std::vector<AutoPrint> prints_;
+    bool newOrders_ = false;
+    std::unique_ptr<YemekSepetiAcceptance> ysAcceptance_;  // loaded at the first Yemeksepeti poll
+    std::array<PlatformHealth, 3> health_{};
+    int polling_ = -1;  // the StorePlatform being polled, -1 outside a poll
+    bool pollFailed_ = false;
+    TDateTime lastYemekSepeti_ = 0;
+    TDateTime lastGetirYemek_ = 0;
+    TDateTime lastTrendyolYemek_ = 0;
+};
+
+}  // namespace od
