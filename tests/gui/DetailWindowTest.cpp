@@ -1,11 +1,11 @@
 // The order detail window driven through its buttons over stored simulator orders.
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "GuiFixture.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
@@ -224,8 +224,8 @@ TEST_F(DetailActionTest, OnTheWayTakesTheChosenCourierNoneByChoiceOrNothingWhenT
         bool sent;
         const char* courier;  // sent and shown
     } cases[] = {{"picked", kPlatformGetirYemek, true, "Ahmet Demir", true, "Ahmet Demir"},
-                 {"without a courier, chosen", kPlatformTrendyolYemek, true, TfrmKuryeTanimlari::kNoCourierEntry,
-                  true, ""},
+                 {"without a courier, chosen", kPlatformTrendyolYemek, true,
+                  TfrmKuryeTanimlari::kNoCourierEntry, true, ""},
                  {"list closed", kPlatformTrendyolYemek, true, nullptr, false, ""},
                  {"no courier defined", kPlatformGetirYemek, false, nullptr, true, ""}};
     for (const Case& c : cases) {
@@ -297,7 +297,8 @@ TEST_F(DetailActionTest, HandOverWritesTheOrderForThePosAndBringsItForward) {
         const char* name;
         bool posRunning;
         bool starts;
-    } cases[] = {{"POS running", true, true}, {"POS not running", false, true},
+    } cases[] = {{"POS running", true, true},
+                 {"POS not running", false, true},
                  {"POS neither running nor startable", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,11 +366,22 @@ TEST_F(DetailActionTest, FieldsAndLinesComeFromTheStoredOrder) {
 TEST_F(DetailActionTest, AutomaticModePrintsTheKitchenTicketsAndClosesAfterASecond) {
     StoreOrders();
     std::tie(id_, orderId_) = NewestOrder(kPlatformTrendyolYemek);
-    QElapsedTimer timer;
-    timer.start();
+    // The order is on screen before anything prints; the window's one-second timer prints and
+    // closes it (ShowOrderForAutoPrint returns).
+    bool shown = false, printedBeforeShown = true, timerRunning = false;
+    int interval = 0;
+    OnNextModal<TfrmOnlineSiparisDetayi>([&](TfrmOnlineSiparisDetayi& w) {
+        shown = w.isVisible() && w.Detail().SiparisID == id_;
+        printedBeforeShown = !printer_.calls.empty();
+        const auto* timer = w.findChild<QTimer*>("tmrOtomatik");
+        timerRunning = timer && timer->isActive();
+        interval = timer ? timer->interval() : 0;
+    });
     TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(*desk_, std::stoi(id_), orderId_);
-    EXPECT_GE(timer.elapsed(), 900);
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(printedBeforeShown);
+    EXPECT_TRUE(timerRunning);
+    EXPECT_EQ(interval, 1000);
     EXPECT_EQ(printer_.calls, std::vector<std::string>{"auto kitchen " + id_});
 }
 
@@ -379,8 +391,8 @@ TEST_F(DetailActionTest, PrintButtonsAndDesignItemsGoToThePrinter) {
     QTest::mouseClick(Find(*w, "btnMutfak"), Qt::LeftButton);
     w->D1Click();
     w->MenuItem1Click();
-    EXPECT_EQ(printer_.calls, (std::vector<std::string>{"order " + id_, "kitchen " + id_, "design order " + id_,
-                                                        "design kitchen " + id_}));
+    EXPECT_EQ(printer_.calls, (std::vector<std::string>{"order " + id_, "kitchen " + id_,
+                                                        "design order " + id_, "design kitchen " + id_}));
 }
 
 }  // namespace
