@@ -466,6 +466,42 @@ TEST_F(JournalBoard, AFailedYemekSepetiAcceptanceIsTriedAgainAndNoRowIsAcceptedT
     EXPECT_EQ(sim_.YemekSepetiOrder(second)->statuses.size(), 1u) << ::testing::PrintToString(logLines_);
 }
 
+// A row whose acceptance keeps failing is tried on every tick for a day after its first
+// failure, then given up with a log line and never sent again.
+TEST_F(JournalBoard, AYemekSepetiRowThatKeepsFailingIsGivenUpAfterADay) {
+    OnlyPlatform(kPlatformYemekSepeti);
+    const std::string token = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+    sim_.FailPath("/YemekSepeti/OrderStatusUpdate", SimFault::Status(500, R"({"errorResponse":"down"})"));
+    const std::string givenUp = token + " Order Id li Sipariş Otomatik Kabul Edilemedi, artık denenmeyecek";
+    auto triesOfTheRow = [&] {
+        std::size_t n = 0;
+        for (const auto& r : sim_.RequestsTo("/YemekSepeti/OrderStatusUpdate"))
+            n += r.body.find(token) != std::string::npos;
+        return n;
+    };
+    struct Step {
+        const char* name;
+        std::chrono::minutes after;  // since the step before
+        bool faultCleared;
+        std::size_t tries;  // of the row so far
+        bool loggedGivenUp;
+    } steps[] = {
+        {"first tick", std::chrono::minutes(0), false, 1, false},
+        {"a minute short of a day", std::chrono::minutes(24 * 60 - 1), false, 2, false},
+        {"a minute past the day", std::chrono::minutes(2), false, 2, true},
+        {"the platform answers again", std::chrono::minutes(1), true, 2, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        clock_.Advance(s.after);
+        if (s.faultCleared) sim_.ClearFaults();
+        board_->Tick();
+        EXPECT_EQ(triesOfTheRow(), s.tries) << ::testing::PrintToString(logLines_);
+        EXPECT_EQ(LogHas(givenUp), s.loggedGivenUp);
+    }
+    EXPECT_TRUE(sim_.YemekSepetiOrder(token)->statuses.empty());
+}
+
 // ---- one unreadable order among good ones ----
 
 TEST_F(JournalBoard, AnUnreadableOrderIsLoggedAndLeftOnThePlatformWhileTheOthersAreStored) {

@@ -1,11 +1,11 @@
 // The order detail window driven through its buttons over stored simulator orders.
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "GuiFixture.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
@@ -383,11 +383,22 @@ TEST_F(DetailActionTest, FieldsAndLinesComeFromTheStoredOrder) {
 TEST_F(DetailActionTest, AutomaticModePrintsTheKitchenTicketsAndClosesAfterASecond) {
     StoreOrders();
     std::tie(id_, orderId_) = NewestOrder(kPlatformTrendyolYemek);
-    QElapsedTimer timer;
-    timer.start();
+    // The order is on screen before anything prints; the window's one-second timer prints and
+    // closes it (ShowOrderForAutoPrint returns).
+    bool shown = false, printedBeforeShown = true, timerRunning = false;
+    int interval = 0;
+    OnNextModal<TfrmOnlineSiparisDetayi>([&](TfrmOnlineSiparisDetayi& w) {
+        shown = w.isVisible() && w.Detail().SiparisID == id_;
+        printedBeforeShown = !printer_.calls.empty();
+        const auto* timer = w.findChild<QTimer*>("tmrOtomatik");
+        timerRunning = timer && timer->isActive();
+        interval = timer ? timer->interval() : 0;
+    });
     TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(*desk_, std::stoi(id_), orderId_);
-    EXPECT_GE(timer.elapsed(), 900);
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(printedBeforeShown);
+    EXPECT_TRUE(timerRunning);
+    EXPECT_EQ(interval, 1000);
     EXPECT_EQ(printer_.calls, std::vector<std::string>{"auto kitchen " + id_});
 }
 

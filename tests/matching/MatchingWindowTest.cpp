@@ -390,7 +390,9 @@ TEST_P(MatchingWindowTest, PlatformErrorGoesToTheLogAndKeepsTheGrids) {
 }
 
 TEST_P(MatchingWindowTest, SlowPlatformLeavesTheWindowResponsive) {
-    sim_.FailNext(sim::SimFault::Delay(std::chrono::milliseconds(1500)), 1);
+    // The platform holds its first answer until the test lets it go (a window that waited for
+    // it on its own thread would stand still for the minute).
+    sim_.FailNext(sim::SimFault::Delay(std::chrono::minutes(1)), 1);
     auto w = std::make_unique<TfrmUrunEslestirme>(P(), Services());
     w->show();
     EXPECT_TRUE(w->Busy());
@@ -398,13 +400,13 @@ TEST_P(MatchingWindowTest, SlowPlatformLeavesTheWindowResponsive) {
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(50);
-    QTest::qWait(600);
-    EXPECT_TRUE(w->Busy());
-    EXPECT_GE(ticks, 5) << "the event loop runs while the platform answers";
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5 && sim_.RequestCount() > 0, 60000);
+    EXPECT_TRUE(w->Busy()) << "the event loop runs while the platform answers";
     EXPECT_TRUE(w->findChild<QProgressBar*>("pBar")->isVisible());
     EXPECT_FALSE(w->findChild<QPushButton*>("btnImport")->isEnabled());
     w->reject();  // refused while the worker runs
     EXPECT_TRUE(w->isVisible());
+    sim_.EndDelays();
     WaitIdle(*w);
     EXPECT_EQ(Grid(*w, "grdMain")->model()->rowCount(), 33);
     EXPECT_FALSE(w->findChild<QProgressBar*>("pBar")->isVisible());

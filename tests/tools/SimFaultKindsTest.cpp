@@ -160,6 +160,19 @@ TEST_F(SimTest, HangEndsAtItsLimitWithTheConnectionClosedUnanswered) {
     EXPECT_EQ(YemekSepeti("/Login").status, 200);
 }
 
+// A test holds a reply for as long as it needs and lets it go; the caller gets the normal one.
+TEST_F(SimTest, ADelayedReplyGoesOutWhenTheDelaysAreEnded) {
+    sim.FailNext(SimFault::Delay(std::chrono::minutes(10)));
+    Reply held;
+    std::thread client([&] { held = Send({"POST", Url("/Login"), "", {}, 60000}); });
+    while (sim.RequestCount() == 0) std::this_thread::yield();
+    sim.EndDelays();
+    client.join();
+    ASSERT_EQ(held.code, CURLE_OK) << curl_easy_strerror(held.code);
+    EXPECT_EQ(held.status, 200);
+    EXPECT_EQ(held.Parsed().value("token_type", ""), "Bearer") << held.body;
+}
+
 TEST_F(SimTest, TrickleSendsTheWholeNormalReplyOneByteAtATime) {
     sim.FailNext(SimFault::Trickle(milliseconds(2)));
     const auto start = Clock::now();

@@ -266,18 +266,20 @@ TEST_F(SimTest, WriteSettingsPointsAProgramFolderAtTheSimulator) {
     std::filesystem::remove_all(dir, ec);
 }
 
+// The reply is held for 30 s and the client gives up after 10 s: anything but its own
+// time-out ends the wait because the simulator went away.
 TEST(SimLifecycle, StopsWithAClientWaitingOnADelayedReply) {
     FakeClock clock;
     auto sim = std::make_unique<PlatformSimulator>(clock);
     sim->Start();
     sim->FailNext(SimFault::Delay(std::chrono::seconds(30)));
     const std::string url = sim->BaseUrl() + "/Login";
-    std::thread client([&] { Send({"POST", url, "", {}, 10000}); });
+    Reply reply;
+    std::thread client([&] { reply = Send({"POST", url, "", {}, 10000}); });
     while (sim->RequestCount() == 0) std::this_thread::yield();
-    const auto start = std::chrono::steady_clock::now();
     sim.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     client.join();
+    EXPECT_NE(reply.code, CURLE_OPERATION_TIMEDOUT) << curl_easy_strerror(reply.code);
 }
 
 }  // namespace

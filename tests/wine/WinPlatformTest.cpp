@@ -207,21 +207,21 @@ TEST(WinFolder, TheExecutablesFolderUnlessTheEnvironmentSaysOtherwise) {
 
 // ---- time zone ----
 
+// ctest runs this program with TZ=Europe/Berlin, from which wine makes the system's zone. The
+// variable is in the program's environment too, as some tools leave it on Windows: the offset
+// is still the system's (the C runtime would read "Europe/Berlin" as UTC with summer time).
 TEST(WinLocalTime, TheOffsetIsTheSystemsAtEachMoment) {
+    char zone[64] = {};
+    ::GetEnvironmentVariableA("TZ", zone, sizeof zone);
+    ASSERT_STREQ(zone, "Europe/Berlin") << "run through ctest, which sets the zone";
     // Winter and summer: a zone with daylight saving differs between them.
-    for (const std::time_t t : {std::time_t{1736121600}, std::time_t{1751760000}}) {
+    struct Case {
+        std::time_t t;
+        long offset;  // in Berlin
+    } cases[] = {{1736121600, 3600}, {1751760000, 7200}};
+    for (const auto& [t, offset] : cases) {
         SCOPED_TRACE(t);
-        const ULONGLONG ticks = (static_cast<ULONGLONG>(t) + 11644473600ULL) * 10000000ULL;
-        FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-        SYSTEMTIME utcParts{}, localParts{};
-        ::FileTimeToSystemTime(&utc, &utcParts);
-        ASSERT_TRUE(::SystemTimeToTzSpecificLocalTime(nullptr, &utcParts, &localParts));
-        FILETIME local{};
-        ::SystemTimeToFileTime(&localParts, &local);
-        const auto localTicks = (static_cast<ULONGLONG>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
-        const long expected = static_cast<long>(
-            (static_cast<long long>(localTicks) - static_cast<long long>(ticks)) / 10000000LL);
-        EXPECT_EQ(LocalUtcOffsetSeconds(t), expected);
+        EXPECT_EQ(LocalUtcOffsetSeconds(t), offset);
     }
 }
 

@@ -3,6 +3,7 @@
 // the Yemeksepeti relay and the Trendyol Yemek supplier API, with their state,
 // a log of every request, demo orders over time and faults on demand. Used by
 // the client tests (one object per test) and by "deskctl sim" for a demo.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -51,7 +52,7 @@ struct SimFault {
         RateLimit,     // the platform's "too many requests" reply
         NotJson,       // an HTML page with the given status
         CutShort,      // the normal reply, announced longer than sent, then the connection closes
-        Delay,         // the normal reply after a pause
+        Delay,         // the normal reply after a pause (or once EndDelays is called)
         Charset,       // the normal reply in other bytes or under another declared charset
         TokenRefused,  // the platform's answer to a bad token or bad credentials
         Hang,          // no answer: the connection is held until the client leaves or the server stops
@@ -244,6 +245,9 @@ public:
                   std::string queryContains = {});
     void FailWhere(SimMatch match, SimFault fault, int times = -1, int skip = 0);
     void ClearFaults();
+    // Replies held by a Delay fault go out now: a test holds a platform's answer for as long
+    // as it looks at what the caller does meanwhile.
+    void EndDelays();
 
     // What happened since the last call, oldest first: every order action, acknowledgement and
     // restaurant open/close the platforms received (refused ones too) and every fault given.
@@ -307,6 +311,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<RecordedRequest> requests_;
     std::deque<FaultRule> faults_;
+    std::atomic<std::uint64_t> delaysEnded_{0};
     std::vector<GetirOrder> getirOrders_;
     std::vector<TrendyolPackage> trendyolPackages_;
     std::vector<SimEvent> events_;

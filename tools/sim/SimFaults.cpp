@@ -217,6 +217,10 @@ void PlatformSimulator::ClearFaults() {
     faults_.clear();
 }
 
+void PlatformSimulator::EndDelays() {
+    ++delaysEnded_;
+}
+
 std::optional<SimFault> PlatformSimulator::TakeFault(const HttpRequestIn& req) {
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (!it->match.Matches(req)) continue;
@@ -233,8 +237,11 @@ std::optional<SimFault> PlatformSimulator::TakeFault(const HttpRequestIn& req) {
 
 HttpReplyOut PlatformSimulator::Handle(const HttpRequestIn& req) {
     std::optional<SimFault> fault;
+    // Read before the request is seen: EndDelays after that releases this one.
+    std::uint64_t delaysEnded = 0;
     {
         std::lock_guard lock(mutex_);
+        delaysEnded = delaysEnded_.load();
         requests_.push_back(req);
         fault = TakeFault(req);
         if (!fault) return Route(req);
@@ -256,7 +263,13 @@ HttpReplyOut PlatformSimulator::Handle(const HttpRequestIn& req) {
                       false});
     }
     if (fault->kind == Kind::Delay) {
-        if (!server_.SleepFor(fault->delay)) return TextReply(503, "stopping");
+        const auto until = std::chrono::steady_clock::now() + fault->delay;
+        for (auto now = std::chrono::steady_clock::now(); now < until && delaysEnded_.load() == delaysEnded;
+             now = std::chrono::steady_clock::now()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+            if (!server_.SleepFor(std::min(left, std::chrono::milliseconds(10))))
+                return TextReply(503, "stopping");
+        }
         if (handled) return normal;
         std::lock_guard lock(mutex_);
         return Route(req);
