@@ -495,7 +495,7 @@ TEST_F(JournalBoard, AYemekSepetiRowThatKeepsFailingIsGivenUpAfterADay) {
         SCOPED_TRACE(s.name);
         clock_.Advance(s.after);
         if (s.faultCleared) sim_.ClearFaults();
-        board_->Tick();
+        Tick();
         EXPECT_EQ(triesOfTheRow(), s.tries) << ::testing::PrintToString(logLines_);
         EXPECT_EQ(LogHas(givenUp), s.loggedGivenUp);
     }
