@@ -13,8 +13,8 @@
 #include "desk/YemekSepetiAcceptance.h"
 #include "integration/OrderJournal.h"
 #include "integration/OrderJson.h"
-#include "pos/SqliteBackend.h"
 #include "tests/desk/BoardFixture.h"
+#include "tests/pos/EmbeddedDecorator.h"
 
 namespace od::testing {
 namespace {
@@ -246,15 +246,10 @@ class JournalBoard : public BoardFixture {};
 // ---- a commit that fails ----
 
 // The embedded database, failing its next commit(s) as a full disk would.
-class FailingCommitBackend final : public IDbBackend {
+class FailingCommitBackend final : public EmbeddedDecorator {
 public:
     FailingCommitBackend(std::string path, int failures)
-        : inner_(std::move(path), 8, false), failures_(failures) {}
-    void Open() override { inner_.Open(); }
-    void Close() override { inner_.Close(); }
-    bool IsOpen() const override { return inner_.IsOpen(); }
-    void SetCommandTimeout(int s) override { inner_.SetCommandTimeout(s); }
-    void BeginTransaction() override { inner_.BeginTransaction(); }
+        : EmbeddedDecorator(std::move(path)), failures_(failures) {}
     void Commit() override {
         if (failures_ > 0) {
             --failures_;
@@ -263,23 +258,8 @@ public:
         }
         inner_.Commit();
     }
-    void Rollback() override { inner_.Rollback(); }
-    bool InTransaction() const override { return inner_.InTransaction(); }
-    ResultSet Query(const std::string& sql, const std::vector<DbValue>& p) override {
-        return inner_.Query(sql, p);
-    }
-    std::int64_t Execute(const std::string& sql, const std::vector<DbValue>& p) override {
-        return inner_.Execute(sql, p);
-    }
-    std::vector<ProcParameter> ProcedureParameters(const std::string& n) override {
-        return inner_.ProcedureParameters(n);
-    }
-    ProcResult CallProcedure(const std::string& n, const std::vector<ProcParameter>& p) override {
-        return inner_.CallProcedure(n, p);
-    }
 
 private:
-    SqliteBackend inner_;
     int failures_;
 };
 

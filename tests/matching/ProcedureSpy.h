@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pos/Database.h"
-#include "pos/SqliteBackend.h"
+#include "tests/pos/EmbeddedDecorator.h"
 
 namespace od::testing {
 
@@ -41,25 +41,10 @@ private:
     std::vector<std::string> ran_;
 };
 
-class SpyBackend final : public IDbBackend {
+class SpyBackend final : public EmbeddedDecorator {
 public:
     SpyBackend(std::string path, std::shared_ptr<ProcedureSpy> spy)
-        : inner_(std::move(path), 8, false), spy_(std::move(spy)) {}
-    void Open() override { inner_.Open(); }
-    void Close() override { inner_.Close(); }
-    bool IsOpen() const override { return inner_.IsOpen(); }
-    void CheckStillThere() override { inner_.CheckStillThere(); }
-    void SetCommandTimeout(int s) override { inner_.SetCommandTimeout(s); }
-    void BeginTransaction() override { inner_.BeginTransaction(); }
-    void Commit() override { inner_.Commit(); }
-    void Rollback() override { inner_.Rollback(); }
-    bool InTransaction() const override { return inner_.InTransaction(); }
-    ResultSet Query(const std::string& sql, const std::vector<DbValue>& p) override {
-        return inner_.Query(sql, p);
-    }
-    std::int64_t Execute(const std::string& sql, const std::vector<DbValue>& p) override {
-        return inner_.Execute(sql, p);
-    }
+        : EmbeddedDecorator(std::move(path)), spy_(std::move(spy)) {}
     std::vector<ProcParameter> ProcedureParameters(const std::string& n) override {
         spy_->Enter(n, false);
         return inner_.ProcedureParameters(n);
@@ -70,7 +55,6 @@ public:
     }
 
 private:
-    SqliteBackend inner_;
     std::shared_ptr<ProcedureSpy> spy_;
 };
 
