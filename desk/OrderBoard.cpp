@@ -72,6 +72,7 @@ bool OrderBoard::PostTick(ITickWorker& ticker, bool atStart, TickPrint print, Ti
 std::exception_ptr OrderBoard::Apply(const TickResult& result) {
     std::exception_ptr error = result.error;
     health_ = result.health;
+    cancellations_.insert(cancellations_.end(), result.cancellations.begin(), result.cancellations.end());
     try {
         if (result.newOrders) NotifyPos();
     } catch (...) {

@@ -68,6 +68,9 @@ public:
     // alert. Returns what ended the tick or the new list early.
     std::exception_ptr Apply(const TickResult& result);
 
+    // Orders the platforms cancelled on their side, as the ticks applied them since start.
+    const std::vector<AppliedCancellation>& Cancellations() const { return cancellations_; }
+
     // The last poll's outcome per platform, for the restaurant buttons.
     const PlatformHealth& Health(StorePlatform p) const { return health_[static_cast<std::size_t>(p)]; }
 
@@ -125,6 +128,7 @@ private:
     std::array<Asking, 3> asking_{Asking::None, Asking::None, Asking::None};
     std::array<int, 3> request_{0, 0, 0};  // the latest request per platform; older answers are stale
     std::map<int, std::string> printFailures_;
+    std::vector<AppliedCancellation> cancellations_;
 };
 
 }  // namespace od

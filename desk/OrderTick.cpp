@@ -55,6 +55,7 @@ TickResult OrderTick::Run(const TickRequest& request) {
     TickResult result;
     result.list = request.list;
     prints_.clear();
+    cancellations_.clear();
     newOrders_ = false;
     try {
         const bool list = request.atStart ? Start(result) : Poll(result);
@@ -68,6 +69,8 @@ TickResult OrderTick::Run(const TickRequest& request) {
     result.newOrders = newOrders_;
     result.prints = std::move(prints_);
     prints_.clear();
+    result.cancellations = std::move(cancellations_);
+    cancellations_.clear();
     result.health = health_;
     return result;
 }
@@ -315,7 +318,16 @@ bool OrderTick::RecoverJournalOrders() {
 bool OrderTick::PollTrendyolYemek() {
     if (Setting(keys::kTrendyolRestaurantId).empty()) return false;
     auto client = services_.clients.TrendyolYemek();
-    const auto fetched = client->GetOrders();
+    bool reached = false;
+    const bool anyNew = FetchTrendyolOrders(*client, reached);
+    // Every tick: a cancelled order found ten seconds later is a meal not cooked, and the
+    // request is made only while stored orders are still open to it.
+    if (reached) ApplyCancellations(*client, kPlatformTrendyolYemek, kTrendyolPrefix);
+    return anyNew;
+}
+
+bool OrderTick::FetchTrendyolOrders(TSiparisEntegrasyon& client, bool& reached) {
+    const auto fetched = client.GetOrders();
     if (!fetched) {
         Fail(std::string(kTrendyolPrefix) + "platformdan yanıt alınamadı");
         return false;
@@ -324,10 +336,11 @@ bool OrderTick::PollTrendyolYemek() {
         Fail(kTrendyolPrefix + fetched->ErrorMessage);
         return false;
     }
+    reached = true;
     for (const std::string& text : fetched->Skipped) Log(kTrendyolPrefix + text);
     if (fetched->Results().empty()) return false;
     Log("Trendyol Response : " + fetched->Response);
-    const auto saved = SaveOrders(*client, fetched->Results(), owed_, savePoint);
+    const auto saved = SaveOrders(client, fetched->Results(), owed_, savePoint);
     if (!saved->ErrorMessage.empty()) {
         Fail(kTrendyolPrefix + saved->ErrorMessage);
         return false;
@@ -340,6 +353,31 @@ bool OrderTick::PollTrendyolYemek() {
         anyNew = true;
     }
     return anyNew;
+}
+
+void OrderTick::ApplyCancellations(TSiparisEntegrasyon& client, int platformType, const char* prefix) {
+    std::vector<StoredOrderState> open;
+    for (auto& order : RecentStoredOrders(services_.connection, platformType,
+                                          LocalNow(services_.clock) - kCancelLookBackDays))
+        if (OpenForPlatformCancel(order.state)) open.push_back(std::move(order));
+    if (open.empty()) return;
+    const CancellationList list =
+        client.GetCancellations(services_.clock.Now() - std::chrono::hours(24 * kCancelLookBackDays));
+    if (!list.ErrorMessage.empty()) {
+        Fail(prefix + ("İptaller okunamadı : " + list.ErrorMessage));
+        return;
+    }
+    for (const PlatformCancellation& cancelled : list.cancelled) {
+        for (const StoredOrderState& order : open) {
+            if (order.orderId != cancelled.orderId) continue;
+            const std::string reason = cancelled.reason.empty() ? kPlatformCancelledText : cancelled.reason;
+            if (!ApplyPlatformCancellation(client, services_.connection, order, reason)) break;
+            AppliedCancellation applied{platformType, order.siparisId, order.orderId, order.customer, reason};
+            Log(applied.Line());
+            cancellations_.push_back(std::move(applied));
+            break;
+        }
+    }
 }
 
 }  // namespace od

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desk/DeskLog.h"
+#include "desk/PlatformCancellations.h"
 #include "desk/PlatformClients.h"
 #include "desk/YemekSepetiAcceptance.h"
 #include "integration/OrderPersistence.h"
@@ -63,11 +64,12 @@ struct TickResult {
     ListShape list;       // the shape the rows were listed in
     bool listed = false;  // rows hold the list as the tick ended
     ResultSet rows;
-    std::array<PlatformHealth, 3> health{};  // by StorePlatform
-    bool newOrders = false;                  // new orders were counted: the POS is told, once
-    bool alert = false;                      // the alert sounds
-    std::vector<AutoPrint> prints;           // kitchen tickets to print now, in the order stored
-    std::exception_ptr error;                // what ended the tick early; null when nothing did
+    std::array<PlatformHealth, 3> health{};          // by StorePlatform
+    bool newOrders = false;                          // new orders were counted: the POS is told, once
+    bool alert = false;                              // the alert sounds
+    std::vector<AutoPrint> prints;                   // kitchen tickets to print now, in the order stored
+    std::vector<AppliedCancellation> cancellations;  // orders the platforms cancelled, applied now
+    std::exception_ptr error;                        // what ended the tick early; null when nothing did
 };
 
 struct TickServices {
@@ -83,6 +85,9 @@ public:
     static constexpr int kLookBackDays = 365;
     // The board's own procedure calls may take long on a busy POS server (seconds).
     static constexpr int kCommandTimeout = 60000;
+    // How far back stored orders are matched against the platforms' cancellations: an order
+    // is cooked and delivered within hours, a day covers late night and scheduled orders.
+    static constexpr int kCancelLookBackDays = 1;
 
     // printing: new orders' kitchen tickets are noted as owed in the journal and handed back
     // in the result (the window program); without it nothing is printed (deskctl).
@@ -103,6 +108,10 @@ private:
     bool PollGetirYemek();
     bool PollYemekSepeti();
     bool PollTrendyolYemek();
+    bool FetchTrendyolOrders(TSiparisEntegrasyon& client, bool& reached);
+    // Asks the platform for its cancellations of the platform's stored, still open orders and
+    // applies each one.
+    void ApplyCancellations(TSiparisEntegrasyon& client, int platformType, const char* prefix);
     void AcceptYemekSepetiRow(const std::string& url, const std::string& id, const std::string& orderId);
     // Logs a failure of the platform being polled and marks its health failing.
     void Fail(const std::string& text);
@@ -115,6 +124,7 @@ private:
     bool printing_;
     AutoPrintHook owed_;  // collects the tick's prints into prints_ when printing
     std::vector<AutoPrint> prints_;
+    std::vector<AppliedCancellation> cancellations_;
     bool newOrders_ = false;
     std::unique_ptr<YemekSepetiAcceptance> ysAcceptance_;  // loaded at the first Yemeksepeti poll
     std::array<PlatformHealth, 3> health_{};

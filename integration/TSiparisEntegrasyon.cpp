@@ -507,6 +507,10 @@ std::string TSiparisEntegrasyon::GetToken() {
 ResultPtr<TSiparisProduct> TSiparisEntegrasyon::GetProducts() {
     return nullptr;
 }
+CancellationList TSiparisEntegrasyon::GetCancellations(TimePoint) {
+    return {};
+}
+
 ResultPtr<TOrder> TSiparisEntegrasyon::GetOrders() {
     return nullptr;
 }

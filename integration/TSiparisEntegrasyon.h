@@ -58,6 +58,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An order the platform reports as cancelled on its side, with the reason it gives (empty when
+// it gives none).
+struct PlatformCancellation {
+    std::string orderId;
+    std::string reason;
+};
+struct CancellationList {
+    std::vector<PlatformCancellation> cancelled;
+    std::string ErrorMessage;  // empty when the platform answered
+    std::string Response;
+};
+
 class TSiparisEntegrasyon {
 public:
     TSiparisEntegrasyon(TClientContext context, bool ATest);
@@ -100,6 +112,8 @@ public:
                                                 const std::string& PosFisID);
     virtual std::string ChangeRestaurantStatus(bool isOpen);
     virtual ResultPtr<TCancelReason> CancelReasons(const std::string& Id);
+    // The orders the platform cancelled on its side since `since`; the base asks nothing.
+    virtual CancellationList GetCancellations(TimePoint since);
 
     const TClientContext& Context() const { return context_; }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <functional>
 
 #include "platforms/OrderReading.h"
 #include "settings/SettingKeys.h"
@@ -218,32 +219,95 @@ OwnedList<TOrder> TSiparisTrendyolYemekEntegrasyon::MapPackages(const Json& page
     return MapEachOrder(*content, kLabel, skipped, [&](const Json& p) { return MapPackage(p, clock); });
 }
 
-ResultPtr<TOrder> TSiparisTrendyolYemekEntegrasyon::GetOrders() {
-    auto result = std::make_unique<TSiparisResultSet<TOrder>>();
+std::string TSiparisTrendyolYemekEntegrasyon::ReadPackagePages(
+    const std::string& query, const std::function<void(const Json& page, const std::string& text)>& each,
+    std::string& response) {
     for (int page = 0;; ++page) {
         if (page >= kMaxOrderPages) {
-            result->ErrorMessage = std::string(kLabel) + "  [ErrorMessage : Sipariş listesi " +
-                                   std::to_string(kMaxOrderPages) + " sayfada bitmedi, okuma durduruldu]";
-            return result;
+            response.clear();
+            return std::string(kLabel) + "  [ErrorMessage : Sipariş listesi " +
+                   std::to_string(kMaxOrderPages) + " sayfada bitmedi, okuma durduruldu]";
         }
-        std::string error, response;
-        const auto reply = Send("/packages?storeId=" + UrlEncode(RestaurantId) +
-                                    "&packageStatuses=Created&page=" + std::to_string(page) + "&size=50",
+        std::string error;
+        const auto reply = Send("/packages?storeId=" + UrlEncode(RestaurantId) + query +
+                                    "&page=" + std::to_string(page) + "&size=50",
                                 "GET", "", error, response);
-        if (!error.empty()) {
-            Failed(*result, error, response);
-            return result;
-        }
+        if (!error.empty()) return error;
         if (!reply) throw PlatformReplyError(Masked("Trendyol Yemek sipariş sayfası okunamadı: " + response));
         const Json* content = FindMember(*reply, "content");
-        if (!IsSet(content) || (content->is_array() && content->empty())) return result;
-        WriteTraceFile(kTrendyolOrdersTrace, response);
-        const std::size_t skippedBefore = result->Skipped.size();
-        for (auto& order : MapPackages(*reply, Context().clock, &result->Skipped))
-            result->Results().push_back(std::move(order));
-        for (std::size_t i = skippedBefore; i < result->Skipped.size(); ++i)
-            result->Skipped[i] = Masked(result->Skipped[i]);
+        if (!IsSet(content) || (content->is_array() && content->empty())) return {};
+        each(*reply, response);
     }
+}
+
+ResultPtr<TOrder> TSiparisTrendyolYemekEntegrasyon::GetOrders() {
+    auto result = std::make_unique<TSiparisResultSet<TOrder>>();
+    std::string response;
+    const std::string error = ReadPackagePages(
+        "&packageStatuses=Created",
+        [&](const Json& page, const std::string& text) {
+            WriteTraceFile(kTrendyolOrdersTrace, text);
+            const std::size_t skippedBefore = result->Skipped.size();
+            for (auto& order : MapPackages(page, Context().clock, &result->Skipped))
+                result->Results().push_back(std::move(order));
+            for (std::size_t i = skippedBefore; i < result->Skipped.size(); ++i)
+                result->Skipped[i] = Masked(result->Skipped[i]);
+        },
+        response);
+    if (!error.empty()) Failed(*result, error, response);
+    return result;
+}
+
+std::string TSiparisTrendyolYemekEntegrasyon::CancelReasonText(const Json& package) {
+    // The platform's own reasons besides the six a restaurant may send.
+    static const std::pair<long long, const char*> kPlatformReasons[] = {
+        {69, "Sistem tarafından sahtecilik şüphesi"},
+        {601, "Adres yanlış"},
+        {602, "Müşteri adreste değil"},
+        {603, "Sahtecilik şüphesi"},
+        {604, "Müşteri iptal talep etti"},
+        {605, "Sipariş gecikti, müşteri istemiyor"},
+        {621, "Tedarik problemi"},
+        {622, "Mağaza kapalı"},
+        {623, "Mağaza siparişi hazırlayamıyor"},
+        {624, "Yüksek yoğunluk / Kurye yok"},
+        {626, "Alan Dışı"},
+        {627, "Sipariş karışıklığı"},
+    };
+    const Json* id = FindMember(package, "cancelReasonId");
+    if (!IsSet(id)) return {};
+    const std::string text = MemberText(*id);
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size())
+        for (const auto& [known, reason] : kPlatformReasons)
+            if (known == value) return reason;
+    return "Platform iptal etti (neden " + text + ")";
+}
+
+CancellationList TSiparisTrendyolYemekEntegrasyon::GetCancellations(TimePoint since) {
+    CancellationList list;
+    const auto sinceMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(since.time_since_epoch()).count();
+    std::string response;
+    const std::string error = ReadPackagePages(
+        "&packageStatuses=Cancelled,UnSupplied&startDate=" + std::to_string(sinceMs),
+        [&](const Json& page, const std::string&) {
+            const Json* content = FindMember(page, "content");
+            if (!content->is_array()) throw PlatformReplyError("\"content\" bir liste değil");
+            for (const Json& package : *content) {
+                const Json* id = FindMember(package, "id");
+                // A package without an id names no stored order; the rest of the page still counts.
+                if (!IsSet(id) || id->is_object() || id->is_array()) continue;
+                list.cancelled.push_back({MemberText(*id), CancelReasonText(package)});
+            }
+        },
+        response);
+    if (!error.empty()) {
+        list.ErrorMessage = Masked(error);
+        list.Response = Masked(response);
+    }
+    return list;
 }
 
 OwnedList<TSiparisProduct> TSiparisTrendyolYemekEntegrasyon::MapProducts(const Json& reply) {

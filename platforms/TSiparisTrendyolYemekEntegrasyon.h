@@ -1,6 +1,7 @@
 #pragma once
 // Trendyol Yemek client: talks to the supplier API directly (HTTPS, Basic
 // authorisation), pages through waiting packages and maps desk states to package actions.
+#include <functional>
 #include <vector>
 
 #include "integration/TSiparisEntegrasyon.h"
@@ -31,6 +32,11 @@ public:
                                         const std::string& PosFisID) override;
     std::string ChangeRestaurantStatus(bool isOpen) override;
     ResultPtr<TCancelReason> CancelReasons(const std::string& Id) override;
+    // Packages cancelled by the customer or the platform ("Cancelled") or unsupplied, created
+    // since `since`, paged as the waiting ones are.
+    CancellationList GetCancellations(TimePoint since) override;
+    // The reason a cancelled package gives, as text; empty when it gives none.
+    static std::string CancelReasonText(const Json& package);
 
     // The inside of a JSON array of the package's item ids ("\"11\",\"12\""), or an error
     // text beginning with "Hata : ".
@@ -48,6 +54,12 @@ public:
     static constexpr int kMaxOrderPages = 200;
 
 private:
+    // Pages through the package list with `query` from page 0 until an empty page, handing
+    // each page that has content to `each`. The error text (and the reply in `response`), or
+    // empty.
+    std::string ReadPackagePages(const std::string& query,
+                                 const std::function<void(const Json& page, const std::string& text)>& each,
+                                 std::string& response);
     // One package as the platform holds it.
     std::optional<Json> GetPackage(const std::string& packageId, std::string& error, std::string& response);
     // The package is known to the platform as taken by the restaurant (or later).

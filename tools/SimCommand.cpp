@@ -19,7 +19,9 @@ namespace {
 int Usage(std::ostream& err, const std::string& why = {}) {
     if (!why.empty()) err << "deskctl sim: " << why << "\n";
     err << "usage: deskctl sim DIR [--port N] [--orders K] [--every SECONDS [--jitter SECONDS]] "
-           "[--fault TARGET=KIND]...\n"
+           "[--cancel PERCENT] [--fault TARGET=KIND]...\n"
+        << "  --cancel PERCENT  that share of the accepted Trendyol Yemek packages is cancelled by the\n"
+           "                    platform one to eight minutes after acceptance\n"
         << sim::kFaultOptionHelp;
     return 2;
 }
@@ -74,7 +76,7 @@ private:
 
 int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() < 2) return Usage(err);
-    int port = 0, orders = 0, every = 0, jitter = 0;
+    int port = 0, orders = 0, every = 0, jitter = 0, cancel = 0;
     std::vector<sim::SimFaultOption> faults;
     for (std::size_t i = 2; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return Usage(err);
@@ -90,10 +92,11 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
                       : args[i] == "--orders" ? &orders
                       : args[i] == "--every"  ? &every
                       : args[i] == "--jitter" ? &jitter
+                      : args[i] == "--cancel" ? &cancel
                                               : nullptr;
         if (!target || !ReadCount(args[i + 1], *target)) return Usage(err);
     }
-    if (port > 65535 || jitter > every) return Usage(err);
+    if (port > 65535 || jitter > every || cancel > 100) return Usage(err);
     // A demo feels real when orders do not arrive like clockwork: each gap is every ± jitter.
     std::mt19937 random(std::random_device{}());
     auto nextGap = [&] {
@@ -130,6 +133,7 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
     // After the waiting orders, so a malformed one sits among good ones.
     for (const auto& f : faults) guarded([&] { f.ApplyTo(simulator); });
     simulator.SetOrderInterval(every > 0 ? nextGap() : std::chrono::seconds(0));
+    simulator.SetCancelPercent(cancel, static_cast<std::uint32_t>(std::time(nullptr)));
 
     out << "platform simulator on " << simulator.BaseUrl() << "\n"
         << "  Getir Yemek relay     " << simulator.GetirRelayUrl() << "/restaurants/\n"
@@ -140,6 +144,7 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
         << " order(s) waiting per platform";
     if (every > 0) out << ", one more every " << every << " s";
     if (every > 0 && jitter > 0) out << " (± " << jitter << " s)";
+    if (cancel > 0) out << "; " << cancel << "% of accepted Trendyol Yemek packages get cancelled";
     out << "; Ctrl+C stops\n";
     if (!faults.empty()) out << "faults:\n";
     for (const auto& f : faults) out << "  " << f.Describe() << "\n";

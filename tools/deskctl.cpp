@@ -16,7 +16,8 @@ namespace {
 
 const char* kUsage =
     "usage:\n"
-    "  deskctl db-init DIR                      create a demo program folder (embedded POS database, Servinek.ini)\n"
+    "  deskctl db-init DIR                      create a demo program folder (embedded POS database, "
+    "Servinek.ini)\n"
     "  deskctl get DIR SECTION KEY              print a setting of the program folder DIR\n"
     "  deskctl set DIR SECTION KEY VALUE        write a setting of the program folder DIR\n"
     "  deskctl proc DIR PROCEDURE [@NAME=VALUE ...]\n"
@@ -25,7 +26,8 @@ const char* kUsage =
     "                                           orders it cannot read are named on stderr (exit 1)\n"
     "  deskctl matches DIR getir|trendyol       fetch the platform's catalogue and print the products and\n"
     "                                           options without a saved match, one per line\n"
-    "  deskctl sim DIR [--port N] [--orders K] [--every SECONDS] [--jitter SECONDS] [--fault TARGET=KIND]...\n"
+    "  deskctl sim DIR [--port N] [--orders K] [--every SECONDS] [--jitter SECONDS] [--cancel PERCENT] "
+    "[--fault TARGET=KIND]...\n"
     "                                           serve the three platforms on 127.0.0.1 for DIR\n"
     "  deskctl poll-once DIR                    one tick of the desk on DIR, log lines printed\n"
     "  deskctl run DIR [--keep-open]            the desk without a screen: a tick every 10 s\n"

@@ -46,6 +46,50 @@ TEST_F(TrendyolClientTest, PagesThroughAllWaitingPackages) {
     EXPECT_NE(ReadFile("TrendyolSiparisResponse.Txt").find("\"page\":2"), std::string::npos);
 }
 
+// Cancelled and unsupplied packages created since the given time, paged as the waiting ones;
+// each with the reason the platform gives.
+TEST_F(TrendyolClientTest, CancellationsArePagedWithTheirReasons) {
+    for (int i = 0; i < 55; ++i) AddPackage(std::to_string(7000 + i), i % 2 ? "Cancelled" : "UnSupplied");
+    AddPackage("7900", "Picking");
+    Json old = testing_clients::FixtureJson("trendyol_packages_page.json")["content"][0];
+    old["id"] = "7901";
+    old["packageStatus"] = "Cancelled";
+    old["packageCreationDate"] = 1000;
+    sim->AddTrendyolPackage(old);
+    ASSERT_TRUE(sim->CancelTrendyolPackage("7900", 601));
+
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    const TimePoint since{std::chrono::milliseconds(2000)};
+    const CancellationList list = client.GetCancellations(since);
+    ASSERT_EQ(list.ErrorMessage, "");
+    ASSERT_EQ(list.cancelled.size(), 56u) << "the one created before `since` is left out";
+    EXPECT_EQ(list.cancelled[0].orderId, "7000");
+    EXPECT_EQ(list.cancelled[0].reason, "");
+    EXPECT_EQ(list.cancelled[55].orderId, "7900");
+    EXPECT_EQ(list.cancelled[55].reason, "Adres yanlış");
+    const auto pages = sim->RequestsTo(kBase + "/packages");
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[1].query,
+              "storeId=38214&packageStatuses=Cancelled,UnSupplied&startDate=2000&page=1&size=50");
+}
+
+TEST_F(TrendyolClientTest, CancelReasonTextNamesKnownAndUnknownReasons) {
+    const struct {
+        Json package;
+        std::string text;
+    } cases[] = {
+        {Json{{"cancelReasonId", 604}}, "Müşteri iptal talep etti"},
+        {Json{{"cancelReasonId", "622"}}, "Mağaza kapalı"},
+        {Json{{"cancelReasonId", 9}}, "Platform iptal etti (neden 9)"},
+        {Json{{"cancelReasonId", nullptr}}, ""},
+        {Json::object(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package.dump());
+        EXPECT_EQ(TSiparisTrendyolYemekEntegrasyon::CancelReasonText(c.package), c.text);
+    }
+}
+
 TEST_F(TrendyolClientTest, EmptyFirstPageIsOneRequest) {
     TSiparisTrendyolYemekEntegrasyon client(Context(), false);
     const auto result = client.GetOrders();

@@ -179,6 +179,19 @@ void PlatformSimulator::SetOrderInterval(std::chrono::seconds every) {
 }
 
 int PlatformSimulator::Tick() {
+    {
+        std::lock_guard lock(mutex_);
+        const TimePoint now = clock_.Now();
+        for (auto it = dueCancels_.begin(); it != dueCancels_.end();) {
+            if (it->at > now) {
+                ++it;
+                continue;
+            }
+            // The customer's own reason is the one seen most.
+            CancelTrendyolLocked(it->id, 604);
+            it = dueCancels_.erase(it);
+        }
+    }
     if (interval_.count() <= 0) return 0;
     static constexpr SimPlatform kTurns[] = {SimPlatform::GetirYemek, SimPlatform::YemekSepeti,
                                              SimPlatform::TrendyolYemek};
@@ -196,6 +209,46 @@ int PlatformSimulator::Tick() {
 }
 
 // ---- state ----
+
+bool PlatformSimulator::CancelTrendyolPackage(const std::string& id, int reasonId) {
+    std::lock_guard lock(mutex_);
+    return CancelTrendyolLocked(id, reasonId);
+}
+
+bool PlatformSimulator::CancelTrendyolLocked(const std::string& id, int reasonId) {
+    for (auto& p : trendyolPackages_) {
+        if (MemberText(p.json, "id") != id) continue;
+        const std::string before = MemberText(p.json, "packageStatus");
+        if (before == "Delivered" || before == "Cancelled" || before == "UnSupplied") return false;
+        p.json["packageStatus"] = "Cancelled";
+        if (reasonId > 0) p.json["cancelReasonId"] = reasonId;
+        Note(SimEvent{{},
+                      SimPlatform::TrendyolYemek,
+                      SimEvent::About::Order,
+                      id,
+                      "cancelled by the platform",
+                      before + " -> Cancelled" +
+                          (reasonId > 0 ? " (reason " + std::to_string(reasonId) + ")" : std::string()),
+                      false});
+        return true;
+    }
+    return false;
+}
+
+void PlatformSimulator::SetCancelPercent(int percent, std::uint32_t seed) {
+    std::lock_guard lock(mutex_);
+    cancelPercent_ = std::clamp(percent, 0, 100);
+    cancelRandom_.seed(seed);
+    if (cancelPercent_ == 0) dueCancels_.clear();
+}
+
+void PlatformSimulator::MaybeCancelLater(const std::string& id) {
+    if (cancelPercent_ <= 0 || std::uniform_int_distribution<int>(1, 100)(cancelRandom_) > cancelPercent_)
+        return;
+    // Customers change their mind while the kitchen cooks: one to eight minutes in.
+    const auto after = std::chrono::seconds(std::uniform_int_distribution<int>(60, 480)(cancelRandom_));
+    dueCancels_.push_back({id, clock_.Now() + after});
+}
 
 std::optional<int> PlatformSimulator::GetirStatus(const std::string& id) const {
     std::lock_guard lock(mutex_);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -216,6 +217,12 @@ public:
     bool GetirReceived(const std::string& id) const;  // verified or acknowledged by the desk
     void SetGetirStatus(const std::string& id, int status);
     std::optional<std::string> TrendyolStatus(const std::string& id) const;
+    // The customer or the platform cancels a package ("Cancelled", with the platform's reason
+    // id; none when 0): false when the package is unknown or already delivered or cancelled.
+    bool CancelTrendyolPackage(const std::string& id, int reasonId = 604);
+    // Demo: each package the desk accepts is cancelled with this chance (0..100) some minutes
+    // after its acceptance, on a later Tick; 0 stops it.
+    void SetCancelPercent(int percent, std::uint32_t seed = 20260101);
     std::optional<YemekSepetiOrderView> YemekSepetiOrder(const std::string& token) const;
     std::vector<std::string> GetirOrderIds() const;
     std::vector<std::string> TrendyolPackageIds() const;
@@ -298,6 +305,10 @@ private:
     bool YemekSepetiTokenValid(const std::string& token) const;
     std::string NewToken(std::string_view prefix);
     std::string AddGeneratedLocked(SimPlatform platform, const GeneratedOrder& o);
+    // Cancels a package; called with mutex_ held.
+    bool CancelTrendyolLocked(const std::string& id, int reasonId);
+    // Rolls whether an accepted package is to be cancelled later; called with mutex_ held.
+    void MaybeCancelLater(const std::string& id);
     std::int64_t WriteYemekSepetiRow(const GeneratedOrder& o, const std::string& token,
                                      const std::string& code);
 
@@ -323,6 +334,13 @@ private:
     std::chrono::seconds interval_{0};
     TimePoint nextDue_{};
     int rotation_ = 0;
+    int cancelPercent_ = 0;
+    std::mt19937 cancelRandom_{20260101};
+    struct DueCancel {
+        std::string id;
+        TimePoint at;
+    };
+    std::vector<DueCancel> dueCancels_;
 };
 
 }  // namespace od::sim

@@ -73,6 +73,7 @@ HttpReplyOut PlatformSimulator::TrendyolPackageAction(const std::string& action,
         if (status != "Created") return InvalidStatus(status, "picked");
         (*package)["packageStatus"] = "Picking";
         (*package)["preparationTime"] = body["preparationTime"];
+        MaybeCancelLater(id);
         return Done();
     }
     if (action == "/packages/invoiced") {
@@ -152,10 +153,25 @@ HttpReplyOut PlatformSimulator::HandleTrendyol(const HttpRequestIn& req) {
             wanted.push_back(statuses.substr(start, comma - start));
             start = comma + 1;
         }
+        const std::string startText = req.QueryParam("startDate");
+        // Epoch milliseconds: thirteen digits.
+        const bool startOk =
+            startText.size() <= 15 && std::all_of(startText.begin(), startText.end(), ::isdigit);
+        const auto start = startText.empty() ? std::optional<long long>(0)
+                           : startOk         ? std::optional<long long>(std::stoll(startText))
+                                             : std::nullopt;
+        if (!start) return SupplierError(400, "BadRequestException", "date.invalid", "startDate geçersiz");
+        auto createdSince = [&](const Json& p) {
+            const Json* created =
+                p.is_object() && p.contains("packageCreationDate") ? &p["packageCreationDate"] : nullptr;
+            return *start == 0 || !created || !created->is_number_integer() ||
+                   created->get<long long>() >= *start;
+        };
         std::vector<const TrendyolPackage*> matching;
         for (const auto& p : trendyolPackages_)
-            if (wanted.empty() ||
-                std::find(wanted.begin(), wanted.end(), MemberText(p.json, "packageStatus")) != wanted.end())
+            if ((wanted.empty() || std::find(wanted.begin(), wanted.end(),
+                                             MemberText(p.json, "packageStatus")) != wanted.end()) &&
+                createdSince(p.json))
                 matching.push_back(&p);
         std::vector<std::string> content;
         const std::size_t first = static_cast<std::size_t>(*page * *size);

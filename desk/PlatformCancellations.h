@@ -1,0 +1,53 @@
+#pragma once
+// Orders the platform (or its customer) cancelled after the desk stored them: finding the
+// stored orders a platform's word may still change, and recording its cancellation in the
+// order row the way staff's cancellation is recorded, without calling the platform back.
+#include <string>
+#include <vector>
+
+#include "integration/TSiparisEntegrasyon.h"
+#include "pos/Database.h"
+
+namespace od {
+
+// A stored order as the cancellation check needs it.
+struct StoredOrderState {
+    int siparisId = 0;
+    int platformType = 0;
+    std::string orderId;
+    std::string customer;
+    int state = 0;
+};
+
+// A cancellation the tick applied, for the board and deskctl.
+struct AppliedCancellation {
+    int platformType = 0;
+    int siparisId = 0;
+    std::string orderId;
+    std::string customer;
+    std::string reason;
+    // "Trendyol Yemek siparişi 3100000001 – Ayşe K. – platform iptal etti: Müşteri iptal talep etti"
+    std::string Line() const;
+    bool operator==(const AppliedCancellation&) const = default;
+};
+
+// The reason stored when the platform gives none.
+inline constexpr const char* kPlatformCancelledText = "Platform iptal etti";
+
+// A platform's stored orders created after `since` (local time), oldest first.
+std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int platformType, TDateTime since);
+
+// Delivered and cancelled orders are past anything the platform may still say.
+inline bool OpenForPlatformCancel(int state) {
+    return state != Ordinal(TSiparisDurumu::stTeslimEdildi) &&
+           state != Ordinal(TSiparisDurumu::stIptalEdildi);
+}
+
+// Records the platform's cancellation of a stored order: state 4 with the reason, courier
+// unchanged, through the client's own database update. Nothing is written when the row is no
+// longer open for it (read again here: staff may have delivered or cancelled it meanwhile).
+// True when the row was changed.
+bool ApplyPlatformCancellation(TSiparisEntegrasyon& client, TConnection& connection,
+                               const StoredOrderState& order, const std::string& reason);
+
+}  // namespace od

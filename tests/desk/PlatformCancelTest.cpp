@@ -1,0 +1,174 @@
+// Orders the platform or its customer cancels after the desk stored them, end to end through
+// the simulator and the assembled desk: applied once with the platform's reason, across ticks
+// and a restart, and never over what staff already did.
+#include <gmock/gmock.h>
+
+#include "platforms/TSiparisTrendyolYemekEntegrasyon.h"
+#include "tests/desk/BoardFixture.h"
+
+namespace od::testing {
+namespace {
+
+using sim::SimPlatform;
+using ::testing::HasSubstr;
+
+class PlatformCancel : public BoardFixture {
+protected:
+    void SetUp() override {
+        BoardFixture::SetUp();
+        OnlyPlatform(kPlatformTrendyolYemek);
+    }
+
+    // The row's state, cancel text and courier.
+    struct Row {
+        std::int64_t state = -1;
+        std::string reason, courier;
+    };
+    Row StoredRow(const std::string& id) {
+        const ResultSet r = OrderRow(kPlatformTrendyolYemek, id);
+        if (r.RowCount() != 1) return {};
+        return {r.Value(0, "ORDERSTATE").AsInt(), r.Value(0, "CANCELREASON").AsString(),
+                r.Value(0, "KURYEADI").AsString()};
+    }
+
+    // Requests of the last tick that asked for cancelled packages.
+    std::size_t CancellationRequests() {
+        std::size_t n = 0;
+        for (const auto& r :
+             sim_.RequestsTo("/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/packages"))
+            if (r.QueryParam("packageStatuses") == "Cancelled,UnSupplied") ++n;
+        return n;
+    }
+
+    std::size_t LogLinesWith(const std::string& text) const {
+        std::size_t n = 0;
+        for (const auto& l : logLines_)
+            if (l.find(text) != std::string::npos) ++n;
+        return n;
+    }
+};
+
+// What staff did with the order before the platform's word arrived.
+enum class Here { OnTheWay, CancelledHere, DeliveredHere };
+
+struct Case {
+    const char* name;
+    Here here;
+    int reasonId;  // the platform's; 0 = it gives none
+    std::int64_t state;
+    const char* reason;
+    const char* courier;
+    std::size_t applied;
+};
+
+const Case kCases[] = {
+    {"CustomerCancelsOnTheWay", Here::OnTheWay, 604, 4, "Müşteri iptal talep etti", "Ali Kurye", 1},
+    {"PlatformGivesNoReason", Here::OnTheWay, 0, 4, "Platform iptal etti", "Ali Kurye", 1},
+    {"UnknownReasonIsNamed", Here::OnTheWay, 999, 4, "Platform iptal etti (neden 999)", "Ali Kurye", 1},
+    // The desk's own cancellation comes back as unsupplied: its reason stays, nothing is applied.
+    {"CancelledHereFirst", Here::CancelledHere, 0, 4, "Mağaza kapalı", "", 0},
+    {"DeliveredHere", Here::DeliveredHere, 604, 3, "", "Ali Kurye", 0},
+};
+
+TEST_F(PlatformCancel, AppliedOnceWithTheReasonAcrossTicksAndARestart) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+        Tick();
+        ASSERT_EQ(StoredRow(id).state, 1);
+        ASSERT_EQ(sim_.TrendyolStatus(id), "Picking");
+
+        auto client = factory_->TrendyolYemek();
+        switch (c.here) {
+            case Here::OnTheWay:
+                client->TSiparisEntegrasyon::ChangeStatus(
+                    kPlatformTrendyolYemek, id, "", TSiparisDurumu::stYolaCikti, "", "Ali Kurye", "", "", "");
+                break;
+            case Here::CancelledHere: {
+                const auto r =
+                    client->ChangeStatus(kPlatformTrendyolYemek, id, "", TSiparisDurumu::stIptalEdildi, "",
+                                         "", "622", "Mağaza kapalı", "");
+                ASSERT_TRUE(r && r->ErrorMessage.empty());
+                ASSERT_EQ(sim_.TrendyolStatus(id), "UnSupplied");
+                break;
+            }
+            case Here::DeliveredHere:
+                client->TSiparisEntegrasyon::ChangeStatus(kPlatformTrendyolYemek, id, "",
+                                                          TSiparisDurumu::stTeslimEdildi, "", "Ali Kurye", "",
+                                                          "", "");
+                break;
+        }
+        if (c.here != Here::CancelledHere) {
+            ASSERT_TRUE(sim_.CancelTrendyolPackage(id, c.reasonId));
+        }
+
+        const std::size_t before = board_->Cancellations().size();
+        const std::size_t linesBefore = LogLinesWith("siparişi " + id);
+        Tick();
+        Row row = StoredRow(id);
+        EXPECT_EQ(row.state, c.state);
+        EXPECT_EQ(row.reason, c.reason);
+        EXPECT_EQ(row.courier, c.courier) << "the courier stays";
+        ASSERT_EQ(board_->Cancellations().size(), before + c.applied);
+        if (c.applied == 1) {
+            const AppliedCancellation& a = board_->Cancellations().back();
+            EXPECT_EQ(a.orderId, id);
+            EXPECT_EQ(a.reason, c.reason);
+            EXPECT_EQ(a.platformType, kPlatformTrendyolYemek);
+            EXPECT_THAT(a.Line(), HasSubstr("Trendyol Yemek siparişi " + id));
+        }
+        EXPECT_EQ(LogLinesWith("siparişi " + id), linesBefore + c.applied);
+
+        // Seen again on the next tick and after a restart: nothing changes twice.
+        Tick();
+        RenewDesk();
+        sim_.ClearRequests();
+        Tick();
+        EXPECT_TRUE(board_->Cancellations().empty());
+        EXPECT_EQ(LogLinesWith("siparişi " + id), linesBefore + c.applied);
+        row = StoredRow(id);
+        EXPECT_EQ(row.state, c.state);
+        EXPECT_EQ(row.reason, c.reason);
+        // With no stored order left open the platform is not asked.
+        EXPECT_EQ(CancellationRequests(), 0u);
+    }
+}
+
+// The demo's random cancellations reach the desk like a customer's.
+TEST_F(PlatformCancel, SimulatorCancelsAcceptedPackagesLater) {
+    sim_.SetCancelPercent(100);
+    const std::string id = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+    Tick();
+    ASSERT_EQ(sim_.TrendyolStatus(id), "Picking");
+    sim_.TakeEvents();
+    sim_.Tick();
+    EXPECT_EQ(sim_.TrendyolStatus(id), "Picking") << "not at once";
+    clock_.Advance(std::chrono::minutes(9));
+    sim_.Tick();
+    ASSERT_EQ(sim_.TrendyolStatus(id), "Cancelled");
+    const auto events = sim_.TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_THAT(events[0].Line(), HasSubstr("trendyol order " + id + " cancelled by the platform"));
+    Tick();
+    EXPECT_EQ(StoredRow(id).state, 4);
+    EXPECT_EQ(StoredRow(id).reason, "Müşteri iptal talep etti");
+}
+
+// A platform that cannot list its cancellations fails that poll; the order waits for a later one.
+TEST_F(PlatformCancel, AFailedListingIsLoggedAndTriedAgain) {
+    const std::string id = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+    Tick();
+    ASSERT_TRUE(sim_.CancelTrendyolPackage(id));
+    sim_.FailPath("/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/packages",
+                  sim::SimFault::Status(503, R"({"message":"servis kapalı"})"), 1, 0, "Cancelled");
+    Tick();
+    EXPECT_EQ(StoredRow(id).state, 1);
+    EXPECT_TRUE(LogHas("İptaller okunamadı"));
+    EXPECT_TRUE(board_->Health(StorePlatform::TrendyolYemek).failing);
+    Tick();
+    EXPECT_EQ(StoredRow(id).state, 4);
+    EXPECT_FALSE(board_->Health(StorePlatform::TrendyolYemek).failing);
+}
+
+}  // namespace
+}  // namespace od::testing
