@@ -232,6 +232,7 @@ bool OrderTick::PollGetirYemek() {
 bool OrderTick::PollYemekSepeti() {
     const std::string url = Setting(keys::kYemekSepetiApiUrl);
     if (url.empty()) return false;
+    WatchYemekSepetiRows();
 
     TStoredProc list(services_.connection, "SP_SIPARIS_PLATFORM_MAIN_DATE_LIST");
     list.SetCommandTimeout(kCommandTimeout);
@@ -277,6 +278,26 @@ bool OrderTick::PollYemekSepeti() {
         }
     }
     return anyNew;
+}
+
+void OrderTick::WatchYemekSepetiRows() {
+    std::map<int, int> states;
+    for (const StoredOrderState& row : RecentStoredOrders(services_.connection, kPlatformYemekSepeti,
+                                                          LocalNow(services_.clock) - kCancelLookBackDays)) {
+        states[row.siparisId] = row.state;
+        const auto seen = ysStates_.find(row.siparisId);
+        if (!ysWatched_ || seen == ysStates_.end() || seen->second < 0 ||
+            seen->second > Ordinal(TSiparisDurumu::stTeslimEdildi) ||
+            row.state != Ordinal(TSiparisDurumu::stIptalEdildi) ||
+            CancelledByThisDesk(kPlatformYemekSepeti, row.orderId))
+            continue;
+        AppliedCancellation cancelled{kPlatformYemekSepeti, row.siparisId, row.orderId, row.customer,
+                                      kPlatformCancelledText};
+        Log(cancelled.Line());
+        cancellations_.push_back(std::move(cancelled));
+    }
+    ysStates_ = std::move(states);
+    ysWatched_ = true;
 }
 
 void OrderTick::AcceptYemekSepetiRow(const std::string& url, const std::string& id,

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,9 @@ private:
     // Asks the platform for its cancellations of the platform's stored, still open orders and
     // applies each one.
     void ApplyCancellations(TSiparisEntegrasyon& client, int platformType, const char* prefix);
+    // Yemeksepeti rows of the last day whose state went from 0..3 to 4 since the last tick,
+    // not by this desk: the other side cancelled them.
+    void WatchYemekSepetiRows();
     void AcceptYemekSepetiRow(const std::string& url, const std::string& id, const std::string& orderId);
     // Logs a failure of the platform being polled and marks its health failing.
     void Fail(const std::string& text);
@@ -126,7 +130,9 @@ private:
     std::vector<AutoPrint> prints_;
     std::vector<AppliedCancellation> cancellations_;
     bool newOrders_ = false;
-    std::unique_ptr<YemekSepetiAcceptance> ysAcceptance_;  // loaded at the first Yemeksepeti poll
+    std::unique_ptr<YemekSepetiAcceptance> ysAcceptance_;
+    std::map<int, int> ysStates_;  // row id -> state as the last tick read it
+    bool ysWatched_ = false;  // ysStates_ holds a tick's reading  // loaded at the first Yemeksepeti poll
     std::array<PlatformHealth, 3> health_{};
     int polling_ = -1;  // the StorePlatform being polled, -1 outside a poll
     bool pollFailed_ = false;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <set>
 
 #include "pos/Database.h"
 #include "settings/SettingKeys.h"
@@ -507,6 +508,27 @@ std::string TSiparisEntegrasyon::GetToken() {
 ResultPtr<TSiparisProduct> TSiparisEntegrasyon::GetProducts() {
     return nullptr;
 }
+namespace {
+struct DeskCancellations {
+    std::mutex mutex;
+    std::set<std::pair<int, std::string>> orders;
+};
+DeskCancellations& Cancelled() {
+    static DeskCancellations cancelled;
+    return cancelled;
+}
+}  // namespace
+
+bool CancelledByThisDesk(int platformType, const std::string& orderId) {
+    std::lock_guard lock(Cancelled().mutex);
+    return Cancelled().orders.count({platformType, orderId}) != 0;
+}
+
+void ForgetDeskCancellations() {
+    std::lock_guard lock(Cancelled().mutex);
+    Cancelled().orders.clear();
+}
+
 CancellationList TSiparisEntegrasyon::GetCancellations(TimePoint) {
     return {};
 }
@@ -544,6 +566,10 @@ ResultPtr<std::string> TSiparisEntegrasyon::ChangeStatus(int PlatformType, const
     if (!PosFisID.empty()) sp.SetParam("@POSFISID", DbValue::Text(PosFisID));
     sp.SetParam("@CANCELREASON", DbValue::Text(IptalNedeni));
     sp.ExecProc();
+    if (ASiparisDurumu == TSiparisDurumu::stIptalEdildi) {
+        std::lock_guard lock(Cancelled().mutex);
+        Cancelled().orders.insert({PlatformType, PlatformType == kPlatformYemekSepeti ? OrderToken : Id});
+    }
     return nullptr;
 }
 

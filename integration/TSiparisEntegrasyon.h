@@ -70,6 +70,13 @@ struct CancellationList {
     std::string Response;
 };
 
+// Orders this process set to cancelled through ChangeStatus (platform code and the ORDERID of
+// the row): a Yemeksepeti row found cancelled is the other side's doing only when it is not
+// among them.
+bool CancelledByThisDesk(int platformType, const std::string& orderId);
+// Tests start each case with none.
+void ForgetDeskCancellations();
+
 class TSiparisEntegrasyon {
 public:
     TSiparisEntegrasyon(TClientContext context, bool ATest);

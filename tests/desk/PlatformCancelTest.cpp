@@ -16,6 +16,7 @@ class PlatformCancel : public BoardFixture {
 protected:
     void SetUp() override {
         BoardFixture::SetUp();
+        ForgetDeskCancellations();
         OnlyPlatform(kPlatformTrendyolYemek);
     }
 
@@ -24,8 +25,8 @@ protected:
         std::int64_t state = -1;
         std::string reason, courier;
     };
-    Row StoredRow(const std::string& id) {
-        const ResultSet r = OrderRow(kPlatformTrendyolYemek, id);
+    Row StoredRow(const std::string& id, int platform = kPlatformTrendyolYemek) {
+        const ResultSet r = OrderRow(platform, id);
         if (r.RowCount() != 1) return {};
         return {r.Value(0, "ORDERSTATE").AsInt(), r.Value(0, "CANCELREASON").AsString(),
                 r.Value(0, "KURYEADI").AsString()};
@@ -168,6 +169,71 @@ TEST_F(PlatformCancel, AFailedListingIsLoggedAndTriedAgain) {
     Tick();
     EXPECT_EQ(StoredRow(id).state, 4);
     EXPECT_FALSE(board_->Health(StorePlatform::TrendyolYemek).failing);
+}
+
+// Yemeksepeti rows are cancelled by the other side in the POS database itself: a row the desk
+// saw open and now reads cancelled is reported once, unless the desk cancelled it.
+class YemekSepetiCancel : public PlatformCancel {
+protected:
+    void SetUp() override {
+        PlatformCancel::SetUp();
+        settings_.Write("TRENDYOLYEMEK", "RESTAURANTID", "");
+        settings_.Write("YEMEKSEPETI", "APIURL", sim_.YemekSepetiApiUrl());
+    }
+    void SetState(const std::string& token, int state) {
+        conn_.Execute(
+            "UPDATE TBL_SIPARIS_PLATFORM_MAIN SET ORDERSTATE = ? WHERE PLATFORMTYPE = 0 AND ORDERID = ?",
+            {DbValue::Int(state), DbValue::Text(token)});
+    }
+};
+
+TEST_F(YemekSepetiCancel, ARowTheOtherSideCancelledIsReportedOnce) {
+    enum class By { OtherSide, ThisDesk, OtherSideBeforeFirstLook };
+    const struct {
+        const char* name;
+        int before;  // the state the desk saw
+        By by;
+        std::size_t reported;
+    } cases[] = {
+        {"PreparingCancelledThere", 1, By::OtherSide, 1},
+        {"WaitingCancelledThere", 0, By::OtherSide, 1},
+        {"DeliveredCancelledThere", 3, By::OtherSide, 1},
+        {"CancelledByStaffHere", 1, By::ThisDesk, 0},
+        {"AlreadyCancelledWhenFirstSeen", 1, By::OtherSideBeforeFirstLook, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string token = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+        if (c.by == By::OtherSideBeforeFirstLook) SetState(token, 4);
+        Tick();
+        if (c.by != By::OtherSideBeforeFirstLook) SetState(token, c.before);
+        Tick();
+        const std::size_t before = board_->Cancellations().size();
+        if (c.by == By::ThisDesk) {
+            auto client = factory_->YemekSepeti(sim_.YemekSepetiApiUrl());
+            const auto r =
+                client->ChangeStatus(kPlatformYemekSepeti, sim_.YemekSepetiOrder(token)->code, token,
+                                     TSiparisDurumu::stIptalEdildi, "", "", "CLOSED", "KAPALI", "");
+            ASSERT_TRUE(r && r->ErrorMessage.empty()) << (r ? r->ErrorMessage : "");
+        } else if (c.by == By::OtherSide) {
+            SetState(token, 4);
+        }
+        Tick();
+        Tick();
+        ASSERT_EQ(board_->Cancellations().size(), before + c.reported);
+        if (c.reported == 1) {
+            const AppliedCancellation& a = board_->Cancellations().back();
+            EXPECT_EQ(a.orderId, token);
+            EXPECT_EQ(a.platformType, kPlatformYemekSepeti);
+            EXPECT_THAT(a.Line(), HasSubstr("Yemeksepeti siparişi " + token));
+        }
+        EXPECT_EQ(LogLinesWith("siparişi " + token), c.reported);
+        EXPECT_EQ(StoredRow(token, kPlatformYemekSepeti).state, 4);
+        // A restart sees the row cancelled from its first look: nothing to report.
+        RenewDesk();
+        Tick();
+        EXPECT_TRUE(board_->Cancellations().empty());
+    }
 }
 
 }  // namespace
