@@ -199,6 +199,7 @@ bool OrderTick::PollGetirYemek() {
     branches.Refresh();
     const ResultSet rows = branches.Open();
     bool anyNew = false;
+    std::unique_ptr<TSiparisEntegrasyon> reached;  // the last client the relay answered
     for (std::size_t row = 0; row < rows.RowCount(); ++row) {
         if (Setting(keys::kGetirRestaurantSecretKey).empty()) continue;
         auto client = services_.clients.GetirYemek(Setting(keys::kGetirTest) == "1");
@@ -211,9 +212,11 @@ bool OrderTick::PollGetirYemek() {
             Fail(kGetirPrefix + fetched->ErrorMessage);
             continue;
         }
+        TSiparisEntegrasyon& getir = *client;
+        reached = std::move(client);
         for (const std::string& text : fetched->Skipped) Log(kGetirPrefix + text);
         if (fetched->Results().empty()) continue;
-        const auto saved = SaveOrders(*client, fetched->Results(), owed_, savePoint);
+        const auto saved = SaveOrders(getir, fetched->Results(), owed_, savePoint);
         if (!saved->ErrorMessage.empty()) {
             Fail(kGetirPrefix + saved->ErrorMessage);
             continue;
@@ -226,6 +229,8 @@ bool OrderTick::PollGetirYemek() {
             anyNew = true;
         }
     }
+    // Once a tick whatever the branch rows: the relay answers for the restaurant, not a branch.
+    if (reached && !getirCancelledMissing_) ApplyCancellations(*reached, kPlatformGetirYemek, kGetirPrefix);
     return anyNew;
 }
 
@@ -385,6 +390,14 @@ void OrderTick::ApplyCancellations(TSiparisEntegrasyon& client, int platformType
     const CancellationList list =
         client.GetCancellations(services_.clock.Now() - std::chrono::hours(24 * kCancelLookBackDays));
     if (!list.ErrorMessage.empty()) {
+        // A relay from before the cancelled-order list: asking it every tick would fill the log.
+        if (platformType == kPlatformGetirYemek && client.LastReplyStatus() == 404) {
+            getirCancelledMissing_ = true;
+            Log(std::string(prefix) +
+                "aktarıcı iptal edilen siparişler listesini sunmuyor (404); program yeniden başlayana kadar "
+                "sorulmayacak");
+            return;
+        }
         Fail(prefix + ("İptaller okunamadı : " + list.ErrorMessage));
         return;
     }

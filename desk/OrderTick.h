@@ -130,9 +130,10 @@ private:
     std::vector<AutoPrint> prints_;
     std::vector<AppliedCancellation> cancellations_;
     bool newOrders_ = false;
-    std::unique_ptr<YemekSepetiAcceptance> ysAcceptance_;
-    std::map<int, int> ysStates_;  // row id -> state as the last tick read it
-    bool ysWatched_ = false;  // ysStates_ holds a tick's reading  // loaded at the first Yemeksepeti poll
+    std::unique_ptr<YemekSepetiAcceptance> ysAcceptance_;  // loaded at the first Yemeksepeti poll
+    std::map<int, int> ysStates_;                          // row id -> state as the last tick read it
+    bool ysWatched_ = false;                               // ysStates_ holds a tick's reading
+    bool getirCancelledMissing_ = false;  // the relay answered 404 to its cancelled-order list
     std::array<PlatformHealth, 3> health_{};
     int polling_ = -1;  // the StorePlatform being polled, -1 outside a poll
     bool pollFailed_ = false;

@@ -235,6 +235,53 @@ ResultPtr<TOrder> TSiparisGetirYemekEntegrasyon::GetOrders() {
     return result;
 }
 
+CancellationList TSiparisGetirYemekEntegrasyon::GetCancellations(TimePoint since) {
+    CancellationList list;
+    const std::string token = GetToken();
+    if (auto problem = TokenProblem(token)) {
+        list.ErrorMessage = *problem;
+        return list;
+    }
+    Json body = Json::object();
+    body["token"] = token;
+    body["restaurantId"] = RestaurantId;
+    body["since"] = std::chrono::duration_cast<std::chrono::milliseconds>(since.time_since_epoch()).count();
+    std::string error, response;
+    const auto reply =
+        Send("/restaurants/CancelledOrders", "GET", WriteSpacedObject(body, ", "), error, response);
+    if (!error.empty()) {
+        list.ErrorMessage = Masked(error);
+        list.Response = Masked(response);
+        return list;
+    }
+    // An empty body is the relay's "none", as for the order list.
+    if (!reply) {
+        if (response.find_first_not_of(" \t\r\n") == std::string::npos) return list;
+        list.ErrorMessage = std::string(kLabel) +
+                            " iptal listesi okunamadı, yanıt JSON değil: " + ShownValue(Masked(response));
+        list.Response = Masked(response);
+        return list;
+    }
+    list.cancelled = MapCancelledOrders(*reply);
+    return list;
+}
+
+std::vector<PlatformCancellation> TSiparisGetirYemekEntegrasyon::MapCancelledOrders(const Json& reply) {
+    if (!reply.is_array()) throw PlatformReplyError("iptal listesi bir liste değil");
+    std::vector<PlatformCancellation> cancelled;
+    for (const Json& order : reply) {
+        const Json* id = FindMember(order, "id");
+        // An entry without an id names no stored order; the others still count.
+        if (!IsSet(id) || id->is_object() || id->is_array()) continue;
+        const Json* note = FindMember(order, "cancelNote");
+        std::string reason = IsSet(note) && !note->is_object() && !note->is_array()
+                                 ? GetirJsonToTurkish(MemberText(*note))
+                                 : std::string();
+        cancelled.push_back({MemberText(*id), std::move(reason)});
+    }
+    return cancelled;
+}
+
 OwnedList<TSiparisProduct> TSiparisGetirYemekEntegrasyon::MapProducts(const Json& reply) {
     OwnedList<TSiparisProduct> products;
     const Json& categories = RequiredMember(reply, "productCategories", "");

@@ -35,6 +35,10 @@ public:
                                         const std::string& PosFisID) override;
     std::string ChangeRestaurantStatus(bool isOpen) override;
     ResultPtr<TCancelReason> CancelReasons(const std::string& Id) override;
+    // The relay's list of orders cancelled by the customer (1500) or by Getir (1600) since
+    // `since`: GET "/restaurants/CancelledOrders". A relay without it answers 404.
+    CancellationList GetCancellations(TimePoint since) override;
+    static std::vector<PlatformCancellation> MapCancelledOrders(const Json& reply);
 
     // The relay's "/restaurants/orders" reply (an array) as orders. An order that lacks a member
     // the model needs, or holds one of the wrong type or out of range, is left out with one

@@ -171,6 +171,104 @@ TEST_F(PlatformCancel, AFailedListingIsLoggedAndTriedAgain) {
     EXPECT_FALSE(board_->Health(StorePlatform::TrendyolYemek).failing);
 }
 
+// Getir Yemek's relay lists the orders cancelled by the customer (1500) or by Getir (1600).
+class GetirCancel : public PlatformCancel {
+protected:
+    void SetUp() override {
+        PlatformCancel::SetUp();
+        settings_.Write("TRENDYOLYEMEK", "RESTAURANTID", "");
+        settings_.Write("GETIRYEMEK", "RESTAURANTSECRETKEY", sim_.Credentials().getirSecretKey);
+    }
+    std::size_t CancelledListRequests() { return sim_.RequestsTo("/restaurants/CancelledOrders").size(); }
+};
+
+TEST_F(GetirCancel, AppliedOnceWithTheReasonAcrossTicksAndARestart) {
+    const struct {
+        const char* name;
+        Here here;
+        int status;  // the relay's cancellation
+        const char* note;
+        std::int64_t state;
+        const char* reason;
+        std::size_t applied;
+    } cases[] = {
+        {"CustomerCancels", Here::OnTheWay, 1500, "Müşteri vazgeçti", 4, "Müşteri vazgeçti", 1},
+        {"GetirCancelsWithoutNote", Here::OnTheWay, 1600, "", 4, "Platform iptal etti", 1},
+        {"CancelledHereFirst", Here::CancelledHere, 0, "", 4, "Ürün kalmadı", 0},
+        {"DeliveredHere", Here::DeliveredHere, 1500, "", 3, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = sim_.GenerateOrder(SimPlatform::GetirYemek);
+        Tick();
+        ASSERT_EQ(StoredRow(id, kPlatformGetirYemek).state, 1);
+        auto client = factory_->GetirYemek(false);
+        switch (c.here) {
+            case Here::OnTheWay:
+                client->TSiparisEntegrasyon::ChangeStatus(
+                    kPlatformGetirYemek, id, "", TSiparisDurumu::stYolaCikti, "", "Ali Kurye", "", "", "");
+                break;
+            case Here::CancelledHere: {
+                const auto reasons = client->CancelReasons(id);
+                ASSERT_TRUE(reasons && reasons->Results().size() > 1);
+                const TCancelReason& reason = *reasons->Results()[1];
+                const auto r =
+                    client->ChangeStatus(kPlatformGetirYemek, id, "", TSiparisDurumu::stIptalEdildi, "", "",
+                                         reason.Id(), reason.Message(), "");
+                ASSERT_TRUE(r && r->ErrorMessage.empty()) << (r ? r->ErrorMessage : "");
+                break;
+            }
+            case Here::DeliveredHere:
+                client->TSiparisEntegrasyon::ChangeStatus(
+                    kPlatformGetirYemek, id, "", TSiparisDurumu::stTeslimEdildi, "", "Ali Kurye", "", "", "");
+                break;
+        }
+        if (c.status != 0) {
+            ASSERT_TRUE(sim_.CancelGetirOrder(id, c.status, c.note));
+        }
+
+        const std::size_t before = board_->Cancellations().size();
+        Tick();
+        EXPECT_EQ(StoredRow(id, kPlatformGetirYemek).state, c.state);
+        EXPECT_EQ(StoredRow(id, kPlatformGetirYemek).reason, c.reason);
+        ASSERT_EQ(board_->Cancellations().size(), before + c.applied);
+        if (c.applied == 1) {
+            EXPECT_EQ(board_->Cancellations().back().orderId, id);
+        }
+        Tick();
+        RenewDesk();
+        sim_.ClearRequests();
+        Tick();
+        EXPECT_TRUE(board_->Cancellations().empty());
+        EXPECT_EQ(LogLinesWith("siparişi " + id), c.applied);
+        EXPECT_EQ(StoredRow(id, kPlatformGetirYemek).state, c.state);
+        EXPECT_EQ(CancelledListRequests(), 0u) << "no stored order left open to it";
+    }
+}
+
+// A relay from before the cancelled-order list answers 404: said once, not asked again until
+// the desk starts anew.
+TEST_F(GetirCancel, ARelayWithoutTheListIsAskedAgainOnlyAfterARestart) {
+    sim_.SetGetirCancelledListOffered(false);
+    const std::string id = sim_.GenerateOrder(SimPlatform::GetirYemek);
+    Tick();
+    ASSERT_TRUE(sim_.CancelGetirOrder(id, 1500, "Müşteri vazgeçti"));
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    EXPECT_EQ(CancelledListRequests(), 1u);
+    EXPECT_EQ(LogLinesWith("iptal edilen siparişler listesini sunmuyor"), 1u);
+    EXPECT_FALSE(board_->Health(StorePlatform::GetirYemek).failing) << "the orders still come in";
+    EXPECT_EQ(StoredRow(id, kPlatformGetirYemek).state, 1);
+
+    sim_.SetGetirCancelledListOffered(true);
+    Tick();
+    EXPECT_EQ(CancelledListRequests(), 1u);
+    RenewDesk();
+    Tick();
+    EXPECT_EQ(CancelledListRequests(), 2u);
+    EXPECT_EQ(StoredRow(id, kPlatformGetirYemek).state, 4);
+    EXPECT_EQ(StoredRow(id, kPlatformGetirYemek).reason, "Müşteri vazgeçti");
+}
+
 // Yemeksepeti rows are cancelled by the other side in the POS database itself: a row the desk
 // saw open and now reads cancelled is reported once, unless the desk cancelled it.
 class YemekSepetiCancel : public PlatformCancel {

@@ -18,6 +18,10 @@ bool IsCancelled(int s) {
     return s == kCancelled || s == kCancelledByPlatform;
 }
 
+std::int64_t UnixMs(TimePoint t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
 HttpReplyOut BadRequest(std::string_view message) {
     return RelayError(400, "BadRequest", message);
 }
@@ -68,6 +72,7 @@ HttpReplyOut PlatformSimulator::GetirOrderAction(GetirOrder* order, const std::s
         if (status == kDelivered) return BadRequest("A delivered order cannot be cancelled");
         order->json["status"] = kCancelled;
         order->json["cancelNote"] = MemberText(body, "cancelNote");
+        order->cancelledAtMs = UnixMs(clock_.Now());
         order->received = true;
         return kOk;
     }
@@ -120,6 +125,24 @@ HttpReplyOut PlatformSimulator::HandleGetir(const HttpRequestIn& req) {
         reply.body = ArrayText(list);
         return reply;
     }
+    if (op == "CancelledOrders") {
+        if (!getirCancelledList_) return RelayError(404, "NotFound", "No such relay operation: " + req.path);
+        if (auto r = wrongMethod("GET")) return *r;
+        if (MemberText(body, "restaurantId") != credentials_.getirRestaurantId)
+            return RelayError(404, "NotFound", "Restaurant not found");
+        const Json* since = body.contains("since") ? &body["since"] : nullptr;
+        if (!since || !since->is_number_integer()) return BadRequest("since must be epoch milliseconds");
+        Json list = Json::array();
+        for (const auto& o : getirOrders_) {
+            const int status = o.json.value("status", kWaiting);
+            if (!IsCancelled(status) || o.cancelledAtMs < since->get<std::int64_t>()) continue;
+            Json entry{{"id", MemberText(o.json, "id")}, {"status", status}, {"cancelDate", o.cancelledAtMs}};
+            const std::string note = MemberText(o.json, "cancelNote");
+            entry["cancelNote"] = note.empty() ? Json(nullptr) : Json(note);
+            list.push_back(std::move(entry));
+        }
+        return JsonReply(200, list);
+    }
     if (op == "products") {
         if (auto r = wrongMethod("GET")) return *r;
         return JsonReply(200, getirCatalogue_);
@@ -165,6 +188,32 @@ HttpReplyOut PlatformSimulator::HandleGetir(const HttpRequestIn& req) {
         return reply;
     }
     return RelayError(404, "NotFound", "No such relay operation: " + req.path);
+}
+
+bool PlatformSimulator::CancelGetirOrder(const std::string& id, int status, const std::string& note) {
+    std::lock_guard lock(mutex_);
+    for (auto& o : getirOrders_) {
+        if (MemberText(o.json, "id") != id) continue;
+        const int before = o.json.value("status", kWaiting);
+        if (IsCancelled(before) || before == kDelivered) return false;
+        o.json["status"] = status;
+        if (!note.empty()) o.json["cancelNote"] = note;
+        o.cancelledAtMs = UnixMs(clock_.Now());
+        Note(SimEvent{{},
+                      SimPlatform::GetirYemek,
+                      SimEvent::About::Order,
+                      id,
+                      status == kCancelledByPlatform ? "cancelled by getir" : "cancelled by the customer",
+                      std::to_string(before) + " -> " + std::to_string(status),
+                      false});
+        return true;
+    }
+    return false;
+}
+
+void PlatformSimulator::SetGetirCancelledListOffered(bool offered) {
+    std::lock_guard lock(mutex_);
+    getirCancelledList_ = offered;
 }
 
 }  // namespace od::sim

@@ -104,7 +104,7 @@ std::string PlatformSimulator::NewToken(std::string_view prefix) {
 std::string PlatformSimulator::AddGetirOrder(Json order) {
     std::lock_guard lock(mutex_);
     std::string id = MemberText(order, "id");
-    getirOrders_.push_back(GetirOrder{std::move(order), false, {}});
+    getirOrders_.push_back(GetirOrder{std::move(order), false, {}, 0});
     return id;
 }
 
@@ -120,7 +120,7 @@ std::string PlatformSimulator::AddGetirOrderText(std::string text) {
     if (json.is_discarded()) json = Json::object();
     std::lock_guard lock(mutex_);
     std::string id = MemberText(json, "id");
-    getirOrders_.push_back(GetirOrder{std::move(json), false, std::move(text)});
+    getirOrders_.push_back(GetirOrder{std::move(json), false, std::move(text), 0});
     return id;
 }
 

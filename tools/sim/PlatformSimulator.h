@@ -216,6 +216,11 @@ public:
     std::optional<int> GetirStatus(const std::string& id) const;
     bool GetirReceived(const std::string& id) const;  // verified or acknowledged by the desk
     void SetGetirStatus(const std::string& id, int status);
+    // The customer (1500) or Getir (1600) cancels an order, with the note the relay passes on
+    // (none when empty): false when the order is unknown, delivered or already cancelled.
+    bool CancelGetirOrder(const std::string& id, int status = 1500, const std::string& note = {});
+    // Without the cancelled-order list the relay answers 404 to it, as a relay from before it.
+    void SetGetirCancelledListOffered(bool offered);
     std::optional<std::string> TrendyolStatus(const std::string& id) const;
     // The customer or the platform cancels a package ("Cancelled", with the platform's reason
     // id; none when 0): false when the package is unknown or already delivered or cancelled.
@@ -271,7 +276,8 @@ private:
     struct GetirOrder {
         Json json;
         bool received = false;
-        std::string text;  // served instead of json when set
+        std::string text;                // served instead of json when set
+        std::int64_t cancelledAtMs = 0;  // when it was cancelled, for the cancelled-order list
     };
     struct TrendyolPackage {
         Json json;
@@ -335,6 +341,7 @@ private:
     TimePoint nextDue_{};
     int rotation_ = 0;
     int cancelPercent_ = 0;
+    bool getirCancelledList_ = true;
     std::mt19937 cancelRandom_{20260101};
     struct DueCancel {
         std::string id;
