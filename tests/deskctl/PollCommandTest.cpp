@@ -53,5 +53,44 @@ TEST(PollOnce, StoresTheWaitingOrdersOfAllPlatformsAndPrintsTheLog) {
     fs::remove_all(dir);
 }
 
+// Each poll-once is a fresh start over the same folder: a cancellation is printed by the one
+// that applies it, and by no later one.
+TEST(PollOnce, PrintsOneLinePerCancellationApplied) {
+    TSiparisGetirYemekEntegrasyon::ResetTokenCache();
+    const fs::path dir = fs::temp_directory_path() / ("pollonce-cancel-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    std::ostringstream out, err;
+    ASSERT_EQ(RunDeskCommand({"db-init", dir.string()}, out, err), 0) << err.str();
+
+    SystemClock clock;
+    sim::PlatformSimulator sim(clock);
+    sim.Start();
+    sim.WriteSettings(SettingsStore(dir));
+    const std::string getir = sim.GenerateOrder(sim::SimPlatform::GetirYemek);
+    const std::string trendyol = sim.GenerateOrder(sim::SimPlatform::TrendyolYemek);
+    ASSERT_EQ(RunDeskCommand({"poll-once", dir.string()}, out, err), 0) << err.str();
+    ASSERT_TRUE(sim.CancelGetirOrder(getir, 1600, "Adres bulunamadı"));
+    ASSERT_TRUE(sim.CancelTrendyolPackage(trendyol, 605));
+
+    auto count = [](const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    for (const std::size_t expected : {1u, 0u}) {
+        SCOPED_TRACE(expected);
+        out.str("");
+        EXPECT_EQ(RunDeskCommand({"poll-once", dir.string()}, out, err), 0) << err.str();
+        EXPECT_EQ(count(out.str(), "Getir Yemek siparişi " + getir), expected) << out.str();
+        EXPECT_EQ(count(out.str(), "Trendyol Yemek siparişi " + trendyol), expected) << out.str();
+        if (expected == 1) {
+            EXPECT_THAT(out.str(), HasSubstr("platform iptal etti: Adres bulunamadı"));
+            EXPECT_THAT(out.str(), HasSubstr("platform iptal etti: Sipariş gecikti, müşteri istemiyor"));
+        }
+    }
+    sim.Stop();
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace od
