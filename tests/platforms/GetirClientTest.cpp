@@ -44,6 +44,37 @@ TEST_F(GetirClientTest, GetOrdersLogsInAndMapsTheRelayOrders) {
     EXPECT_EQ(orders[0].body, R"({"restaurantId": "5f8a1c2e9b3d4a0017e6c1a2"})");
 }
 
+// The relay's cancelled-order list: asked with the token and the time, read into order ids
+// with their notes; an entry without an id is passed over.
+TEST_F(GetirClientTest, CancelledOrdersComeWithTheirNotes) {
+    const Json order = testing_clients::FixtureJson("getir_orders_basic.json")[0];
+    const std::string id = sim->AddGetirOrder(order);
+    ASSERT_TRUE(sim->CancelGetirOrder(id, 1600, "MÃ¼Återi adreste yok"));
+    TSiparisGetirYemekEntegrasyon client(Context(), false);
+    const CancellationList list = client.GetCancellations(clock.Now() - std::chrono::minutes(1));
+    ASSERT_EQ(list.ErrorMessage, "");
+    ASSERT_EQ(list.cancelled.size(), 1u);
+    EXPECT_EQ(list.cancelled[0].orderId, id);
+    EXPECT_EQ(list.cancelled[0].reason, "Müşteri adreste yok");
+    const auto asked = sim->RequestsTo("/restaurants/CancelledOrders");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].method, "GET");
+    const Json body = Json::parse(asked[0].body);
+    EXPECT_EQ(body["token"], IssuedToken());
+    EXPECT_EQ(body["restaurantId"], "5f8a1c2e9b3d4a0017e6c1a2");
+
+    EXPECT_TRUE(client.GetCancellations(clock.Now() + std::chrono::minutes(1)).cancelled.empty())
+        << "cancelled before the time asked for";
+
+    const auto mapped = TSiparisGetirYemekEntegrasyon::MapCancelledOrders(Json::parse(
+        R"([{"id": "a1", "status": 1500, "cancelNote": null}, {"status": 1500}, {"id": "a2", "cancelNote": "Geç kaldı"}])"));
+    ASSERT_EQ(mapped.size(), 2u);
+    EXPECT_EQ(mapped[0].orderId, "a1");
+    EXPECT_EQ(mapped[0].reason, "");
+    EXPECT_EQ(mapped[1].reason, "Geç kaldı");
+    EXPECT_THROW(TSiparisGetirYemekEntegrasyon::MapCancelledOrders(Json::object()), PlatformReplyError);
+}
+
 // An empty list or body is no orders; a body that is not JSON may hide orders and is an error
 // the board logs.
 TEST_F(GetirClientTest, OrderListThatCannotBeReadIsAnError) {

@@ -42,6 +42,8 @@ TEST_F(SimCommandTest, WrongArgumentsPrintUsage) {
         {"sim", d, "--orders", "-1"},
         {"sim", d, "--every", "often"},
         {"sim", d, "--port", "70000"},
+        {"sim", d, "--cancel", "101"},
+        {"sim", d, "--cancel", "half"},
         {"sim", d, "--speed", "2"},
         {"sim", d, "--fault"},
         {"sim", d, "--fault", "getir-accept=teapot"},
