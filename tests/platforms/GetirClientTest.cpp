@@ -49,7 +49,8 @@ TEST_F(GetirClientTest, GetOrdersLogsInAndMapsTheRelayOrders) {
 TEST_F(GetirClientTest, CancelledOrdersComeWithTheirNotes) {
     const Json order = testing_clients::FixtureJson("getir_orders_basic.json")[0];
     const std::string id = sim->AddGetirOrder(order);
-    ASSERT_TRUE(sim->CancelGetirOrder(id, 1600, "MÃ¼Återi adreste yok"));
+    // The note as a relay passes on UTF-8 read as single bytes: repaired like order texts.
+    ASSERT_TRUE(sim->CancelGetirOrder(id, 1600, "M\u00c3\u00bc\u00c5\u009fteri adreste yok"));
     TSiparisGetirYemekEntegrasyon client(Context(), false);
     const CancellationList list = client.GetCancellations(clock.Now() - std::chrono::minutes(1));
     ASSERT_EQ(list.ErrorMessage, "");
