@@ -1,5 +1,6 @@
 #include "desk/OrderBoard.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <optional>
@@ -73,6 +74,16 @@ std::exception_ptr OrderBoard::Apply(const TickResult& result) {
     std::exception_ptr error = result.error;
     health_ = result.health;
     cancellations_.insert(cancellations_.end(), result.cancellations.begin(), result.cancellations.end());
+    if (!result.cancellations.empty()) {
+        // An order nobody will cook any more: the staff must hear it like a new one.
+        alert_.StartIfIdle();
+        // A listener may close its window and stop listening while being told.
+        const auto listeners = cancelListeners_;
+        for (const AppliedCancellation& c : result.cancellations)
+            for (const auto& [id, listener] : listeners)
+                if (cancelListeners_.count(id) > 0) listener(c);
+        if (cancellationsChanged) cancellationsChanged();
+    }
     try {
         if (result.newOrders) NotifyPos();
     } catch (...) {
@@ -91,6 +102,37 @@ std::exception_ptr OrderBoard::Apply(const TickResult& result) {
         }
     }
     return error;
+}
+
+std::vector<AppliedCancellation> OrderBoard::Unacknowledged() const {
+    std::vector<AppliedCancellation> open;
+    for (const AppliedCancellation& c : cancellations_)
+        if (std::find(acknowledged_.begin(), acknowledged_.end(), c.siparisId) == acknowledged_.end())
+            open.push_back(c);
+    return open;
+}
+
+void OrderBoard::Acknowledge(int siparisId) {
+    if (!PlatformCancellation(siparisId) ||
+        std::find(acknowledged_.begin(), acknowledged_.end(), siparisId) != acknowledged_.end())
+        return;
+    acknowledged_.push_back(siparisId);
+    if (cancellationsChanged) cancellationsChanged();
+}
+
+const AppliedCancellation* OrderBoard::PlatformCancellation(int siparisId) const {
+    for (const AppliedCancellation& c : cancellations_)
+        if (c.siparisId == siparisId) return &c;
+    return nullptr;
+}
+
+int OrderBoard::ListenForCancellations(CancelListener listener) {
+    cancelListeners_[++nextListener_] = std::move(listener);
+    return nextListener_;
+}
+
+void OrderBoard::StopListening(int id) {
+    cancelListeners_.erase(id);
 }
 
 void OrderBoard::RestaurantButtonClick(StorePlatform p) {

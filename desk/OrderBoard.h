@@ -70,6 +70,19 @@ public:
 
     // Orders the platforms cancelled on their side, as the ticks applied them since start.
     const std::vector<AppliedCancellation>& Cancellations() const { return cancellations_; }
+    // Those staff have not acknowledged yet, oldest first: the banner above the grid.
+    std::vector<AppliedCancellation> Unacknowledged() const;
+    // Staff saw the order's cancellation: it leaves the banner (the row keeps its mark).
+    void Acknowledge(int siparisId);
+    // The platform's cancellation of this order row since start; null when there is none.
+    const AppliedCancellation* PlatformCancellation(int siparisId) const;
+    // Set by the board window: cancellations came in or were acknowledged.
+    std::function<void()> cancellationsChanged;
+    // Open order windows hear of their order's cancellation as soon as a tick applies it.
+    // Returns the id to stop listening with.
+    using CancelListener = std::function<void(const AppliedCancellation&)>;
+    int ListenForCancellations(CancelListener listener);
+    void StopListening(int id);
 
     // The last poll's outcome per platform, for the restaurant buttons.
     const PlatformHealth& Health(StorePlatform p) const { return health_[static_cast<std::size_t>(p)]; }
@@ -129,6 +142,9 @@ private:
     std::array<int, 3> request_{0, 0, 0};  // the latest request per platform; older answers are stale
     std::map<int, std::string> printFailures_;
     std::vector<AppliedCancellation> cancellations_;
+    std::vector<int> acknowledged_;  // order rows whose cancellation staff acknowledged
+    std::map<int, CancelListener> cancelListeners_;
+    int nextListener_ = 0;
 };
 
 }  // namespace od

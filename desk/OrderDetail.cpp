@@ -170,7 +170,31 @@ bool OrderDetail::SendHere(const std::optional<StatusRequest>& request) {
     return Apply(*request, SendStatus(services_.clients, services_.settings, *request));
 }
 
+void OrderDetail::PlatformCancelled(const std::string& reason) {
+    cancelledByPlatform_ = true;
+    platformReason_ = reason;
+    ShowOrderState(Ordinal(TSiparisDurumu::stIptalEdildi));
+}
+
+std::string OrderDetail::PlatformCancelNotice() const {
+    if (!cancelledByPlatform_) return {};
+    std::string notice = "Bu sipariş platform tarafından iptal edildi (" + platformReason_ +
+                         "). Sipariş durumu artık değiştirilemez.";
+    if (HandedOver)
+        notice +=
+            "\r\nSipariş Servinek'e aktarılmıştı: Servinek fişini elle iptal edin, bu program POS "
+            "fişini iptal edemez.";
+    return notice;
+}
+
+bool OrderDetail::RefusedAsCancelled() {
+    if (!cancelledByPlatform_) return false;
+    services_.dialogs.Information(PlatformCancelNotice());
+    return true;
+}
+
 std::optional<StatusRequest> OrderDetail::PrepareHazir() {
+    if (RefusedAsCancelled()) return std::nullopt;
     if (FSiparisDurumu != 0) {
         services_.dialogs.Information(kOnlyWaiting);
         return std::nullopt;
@@ -190,6 +214,7 @@ bool OrderDetail::CouriersDefined() {
 }
 
 std::optional<StatusRequest> OrderDetail::PrepareYol(const std::string& courierName) {
+    if (RefusedAsCancelled()) return std::nullopt;
     return Request(TSiparisDurumu::stYolaCikti, courierName, "", "",
                    "Sipariş Yola Çıktı Durumuna Geçirmede Hata : ");
 }
@@ -199,6 +224,7 @@ bool OrderDetail::Yol(const std::string& courierName) {
 }
 
 std::optional<StatusRequest> OrderDetail::PrepareTeslim(bool viaCloseMenu) {
+    if (RefusedAsCancelled()) return std::nullopt;
     std::string kurye;
     if (viaCloseMenu) {
         if (!services_.dialogs.Confirm(kCloseQuestion)) return std::nullopt;
@@ -231,13 +257,14 @@ std::optional<std::vector<TCancelReason>> OrderDetail::ApplyCancelReasons(const 
 }
 
 std::optional<std::vector<TCancelReason>> OrderDetail::CancelReasons() {
+    if (RefusedAsCancelled()) return std::nullopt;
     return ApplyCancelReasons(
         FetchCancelReasons(services_.clients, services_.settings, PlatformType, SubeId, SiparisOrderId));
 }
 
 std::optional<StatusRequest> OrderDetail::PrepareCancel(const std::string& reasonId,
                                                         const std::string& reasonText) {
-    if (reasonId.empty()) return std::nullopt;
+    if (reasonId.empty() || RefusedAsCancelled()) return std::nullopt;
     return Request(TSiparisDurumu::stIptalEdildi, OrderProductIds, reasonId, reasonText,
                    "Sipariş Durum Değiştirmede Hata : ");
 }
@@ -252,6 +279,7 @@ std::string OrderDetail::PosNotStartedMessage(const std::string& program) {
 
 bool OrderDetail::HandOver() {
     lastError_.clear();
+    if (RefusedAsCancelled()) return false;
     if (HandedOver) {
         services_.dialogs.Information(kAlreadyHandedOver);
         return false;

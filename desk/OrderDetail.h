@@ -91,6 +91,16 @@ public:
     std::string OrderProductIds;  // "\"a\",\"b\"" in line order
     bool YolEnabled = true;       // off for a Yemeksepeti order delivered by the platform
 
+    // The platform cancelled this order (a tick applied it, or it had before the window opened):
+    // state 4 is shown, and every state change and the hand-over are refused with the notice.
+    void PlatformCancelled(const std::string& reason);
+    bool CancelledByPlatform() const { return cancelledByPlatform_; }
+    // What staff are told: the platform's reason, and for an order already handed over that
+    // its POS receipt must be voided by hand (the desk cannot void POS receipts).
+    std::string PlatformCancelNotice() const;
+    // Shows the notice when the platform cancelled the order: true then (nothing is sent).
+    bool RefusedAsCancelled();
+
     // Null for platforms without a client.
     TSiparisEntegrasyon* OrderClient() { return client_.get(); }
     void ShowOrderState(int state) { FSiparisDurumu = state; }
@@ -145,6 +155,8 @@ private:
     DetailServices services_;
     std::unique_ptr<TSiparisEntegrasyon> client_;
     std::string lastError_;
+    bool cancelledByPlatform_ = false;
+    std::string platformReason_;
 };
 
 }  // namespace od

@@ -107,6 +107,20 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     if (role == kIdRole) return Text(row, "ID");
     if (role == kOrderIdRole) return Text(row, "ORDERID");
 
+    if (!platformCancelled_.empty()) {
+        const auto cancelled = platformCancelled_.find(WholeOrZero(Text(row, "ID").toStdString()));
+        // Unlike staff's cancellation, nobody here decided it: the row must not pass for a live
+        // order, nor for one the staff cancelled themselves.
+        if (cancelled != platformCancelled_.end()) {
+            const bool stateCell = field == "STATEDESCRIPTION";
+            if (role == Qt::ToolTipRole)
+                return look::Q("Platform tarafından iptal edildi: " + cancelled->second);
+            if (role == Qt::BackgroundRole)
+                return stateCell ? look::PlatformCancelledBackground() : look::PlatformCancelledRow();
+            if (role == Qt::ForegroundRole) return stateCell ? QColor(Qt::white) : QColor(0x7f, 0x00, 0x00);
+            if (stateCell && role == Qt::DisplayRole) return QString::fromUtf8(kPlatformCancelledState);
+        }
+    }
     if (!printFailures_.empty()) {
         const auto failed = printFailures_.find(WholeOrZero(Text(row, "ID").toStdString()));
         if (failed != printFailures_.end()) {

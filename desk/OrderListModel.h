@@ -28,7 +28,14 @@ public:
     // Order rows whose kitchen tickets could not be printed (row id → why): the customer and
     // order number cells turn red, the row's tooltip says why. Shown at the next paint.
     void SetPrintFailures(std::map<int, std::string> failures) { printFailures_ = std::move(failures); }
-    static constexpr const char* kPrintFailedTip = "Mutfak fişi yazdırılamadı; \"MUTFAK (GRUP) YAZDIR\" ile tekrar yazdırın.";
+    // Order rows the platform cancelled (row id → its reason): the row turns pale red, its state
+    // cell reads kPlatformCancelledState in its own colour, the tooltip gives the reason.
+    void SetPlatformCancellations(std::map<int, std::string> reasons) {
+        platformCancelled_ = std::move(reasons);
+    }
+    static constexpr const char* kPlatformCancelledState = "PLATFORM İPTALİ";
+    static constexpr const char* kPrintFailedTip =
+        "Mutfak fişi yazdırılamadı; \"MUTFAK (GRUP) YAZDIR\" ile tekrar yazdırın.";
     // Row of the order with this ID; -1 when it is not listed.
     int RowOfId(const QString& id) const;
     QString Sum() const;  // footer: "0,.#0" of ORDERTOTAL
@@ -50,6 +57,7 @@ private:
     ResultSet rows_;
     mutable std::map<int, QPixmap> badges_;
     std::map<int, std::string> printFailures_;
+    std::map<int, std::string> platformCancelled_;
 };
 
 }  // namespace od

@@ -296,8 +296,9 @@ void OrderTick::WatchYemekSepetiRows() {
             row.state != Ordinal(TSiparisDurumu::stIptalEdildi) ||
             CancelledByThisDesk(kPlatformYemekSepeti, row.orderId))
             continue;
-        AppliedCancellation cancelled{kPlatformYemekSepeti, row.siparisId, row.orderId, row.customer,
-                                      kPlatformCancelledText};
+        AppliedCancellation cancelled{
+            kPlatformYemekSepeti, row.siparisId,          row.orderId,
+            row.customer,         kPlatformCancelledText, LocalNow(services_.clock)};
         Log(cancelled.Line());
         cancellations_.push_back(std::move(cancelled));
     }
@@ -406,7 +407,8 @@ void OrderTick::ApplyCancellations(TSiparisEntegrasyon& client, int platformType
             if (order.orderId != cancelled.orderId) continue;
             const std::string reason = cancelled.reason.empty() ? kPlatformCancelledText : cancelled.reason;
             if (!ApplyPlatformCancellation(client, services_.connection, order, reason)) break;
-            AppliedCancellation applied{platformType, order.siparisId, order.orderId, order.customer, reason};
+            AppliedCancellation applied{platformType,   order.siparisId, order.orderId,
+                                        order.customer, reason,          LocalNow(services_.clock)};
             Log(applied.Line());
             cancellations_.push_back(std::move(applied));
             break;

@@ -8,6 +8,11 @@ std::string AppliedCancellation::Line() const {
     return line + " – platform iptal etti: " + reason;
 }
 
+std::string AppliedCancellation::BannerText() const {
+    const std::string when = FormatTurkish(at);  // "dd.MM.yyyy HH:mm:ss"
+    return Line() + (when.size() >= 16 ? ", " + when.substr(11, 5) : std::string());
+}
+
 std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int platformType, TDateTime since) {
     TStoredProc list(connection, "SP_SIPARIS_PLATFORM_MAIN_DATE_LIST");
     list.Refresh();

@@ -26,8 +26,11 @@ struct AppliedCancellation {
     std::string orderId;
     std::string customer;
     std::string reason;
+    TDateTime at = 0;  // when the tick applied it (local time)
     // "Trendyol Yemek siparişi 3100000001 – Ayşe K. – platform iptal etti: Müşteri iptal talep etti"
     std::string Line() const;
+    // The line with the time it was applied: "…, 12:41" (the board's banner).
+    std::string BannerText() const;
     bool operator==(const AppliedCancellation&) const = default;
 };
 

@@ -47,6 +47,13 @@ TfrmOnlineSiparisDetayi::TfrmOnlineSiparisDetayi(const DeskWindows& desk, const 
     detail_ = std::make_unique<OrderDetail>(desk_.Detail(), ASiparisID, ASiparisOrderId);
     BuildWindow();
     FillFields();
+    const int siparisId = std::atoi(ASiparisID.c_str());
+    if (const AppliedCancellation* c = desk_.board.PlatformCancellation(siparisId))
+        ShowPlatformCancelled(c->reason);
+    QPointer<TfrmOnlineSiparisDetayi> self = this;
+    cancelListener_ = desk_.board.ListenForCancellations([self, siparisId](const AppliedCancellation& c) {
+        if (self && c.siparisId == siparisId) self->Guarded([&] { self->ShowPlatformCancelled(c.reason); });
+    });
     tmrOtomatik_ = new QTimer(this);
     tmrOtomatik_->setObjectName("tmrOtomatik");
     tmrOtomatik_->setSingleShot(true);
@@ -55,7 +62,16 @@ TfrmOnlineSiparisDetayi::TfrmOnlineSiparisDetayi(const DeskWindows& desk, const 
     if (AIsOtomatik) tmrOtomatik_->start();
 }
 
-TfrmOnlineSiparisDetayi::~TfrmOnlineSiparisDetayi() = default;
+TfrmOnlineSiparisDetayi::~TfrmOnlineSiparisDetayi() {
+    desk_.board.StopListening(cancelListener_);
+}
+
+void TfrmOnlineSiparisDetayi::ShowPlatformCancelled(const std::string& reason) {
+    detail_->PlatformCancelled(reason);
+    ShowOrderState(detail_->FSiparisDurumu);
+    lblPlatformIptal_->setText(look::Q(detail_->PlatformCancelNotice()));
+    lblPlatformIptal_->show();
+}
 
 void TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(const DeskWindows& desk, int SiparisID,
                                                     const std::string& OrderId, QWidget* parent) {
@@ -138,6 +154,17 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
         " font-size: 15px; font-weight: bold; padding: 6px 10px;");
     lblHata_->hide();
     left->addWidget(lblHata_);
+
+    lblPlatformIptal_ = new QLabel(this);
+    lblPlatformIptal_->setObjectName("lblPlatformIptal");
+    lblPlatformIptal_->setWordWrap(true);
+    lblPlatformIptal_->setTextFormat(Qt::PlainText);
+    lblPlatformIptal_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblPlatformIptal_->setStyleSheet(
+        "background: #4a148c; color: white; border-radius: 4px; font-size: 16px; font-weight: bold;"
+        " padding: 8px 10px;");
+    lblPlatformIptal_->hide();
+    left->addWidget(lblPlatformIptal_);
 
     // Lines.
     grdSiparis_ = new QTableWidget(0, 7, this);
@@ -431,6 +458,7 @@ void TfrmOnlineSiparisDetayi::MenuItem2Click() {
 
 void TfrmOnlineSiparisDetayi::btnIptalClick() {
     if (Working()) return;
+    if (detail_->RefusedAsCancelled()) return;
     SetWorking(btnIptal_);
     auto answer = std::make_shared<CancelReasonsAnswer>();
     const int platform = detail_->PlatformType;

@@ -76,6 +76,8 @@ private:
     // The pressed button says it is working and every state button waits; null: all back.
     void SetWorking(QPushButton* pressed);
     void ShowCancelReasons(const CancelReasonsAnswer& answer);
+    // The platform's cancellation of this order, shown in the window from then on.
+    void ShowPlatformCancelled(const std::string& reason);
 
     DeskWindows desk_;
     std::unique_ptr<OrderDetail> detail_;
@@ -83,7 +85,8 @@ private:
     QLineEdit *edtAdSoyad_{}, *edtTelefon_{}, *edtDurum_{}, *edtOdemeSekli_{}, *edtKuryeAdi_{}, *edtTarih_{},
         *edtTutar_{};
     QPlainTextEdit *edtAdres_{}, *edtAciklama_{};
-    QLabel *sImage1_{}, *lblSiparisNo_{}, *lblHata_{};
+    QLabel *sImage1_{}, *lblSiparisNo_{}, *lblHata_{}, *lblPlatformIptal_{};
+    int cancelListener_ = 0;
     QCheckBox* chkServinek_{};
     QTableWidget *grdSiparis_{}, *grdCancel_{};
     QPushButton *btnHazir_{}, *btnYol_{}, *btnTeslim_{}, *btnIptal_{}, *btnAktar_{}, *btnYazdir_{},

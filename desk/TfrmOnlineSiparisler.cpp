@@ -25,6 +25,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "desk/OrderGroupModel.h"
@@ -146,6 +147,21 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     connect(btnDukkan_[2], &QToolButton::clicked, this, &TfrmOnlineSiparisler::btnTrendyolDukkanClick);
     layout->addWidget(header);
 
+    // Platform cancellations: above everything else on the grid until staff acknowledge them.
+    pnlIptal_ = new QWidget(this);
+    pnlIptal_->setObjectName("pnlIptal");
+    pnlIptal_->setAttribute(Qt::WA_StyledBackground);
+    pnlIptal_->setStyleSheet(
+        "#pnlIptal { background: #b71c1c; border-bottom: 3px solid #ff8a80; }"
+        " QLabel { color: white; font-weight: bold; font-size: 15px; }"
+        " QToolButton { background: white; color: #b71c1c; font-weight: bold; font-size: 13px;"
+        " border: none; border-radius: 3px; padding: 4px 12px; }");
+    auto* banner = new QVBoxLayout(pnlIptal_);
+    banner->setContentsMargins(12, 4, 8, 4);
+    banner->setSpacing(3);
+    pnlIptal_->setVisible(false);
+    layout->addWidget(pnlIptal_);
+
     // Grouping strip: shown while the grid is grouped.
     pnlGroupBy_ = new QWidget(this);
     pnlGroupBy_->setObjectName("pnlGroupBy");
@@ -256,6 +272,7 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
 
 TfrmOnlineSiparisler::~TfrmOnlineSiparisler() {
     desk_.board.printMarksChanged = nullptr;
+    desk_.board.cancellationsChanged = nullptr;
 }
 
 void TfrmOnlineSiparisler::FormCreate() {
@@ -286,6 +303,10 @@ void TfrmOnlineSiparisler::FormCreate() {
         self->model_->SetPrintFailures(self->desk_.board.PrintFailures());
         self->grdSiparis_->viewport()->update();
     };
+    desk_.board.cancellationsChanged = [self] {
+        if (self) self->ShowCancellations();
+    };
+    ShowCancellations();
 
     // The list at once from this thread's connection; the journal recovery and the platforms
     // (restaurants opened) on the workers, so a slow platform cannot keep the window from
@@ -364,6 +385,48 @@ void TfrmOnlineSiparisler::AppendLogLine(const std::string& line) {
     if (!mmoLog_->document()->isEmpty()) cursor.insertBlock();
     cursor.insertText(look::Q(line), format);
     if (atEnd) bar->setValue(bar->maximum());
+}
+
+void TfrmOnlineSiparisler::ShowCancellations() {
+    std::map<int, std::string> reasons;
+    for (const AppliedCancellation& c : desk_.board.Cancellations()) reasons[c.siparisId] = c.reason;
+    model_->SetPlatformCancellations(std::move(reasons));
+    grdSiparis_->viewport()->update();
+
+    auto* lines = static_cast<QVBoxLayout*>(pnlIptal_->layout());
+    while (QLayoutItem* item = lines->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const std::vector<AppliedCancellation> open = desk_.board.Unacknowledged();
+    for (const AppliedCancellation& c : open) {
+        auto* line = new QWidget(pnlIptal_);
+        line->setObjectName("pnlIptalSatir");
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* text = new QLabel(look::Q(c.BannerText()), line);
+        text->setObjectName("lblIptal");
+        text->setTextFormat(Qt::PlainText);
+        text->setProperty("siparisId", c.siparisId);
+        row->addWidget(text, 1);
+        auto* ok = new QToolButton(line);
+        ok->setObjectName("btnIptalOnay");
+        ok->setText(QString::fromUtf8("GÖRDÜM"));
+        ok->setProperty("siparisId", c.siparisId);
+        ok->setToolTip(QString::fromUtf8("İptali gördüm: bu satır kalkar, siparişin işareti listede kalır."));
+        const int id = c.siparisId;
+        // Queued: the button is deleted when the banner is rebuilt.
+        connect(
+            ok, &QToolButton::clicked, this, [this, id] { desk_.board.Acknowledge(id); },
+            Qt::QueuedConnection);
+        row->addWidget(ok);
+        lines->addWidget(line);
+    }
+    pnlIptal_->setVisible(!open.empty());
 }
 
 void TfrmOnlineSiparisler::ShowRows() {

@@ -66,6 +66,9 @@ public:
     bool ReloadPending() const { return reloadPending_; }
     // A tick (or the start's journal recovery) is running on the tick worker.
     bool TickRunning() const { return desk_.board.TickRunning(); }
+    // The banner of platform cancellations staff have not acknowledged yet: one line each
+    // with its own acknowledge button ("btnIptalOnay"). Hidden when there are none.
+    QWidget* CancelBanner() const { return pnlIptal_; }
     // The restaurant button's platform call is running.
     bool RestaurantBusy(StorePlatform p) const { return desk_.board.RestaurantBusy(p); }
 
@@ -87,6 +90,7 @@ private:
     void PostTick(bool atStart);
     void TickDone(std::exception_ptr failure);
     void AppendLogLine(const std::string& line);
+    void ShowCancellations();
     // Back on the order with this ID when it is still listed; otherwise no row is focused.
     void FocusOrder(const QString& id, int column);
     // After the rows changed: groups open except those the user closed, group rows spanned.
@@ -100,6 +104,7 @@ private:
     OrderGroupModel* groups_ = nullptr;
     QTreeView* grdSiparis_ = nullptr;
     QWidget* pnlGroupBy_ = nullptr;
+    QWidget* pnlIptal_ = nullptr;
     QLabel* lblGroupBy_ = nullptr;
     QStringList closedGroups_;
     QLabel* emptyText_ = nullptr;

@@ -20,6 +20,13 @@ bool HasStateColour(int state);
 QColor StateBackground(int state);
 QColor StateText(int state);
 // The cells of an order whose kitchen tickets could not be printed.
+// An order the platform cancelled: its state cell and the rest of its row.
+inline QColor PlatformCancelledBackground() {
+    return QColor(0x4A, 0x14, 0x8C);
+}
+inline QColor PlatformCancelledRow() {
+    return QColor(0xFD, 0xE2, 0xE2);
+}
 inline QColor PrintFailedBackground() {
     return QColor(0x9B, 0x1C, 0x1C);
 }
