@@ -429,6 +429,7 @@ void TfrmOnlineSiparisDetayi::btnHazirClick() {
 
 void TfrmOnlineSiparisDetayi::btnYolClick() {
     Guarded([&] {
+        if (detail_->RefusedAsCancelled()) return;  // before the courier list, not after it
         std::string courier;
         if (detail_->CouriersDefined()) {
             // Closing the list is "not now": nothing goes to the platform. Leaving without a

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -800,6 +801,129 @@ TEST_F(BoardWindowTest, AnOrderWhoseKitchenTicketsFailedStaysMarkedUntilPrinted)
     EXPECT_FALSE(cell("CUSTOMERNAME").data(Qt::BackgroundRole).isValid());
     desk_->board.MarkPrint(std::stoi(failedId), true, "yazıcı işi reddetti");
     EXPECT_EQ(cell("CUSTOMERNAME").data(Qt::BackgroundRole).value<QColor>(), look::PrintFailedBackground());
+}
+
+// The platform cancels orders while the board and an order window are open: the banner names
+// each until acknowledged, the rows stand apart from staff's own cancellation, the alert
+// sounds and the open order window refuses every state change.
+TEST_F(BoardWindowTest, PlatformCancellationsAreBanneredUntilAcknowledgedAndRefuseStateChanges) {
+    StoreOrders(2);
+    struct Order {
+        std::string id, orderId;
+        bool handedOver;
+    };
+    std::vector<Order> cancelled;
+    const ResultSet rows =
+        conn_.Query("SELECT ID, ORDERID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE PLATFORMTYPE = ? ORDER BY ID",
+                    {DbValue::Int(kPlatformTrendyolYemek)});
+    for (std::size_t r = 0; r < rows.RowCount(); ++r)
+        cancelled.push_back({rows.Value(r, "ID").AsString(), rows.Value(r, "ORDERID").AsString(), r == 1});
+    ASSERT_EQ(cancelled.size(), 2u);
+    conn_.Execute("UPDATE TBL_SIPARIS_PLATFORM_MAIN SET POSFISID = '4711' WHERE ID = ?",
+                  {DbValue::Text(cancelled[1].id)});
+    const auto [staffCancelled, unused] = NewestOrder(kPlatformGetirYemek);
+    SetState(staffCancelled, 4);
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    QTest::mouseClick(w.findChild<QCheckBox*>("chk4"), Qt::LeftButton);
+    QWidget* banner = w.CancelBanner();
+    EXPECT_FALSE(banner->isVisible());
+
+    std::vector<std::unique_ptr<TfrmOnlineSiparisDetayi>> windows;
+    for (const Order& o : cancelled) {
+        windows.push_back(std::make_unique<TfrmOnlineSiparisDetayi>(*desk_, o.id, o.orderId, false, &w));
+        windows.back()->show();
+    }
+    std::ofstream(dir_ / "Uyari.wav") << "RIFF";
+    board_->Alert().StopCurrent();
+    board_->Alert().JoinAll();
+    const std::size_t played = sound_.Plays().size();
+    const std::string handOverMark = settings_.Read(keys::kSiparisId);
+    for (const Order& o : cancelled) ASSERT_TRUE(sim_.CancelTrendyolPackage(o.orderId, 604));
+    clock_.Advance(std::chrono::minutes(1));
+    w.tmrRefreshTimer();
+
+    QTRY_VERIFY_WITH_TIMEOUT(sound_.Plays().size() > played, 60000);
+    auto bannerLines = [&] {
+        QStringList texts;
+        for (auto* l : banner->findChildren<QLabel*>("lblIptal")) texts << l->text();
+        return texts;
+    };
+    ASSERT_TRUE(banner->isVisible());
+    ASSERT_EQ(bannerLines().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QString line = bannerLines()[i];
+        EXPECT_TRUE(line.startsWith(look::Q("Trendyol Yemek siparişi " + cancelled[i].orderId)))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(look::Q("Müşteri iptal talep etti"))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(", 12:01")) << line.toStdString();
+    }
+
+    // The cancelled rows against the one staff cancelled.
+    const int state = Column("STATEDESCRIPTION");
+    auto cell = [&](const std::string& id, int column) {
+        const auto ids = ListedIds(w);
+        const auto it = std::find(ids.begin(), ids.end(), id);
+        EXPECT_NE(it, ids.end()) << id;
+        return Grid(w)->model()->index(static_cast<int>(it - ids.begin()), column);
+    };
+    for (const Order& o : cancelled) {
+        SCOPED_TRACE(o.id);
+        EXPECT_EQ(cell(o.id, state).data().toString(),
+                  QString::fromUtf8(OrderListModel::kPlatformCancelledState));
+        EXPECT_EQ(cell(o.id, state).data(Qt::BackgroundRole).value<QColor>(),
+                  look::PlatformCancelledBackground());
+        EXPECT_EQ(cell(o.id, Column("CUSTOMERNAME")).data(Qt::BackgroundRole).value<QColor>(),
+                  look::PlatformCancelledRow());
+        EXPECT_TRUE(cell(o.id, state).data(Qt::ToolTipRole).toString().contains("Müşteri iptal talep etti"));
+    }
+    EXPECT_EQ(cell(staffCancelled, state).data().toString(), QString::fromUtf8("İPTAL EDİLDİ"));
+    EXPECT_EQ(cell(staffCancelled, state).data(Qt::BackgroundRole).value<QColor>(), look::StateBackground(4));
+
+    // The open order windows show it at once and send nothing for any state button.
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(cancelled[i].id);
+        TfrmOnlineSiparisDetayi& d = *windows[i];
+        auto* notice = d.findChild<QLabel*>("lblPlatformIptal");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(notice->text().contains("Müşteri iptal talep etti"));
+        EXPECT_EQ(notice->text().contains("elle iptal"), cancelled[i].handedOver);
+        EXPECT_EQ(d.findChild<QLineEdit*>("edtDurum")->text(), QString::fromUtf8("İPTAL EDİLDİ"));
+        const std::size_t requests = sim_.RequestCount();
+        for (const char* button : {"btnHazir", "btnYol", "btnTeslim", "btnIptal", "btnAktar"}) {
+            SCOPED_TRACE(button);
+            dialogs_.shown.clear();
+            QTest::mouseClick(d.findChild<QPushButton*>(button), Qt::LeftButton);
+            EXPECT_TRUE(dialogs_.Saw("information", d.Detail().PlatformCancelNotice()));
+        }
+        EXPECT_TRUE(calls_.empty());
+        EXPECT_EQ(sim_.RequestCount(), requests);
+        EXPECT_EQ(StoredState(cancelled[i].id), 4);
+        EXPECT_EQ(settings_.Read(keys::kSiparisId), handOverMark) << "nothing handed over to the POS";
+    }
+    windows.clear();
+
+    // Acknowledged one by one: each leaves the banner, the rows stay marked.
+    for (std::size_t i = 0; i < cancelled.size(); ++i) {
+        SCOPED_TRACE(i);
+        QToolButton* ok = nullptr;
+        for (auto* b : banner->findChildren<QToolButton*>("btnIptalOnay"))
+            if (b->property("siparisId").toString().toStdString() == cancelled[i].id) ok = b;
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines().size(), static_cast<int>(cancelled.size() - i - 1), 60000);
+        EXPECT_EQ(cell(cancelled[i].id, state).data().toString(),
+                  QString::fromUtf8(OrderListModel::kPlatformCancelledState));
+    }
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(board_->Unacknowledged().empty());
+
+    // Seen again on the next tick: nothing comes back.
+    clock_.Advance(std::chrono::minutes(1));
+    w.tmrRefreshTimer();
+    EXPECT_FALSE(banner->isVisible());
 }
 
 }  // namespace
