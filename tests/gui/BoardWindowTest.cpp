@@ -823,6 +823,7 @@ TEST_F(BoardWindowTest, PlatformCancellationsAreBanneredUntilAcknowledgedAndRefu
                   {DbValue::Text(cancelled[1].id)});
     const auto [staffCancelled, unused] = NewestOrder(kPlatformGetirYemek);
     SetState(staffCancelled, 4);
+    conn_.Execute("DELETE FROM TBL_ADISYON_KURYE");  // a missed refusal must not wait in the courier list
     TfrmOnlineSiparisler w(*desk_);
     w.show();
     QTest::mouseClick(w.findChild<QCheckBox*>("chk4"), Qt::LeftButton);
@@ -887,7 +888,7 @@ TEST_F(BoardWindowTest, PlatformCancellationsAreBanneredUntilAcknowledgedAndRefu
         TfrmOnlineSiparisDetayi& d = *windows[i];
         auto* notice = d.findChild<QLabel*>("lblPlatformIptal");
         ASSERT_NE(notice, nullptr);
-        EXPECT_TRUE(notice->isVisible());
+        ASSERT_TRUE(notice->isVisible());
         EXPECT_TRUE(notice->text().contains("Müşteri iptal talep etti"));
         EXPECT_EQ(notice->text().contains("elle iptal"), cancelled[i].handedOver);
         EXPECT_EQ(d.findChild<QLineEdit*>("edtDurum")->text(), QString::fromUtf8("İPTAL EDİLDİ"));
