@@ -54,6 +54,12 @@ TEST_F(ScreenshotTest, MainWindowDetailAndCancelPanel) {
     QTest::qWait(100);
     main.grab().save(QString::fromStdString((folder / "board-failing.png").string()));
     sim_.ClearFaults();
+    // The platform cancelled an order on its way: the banner stays until staff acknowledge it.
+    sim_.CancelTrendyolPackage(NewestOrder(kPlatformTrendyolYemek).second, 604);
+    clock_.Advance(std::chrono::minutes(1));
+    main.Board()->tmrRefreshTimer();
+    QTest::qWait(100);
+    main.grab().save(QString::fromStdString((folder / "board-cancelled.png").string()));
 
     TfrmOnlineSiparisDetayi detail(*desk_, getirId, getirOrder, false);
     detail.show();
@@ -65,7 +71,8 @@ TEST_F(ScreenshotTest, MainWindowDetailAndCancelPanel) {
     // A refused cancellation: the reason is said inside the window, which stays open.
     auto* reasons = detail.findChild<QTableWidget*>("grdCancel");
     reasons->selectRow(0);
-    sim_.FailNext(sim::SimFault::Status(500, R"({"message":"Sipariş yola çıktığı için iptal edilemez"})"), 10);
+    sim_.FailNext(sim::SimFault::Status(500, R"({"message":"Sipariş yola çıktığı için iptal edilemez"})"),
+                  10);
     QTest::mouseClick(detail.findChild<QPushButton*>("sBitBtn2"), Qt::LeftButton);
     QTest::qWait(100);
     detail.grab().save(QString::fromStdString((folder / "detail-refused.png").string()));
