@@ -16,61 +16,60 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-// deskctl poll-once on a folder made by db-init, against the simulator: the whole pipeline
-// a back-office machine runs, in one command.
-TEST(PollOnce, StoresTheWaitingOrdersOfAllPlatformsAndPrintsTheLog) {
-    TSiparisGetirYemekEntegrasyon::ResetTokenCache();
-    TSiparisYemekSepetNewEntegrasyon::ResetTokenCache();
-    const fs::path dir = fs::temp_directory_path() / ("pollonce-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+// A program folder made by db-init, its settings pointing at a running simulator.
+class PollOnce : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TSiparisGetirYemekEntegrasyon::ResetTokenCache();
+        TSiparisYemekSepetNewEntegrasyon::ResetTokenCache();
+        fs::remove_all(dir_);
+        std::ostringstream out, err;
+        ASSERT_EQ(RunDeskCommand({"db-init", dir_.string()}, out, err), 0) << err.str();
+        sim_.Start();
+        sim_.WriteSettings(SettingsStore(dir_));
+    }
+    void TearDown() override {
+        sim_.Stop();
+        fs::remove_all(dir_);
+    }
+
+    const fs::path dir_ = fs::temp_directory_path() / ("pollonce-" + std::to_string(::getpid()));
+    SystemClock clock_;
+    sim::PlatformSimulator sim_{clock_};
+};
+
+// deskctl poll-once: the whole pipeline a back-office machine runs, in one command.
+TEST_F(PollOnce, StoresTheWaitingOrdersOfAllPlatformsAndPrintsTheLog) {
     std::ostringstream out, err;
-    ASSERT_EQ(RunDeskCommand({"db-init", dir.string()}, out, err), 0) << err.str();
+    sim_.GenerateOrder(sim::SimPlatform::GetirYemek);
+    sim_.GenerateOrder(sim::SimPlatform::TrendyolYemek);
+    sim_.FailPath("/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/packages/picked",
+                  sim::SimFault::Status(500, R"({"errors":[{"key":"x","message":"kapalı"}]})"));
 
-    SystemClock clock;
-    sim::PlatformSimulator sim(clock);
-    sim.Start();
-    sim.WriteSettings(SettingsStore(dir));
-    sim.GenerateOrder(sim::SimPlatform::GetirYemek);
-    sim.GenerateOrder(sim::SimPlatform::TrendyolYemek);
-    sim.FailPath("/mealgw/suppliers/" + sim.Credentials().trendyolSupplierId + "/packages/picked",
-                 sim::SimFault::Status(500, R"({"errors":[{"key":"x","message":"kapalı"}]})"));
-
-    out.str("");
-    EXPECT_EQ(RunDeskCommand({"poll-once", dir.string()}, out, err), 0) << err.str();
+    EXPECT_EQ(RunDeskCommand({"poll-once", dir_.string()}, out, err), 0) << err.str();
     EXPECT_THAT(out.str(), HasSubstr("Trendyol Yemek Sipariş Alımında Hata : "));
     EXPECT_THAT(out.str(), HasSubstr("1 order(s) listed"));  // Getir stored, Trendyol kept for later
-    EXPECT_TRUE(fs::exists(dir / "LOGS"));
+    EXPECT_TRUE(fs::exists(dir_ / "LOGS"));
 
-    sim.ClearFaults();
+    sim_.ClearFaults();
     out.str("");
-    EXPECT_EQ(RunDeskCommand({"poll-once", dir.string()}, out, err), 0) << err.str();
+    EXPECT_EQ(RunDeskCommand({"poll-once", dir_.string()}, out, err), 0) << err.str();
     EXPECT_THAT(out.str(), HasSubstr("2 order(s) listed"));
 
     std::ostringstream usage;
     EXPECT_EQ(RunDeskCommand({"poll-once"}, out, usage), 2);
-    EXPECT_THROW(RunDeskCommand({"poll-once", (dir / "nope").string()}, out, err), std::runtime_error);
-    sim.Stop();
-    fs::remove_all(dir);
+    EXPECT_THROW(RunDeskCommand({"poll-once", (dir_ / "nope").string()}, out, err), std::runtime_error);
 }
 
 // Each poll-once is a fresh start over the same folder: a cancellation is printed by the one
 // that applies it, and by no later one.
-TEST(PollOnce, PrintsOneLinePerCancellationApplied) {
-    TSiparisGetirYemekEntegrasyon::ResetTokenCache();
-    const fs::path dir = fs::temp_directory_path() / ("pollonce-cancel-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+TEST_F(PollOnce, PrintsOneLinePerCancellationApplied) {
     std::ostringstream out, err;
-    ASSERT_EQ(RunDeskCommand({"db-init", dir.string()}, out, err), 0) << err.str();
-
-    SystemClock clock;
-    sim::PlatformSimulator sim(clock);
-    sim.Start();
-    sim.WriteSettings(SettingsStore(dir));
-    const std::string getir = sim.GenerateOrder(sim::SimPlatform::GetirYemek);
-    const std::string trendyol = sim.GenerateOrder(sim::SimPlatform::TrendyolYemek);
-    ASSERT_EQ(RunDeskCommand({"poll-once", dir.string()}, out, err), 0) << err.str();
-    ASSERT_TRUE(sim.CancelGetirOrder(getir, 1600, "Adres bulunamadı"));
-    ASSERT_TRUE(sim.CancelTrendyolPackage(trendyol, 605));
+    const std::string getir = sim_.GenerateOrder(sim::SimPlatform::GetirYemek);
+    const std::string trendyol = sim_.GenerateOrder(sim::SimPlatform::TrendyolYemek);
+    ASSERT_EQ(RunDeskCommand({"poll-once", dir_.string()}, out, err), 0) << err.str();
+    ASSERT_TRUE(sim_.CancelGetirOrder(getir, 1600, "Adres bulunamadı"));
+    ASSERT_TRUE(sim_.CancelTrendyolPackage(trendyol, 605));
 
     auto count = [](const std::string& text, const std::string& part) {
         std::size_t n = 0;
@@ -80,7 +79,7 @@ TEST(PollOnce, PrintsOneLinePerCancellationApplied) {
     for (const std::size_t expected : {1u, 0u}) {
         SCOPED_TRACE(expected);
         out.str("");
-        EXPECT_EQ(RunDeskCommand({"poll-once", dir.string()}, out, err), 0) << err.str();
+        EXPECT_EQ(RunDeskCommand({"poll-once", dir_.string()}, out, err), 0) << err.str();
         EXPECT_EQ(count(out.str(), "Getir Yemek siparişi " + getir), expected) << out.str();
         EXPECT_EQ(count(out.str(), "Trendyol Yemek siparişi " + trendyol), expected) << out.str();
         if (expected == 1) {
@@ -88,8 +87,6 @@ TEST(PollOnce, PrintsOneLinePerCancellationApplied) {
             EXPECT_THAT(out.str(), HasSubstr("platform iptal etti: Sipariş gecikti, müşteri istemiyor"));
         }
     }
-    sim.Stop();
-    fs::remove_all(dir);
 }
 
 }  // namespace
