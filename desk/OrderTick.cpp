@@ -287,8 +287,9 @@ bool OrderTick::PollYemekSepeti() {
 
 void OrderTick::WatchYemekSepetiRows() {
     std::map<int, int> states;
-    for (const StoredOrderState& row : RecentStoredOrders(services_.connection, kPlatformYemekSepeti,
-                                                          LocalNow(services_.clock) - kCancelLookBackDays)) {
+    for (const StoredOrderState& row :
+         RecentStoredOrders(services_.connection, kPlatformYemekSepeti,
+                            LocalNow(services_.clock) - kCancelLookBackDays, kCommandTimeout)) {
         states[row.siparisId] = row.state;
         const auto seen = ysStates_.find(row.siparisId);
         if (!ysWatched_ || seen == ysStates_.end() || seen->second < 0 ||
@@ -385,7 +386,7 @@ bool OrderTick::FetchTrendyolOrders(TSiparisEntegrasyon& client, bool& reached) 
 void OrderTick::ApplyCancellations(TSiparisEntegrasyon& client, int platformType, const char* prefix) {
     std::vector<StoredOrderState> open;
     for (auto& order : RecentStoredOrders(services_.connection, platformType,
-                                          LocalNow(services_.clock) - kCancelLookBackDays))
+                                          LocalNow(services_.clock) - kCancelLookBackDays, kCommandTimeout))
         if (OpenForPlatformCancel(order.state)) open.push_back(std::move(order));
     if (open.empty()) return;
     const CancellationList list =

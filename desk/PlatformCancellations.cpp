@@ -13,8 +13,10 @@ std::string AppliedCancellation::BannerText() const {
     return Line() + (when.size() >= 16 ? ", " + when.substr(11, 5) : std::string());
 }
 
-std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int platformType, TDateTime since) {
+std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int platformType, TDateTime since,
+                                                 int commandTimeout) {
     TStoredProc list(connection, "SP_SIPARIS_PLATFORM_MAIN_DATE_LIST");
+    list.SetCommandTimeout(commandTimeout);
     list.Refresh();
     list.SetParam("@CREATEDATE", DbValue::Date(since));
     list.SetParam("@PLATFORMTYPE", DbValue::Int(platformType));

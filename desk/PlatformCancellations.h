@@ -37,8 +37,10 @@ struct AppliedCancellation {
 // The reason stored when the platform gives none.
 inline constexpr const char* kPlatformCancelledText = "Platform iptal etti";
 
-// A platform's stored orders created after `since` (local time), oldest first.
-std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int platformType, TDateTime since);
+// A platform's stored orders created after `since` (local time), oldest first. The listing
+// runs under the tick's own command time-out, as the tick's other listings do.
+std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int platformType, TDateTime since,
+                                                 int commandTimeout);
 
 // Delivered and cancelled orders are past anything the platform may still say.
 inline bool OpenForPlatformCancel(int state) {
