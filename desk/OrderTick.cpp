@@ -56,6 +56,7 @@ TickResult OrderTick::Run(const TickRequest& request) {
     result.list = request.list;
     prints_.clear();
     cancellations_.clear();
+    cancelTickets_.clear();
     newOrders_ = false;
     try {
         const bool list = request.atStart ? Start(result) : Poll(result);
@@ -71,6 +72,8 @@ TickResult OrderTick::Run(const TickRequest& request) {
     prints_.clear();
     result.cancellations = std::move(cancellations_);
     cancellations_.clear();
+    result.cancelTickets = std::move(cancelTickets_);
+    cancelTickets_.clear();
     result.health = health_;
     return result;
 }
@@ -85,6 +88,14 @@ bool OrderTick::Start(TickResult& result) {
                 Log("Yazdırılmamış mutfak fişi yazdırılıyor: " +
                     std::string(PlatformName(owed.platformType)) + " " + owed.orderId);
                 prints_.push_back({owed.siparisId, owed.orderId});
+            }
+            OrderJournal journal(services_.settings.ProgramFolder());
+            journal.DropOldRecords();
+            for (auto& owed : journal.OwedCancelTickets()) {
+                if (owed.state == OrderJournal::CancelTicket::State::Failed) continue;
+                Log("Yazdırılmamış iptal fişi yazdırılıyor: " + std::string(PlatformName(owed.platformType)) +
+                    " " + owed.orderId);
+                cancelTickets_.push_back(std::move(owed));
             }
         } catch (const std::exception& e) {
             Log(std::string(kJournalPrefix) + e.what());
@@ -301,6 +312,7 @@ void OrderTick::WatchYemekSepetiRows() {
             kPlatformYemekSepeti, row.siparisId,          row.orderId,
             row.customer,         kPlatformCancelledText, LocalNow(services_.clock)};
         Log(cancelled.Line());
+        TellKitchen(row, kPlatformCancelledText);
         cancellations_.push_back(std::move(cancelled));
     }
     ysStates_ = std::move(states);
@@ -407,13 +419,37 @@ void OrderTick::ApplyCancellations(TSiparisEntegrasyon& client, int platformType
         for (const StoredOrderState& order : open) {
             if (order.orderId != cancelled.orderId) continue;
             const std::string reason = cancelled.reason.empty() ? kPlatformCancelledText : cancelled.reason;
-            if (!ApplyPlatformCancellation(client, services_.connection, order, reason)) break;
+            if (!ApplyPlatformCancellation(client, services_.connection, order, reason,
+                                           [&] { TellKitchen(order, reason); }))
+                break;
             AppliedCancellation applied{platformType,   order.siparisId, order.orderId,
                                         order.customer, reason,          LocalNow(services_.clock)};
             Log(applied.Line());
             cancellations_.push_back(std::move(applied));
             break;
         }
+    }
+}
+
+void OrderTick::TellKitchen(const StoredOrderState& order, const std::string& reason) {
+    if (!printing_ || !AutoPrintWanted(services_.settings, order.platformType)) return;
+    try {
+        OrderJournal journal(services_.settings.ProgramFolder());
+        // Tickets never printed: the kitchen knows nothing to cancel.
+        if (!journal.KitchenPrinted(order.siparisId)) return;
+        OrderJournal::CancelTicket ticket;
+        ticket.kind = OrderJournal::CancelTicket::Kind::Cancelled;
+        ticket.siparisId = order.siparisId;
+        ticket.platformType = order.platformType;
+        ticket.orderId = order.orderId;
+        ticket.customer = order.customer;
+        ticket.reason = reason;
+        ticket.at = LocalNow(services_.clock);
+        ticket.lines = ReadTicketLines(services_.connection, order.siparisId);
+        if (journal.NoteCancelTicket(ticket)) cancelTickets_.push_back(std::move(ticket));
+    } catch (const std::exception& e) {
+        Log(std::string(kJournalPrefix) + "iptal fişi not edilemedi (" +
+            std::string(PlatformName(order.platformType)) + " " + order.orderId + "): " + e.what());
     }
 }
 

@@ -17,6 +17,7 @@
 #include "desk/PlatformCancellations.h"
 #include "desk/PlatformClients.h"
 #include "desk/YemekSepetiAcceptance.h"
+#include "integration/OrderJournal.h"
 #include "integration/OrderPersistence.h"
 #include "os/Clock.h"
 #include "pos/Database.h"
@@ -70,7 +71,10 @@ struct TickResult {
     bool alert = false;                              // the alert sounds
     std::vector<AutoPrint> prints;                   // kitchen tickets to print now, in the order stored
     std::vector<AppliedCancellation> cancellations;  // orders the platforms cancelled, applied now
-    std::exception_ptr error;                        // what ended the tick early; null when nothing did
+    // Tickets that tell the kitchen of a cancellation or a split package, owed in the journal
+    // until printed: new ones, and at start the ones a crash kept from the printer.
+    std::vector<OrderJournal::CancelTicket> cancelTickets;
+    std::exception_ptr error;  // what ended the tick early; null when nothing did
 };
 
 struct TickServices {
@@ -116,6 +120,9 @@ private:
     // Yemeksepeti rows of the last day whose state went from 0..3 to 4 since the last tick,
     // not by this desk: the other side cancelled them.
     void WatchYemekSepetiRows();
+    // Notes the kitchen's cancellation ticket when the order's kitchen tickets were printed and
+    // its platform prints by itself; the ticket is then handed back with the tick's result.
+    void TellKitchen(const StoredOrderState& order, const std::string& reason);
     void AcceptYemekSepetiRow(const std::string& url, const std::string& id, const std::string& orderId);
     // Logs a failure of the platform being polled and marks its health failing.
     void Fail(const std::string& text);
@@ -129,6 +136,7 @@ private:
     AutoPrintHook owed_;  // collects the tick's prints into prints_ when printing
     std::vector<AutoPrint> prints_;
     std::vector<AppliedCancellation> cancellations_;
+    std::vector<OrderJournal::CancelTicket> cancelTickets_;
     bool newOrders_ = false;
     std::unique_ptr<YemekSepetiAcceptance> ysAcceptance_;  // loaded at the first Yemeksepeti poll
     std::map<int, int> ysStates_;                          // row id -> state as the last tick read it

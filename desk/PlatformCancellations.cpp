@@ -30,11 +30,13 @@ std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int pl
 }
 
 bool ApplyPlatformCancellation(TSiparisEntegrasyon& client, TConnection& connection,
-                               const StoredOrderState& order, const std::string& reason) {
+                               const StoredOrderState& order, const std::string& reason,
+                               const std::function<void()>& beforeChange) {
     const ResultSet now = connection.Query("SELECT ORDERSTATE FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?",
                                            {DbValue::Int(order.siparisId)});
     if (now.RowCount() == 0 || !OpenForPlatformCancel(static_cast<int>(now.Value(0, "ORDERSTATE").AsInt())))
         return false;
+    if (beforeChange) beforeChange();
     // The base update only: the platform cancelled the order, it is not told back.
     client.TSiparisEntegrasyon::ChangeStatus(order.platformType, order.orderId, order.orderId,
                                              TSiparisDurumu::stIptalEdildi, "", "", "",

@@ -2,6 +2,7 @@
 // Orders the platform (or its customer) cancelled after the desk stored them: finding the
 // stored orders a platform's word may still change, and recording its cancellation in the
 // order row the way staff's cancellation is recorded, without calling the platform back.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,10 @@ inline bool OpenForPlatformCancel(int state) {
 // unchanged, through the client's own database update. Nothing is written when the row is no
 // longer open for it (read again here: staff may have delivered or cancelled it meanwhile).
 // True when the row was changed.
+// beforeChange runs once the row is known to be open, before it is written: the kitchen's
+// ticket is noted there, so a crash between the two cannot lose it.
 bool ApplyPlatformCancellation(TSiparisEntegrasyon& client, TConnection& connection,
-                               const StoredOrderState& order, const std::string& reason);
+                               const StoredOrderState& order, const std::string& reason,
+                               const std::function<void()>& beforeChange = {});
 
 }  // namespace od

@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kSuffix = ".order";
 constexpr const char* kPrintSuffix = ".print";
+constexpr const char* kCancelSuffix = ".cancel";
+constexpr const char* kPrintedSuffix = ".printed";
 
 // File names from order ids of any bytes: hex keeps them portable and unambiguous; very
 // long ids are cut and completed with a hash so the name stays within file-system limits.
@@ -202,6 +204,166 @@ std::vector<OrderJournal::OwedPrint> OrderJournal::OwedPrints() const {
     std::sort(out.begin(), out.end(),
               [](const OwedPrint& a, const OwedPrint& b) { return a.siparisId < b.siparisId; });
     return out;
+}
+
+namespace {
+
+const char* StateName(OrderJournal::CancelTicket::State state) {
+    switch (state) {
+        case OrderJournal::CancelTicket::State::Owed:
+            return "owed";
+        case OrderJournal::CancelTicket::State::Failed:
+            return "failed";
+        case OrderJournal::CancelTicket::State::Printed:
+            return "printed";
+    }
+    return "owed";
+}
+
+std::filesystem::path CancelFile(const std::filesystem::path& folder, const std::string& key) {
+    return folder / (key + kCancelSuffix);
+}
+
+void WriteCancelNote(const std::filesystem::path& folder, const OrderJournal::CancelTicket& t) {
+    CreateFolder(folder);
+    Json j = Json::object();
+    j["kind"] = t.kind == OrderJournal::CancelTicket::Kind::Changed ? "changed" : "cancelled";
+    j["siparisId"] = t.siparisId;
+    j["platformType"] = t.platformType;
+    j["orderId"] = t.orderId;
+    j["customer"] = t.customer;
+    j["reason"] = t.reason;
+    j["at"] = t.at;
+    Json lines = Json::array();
+    for (const auto& line : t.lines)
+        lines.push_back({{"name", line.name},
+                         {"quantity", line.quantity},
+                         {"options", line.options},
+                         {"grupId", line.grupId}});
+    j["lines"] = std::move(lines);
+    j["state"] = StateName(t.state);
+    j["error"] = t.error;
+    WriteFileDurably(CancelFile(folder, t.Key()), j.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::optional<OrderJournal::CancelTicket> ReadCancelNote(const std::filesystem::path& file) {
+    const Json j = Json::parse(ReadWhole(file), nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("siparisId") || !j["siparisId"].is_number_integer())
+        return std::nullopt;
+    try {
+        OrderJournal::CancelTicket t;
+        t.kind = j.value("kind", "") == "changed" ? OrderJournal::CancelTicket::Kind::Changed
+                                                  : OrderJournal::CancelTicket::Kind::Cancelled;
+        t.siparisId = j["siparisId"].get<int>();
+        t.platformType = j.value("platformType", -1);
+        t.orderId = j.value("orderId", "");
+        t.customer = j.value("customer", "");
+        t.reason = j.value("reason", "");
+        t.at = j.value("at", 0.0);
+        if (const auto lines = j.find("lines"); lines != j.end() && lines->is_array())
+            for (const Json& line : *lines)
+                t.lines.push_back({line.value("name", ""), line.value("quantity", 1.0),
+                                   line.value("options", ""), line.value("grupId", "")});
+        const std::string state = j.value("state", "");
+        t.state = state == "printed"  ? OrderJournal::CancelTicket::State::Printed
+                  : state == "failed" ? OrderJournal::CancelTicket::State::Failed
+                                      : OrderJournal::CancelTicket::State::Owed;
+        t.error = j.value("error", "");
+        return t;
+    } catch (const std::exception&) {
+        return std::nullopt;  // a member of the wrong type: set aside like an unreadable note
+    }
+}
+
+std::filesystem::path PrintedFile(const std::filesystem::path& folder, int siparisId) {
+    return folder / (std::to_string(siparisId) + kPrintedSuffix);
+}
+
+}  // namespace
+
+std::string OrderJournal::CancelTicket::Key() const {
+    if (kind == Kind::Cancelled) return std::to_string(siparisId) + "-iptal";
+    return std::to_string(siparisId) + "-degisiklik-" + FileStem(platformType, orderId);
+}
+
+bool OrderJournal::NoteCancelTicket(const CancelTicket& ticket) {
+    const auto lock = Lock();
+    std::error_code ec;
+    if (std::filesystem::exists(CancelFile(folder_, ticket.Key()), ec)) return false;
+    WriteCancelNote(folder_, ticket);
+    return true;
+}
+
+std::optional<OrderJournal::CancelTicket> OrderJournal::FindCancelTicket(const std::string& key) const {
+    std::error_code ec;
+    if (!std::filesystem::exists(CancelFile(folder_, key), ec)) return std::nullopt;
+    return ReadCancelNote(CancelFile(folder_, key));
+}
+
+void OrderJournal::CancelTicketPrinted(const std::string& key) {
+    const auto lock = Lock();
+    auto t = FindCancelTicket(key);
+    if (!t) return;
+    t->state = CancelTicket::State::Printed;
+    t->error.clear();
+    WriteCancelNote(folder_, *t);
+}
+
+void OrderJournal::CancelTicketFailed(const std::string& key, const std::string& error) {
+    const auto lock = Lock();
+    auto t = FindCancelTicket(key);
+    if (!t) return;
+    t->state = CancelTicket::State::Failed;
+    t->error = error;
+    WriteCancelNote(folder_, *t);
+}
+
+std::vector<OrderJournal::CancelTicket> OrderJournal::OwedCancelTickets() const {
+    std::vector<CancelTicket> out;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder_, ec)) return out;
+    for (const auto& item : std::filesystem::directory_iterator(folder_, ec)) {
+        if (!item.is_regular_file(ec) || item.path().extension() != kCancelSuffix) continue;
+        if (auto t = ReadCancelNote(item.path())) {
+            if (t->state != CancelTicket::State::Printed) out.push_back(std::move(*t));
+        } else {
+            std::filesystem::rename(item.path(), item.path().string() + ".bad", ec);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const CancelTicket& a, const CancelTicket& b) {
+        return a.at != b.at ? a.at < b.at : a.siparisId < b.siparisId;
+    });
+    return out;
+}
+
+void OrderJournal::NoteKitchenPrinted(int siparisId) {
+    if (KitchenPrinted(siparisId)) return;
+    const auto lock = Lock();
+    WriteFileDurably(PrintedFile(folder_, siparisId), std::to_string(siparisId));
+}
+
+bool OrderJournal::KitchenPrinted(int siparisId) const {
+    std::error_code ec;
+    return std::filesystem::exists(PrintedFile(folder_, siparisId), ec);
+}
+
+void OrderJournal::DropOldRecords(std::chrono::hours age) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder_, ec)) return;
+    const auto before = std::filesystem::file_time_type::clock::now() - age;
+    const auto lock = Lock();
+    for (const auto& item : std::filesystem::directory_iterator(folder_, ec)) {
+        const auto extension = item.path().extension();
+        if (!item.is_regular_file(ec) || (extension != kCancelSuffix && extension != kPrintedSuffix))
+            continue;
+        if (item.last_write_time(ec) >= before || ec) continue;
+        if (extension == kCancelSuffix) {
+            // Owed tickets stay whatever their age: only a print ends them.
+            const auto t = ReadCancelNote(item.path());
+            if (t && t->state != CancelTicket::State::Printed) continue;
+        }
+        std::filesystem::remove(item.path(), ec);
+    }
 }
 
 }  // namespace od

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,49 @@ public:
     void PrintDone(int siparisId);
     bool HasPrintNote(int siparisId) const;
     std::vector<OwedPrint> OwedPrints() const;
+
+    // A ticket that tells the kitchen an order it has on paper was cancelled ("İPTAL") or lost
+    // lines when the platform split its package ("DEĞİŞİKLİK"). Noted before the order row
+    // changes and kept after it printed, so that neither a crash nor the platform's word seen
+    // again prints it twice; records older than two days are dropped.
+    struct CancelTicket {
+        enum class Kind { Cancelled, Changed };
+        enum class State { Owed, Failed, Printed };
+        struct Line {
+            std::string name;
+            double quantity = 1;
+            std::string options;  // ", " between them, as the kitchen ticket prints them
+            std::string grupId;   // the printer group; empty when the product is matched to none
+            bool operator==(const Line&) const = default;
+        };
+        Kind kind = Kind::Cancelled;
+        int siparisId = 0;
+        int platformType = -1;
+        std::string orderId;  // the platform's id (for a change: the package that replaced it)
+        std::string customer;
+        std::string reason;
+        TDateTime at = 0;  // local time the desk learnt of it
+        std::vector<Line> lines;
+        State state = State::Owed;
+        std::string error;  // the last failure
+        // One ticket per cancellation of a row and per package that replaced its lines.
+        std::string Key() const;
+    };
+    // Durable on return; false (nothing written) when a ticket of that key was noted before,
+    // owed or printed. Throws std::runtime_error when the note could not be written.
+    bool NoteCancelTicket(const CancelTicket& ticket);
+    void CancelTicketPrinted(const std::string& key);
+    void CancelTicketFailed(const std::string& key, const std::string& error);
+    // Owed and failed tickets, oldest first.
+    std::vector<CancelTicket> OwedCancelTickets() const;
+    std::optional<CancelTicket> FindCancelTicket(const std::string& key) const;
+
+    // The order row's kitchen tickets reached a printer at least once (automatically or by
+    // hand): only then is the kitchen told of a cancellation on paper.
+    void NoteKitchenPrinted(int siparisId);
+    bool KitchenPrinted(int siparisId) const;
+    // Drops printed cancellation tickets and kitchen marks older than `age`.
+    void DropOldRecords(std::chrono::hours age = std::chrono::hours(48));
 
     // The folder's lock, held for every read-change-write of a file in it: the window's thread
     // (print notes), the tick's worker (owed prints, Yemeksepeti acceptances) and another

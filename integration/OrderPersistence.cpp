@@ -19,19 +19,6 @@ constexpr const char* kOptionProc = "SP_SIPARIS_PLATFORM_OPTION_INSERT_UPDATE;1"
 constexpr const char* kDuplicateCheck =
     "SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE PLATFORMTYPE = ? AND ORDERID = ?";
 
-bool AutoPrintWanted(const SettingsStore& settings, int platformType) {
-    switch (platformType) {
-        case kPlatformGetirYemek:
-            return settings.Read(keys::kGetirPrint.section, keys::kGetirPrint.key) == "1";
-        case kPlatformTrendyolYemek:
-            return settings.Read(keys::kTrendyolPrint.section, keys::kTrendyolPrint.key) == "1";
-        case kPlatformYemekSepeti:
-            return settings.Read(keys::kYemekSepetiPrint.section, keys::kYemekSepetiPrint.key) == "1";
-        default:
-            return false;
-    }
-}
-
 bool OnlyAcknowledged(const TOrder& order) {
     return order.PlatformType == kPlatformGetirYemek && order.orderStatus != 325 &&
            order.orderStatus != 350 && order.orderStatus != 400;
@@ -69,6 +56,49 @@ void WriteHeader(TStoredProc& sp, const std::string& subeId, const TOrder& o) {
 }
 
 }  // namespace
+
+bool AutoPrintWanted(const SettingsStore& settings, int platformType) {
+    switch (platformType) {
+        case kPlatformGetirYemek:
+            return settings.Read(keys::kGetirPrint.section, keys::kGetirPrint.key) == "1";
+        case kPlatformTrendyolYemek:
+            return settings.Read(keys::kTrendyolPrint.section, keys::kTrendyolPrint.key) == "1";
+        case kPlatformYemekSepeti:
+            return settings.Read(keys::kYemekSepetiPrint.section, keys::kYemekSepetiPrint.key) == "1";
+        default:
+            return false;
+    }
+}
+
+std::vector<OrderJournal::CancelTicket::Line> ReadTicketLines(TConnection& conn, int siparisId) {
+    TStoredProc lines(conn, "PR_SIPARIS_PLATFORM_DETAY;1");
+    lines.Refresh();
+    lines.SetParam("@ID", DbValue::Int(siparisId));
+    for (const auto& p : lines.Parameters())
+        if (EqualsIgnoreCase(p.name, "@ISPRINT")) lines.SetParam("@ISPRINT", DbValue::Bool(false));
+    const ResultSet rows = lines.Open();
+    TStoredProc options(conn, "PR_SIPARIS_PLATFORM_OPTION");
+    options.Refresh();
+    options.SetParam("@ID", DbValue::Int(siparisId));
+    const ResultSet optionRows = options.Open();
+
+    std::vector<OrderJournal::CancelTicket::Line> out;
+    for (std::size_t row = 0; row < rows.RowCount(); ++row) {
+        OrderJournal::CancelTicket::Line line;
+        line.name = rows.Value(row, "NAME").AsString();
+        line.quantity = rows.Value(row, "QUANTITY").AsFloat();
+        const DbValue& group = rows.Value(row, "GRUPID");
+        if (!group.IsNull()) line.grupId = group.AsString();
+        const auto lineId = rows.Value(row, "ID").AsInt();
+        for (std::size_t o = 0; o < optionRows.RowCount(); ++o) {
+            if (optionRows.Value(o, "DETAYID").AsInt() != lineId) continue;
+            if (!line.options.empty()) line.options += ", ";
+            line.options += optionRows.Value(o, "NAME").AsString();
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
 
 int InitialOrderState(int platformType, int orderStatus) {
     if (platformType == kPlatformTrendyolYemek) return orderStatus;
@@ -257,8 +287,8 @@ std::string StoreAndCommit(TConnection& conn, OrderWriter& writer, OrderJournal&
 
 // An entry whose order is stored already: the crash came after the commit. When its tickets
 // were not noted as owed yet, they were never printed either.
-void DropStoredEntry(OrderJournal& journal, OrderWriter& writer, const SettingsStore& settings, const TOrder& order,
-                     const AutoPrintHook& autoPrint) {
+void DropStoredEntry(OrderJournal& journal, OrderWriter& writer, const SettingsStore& settings,
+                     const TOrder& order, const AutoPrintHook& autoPrint) {
     try {
         if (!journal.Has(order.PlatformType, order.Id)) return;
         if (autoPrint && AutoPrintWanted(settings, order.PlatformType)) {
@@ -401,8 +431,8 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
         }
         const bool printWanted = autoPrint && AutoPrintWanted(settings, order.PlatformType);
         int orderRowId = 0;
-        if (std::string error = StoreAndCommit(conn, writer, journal, order, entry.subeId, savePoint, printWanted,
-                                               orderRowId);
+        if (std::string error = StoreAndCommit(conn, writer, journal, order, entry.subeId, savePoint,
+                                               printWanted, orderRowId);
             !error.empty()) {
             out.messages.push_back(name + " kaydedilemedi; günlükte bekliyor: " + error);
             continue;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "integration/OrderJournal.h"
 #include "integration/TSiparisEntegrasyon.h"
 
 namespace od {
@@ -51,6 +52,14 @@ struct RecoveryResult {
 RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
                               const std::filesystem::path& programFolder, const ClientForPlatform& clientFor,
                               const AutoPrintHook& autoPrint = {}, const SavePointHook& savePoint = {});
+
+// The platform's PRINT setting: its new orders' kitchen tickets print by themselves.
+bool AutoPrintWanted(const SettingsStore& settings, int platformType);
+
+// The order row's lines as its kitchen tickets print them: name, quantity, options and
+// printer group, in ticket order. Read before a cancellation or a split changes the row, for
+// the ticket that tells the kitchen.
+std::vector<OrderJournal::CancelTicket::Line> ReadTicketLines(TConnection& conn, int siparisId);
 
 // ORDERSTATE of a new order row from the platform's status.
 int InitialOrderState(int platformType, int orderStatus);
