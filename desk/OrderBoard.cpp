@@ -113,16 +113,19 @@ std::vector<AppliedCancellation> OrderBoard::Unacknowledged() const {
 }
 
 void OrderBoard::Acknowledge(int siparisId) {
-    if (!PlatformCancellation(siparisId) ||
-        std::find(acknowledged_.begin(), acknowledged_.end(), siparisId) != acknowledged_.end())
+    const bool known =
+        std::any_of(cancellations_.begin(), cancellations_.end(),
+                    [siparisId](const AppliedCancellation& c) { return c.siparisId == siparisId; });
+    if (!known || std::find(acknowledged_.begin(), acknowledged_.end(), siparisId) != acknowledged_.end())
         return;
     acknowledged_.push_back(siparisId);
     if (cancellationsChanged) cancellationsChanged();
 }
 
 const AppliedCancellation* OrderBoard::PlatformCancellation(int siparisId) const {
+    // A split package changed the order; it was not cancelled.
     for (const AppliedCancellation& c : cancellations_)
-        if (c.siparisId == siparisId) return &c;
+        if (c.siparisId == siparisId && !c.changed) return &c;
     return nullptr;
 }
 

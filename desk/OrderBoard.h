@@ -74,7 +74,8 @@ public:
     std::vector<AppliedCancellation> Unacknowledged() const;
     // Staff saw the order's cancellation: it leaves the banner (the row keeps its mark).
     void Acknowledge(int siparisId);
-    // The platform's cancellation of this order row since start; null when there is none.
+    // The platform's cancellation of this order row since start; null when there is none (a
+    // split package's change is no cancellation).
     const AppliedCancellation* PlatformCancellation(int siparisId) const;
     // Set by the board window: cancellations came in or were acknowledged.
     std::function<void()> cancellationsChanged;

@@ -45,6 +45,15 @@ ResultSet ListOrders(TConnection& connection, const SettingsStore& settings, con
 }
 
 OrderTick::OrderTick(TickServices services, bool printing) : services_(services), printing_(printing) {
+    split_ = [this](const PackageSplit& split) {
+        AppliedCancellation changed{
+            kPlatformTrendyolYemek,          split.siparisId,          split.orderId, split.customer,
+            RemovedLinesText(split.removed), LocalNow(services_.clock)};
+        changed.changed = true;
+        Log(changed.Line() + " (paket " + split.earlierOrderId + " yerine " + split.orderId + ")");
+        cancellations_.push_back(std::move(changed));
+        if (split.ticket) cancelTickets_.push_back(*split.ticket);
+    };
     if (printing_)
         owed_ = [this](int siparisId, const std::string& orderId) {
             prints_.push_back({siparisId, orderId});
@@ -348,7 +357,7 @@ bool OrderTick::RecoverJournalOrders() {
         [&clients, &settings](int platformType) {
             return MakePlatformClient(clients, settings, platformType);
         },
-        owed_, savePoint);
+        owed_, savePoint, split_, &services_.clock);
     for (const std::string& message : r.messages) Log(kJournalPrefix + message);
     if (r.stored == 0) return false;
     newOrders_ = true;
@@ -380,7 +389,7 @@ bool OrderTick::FetchTrendyolOrders(TSiparisEntegrasyon& client, bool& reached) 
     for (const std::string& text : fetched->Skipped) Log(kTrendyolPrefix + text);
     if (fetched->Results().empty()) return false;
     Log("Trendyol Response : " + fetched->Response);
-    const auto saved = SaveOrders(client, fetched->Results(), owed_, savePoint);
+    const auto saved = SaveOrders(client, fetched->Results(), owed_, savePoint, split_);
     if (!saved->ErrorMessage.empty()) {
         Fail(kTrendyolPrefix + saved->ErrorMessage);
         return false;

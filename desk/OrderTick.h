@@ -134,6 +134,7 @@ private:
     TickServices services_;
     bool printing_;
     AutoPrintHook owed_;  // collects the tick's prints into prints_ when printing
+    SplitHook split_;     // reports split packages into cancellations_ (and their tickets)
     std::vector<AutoPrint> prints_;
     std::vector<AppliedCancellation> cancellations_;
     std::vector<OrderJournal::CancelTicket> cancelTickets_;

@@ -1,11 +1,25 @@
 #include "desk/PlatformCancellations.h"
 
+#include <sstream>
+
 namespace od {
 
 std::string AppliedCancellation::Line() const {
     std::string line = std::string(PlatformName(platformType)) + " siparişi " + orderId;
     if (!customer.empty()) line += " – " + customer;
-    return line + " – platform iptal etti: " + reason;
+    return line + (changed ? " – platform siparişi değiştirdi: " : " – platform iptal etti: ") + reason;
+}
+
+std::string RemovedLinesText(const std::vector<OrderJournal::CancelTicket::Line>& removed) {
+    std::string text;
+    for (const auto& line : removed) {
+        std::ostringstream quantity;
+        quantity << line.quantity;
+        if (!text.empty()) text += ", ";
+        text += quantity.str() + " × " + line.name;
+        if (!line.options.empty()) text += " (" + line.options + ")";
+    }
+    return text.empty() ? "ürünler değişti" : text + " çıkarıldı";
 }
 
 std::string AppliedCancellation::BannerText() const {

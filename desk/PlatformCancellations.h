@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "integration/OrderJournal.h"
 #include "integration/TSiparisEntegrasyon.h"
 #include "pos/Database.h"
 
@@ -28,12 +29,17 @@ struct AppliedCancellation {
     std::string customer;
     std::string reason;
     TDateTime at = 0;  // when the tick applied it (local time)
+    // A split package: the order stays, `reason` names the lines the platform took off it.
+    bool changed = false;
     // "Trendyol Yemek siparişi 3100000001 – Ayşe K. – platform iptal etti: Müşteri iptal talep etti"
     std::string Line() const;
     // The line with the time it was applied: "…, 12:41" (the board's banner).
     std::string BannerText() const;
     bool operator==(const AppliedCancellation&) const = default;
 };
+
+// "1 × Adana Kebap, 2 × Ayran çıkarıldı": the lines a split package lost.
+std::string RemovedLinesText(const std::vector<OrderJournal::CancelTicket::Line>& removed);
 
 // The reason stored when the platform gives none.
 inline constexpr const char* kPlatformCancelledText = "Platform iptal etti";

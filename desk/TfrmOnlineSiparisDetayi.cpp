@@ -52,7 +52,8 @@ TfrmOnlineSiparisDetayi::TfrmOnlineSiparisDetayi(const DeskWindows& desk, const 
         ShowPlatformCancelled(c->reason);
     QPointer<TfrmOnlineSiparisDetayi> self = this;
     cancelListener_ = desk_.board.ListenForCancellations([self, siparisId](const AppliedCancellation& c) {
-        if (self && c.siparisId == siparisId) self->Guarded([&] { self->ShowPlatformCancelled(c.reason); });
+        if (self && c.siparisId == siparisId && !c.changed)
+            self->Guarded([&] { self->ShowPlatformCancelled(c.reason); });
     });
     tmrOtomatik_ = new QTimer(this);
     tmrOtomatik_->setObjectName("tmrOtomatik");

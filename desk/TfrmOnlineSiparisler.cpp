@@ -389,7 +389,8 @@ void TfrmOnlineSiparisler::AppendLogLine(const std::string& line) {
 
 void TfrmOnlineSiparisler::ShowCancellations() {
     std::map<int, std::string> reasons;
-    for (const AppliedCancellation& c : desk_.board.Cancellations()) reasons[c.siparisId] = c.reason;
+    for (const AppliedCancellation& c : desk_.board.Cancellations())
+        if (!c.changed) reasons[c.siparisId] = c.reason;
     model_->SetPlatformCancellations(std::move(reasons));
     grdSiparis_->viewport()->update();
 

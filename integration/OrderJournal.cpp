@@ -16,6 +16,7 @@ constexpr const char* kSuffix = ".order";
 constexpr const char* kPrintSuffix = ".print";
 constexpr const char* kCancelSuffix = ".cancel";
 constexpr const char* kPrintedSuffix = ".printed";
+constexpr const char* kPackagesSuffix = ".packages";
 
 // File names from order ids of any bytes: hex keeps them portable and unambiguous; very
 // long ids are cut and completed with a hash so the name stays within file-system limits.
@@ -347,6 +348,28 @@ bool OrderJournal::KitchenPrinted(int siparisId) const {
     return std::filesystem::exists(PrintedFile(folder_, siparisId), ec);
 }
 
+void OrderJournal::NotePackage(int platformType, const std::string& orderNumber,
+                               const std::string& packageId) {
+    const auto lock = Lock();
+    std::vector<std::string> ids = PackagesOf(platformType, orderNumber);
+    if (std::find(ids.begin(), ids.end(), packageId) != ids.end()) return;
+    ids.push_back(packageId);
+    WriteFileDurably(folder_ / (FileStem(platformType, orderNumber) + kPackagesSuffix),
+                     Json(ids).dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::vector<std::string> OrderJournal::PackagesOf(int platformType, const std::string& orderNumber) const {
+    const auto file = folder_ / (FileStem(platformType, orderNumber) + kPackagesSuffix);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    const Json j = Json::parse(ReadWhole(file), nullptr, false);
+    std::vector<std::string> ids;
+    if (!j.is_array()) return ids;
+    for (const Json& id : j)
+        if (id.is_string()) ids.push_back(id.get<std::string>());
+    return ids;
+}
+
 void OrderJournal::DropOldRecords(std::chrono::hours age) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder_, ec)) return;
@@ -354,7 +377,8 @@ void OrderJournal::DropOldRecords(std::chrono::hours age) {
     const auto lock = Lock();
     for (const auto& item : std::filesystem::directory_iterator(folder_, ec)) {
         const auto extension = item.path().extension();
-        if (!item.is_regular_file(ec) || (extension != kCancelSuffix && extension != kPrintedSuffix))
+        if (!item.is_regular_file(ec) ||
+            (extension != kCancelSuffix && extension != kPrintedSuffix && extension != kPackagesSuffix))
             continue;
         if (item.last_write_time(ec) >= before || ec) continue;
         if (extension == kCancelSuffix) {

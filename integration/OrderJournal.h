@@ -104,7 +104,13 @@ public:
     // hand): only then is the kitchen told of a cancellation on paper.
     void NoteKitchenPrinted(int siparisId);
     bool KitchenPrinted(int siparisId) const;
-    // Drops printed cancellation tickets and kitchen marks older than `age`.
+    // The packages met of one customer order (Trendyol Yemek's order number), oldest first: a
+    // new package of a known order replaces the stored one instead of becoming a second order.
+    // Durable on return; throws std::runtime_error when it could not be written.
+    void NotePackage(int platformType, const std::string& orderNumber, const std::string& packageId);
+    std::vector<std::string> PackagesOf(int platformType, const std::string& orderNumber) const;
+
+    // Drops printed cancellation tickets, kitchen marks and package lists older than `age`.
     void DropOldRecords(std::chrono::hours age = std::chrono::hours(48));
 
     // The folder's lock, held for every read-change-write of a file in it: the window's thread

@@ -22,6 +22,9 @@ struct Member {
     std::variant<std::string Record::*, int Record::*, double Record::*, bool Record::*, Currency Record::*,
                  DateMember<Record>, TProducts Record::*, TOptions Record::*>
         field;
+    // Added after journals were first written: a file from before it reads as the default,
+    // so an upgrade never sets a waiting order aside.
+    bool addedLater = false;
 };
 
 template <class Record>
@@ -90,6 +93,7 @@ const std::vector<Member<TOrder>>& MembersOf<TOrder>() {
         {"Currency", &R::Currency},
         {"ProductList", &R::ProductList},
         {"ConfirmationId", &R::ConfirmationId},
+        {"OrderNumber", &R::OrderNumber, true},
         {"DeliveryType", &R::DeliveryType},
         {"PlatformType", &R::PlatformType},
         {"SubeId", &R::SubeId},
@@ -148,6 +152,7 @@ template <class Record>
 void Read(const Json& j, Record& r) {
     if (!j.is_object()) throw std::runtime_error("sipariş kaydı bir JSON nesnesi değil");
     for (const Member<Record>& m : MembersOf<Record>()) {
+        if (m.addedLater && !j.contains(m.name)) continue;
         std::visit(
             [&](auto field) {
                 using Field = decltype(field);

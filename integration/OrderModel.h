@@ -35,7 +35,9 @@ enum class TSiparisDurumu : std::uint8_t {
 std::string_view SiparisDurumuText(TSiparisDurumu state);
 // nullopt for an ordinal outside 0..5.
 std::optional<TSiparisDurumu> SiparisDurumuFromOrdinal(std::int64_t ordinal);
-constexpr int Ordinal(TSiparisDurumu s) { return static_cast<int>(s); }
+constexpr int Ordinal(TSiparisDurumu s) {
+    return static_cast<int>(s);
+}
 
 // Platform codes, stored as PLATFORMTYPE; the same number indexes the platform images.
 inline constexpr int kPlatformYemekSepeti = 0;
@@ -60,10 +62,10 @@ struct TOrderProduct {
     std::string Name;  // as shown on tickets
     Currency ListPrice;
     Currency Price;
-    std::string OptionIds;  // reserved
-    std::string id;         // the platform's id of this line
-    std::string ProductId;  // the platform's catalogue id
-    double Quantity = 0;    // may be fractional
+    std::string OptionIds;        // reserved
+    std::string id;               // the platform's id of this line
+    std::string ProductId;        // the platform's catalogue id
+    double Quantity = 0;          // may be fractional
     std::string ProductOptionId;  // reserved
     int PromoParentIndex = 0;     // reserved
     int ParentIndex = 0;          // reserved
@@ -99,7 +101,7 @@ struct TOrder {
     std::string Address;
     std::string City;
     std::string CustomerPhone;
-    std::string CustomerId;  // not stored
+    std::string CustomerId;          // not stored
     std::string RestaurantCategory;  // not stored
     std::string Region;
     od::Currency OrderTotal;
@@ -109,6 +111,9 @@ struct TOrder {
     std::string Currency;  // currency code; not stored
     TProducts ProductList;
     std::string ConfirmationId;  // short order number people see
+    // Trendyol Yemek: the customer's order, of which Id is one package; a package that loses a
+    // line is replaced by a new one of the same order number. Empty elsewhere; not stored.
+    std::string OrderNumber;
     std::string DeliveryType;
     int PlatformType = 0;
     int SubeId = 0;
@@ -139,7 +144,8 @@ private:
 // One product of a platform's catalogue; owns its options.
 class TSiparisProduct {
 public:
-    TSiparisProduct(std::string AId, std::string AName, std::string ADescription, std::string AKod, double APrice)
+    TSiparisProduct(std::string AId, std::string AName, std::string ADescription, std::string AKod,
+                    double APrice)
         : Name_(std::move(AName)),
           Price_(APrice),
           Kod_(std::move(AKod)),
@@ -165,7 +171,8 @@ private:
 // A reason a platform accepts for cancelling an order.
 class TCancelReason {
 public:
-    TCancelReason(std::string AId, std::string AMessage) : Message_(std::move(AMessage)), Id_(std::move(AId)) {}
+    TCancelReason(std::string AId, std::string AMessage)
+        : Message_(std::move(AMessage)), Id_(std::move(AId)) {}
     const std::string& Message() const { return Message_; }
     const std::string& Id() const { return Id_; }
 
@@ -183,7 +190,8 @@ public:
 
     std::string Response;      // raw response text, kept when the call failed
     std::string ErrorMessage;  // empty on success; otherwise the complete text for the log
-    std::vector<std::string> Skipped;  // one text per element of the reply that could not be read and was left out
+    std::vector<std::string>
+        Skipped;  // one text per element of the reply that could not be read and was left out
 
     std::vector<Element>& Results() { return Results_; }
     const std::vector<Element>& Results() const { return Results_; }

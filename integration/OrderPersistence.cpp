@@ -1,6 +1,8 @@
 #include "integration/OrderPersistence.h"
 
+#include <algorithm>
 #include <exception>
+#include <map>
 
 #include "integration/OrderJournal.h"
 
@@ -155,6 +157,54 @@ public:
         } catch (const std::exception& e) {
             return std::string("Sipariş Bilgileri Veritabanına Yazılamadı. Hata : ") + e.what();
         }
+        return WriteLines(order, orderRowId);
+    }
+
+    // A package that replaced the stored package of the same customer order, inside the
+    // caller's transaction: the row keeps its id, state, courier and print marks; its platform
+    // id and total become the new package's, its lines and options are written anew.
+    std::string Replace(const TOrder& order, int orderRowId) {
+        Prepare();
+        try {
+            conn_.Execute(
+                "UPDATE TBL_SIPARIS_PLATFORM_MAIN SET ORDERID = ?, ORDERTOTAL = ? WHERE ID = ?",
+                {DbValue::Text(order.Id), DbValue::Money(order.OrderTotal), DbValue::Int(orderRowId)});
+            conn_.Execute(
+                "DELETE FROM TBL_SIPARIS_PLATFORM_OPTION WHERE DETAYID IN "
+                "(SELECT ID FROM TBL_SIPARIS_PLATFORM_DETAY WHERE BELGEID = ?)",
+                {DbValue::Int(orderRowId)});
+            conn_.Execute("DELETE FROM TBL_SIPARIS_PLATFORM_DETAY WHERE BELGEID = ?",
+                          {DbValue::Int(orderRowId)});
+        } catch (const std::exception& e) {
+            return std::string("Sipariş Bilgileri Veritabanına Yazılamadı. Hata : ") + e.what();
+        }
+        return WriteLines(order, orderRowId);
+    }
+
+    // The stored, still open row of an earlier package of the order's customer order (the
+    // newest such package first); 0 when there is none.
+    int EarlierPackageRow(const OrderJournal& journal, const TOrder& order, std::string& earlierId) {
+        if (order.PlatformType != kPlatformTrendyolYemek || order.OrderNumber.empty()) return 0;
+        const std::vector<std::string> ids = journal.PackagesOf(order.PlatformType, order.OrderNumber);
+        for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+            if (*id == order.Id) continue;
+            const ResultSet rows = conn_.Query(
+                "SELECT ID, ORDERSTATE FROM TBL_SIPARIS_PLATFORM_MAIN WHERE PLATFORMTYPE = ? AND ORDERID = ?",
+                {DbValue::Int(order.PlatformType), DbValue::Text(*id)});
+            if (rows.Empty()) continue;
+            const auto state = rows.Value(0, "ORDERSTATE").AsInt();
+            // A package cancelled or delivered here is past replacing: the new one is an order.
+            if (state == Ordinal(TSiparisDurumu::stIptalEdildi) ||
+                state == Ordinal(TSiparisDurumu::stTeslimEdildi))
+                return 0;
+            earlierId = *id;
+            return static_cast<int>(rows.Value(0, "ID").AsInt());
+        }
+        return 0;
+    }
+
+private:
+    std::string WriteLines(const TOrder& order, int orderRowId) {
         for (const auto& product : order.ProductList) {
             int lineRowId = 0;
             try {
@@ -187,7 +237,6 @@ public:
         return {};
     }
 
-private:
     TConnection& conn_;
     TStoredProc header_, line_, option_;
     bool prepared_ = false;
@@ -262,12 +311,81 @@ void NotePrintOwed(OrderJournal& journal, int orderRowId, const TOrder& order) {
     }
 }
 
+// The lines of `before` that the new package no longer has, with the quantity it lost: lines
+// are the same when name and options are, so one of three burgers shows as one burger.
+std::vector<OrderJournal::CancelTicket::Line> RemovedLines(
+    const std::vector<OrderJournal::CancelTicket::Line>& before, const TOrder& now) {
+    std::map<std::pair<std::string, std::string>, double> left;
+    for (const auto& product : now.ProductList) {
+        std::string options;
+        for (const auto& option : product->OptionList)
+            options += (options.empty() ? "" : ", ") + option->Name;
+        left[{product->Name, options}] += product->Quantity;
+    }
+    std::vector<OrderJournal::CancelTicket::Line> removed;
+    for (const auto& line : before) {
+        double& kept = left[{line.name, line.options}];
+        const double taken = std::min(kept, line.quantity);
+        kept -= taken;
+        if (line.quantity - taken <= 0) continue;
+        removed.push_back(line);
+        removed.back().quantity = line.quantity - taken;
+    }
+    return removed;
+}
+
+struct StoreOutcome {
+    int orderRowId = 0;
+    std::optional<PackageSplit> split;  // the order replaced a stored package of its order
+};
+
+// Writes an accepted (or not to be accepted) order and commits; the journal entry goes
+// once the rows are committed. Returns the error text; the entry stays on failure.
+// The order's kitchen tickets are noted as owed before its own entry goes, so that no crash
+// between the commit and the printer loses them. A package that replaced a stored one
+// rewrites that row instead; the kitchen's change ticket is noted before the commit, when
+// the row's kitchen tickets were printed.
 std::string StoreAndCommit(TConnection& conn, OrderWriter& writer, OrderJournal& journal, const TOrder& order,
                            const std::string& subeId, const SavePointHook& hook, bool printWanted,
-                           int& orderRowId) {
+                           TDateTime now, StoreOutcome& out) {
+    std::string earlierId;
+    const int earlierRow = writer.EarlierPackageRow(journal, order, earlierId);
+    if (earlierRow > 0) {
+        PackageSplit split;
+        split.siparisId = earlierRow;
+        split.earlierOrderId = earlierId;
+        split.orderId = order.Id;
+        split.customer = order.CustomerName;
+        try {
+            split.removed = RemovedLines(ReadTicketLines(conn, earlierRow), order);
+        } catch (const std::exception& e) {
+            return std::string("Sipariş Bilgileri Veritabanından Okunamadı. Hata : ") + e.what();
+        }
+        if (printWanted && !split.removed.empty() && journal.KitchenPrinted(earlierRow)) {
+            OrderJournal::CancelTicket ticket;
+            ticket.kind = OrderJournal::CancelTicket::Kind::Changed;
+            ticket.siparisId = earlierRow;
+            ticket.platformType = order.PlatformType;
+            ticket.orderId = order.Id;
+            ticket.customer = order.CustomerName;
+            ticket.reason = kPackageChangedText;
+            ticket.at = now;
+            ticket.lines = split.removed;
+            try {
+                if (journal.NoteCancelTicket(ticket)) split.ticket = std::move(ticket);
+            } catch (const std::exception& e) {
+                return std::string("Değişiklik fişi günlüğe yazılamadı. Hata : ") + e.what();
+            }
+        }
+        out.split = std::move(split);
+    }
     conn.BeginTrans();
     RollbackGuard guard{conn};
-    if (std::string error = writer.Write(order, subeId, orderRowId); !error.empty()) return error;
+    out.orderRowId = earlierRow;
+    if (std::string error =
+            earlierRow > 0 ? writer.Replace(order, earlierRow) : writer.Write(order, subeId, out.orderRowId);
+        !error.empty())
+        return error;
     Reach(hook, SavePoint::AfterHeader);
     try {
         conn.CommitTrans();
@@ -276,13 +394,25 @@ std::string StoreAndCommit(TConnection& conn, OrderWriter& writer, OrderJournal&
     }
     guard.armed = false;
     Reach(hook, SavePoint::AfterCommit);
-    if (printWanted) NotePrintOwed(journal, orderRowId, order);
+    // The kitchen has the replaced package's tickets: only the change ticket is owed.
+    if (printWanted && !out.split) NotePrintOwed(journal, out.orderRowId, order);
     try {
         journal.Remove(order.PlatformType, order.Id);
     } catch (const std::exception&) {
         // The rows are committed; the next recovery finds them stored and removes the entry.
     }
     return {};
+}
+
+// Every package of a customer order is listed before it is accepted, so that one replacing
+// it is known for what it is also after a crash.
+void NotePackage(OrderJournal& journal, const TOrder& order) {
+    if (order.OrderNumber.empty()) return;
+    try {
+        journal.NotePackage(order.PlatformType, order.OrderNumber, order.Id);
+    } catch (const std::exception&) {
+        // Unnoted, a later replacement is stored as an order of its own: doubled, not lost.
+    }
 }
 
 // An entry whose order is stored already: the crash came after the commit. When its tickets
@@ -293,7 +423,7 @@ void DropStoredEntry(OrderJournal& journal, OrderWriter& writer, const SettingsS
         if (!journal.Has(order.PlatformType, order.Id)) return;
         if (autoPrint && AutoPrintWanted(settings, order.PlatformType)) {
             const int row = writer.StoredRowId(order);
-            if (row > 0 && !journal.HasPrintNote(row)) {
+            if (row > 0 && !journal.HasPrintNote(row) && !journal.KitchenPrinted(row)) {
                 NotePrintOwed(journal, row, order);
                 autoPrint(row, order.Id);
             }
@@ -321,7 +451,8 @@ const char* SavePointName(SavePoint point) {
 }
 
 ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<TOrder>& orders,
-                                  const AutoPrintHook& autoPrint, const SavePointHook& savePoint) {
+                                  const AutoPrintHook& autoPrint, const SavePointHook& savePoint,
+                                  const SplitHook& splitHook) {
     auto result = std::make_unique<TSiparisResultSet<std::string>>();
     const TClientContext& ctx = client.Context();
     if (!ctx.connection) throw DbError("SaveOrders: no database connection");
@@ -345,6 +476,7 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
                     std::string("Sipariş günlüğe yazılamadı, kabul edilmedi. Hata : ") + e.what();
                 return result;
             }
+            NotePackage(journal, order);
             Reach(savePoint, SavePoint::AfterJournal);
 
             if (!AcceptanceOff(settings)) {
@@ -370,16 +502,20 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
             Reach(savePoint, SavePoint::AfterAcceptance);
 
             const bool printWanted = autoPrint && AutoPrintWanted(settings, order.PlatformType);
-            int orderRowId = 0;
+            StoreOutcome stored;
             if (std::string error = StoreAndCommit(conn, writer, journal, order, client.SubeId, savePoint,
-                                                   printWanted, orderRowId);
+                                                   printWanted, LocalNow(ctx.clock), stored);
                 !error.empty()) {
                 result->ErrorMessage = error;
                 return result;
             }
             // After the commit, so a slow printer never holds the POS database's write lock. A
             // failing print never undoes the order: the platform has it as accepted already.
-            if (printWanted) autoPrint(orderRowId, order.Id);
+            if (stored.split) {
+                if (splitHook) splitHook(*stored.split);
+            } else if (printWanted) {
+                autoPrint(stored.orderRowId, order.Id);
+            }
         } else {
             DropStoredEntry(journal, writer, settings, order, autoPrint);
         }
@@ -390,7 +526,8 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
 
 RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
                               const std::filesystem::path& programFolder, const ClientForPlatform& clientFor,
-                              const AutoPrintHook& autoPrint, const SavePointHook& savePoint) {
+                              const AutoPrintHook& autoPrint, const SavePointHook& savePoint,
+                              const SplitHook& splitHook, const IClock* clock) {
     RecoveryResult out;
     OrderJournal journal(programFolder);
     std::vector<OrderJournal::Unreadable> bad;
@@ -429,17 +566,23 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
             NoteAccepted(journal, order, entry.subeId);
             Reach(savePoint, SavePoint::AfterAcceptance);
         }
+        NotePackage(journal, order);
         const bool printWanted = autoPrint && AutoPrintWanted(settings, order.PlatformType);
-        int orderRowId = 0;
-        if (std::string error = StoreAndCommit(conn, writer, journal, order, entry.subeId, savePoint,
-                                               printWanted, orderRowId);
+        StoreOutcome stored;
+        if (std::string error =
+                StoreAndCommit(conn, writer, journal, order, entry.subeId, savePoint, printWanted,
+                               clock ? LocalNow(*clock) : order.DeliveryTime, stored);
             !error.empty()) {
             out.messages.push_back(name + " kaydedilemedi; günlükte bekliyor: " + error);
             continue;
         }
         ++out.stored;
         out.messages.push_back(name + " günlükten kaydedildi");
-        if (printWanted) autoPrint(orderRowId, order.Id);
+        if (stored.split) {
+            if (splitHook) splitHook(*stored.split);
+        } else if (printWanted) {
+            autoPrint(stored.orderRowId, order.Id);
+        }
         settings.Write(keys::kIsSiparis.section, keys::kIsSiparis.key, "1");
     }
     return out;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,22 @@ enum class SavePoint { AfterJournal, AfterAcceptance, AfterHeader, AfterCommit }
 const char* SavePointName(SavePoint point);
 using SavePointHook = std::function<void(SavePoint)>;
 
+// A new package of a customer order whose earlier package is stored and still open: the
+// platform took lines off the order and replaced the package. The stored row was rewritten
+// to the new package; `removed` is what the kitchen no longer makes.
+struct PackageSplit {
+    int siparisId = 0;
+    std::string earlierOrderId;  // the package replaced
+    std::string orderId;         // the package now stored in the row
+    std::string customer;
+    std::vector<OrderJournal::CancelTicket::Line> removed;
+    std::optional<OrderJournal::CancelTicket> ticket;  // noted for the kitchen (a printing desk)
+};
+using SplitHook = std::function<void(const PackageSplit&)>;
+
+// The reason a change ticket gives.
+inline constexpr const char* kPackageChangedText = "Platformda siparişten ürün çıkarıldı";
+
 // Called on the client that fetched the orders: its SubeId is stored and its AcceptOrder /
 // OrderReceived are called. The caller keeps the orders; a Trendyol Yemek order in state 0
 // is set to 1. ErrorMessage holds the first failure; the orders after it are not looked at.
@@ -34,8 +51,12 @@ using SavePointHook = std::function<void(SavePoint)>;
 // database's write lock is never held while a platform answers. An order whose acceptance
 // got no clear answer stays in the journal for RecoverJournal; a refused one is dropped
 // and fetched again later. Automatic printing follows the commit.
+//
+// A package that replaces the stored package of the same customer order (a split) is accepted
+// as usual and rewrites that row (lines and options in one transaction); `split` hears of it.
 ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<TOrder>& orders,
-                                  const AutoPrintHook& autoPrint = {}, const SavePointHook& savePoint = {});
+                                  const AutoPrintHook& autoPrint = {}, const SavePointHook& savePoint = {},
+                                  const SplitHook& split = {});
 
 // A client for one platform code, or null when that platform is not configured.
 using ClientForPlatform = std::function<std::unique_ptr<TSiparisEntegrasyon>(int platformType)>;
@@ -51,7 +72,8 @@ struct RecoveryResult {
 // start-up and at the start of every tick; database errors in the look-up are raised.
 RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
                               const std::filesystem::path& programFolder, const ClientForPlatform& clientFor,
-                              const AutoPrintHook& autoPrint = {}, const SavePointHook& savePoint = {});
+                              const AutoPrintHook& autoPrint = {}, const SavePointHook& savePoint = {},
+                              const SplitHook& split = {}, const IClock* clock = nullptr);
 
 // The platform's PRINT setting: its new orders' kitchen tickets print by themselves.
 bool AutoPrintWanted(const SettingsStore& settings, int platformType);

@@ -132,6 +132,8 @@ std::unique_ptr<TOrder> MapPackage(const Json& element, const IClock& clock) {
     order->PlatformType = kPlatformTrendyolYemek;
     order->Id = OrderText(p, "id", "");
     order->ConfirmationId = OrderText(p, "orderCode", "");
+    // Packages of one customer order share it: a split package is found by it.
+    if (const Json* number = FilledText(p, "orderNumber", "")) order->OrderNumber = MemberText(*number);
     order->orderStatus = Ordinal(StateOfPackage(OrderText(p, "packageStatus", "")));
     order->MessageId = "0";
     order->DeliveryType = OrderText(p, "deliveryType", "");

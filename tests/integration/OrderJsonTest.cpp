@@ -1,5 +1,7 @@
 // The order journal's format keeps every member of an order: an order whose members are all
 // set, none to its default and no two alike, reads back equal member by member.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "integration/OrderJson.h"
@@ -12,7 +14,7 @@ namespace {
 #if defined(__GLIBCXX__) && defined(__x86_64__)
 static_assert(sizeof(TOrderOption) == 96, "a member was added to TOrderOption");
 static_assert(sizeof(TOrderProduct) == 288, "a member was added to TOrderProduct");
-static_assert(sizeof(TOrder) == 792, "a member was added to TOrder");
+static_assert(sizeof(TOrder) == 824, "a member was added to TOrder");
 #endif
 
 std::unique_ptr<TOrder> EveryMemberSet() {
@@ -42,6 +44,7 @@ std::unique_ptr<TOrder> EveryMemberSet() {
     o->OrderNote = "Acısız olsun";
     o->Currency = "TRY";
     o->ConfirmationId = "K7Q2";
+    o->OrderNumber = "10987654321";
     o->DeliveryType = "restoran";
     o->PlatformType = kPlatformTrendyolYemek;
     o->SubeId = 12;
@@ -128,6 +131,7 @@ void ExpectSame(const TOrder& back, const TOrder& sent) {
     EXPECT_EQ(back.OrderNote, sent.OrderNote);
     EXPECT_EQ(back.Currency, sent.Currency);
     EXPECT_EQ(back.ConfirmationId, sent.ConfirmationId);
+    EXPECT_EQ(back.OrderNumber, sent.OrderNumber);
     EXPECT_EQ(back.DeliveryType, sent.DeliveryType);
     EXPECT_EQ(back.PlatformType, sent.PlatformType);
     EXPECT_EQ(back.SubeId, sent.SubeId);
@@ -152,8 +156,9 @@ TEST(OrderJson, EveryMemberOfAnOrderReadsBackFromTheJournalsForm) {
 }
 
 // A journal file without one of the members is refused, naming it, rather than read as an
-// order with that member at its default.
+// order with that member at its default; members added later read as empty from older files.
 TEST(OrderJson, AMissingMemberIsNamed) {
+    const std::set<std::string> addedLater = {"OrderNumber"};
     const Json whole = OrderToExactJson(*EveryMemberSet());
     struct Case {
         const char* where;
@@ -167,6 +172,10 @@ TEST(OrderJson, AMissingMemberIsNamed) {
             SCOPED_TRACE(std::string(c.where) + " " + name);
             Json cut = whole;
             cut.at(c.record).erase(name);
+            if (c.record.empty() && addedLater.count(name)) {
+                EXPECT_EQ(OrderFromExactJson(cut)->OrderNumber, "");
+                continue;
+            }
             try {
                 OrderFromExactJson(cut);
                 ADD_FAILURE() << "read without " << name;

@@ -45,7 +45,7 @@ TEST(MapCommand, PrintsGetirOrdersWithModelNamesAndFormats) {
     // Every property of the model is there, in the model's order.
     EXPECT_EQ(o.begin().key(), "CustomerType");
     EXPECT_EQ(std::prev(o.end()).key(), "orderStatus");
-    EXPECT_EQ(o.size(), 34u);
+    EXPECT_EQ(o.size(), 35u);
     EXPECT_EQ(line.size(), 14u);
 }
 
@@ -57,6 +57,9 @@ TEST(MapCommand, PrintsTrendyolPage) {
     EXPECT_EQ(orders[0]["OrderTotal"], "205.5000");
     EXPECT_EQ(orders[0]["ProductList"][0]["ListPrice"], "140.0000");
     EXPECT_EQ(orders[1]["orderStatus"], 2);
+    // Packages of one customer order share its number; a package without one has none.
+    EXPECT_EQ(orders[0]["OrderNumber"], "10433251987");
+    EXPECT_EQ(orders[1]["OrderNumber"], "");
 }
 
 struct BadInput {
