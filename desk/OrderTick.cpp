@@ -47,9 +47,8 @@ ResultSet ListOrders(TConnection& connection, const SettingsStore& settings, con
 OrderTick::OrderTick(TickServices services, bool printing) : services_(services), printing_(printing) {
     split_ = [this](const PackageSplit& split) {
         AppliedCancellation changed{
-            kPlatformTrendyolYemek,          split.siparisId,          split.orderId, split.customer,
-            RemovedLinesText(split.removed), LocalNow(services_.clock)};
-        changed.changed = true;
+            kPlatformTrendyolYemek,          split.siparisId,           split.orderId, split.customer,
+            RemovedLinesText(split.removed), LocalNow(services_.clock), true,          split.orderNo};
         Log(changed.Line() + " (paket " + split.earlierOrderId + " yerine " + split.orderId + ")");
         cancellations_.push_back(std::move(changed));
         if (split.ticket) cancelTickets_.push_back(*split.ticket);
@@ -307,9 +306,8 @@ bool OrderTick::PollYemekSepeti() {
 
 void OrderTick::WatchYemekSepetiRows() {
     std::map<int, int> states;
-    for (const StoredOrderState& row :
-         RecentStoredOrders(services_.connection, kPlatformYemekSepeti,
-                            LocalNow(services_.clock) - kCancelLookBackDays, kCommandTimeout)) {
+    for (const StoredOrderState& row : RecentStoredOrders(services_.connection, kPlatformYemekSepeti,
+                                                          LocalNow(services_.clock) - kCancelLookBackDays)) {
         states[row.siparisId] = row.state;
         const auto seen = ysStates_.find(row.siparisId);
         if (!ysWatched_ || seen == ysStates_.end() || seen->second < 0 ||
@@ -318,8 +316,8 @@ void OrderTick::WatchYemekSepetiRows() {
             CancelledByThisDesk(kPlatformYemekSepeti, row.orderId))
             continue;
         AppliedCancellation cancelled{
-            kPlatformYemekSepeti, row.siparisId,          row.orderId,
-            row.customer,         kPlatformCancelledText, LocalNow(services_.clock)};
+            kPlatformYemekSepeti,      row.siparisId, row.orderId, row.customer, kPlatformCancelledText,
+            LocalNow(services_.clock), false,         row.orderNo};
         Log(cancelled.Line());
         TellKitchen(row, kPlatformCancelledText);
         cancellations_.push_back(std::move(cancelled));
@@ -407,7 +405,7 @@ bool OrderTick::FetchTrendyolOrders(TSiparisEntegrasyon& client, bool& reached) 
 void OrderTick::ApplyCancellations(TSiparisEntegrasyon& client, int platformType, const char* prefix) {
     std::vector<StoredOrderState> open;
     for (auto& order : RecentStoredOrders(services_.connection, platformType,
-                                          LocalNow(services_.clock) - kCancelLookBackDays, kCommandTimeout))
+                                          LocalNow(services_.clock) - kCancelLookBackDays))
         if (OpenForPlatformCancel(order.state)) open.push_back(std::move(order));
     if (open.empty()) return;
     const CancellationList list =
@@ -432,7 +430,8 @@ void OrderTick::ApplyCancellations(TSiparisEntegrasyon& client, int platformType
                                            [&] { TellKitchen(order, reason); }))
                 break;
             AppliedCancellation applied{platformType,   order.siparisId, order.orderId,
-                                        order.customer, reason,          LocalNow(services_.clock)};
+                                        order.customer, reason,          LocalNow(services_.clock),
+                                        false,          order.orderNo};
             Log(applied.Line());
             cancellations_.push_back(std::move(applied));
             break;

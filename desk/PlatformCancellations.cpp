@@ -22,24 +22,44 @@ std::string RemovedLinesText(const std::vector<OrderJournal::CancelTicket::Line>
     return text.empty() ? "ürünler değişti" : text + " çıkarıldı";
 }
 
-std::string AppliedCancellation::BannerText() const {
-    const std::string when = FormatTurkish(at);  // "dd.MM.yyyy HH:mm:ss"
-    return Line() + (when.size() >= 16 ? ", " + when.substr(11, 5) : std::string());
+namespace {
+
+// "Mustafa Özkan" → "Mustafa Ö.": enough for staff to find the order, little to read aloud.
+std::string ShortName(const std::string& name) {
+    const auto last = name.find_last_of(' ');
+    if (last == std::string::npos || last + 1 >= name.size()) return name;
+    std::size_t end = last + 2;  // one letter of UTF-8: its continuation bytes go with it
+    while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) ++end;
+    return name.substr(0, last + 1) + name.substr(last + 1, end - last - 1) + ".";
 }
 
-std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int platformType, TDateTime since,
-                                                 int commandTimeout) {
-    TStoredProc list(connection, "SP_SIPARIS_PLATFORM_MAIN_DATE_LIST");
-    list.SetCommandTimeout(commandTimeout);
-    list.Refresh();
-    list.SetParam("@CREATEDATE", DbValue::Date(since));
-    list.SetParam("@PLATFORMTYPE", DbValue::Int(platformType));
-    const ResultSet rows = list.Open();
+}  // namespace
+
+std::string AppliedCancellation::BannerText() const {
+    std::string line =
+        std::string(PlatformName(platformType)) + " siparişi " + (orderNo.empty() ? orderId : orderNo);
+    if (!customer.empty()) line += " – " + ShortName(customer);
+    line += (changed ? " – platform siparişi değiştirdi: " : " – platform iptal etti: ") + reason;
+    const std::string when = FormatTurkish(at);  // "dd.MM.yyyy HH:mm:ss"
+    return line + (when.size() >= 16 ? ", " + when.substr(11, 5) : std::string());
+}
+
+std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int platformType, TDateTime since) {
+    // The table itself: the POS's date listing promises only ID, ORDERID and CREATEDATE, and
+    // the check needs the state, the customer and the number staff know the order by.
+    const ResultSet rows = connection.Query(
+        "SELECT ID, ORDERID, CUSTOMERNAME, ORDERSTATE, CONFIRMATIONID FROM TBL_SIPARIS_PLATFORM_MAIN "
+        "WHERE PLATFORMTYPE = ? AND CREATEDATE > ? ORDER BY CREATEDATE, ID",
+        {DbValue::Int(platformType), DbValue::Date(since)});
+    auto text = [&](std::size_t row, const char* column) {
+        const DbValue& value = rows.Value(row, column);
+        return value.IsNull() ? std::string() : value.AsString();
+    };
     std::vector<StoredOrderState> orders;
     for (std::size_t row = 0; row < rows.RowCount(); ++row)
-        orders.push_back({static_cast<int>(rows.Value(row, "ID").AsInt()), platformType,
-                          rows.Value(row, "ORDERID").AsString(), rows.Value(row, "CUSTOMERNAME").AsString(),
-                          static_cast<int>(rows.Value(row, "ORDERSTATE").AsInt())});
+        orders.push_back({static_cast<int>(rows.Value(row, "ID").AsInt()), platformType, text(row, "ORDERID"),
+                          text(row, "CUSTOMERNAME"), static_cast<int>(rows.Value(row, "ORDERSTATE").AsInt()),
+                          text(row, "CONFIRMATIONID")});
     return orders;
 }
 

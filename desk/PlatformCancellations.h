@@ -19,6 +19,7 @@ struct StoredOrderState {
     std::string orderId;
     std::string customer;
     int state = 0;
+    std::string orderNo;  // the number the board shows ("Sipariş No"); may be empty
 };
 
 // A cancellation the tick applied, for the board and deskctl.
@@ -31,9 +32,11 @@ struct AppliedCancellation {
     TDateTime at = 0;  // when the tick applied it (local time)
     // A split package: the order stays, `reason` names the lines the platform took off it.
     bool changed = false;
+    std::string orderNo;  // the number the board shows; the platform's id when empty
     // "Trendyol Yemek siparişi 3100000001 – Ayşe K. – platform iptal etti: Müşteri iptal talep etti"
     std::string Line() const;
-    // The line with the time it was applied: "…, 12:41" (the board's banner).
+    // The banner's words, with the board's order number, the customer's first name and initial,
+    // and the time it was applied: "Trendyol Yemek siparişi TY880106 – Mustafa Ö. – …, 12:41".
     std::string BannerText() const;
     bool operator==(const AppliedCancellation&) const = default;
 };
@@ -44,10 +47,9 @@ std::string RemovedLinesText(const std::vector<OrderJournal::CancelTicket::Line>
 // The reason stored when the platform gives none.
 inline constexpr const char* kPlatformCancelledText = "Platform iptal etti";
 
-// A platform's stored orders created after `since` (local time), oldest first. The listing
-// runs under the tick's own command time-out, as the tick's other listings do.
-std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int platformType, TDateTime since,
-                                                 int commandTimeout);
+// A platform's stored orders created after `since` (local time), oldest first, under the
+// connection's own command time-out.
+std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int platformType, TDateTime since);
 
 // Delivered and cancelled orders are past anything the platform may still say.
 inline bool OpenForPlatformCancel(int state) {

@@ -355,6 +355,7 @@ std::string StoreAndCommit(TConnection& conn, OrderWriter& writer, OrderJournal&
         split.siparisId = earlierRow;
         split.earlierOrderId = earlierId;
         split.orderId = order.Id;
+        split.orderNo = order.ConfirmationId;
         split.customer = order.CustomerName;
         try {
             split.removed = RemovedLines(ReadTicketLines(conn, earlierRow), order);

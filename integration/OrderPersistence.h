@@ -32,6 +32,7 @@ struct PackageSplit {
     int siparisId = 0;
     std::string earlierOrderId;  // the package replaced
     std::string orderId;         // the package now stored in the row
+    std::string orderNo;         // the number staff know the order by
     std::string customer;
     std::vector<OrderJournal::CancelTicket::Line> removed;
     std::optional<OrderJournal::CancelTicket> ticket;  // noted for the kitchen (a printing desk)

@@ -855,7 +855,15 @@ TEST_F(BoardWindowTest, PlatformCancellationsAreBanneredUntilAcknowledgedAndRefu
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const QString line = bannerLines()[i];
-        EXPECT_TRUE(line.startsWith(look::Q("Trendyol Yemek siparişi " + cancelled[i].orderId)))
+        // The number the board shows in "Sipariş No", not the platform's package id.
+        const std::string orderNo =
+            conn_
+                .Query("SELECT CONFIRMATIONID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ID = ?",
+                       {DbValue::Text(cancelled[i].id)})
+                .Value(0, "CONFIRMATIONID")
+                .AsString();
+        ASSERT_FALSE(orderNo.empty());
+        EXPECT_TRUE(line.startsWith(look::Q("Trendyol Yemek siparişi " + orderNo + " – ")))
             << line.toStdString();
         EXPECT_TRUE(line.contains(look::Q("Müşteri iptal talep etti"))) << line.toStdString();
         EXPECT_TRUE(line.endsWith(", 12:01")) << line.toStdString();
