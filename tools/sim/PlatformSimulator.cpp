@@ -235,6 +235,76 @@ bool PlatformSimulator::CancelTrendyolLocked(const std::string& id, int reasonId
     return false;
 }
 
+std::optional<std::string> PlatformSimulator::SplitTrendyolPackage(const std::string& id,
+                                                                   std::size_t lineIndex, int units) {
+    std::lock_guard lock(mutex_);
+    return SplitTrendyolLocked(id, lineIndex, units);
+}
+
+std::optional<std::string> PlatformSimulator::SplitTrendyolLocked(const std::string& id,
+                                                                  std::size_t lineIndex, int units) {
+    const auto old = std::find_if(trendyolPackages_.begin(), trendyolPackages_.end(),
+                                  [&](const TrendyolPackage& p) { return MemberText(p.json, "id") == id; });
+    if (old == trendyolPackages_.end() || !old->text.empty() || units < 1) return std::nullopt;
+    const std::string status = MemberText(old->json, "packageStatus");
+    if (status == "Delivered" || status == "Cancelled" || status == "UnSupplied") return std::nullopt;
+    const Json lines = old->json.contains("lines") ? old->json["lines"] : Json();
+    if (!lines.is_array() || lineIndex >= lines.size()) return std::nullopt;
+
+    Json package = old->json;
+    Json& line = package["lines"][lineIndex];
+    Json& items = line["items"];
+    const std::size_t count = items.is_array() ? items.size() : 0;
+    const std::size_t removed = std::min(count, static_cast<std::size_t>(units));
+    const Json unit = line.contains("unitSellingPrice") ? line["unitSellingPrice"] : Json();
+    // The first item carries the line's promotions, so units go from the end.
+    if (removed < count) {
+        items.erase(items.end() - static_cast<std::ptrdiff_t>(removed), items.end());
+    } else {
+        package["lines"].erase(package["lines"].begin() + static_cast<std::ptrdiff_t>(lineIndex));
+    }
+    std::string what = std::to_string(removed) + " x " + MemberText(lines[lineIndex], "name");
+    if (package["lines"].empty()) {
+        CancelTrendyolLocked(id, 604);
+        return std::nullopt;
+    }
+
+    std::string newId;
+    do {
+        newId = std::to_string(3'900'000'000LL + ++splitCounter_);
+    } while (std::any_of(trendyolPackages_.begin(), trendyolPackages_.end(),
+                         [&](const TrendyolPackage& p) { return MemberText(p.json, "id") == newId; }));
+    const auto nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Now().time_since_epoch()).count();
+    package["id"] = newId;
+    package["packageStatus"] = "Created";
+    package["packageCreationDate"] = nowMs;
+    package["lastModifiedDate"] = nowMs;
+    package.erase("cancelReasonId");
+    package.erase("preparationTime");
+    if (package.contains("totalPrice") && package["totalPrice"].is_number() && unit.is_number())
+        package["totalPrice"] =
+            Money(Currency::FromDouble(package["totalPrice"].get<double>()) -
+                  Currency::FromDouble(unit.get<double>()) * static_cast<double>(removed));
+    // A new package has items of its own.
+    int item = 0;
+    for (auto& l : package["lines"])
+        if (l.contains("items") && l["items"].is_array())
+            for (auto& i : l["items"]) i["packageItemId"] = newId + std::to_string(100 + ++item);
+
+    Note(SimEvent{{},
+                  SimPlatform::TrendyolYemek,
+                  SimEvent::About::Order,
+                  id,
+                  "split by the platform",
+                  what + " cancelled, the rest is package " + newId + " (order " +
+                      MemberText(package, "orderNumber") + ")",
+                  false});
+    CancelTrendyolLocked(id, 604);
+    trendyolPackages_.push_back(TrendyolPackage{std::move(package), {}});
+    return newId;
+}
+
 void PlatformSimulator::SetCancelPercent(int percent, std::uint32_t seed) {
     std::lock_guard lock(mutex_);
     cancelPercent_ = std::clamp(percent, 0, 100);

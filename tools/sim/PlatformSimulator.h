@@ -225,6 +225,15 @@ public:
     // The customer or the platform cancels a package ("Cancelled", with the platform's reason
     // id; none when 0): false when the package is unknown or already delivered or cancelled.
     bool CancelTrendyolPackage(const std::string& id, int reasonId = 604);
+    // The customer or the platform cancels `units` units of line `lineIndex` (0-based; all of the
+    // line's units or more remove the line). As the platform does it: the package is cancelled
+    // (reason 604) and a new package in state Created, with the same orderNumber, orderCode,
+    // customer and address, the remaining lines and totals, created now, takes its place.
+    // Returns the new package's id. Nothing changes and nullopt comes back when the package is
+    // unknown, served as text, delivered or cancelled, the line does not exist or units < 1.
+    // When nothing would remain the package is cancelled plainly (reason 604) and nullopt comes back.
+    std::optional<std::string> SplitTrendyolPackage(const std::string& id, std::size_t lineIndex,
+                                                    int units = 1);
     // Demo: each package the desk accepts is cancelled with this chance (0..100) some minutes
     // after its acceptance, on a later Tick; 0 stops it.
     void SetCancelPercent(int percent, std::uint32_t seed = 20260101);
@@ -313,6 +322,7 @@ private:
     std::string AddGeneratedLocked(SimPlatform platform, const GeneratedOrder& o);
     // Cancels a package; called with mutex_ held.
     bool CancelTrendyolLocked(const std::string& id, int reasonId);
+    std::optional<std::string> SplitTrendyolLocked(const std::string& id, std::size_t lineIndex, int units);
     // Rolls whether an accepted package is to be cancelled later; called with mutex_ held.
     void MaybeCancelLater(const std::string& id);
     std::int64_t WriteYemekSepetiRow(const GeneratedOrder& o, const std::string& token,
@@ -337,6 +347,7 @@ private:
     std::map<SimPlatform, std::vector<std::string>> tokens_;
     Json getirCatalogue_, trendyolCatalogue_, getirCancelReasons_;
     std::uint64_t tokenCounter_ = 0;
+    std::int64_t splitCounter_ = 0;
     std::chrono::seconds interval_{0};
     TimePoint nextDue_{};
     int rotation_ = 0;
