@@ -234,9 +234,17 @@ public:
     // When nothing would remain the package is cancelled plainly (reason 604) and nullopt comes back.
     std::optional<std::string> SplitTrendyolPackage(const std::string& id, std::size_t lineIndex,
                                                     int units = 1);
-    // Demo: each package the desk accepts is cancelled with this chance (0..100) some minutes
-    // after its acceptance, on a later Tick; 0 stops it.
+    // Demo: each order the desk accepts, on any platform, is cancelled with this chance
+    // (0..100) one to eight minutes after its acceptance, on a later Tick; 0 stops it. Getir
+    // Yemek: by the customer (1500) or by Getir (1600), with a note; Trendyol Yemek: by the
+    // customer (reason 604); Yemeksepeti: the other side sets the POS row's state to 4 (only
+    // before delivery, and only with a POS database attached). The seed starts the sequence
+    // of draws this and SetSplitPercent share.
     void SetCancelPercent(int percent, std::uint32_t seed = 20260101);
+    // Demo: each Trendyol Yemek package the desk accepts and that is not to be cancelled loses
+    // a line or one unit with this chance (0..100) one to eight minutes later, as
+    // SplitTrendyolPackage does it; 0 stops it. The draws follow SetCancelPercent's seed.
+    void SetSplitPercent(int percent);
     std::optional<YemekSepetiOrderView> YemekSepetiOrder(const std::string& token) const;
     std::vector<std::string> GetirOrderIds() const;
     std::vector<std::string> TrendyolPackageIds() const;
@@ -323,8 +331,15 @@ private:
     // Cancels a package; called with mutex_ held.
     bool CancelTrendyolLocked(const std::string& id, int reasonId);
     std::optional<std::string> SplitTrendyolLocked(const std::string& id, std::size_t lineIndex, int units);
-    // Rolls whether an accepted package is to be cancelled later; called with mutex_ held.
-    void MaybeCancelLater(const std::string& id);
+    // A split rolled by SetSplitPercent falls due: `pick` chooses the line and how much of it.
+    void SplitDueLocked(const std::string& id, std::uint32_t pick);
+    // Rolls whether an order just accepted is to be cancelled (or, on Trendyol Yemek, split)
+    // later; called with mutex_ held.
+    void MaybeCancelLater(SimPlatform platform, const std::string& id);
+    // Called with mutex_ held.
+    bool CancelGetirLocked(const std::string& id, int status, const std::string& note);
+    // The other side cancels a Yemeksepeti row in the POS database; without mutex_.
+    void CancelYemekSepetiRow(const std::string& token);
     std::int64_t WriteYemekSepetiRow(const GeneratedOrder& o, const std::string& token,
                                      const std::string& code);
 
@@ -352,11 +367,15 @@ private:
     TimePoint nextDue_{};
     int rotation_ = 0;
     int cancelPercent_ = 0;
+    int splitPercent_ = 0;
     bool getirCancelledList_ = true;
     std::mt19937 cancelRandom_{20260101};
     struct DueCancel {
+        SimPlatform platform = SimPlatform::TrendyolYemek;
         std::string id;
         TimePoint at;
+        bool split = false;      // Trendyol Yemek: a line or a unit, not the whole package
+        std::uint32_t pick = 0;  // split: which line and how much; Getir Yemek: who and why
     };
     std::vector<DueCancel> dueCancels_;
 };
