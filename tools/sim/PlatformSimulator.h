@@ -135,7 +135,7 @@ struct SimEvent {
     SimPlatform platform = SimPlatform::GetirYemek;
     About about = About::Order;
     std::string orderId;   // About::Order
-    std::string what;      // "verify", "received", "picked", "order_accepted", "opened"; the fault
+    std::string what;      // "verify", "picked", "opened", "split by the platform"...; the fault
     std::string detail;    // the change ("400 -> 500"), the refusal, or the request the fault hit
     bool refused = false;  // the platform said no and nothing changed
 
@@ -182,8 +182,9 @@ public:
     // three platforms.
     void WriteSettings(const SettingsStore& settings) const;
 
-    // Yemeksepeti orders are written into this POS database as they are created (borrowed;
-    // used only on the thread that adds or generates orders). Null detaches.
+    // Yemeksepeti orders are written into this POS database as they are created, and cancelled
+    // there by Tick (borrowed; used only on the thread that adds or generates orders and calls
+    // Tick). Null detaches.
     void AttachPosDatabase(TConnection* conn);
 
     // Orders. The Add functions take the platform's own JSON as a test wants it served
