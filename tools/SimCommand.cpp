@@ -19,9 +19,14 @@ namespace {
 int Usage(std::ostream& err, const std::string& why = {}) {
     if (!why.empty()) err << "deskctl sim: " << why << "\n";
     err << "usage: deskctl sim DIR [--port N] [--orders K] [--every SECONDS [--jitter SECONDS]] "
-           "[--cancel PERCENT] [--fault TARGET=KIND]...\n"
-        << "  --cancel PERCENT  that share of the accepted Trendyol Yemek packages is cancelled by the\n"
-           "                    platform one to eight minutes after acceptance\n"
+           "[--cancel PERCENT] [--split PERCENT] [--fault TARGET=KIND]...\n"
+        << "  --cancel PERCENT  that share of the accepted orders is cancelled one to eight minutes\n"
+           "                    after acceptance: Getir Yemek by the customer (1500) or Getir (1600)\n"
+           "                    with a note, Trendyol Yemek by the customer, Yemeksepeti by the other\n"
+           "                    side setting the POS row to 4\n"
+        << "  --split PERCENT   that share of the other accepted Trendyol Yemek packages loses a line\n"
+           "                    or one unit one to eight minutes later: the package is cancelled and a\n"
+           "                    new one with the same order number and the rest takes its place\n"
         << sim::kFaultOptionHelp;
     return 2;
 }
@@ -76,7 +81,7 @@ private:
 
 int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() < 2) return Usage(err);
-    int port = 0, orders = 0, every = 0, jitter = 0, cancel = 0;
+    int port = 0, orders = 0, every = 0, jitter = 0, cancel = 0, split = 0;
     std::vector<sim::SimFaultOption> faults;
     for (std::size_t i = 2; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return Usage(err);
@@ -93,10 +98,11 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
                       : args[i] == "--every"  ? &every
                       : args[i] == "--jitter" ? &jitter
                       : args[i] == "--cancel" ? &cancel
+                      : args[i] == "--split"  ? &split
                                               : nullptr;
         if (!target || !ReadCount(args[i + 1], *target)) return Usage(err);
     }
-    if (port > 65535 || jitter > every || cancel > 100) return Usage(err);
+    if (port > 65535 || jitter > every || cancel > 100 || split > 100) return Usage(err);
     // A demo feels real when orders do not arrive like clockwork: each gap is every ± jitter.
     std::mt19937 random(std::random_device{}());
     auto nextGap = [&] {
@@ -134,6 +140,7 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
     for (const auto& f : faults) guarded([&] { f.ApplyTo(simulator); });
     simulator.SetOrderInterval(every > 0 ? nextGap() : std::chrono::seconds(0));
     simulator.SetCancelPercent(cancel, static_cast<std::uint32_t>(std::time(nullptr)));
+    simulator.SetSplitPercent(split);
 
     out << "platform simulator on " << simulator.BaseUrl() << "\n"
         << "  Getir Yemek relay     " << simulator.GetirRelayUrl() << "/restaurants/\n"
@@ -144,7 +151,8 @@ int RunSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
         << " order(s) waiting per platform";
     if (every > 0) out << ", one more every " << every << " s";
     if (every > 0 && jitter > 0) out << " (± " << jitter << " s)";
-    if (cancel > 0) out << "; " << cancel << "% of accepted Trendyol Yemek packages get cancelled";
+    if (cancel > 0) out << "; " << cancel << "% of accepted orders get cancelled";
+    if (split > 0) out << "; " << split << "% of accepted Trendyol Yemek packages get split";
     out << "; Ctrl+C stops\n";
     if (!faults.empty()) out << "faults:\n";
     for (const auto& f : faults) out << "  " << f.Describe() << "\n";

@@ -44,6 +44,8 @@ TEST_F(SimCommandTest, WrongArgumentsPrintUsage) {
         {"sim", d, "--port", "70000"},
         {"sim", d, "--cancel", "101"},
         {"sim", d, "--cancel", "half"},
+        {"sim", d, "--split", "101"},
+        {"sim", d, "--split", "-5"},
         {"sim", d, "--speed", "2"},
         {"sim", d, "--fault"},
         {"sim", d, "--fault", "getir-accept=teapot"},

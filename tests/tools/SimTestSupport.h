@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "os/Clock.h"
+#include "pos/Database.h"
+#include "pos/embedded/EmbeddedClock.h"
 #include "tools/sim/PlatformSimulator.h"
 
 namespace od::simtest {
@@ -171,6 +175,31 @@ protected:
 
     FakeClock clock;
     PlatformSimulator sim{clock};
+};
+
+// With a real embedded POS database attached, where Yemeksepeti orders are written.
+class SimPosTest : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        std::random_device rd;
+        dir_ = std::filesystem::temp_directory_path() / ("od_sim_pos_" + std::to_string(rd()));
+        std::filesystem::create_directories(dir_);
+        SetEmbeddedClock(&clock);
+        conn.SetConnectionString("Provider=SQLite;Data Source=" + (dir_ / "pos.db").string());
+        conn.SetCreateMissingDatabase(true);
+        conn.Open();
+        sim.AttachPosDatabase(&conn);
+    }
+    void TearDown() override {
+        sim.AttachPosDatabase(nullptr);
+        conn.Close();
+        SetEmbeddedClock(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::filesystem::path dir_;
+    TConnection conn;
 };
 
 }  // namespace od::simtest

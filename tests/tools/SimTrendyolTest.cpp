@@ -1,5 +1,7 @@
 // The simulated Trendyol Yemek supplier API: Basic credentials, package paging
 // and the package actions.
+#include <map>
+
 #include "tests/tools/SimTestSupport.h"
 
 namespace od::simtest {
@@ -157,6 +159,143 @@ TEST_F(SimTrendyolTest, UnsuppliedNeedsThePackagesItemsAndAKnownReason) {
                   .status,
               200);
     EXPECT_EQ(sim.TrendyolStatus(id), "UnSupplied");
+}
+
+// A package of two kebabs and an ayran, as small as a split needs.
+Json TwoLinePackage(const std::string& id, const std::string& status = "Created") {
+    auto item = [](const char* itemId) {
+        return Json{{"packageItemId", itemId}, {"isCancelled", false}, {"promotions", Json::array()}};
+    };
+    return Json{{"id", id},
+                {"orderNumber", "10450000007"},
+                {"orderCode", "TY880007"},
+                {"packageStatus", status},
+                {"totalPrice", 530.0},
+                {"packageCreationDate", 1000},
+                {"customer", {{"id", 500007}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}}},
+                {"address", {{"address1", "Gül Sokak 3"}, {"district", "Kadıköy"}}},
+                {"lines",
+                 {{{"name", "Adana Kebap"}, {"unitSellingPrice", 250.0}, {"items", {item("71"), item("72")}}},
+                  {{"name", "Ayran"}, {"unitSellingPrice", 30.0}, {"items", {item("73")}}}}}};
+}
+
+TEST_F(SimTrendyolTest, SplitCancelsThePackageAndServesTheRestUnderANewId) {
+    struct Case {
+        const char* name;
+        std::size_t line;
+        int units;
+        std::vector<std::size_t> itemsLeft;  // per remaining line
+        double total;
+    };
+    const Case cases[] = {
+        {"one kebab of two", 0, 1, {1, 1}, 280.0},
+        {"both kebabs", 0, 2, {1}, 30.0},
+        {"more units than the line has", 0, 5, {1}, 30.0},
+        {"the ayran", 1, 1, {2}, 500.0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::to_string(7100 + ++n);
+        sim.AddTrendyolPackage(TwoLinePackage(id, "Picking"));
+        clock.Advance(std::chrono::minutes(3));
+        const std::optional<std::string> newId = sim.SplitTrendyolPackage(id, c.line, c.units);
+        ASSERT_TRUE(newId);
+        EXPECT_NE(*newId, id);
+        EXPECT_EQ(sim.TrendyolStatus(id), "Cancelled");
+        EXPECT_EQ(sim.TrendyolStatus(*newId), "Created");
+
+        const Json old = Trendyol("GET", "/packages/" + id + "?" + StoreQuery()).Parsed();
+        EXPECT_EQ(old["cancelReasonId"], 604);
+        const Json p = Trendyol("GET", "/packages/" + *newId + "?" + StoreQuery()).Parsed();
+        for (const char* same : {"orderNumber", "orderCode", "customer", "address"})
+            EXPECT_EQ(p[same], old[same]) << same;
+        EXPECT_FALSE(p.contains("cancelReasonId"));
+        EXPECT_EQ(
+            p["packageCreationDate"].get<std::int64_t>(),
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now().time_since_epoch()).count());
+        EXPECT_NEAR(p["totalPrice"].get<double>(), c.total, 0.005);
+        ASSERT_EQ(p["lines"].size(), c.itemsLeft.size());
+        for (std::size_t i = 0; i < c.itemsLeft.size(); ++i)
+            EXPECT_EQ(p["lines"][i]["items"].size(), c.itemsLeft[i]);
+
+        // The new package's items are its own: the desk can act on them.
+        const std::vector<std::string> oldItems = ItemIds(id), newItems = ItemIds(*newId);
+        for (const auto& item : newItems)
+            EXPECT_EQ(std::count(oldItems.begin(), oldItems.end(), item), 0) << item;
+        ASSERT_EQ(Put("/packages/picked", {{"packageId", *newId}, {"preparationTime", 20}}).status, 200);
+    }
+    // The cancelled packages are listed as cancelled, the new ones as new.
+    const Json cancelled =
+        Trendyol("GET", "/packages?" + StoreQuery() + "&packageStatuses=Cancelled,UnSupplied").Parsed();
+    EXPECT_EQ(cancelled["content"].size(), std::size(cases));
+    const std::vector<sim::SimEvent> events = sim.TakeEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_NE(events[0].Line().find("trendyol order 7101 split by the platform: 1 x Adana Kebap cancelled"),
+              std::string::npos)
+        << events[0].Line();
+}
+
+TEST_F(SimTrendyolTest, GeneratedPackagesKeepTheirOrderNumberThroughASplit) {
+    std::string id;
+    for (int i = 0; i < 20 && id.empty(); ++i) {
+        const std::string generated = sim.GenerateOrder(SimPlatform::TrendyolYemek);
+        if (ItemIds(generated).size() > 1) id = generated;
+    }
+    ASSERT_FALSE(id.empty()) << "no generated order of two units or more";
+    auto created = [&] {
+        std::map<std::string, std::string> orderNumbers;  // package id -> order number
+        const Json page = Page(0);
+        for (const auto& p : page["content"]) orderNumbers[p["id"]] = p["orderNumber"];
+        return orderNumbers;
+    };
+    const std::map<std::string, std::string> before = created();
+    const std::string orderNumber = before.at(id);
+    EXPECT_NE(orderNumber, id);
+    for (const auto& [other, number] : before) {
+        if (other == id) continue;
+        EXPECT_NE(number, orderNumber) << "each order a number of its own";
+    }
+
+    const std::optional<std::string> newId = sim.SplitTrendyolPackage(id, 0);
+    ASSERT_TRUE(newId);
+    const std::map<std::string, std::string> after = created();
+    EXPECT_EQ(after.count(id), 0u);
+    EXPECT_EQ(after.at(*newId), orderNumber);
+}
+
+TEST_F(SimTrendyolTest, NoSplitWhereThereIsNothingToSplit) {
+    struct Case {
+        const char* name;
+        const char* status;
+        std::string id;  // the package to split; "7200" is the one added
+        std::size_t line;
+        int units;
+        const char* after;  // the package's status afterwards
+    };
+    const Case cases[] = {
+        {"unknown package", "Created", "9999", 0, 1, "Created"},
+        {"delivered", "Delivered", "7200", 0, 1, "Delivered"},
+        {"already cancelled", "Cancelled", "7200", 0, 1, "Cancelled"},
+        {"unsupplied", "UnSupplied", "7200", 0, 1, "UnSupplied"},
+        {"no such line", "Created", "7200", 2, 1, "Created"},
+        {"no units", "Created", "7200", 0, 0, "Created"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlatformSimulator fresh(clock);
+        fresh.AddTrendyolPackage(TwoLinePackage("7200", c.status));
+        EXPECT_EQ(fresh.SplitTrendyolPackage(c.id, c.line, c.units), std::nullopt);
+        EXPECT_EQ(fresh.TrendyolStatus("7200"), c.after);
+        EXPECT_EQ(fresh.TrendyolPackageIds().size(), 1u);
+    }
+    // Cancelling what is left of a package is a plain cancellation.
+    const std::string id = sim.AddTrendyolPackage(TwoLinePackage("7201"));
+    ASSERT_TRUE(sim.SplitTrendyolPackage(id, 1));
+    const std::string rest = sim.TrendyolPackageIds().back();
+    EXPECT_EQ(sim.SplitTrendyolPackage(rest, 0, 2), std::nullopt);
+    EXPECT_EQ(sim.TrendyolStatus(rest), "Cancelled");
+    EXPECT_EQ(sim.TrendyolPackageIds().size(), 2u);
 }
 
 TEST_F(SimTrendyolTest, CatalogueAndStoreStatus) {

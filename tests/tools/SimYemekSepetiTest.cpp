@@ -1,16 +1,9 @@
 // The simulated Yemeksepeti relay, and the Yemeksepeti orders it puts into a
 // real embedded POS database.
-#include <filesystem>
-#include <random>
-
-#include "pos/Database.h"
-#include "pos/embedded/EmbeddedClock.h"
 #include "tests/tools/SimTestSupport.h"
 
 namespace od::simtest {
 namespace {
-
-namespace fs = std::filesystem;
 
 class SimYemekSepetiTest : public SimTest {
 protected:
@@ -103,29 +96,7 @@ TEST_F(SimYemekSepetiTest, RestaurantStatusUpdateOpensAndCloses) {
               400);
 }
 
-class SimYemekSepetiPosTest : public SimTest {
-protected:
-    void SetUp() override {
-        SimTest::SetUp();
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("od_sim_pos_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-        SetEmbeddedClock(&clock);
-        conn.SetConnectionString("Provider=SQLite;Data Source=" + (dir_ / "pos.db").string());
-        conn.SetCreateMissingDatabase(true);
-        conn.Open();
-        sim.AttachPosDatabase(&conn);
-    }
-    void TearDown() override {
-        sim.AttachPosDatabase(nullptr);
-        conn.Close();
-        SetEmbeddedClock(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
-    TConnection conn;
-};
+class SimYemekSepetiPosTest : public SimPosTest {};
 
 TEST_F(SimYemekSepetiPosTest, NewOrdersAppearAsPlatformZeroRowsKeyedByTheirToken) {
     const TDateTime before = UtcNow(clock) - 1.0;

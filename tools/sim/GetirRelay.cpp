@@ -52,11 +52,17 @@ HttpReplyOut PlatformSimulator::GetirOrderAction(GetirOrder* order, const std::s
         order->received = true;
         return kOk;
     };
-    if (action == "verify")
-        return move({kScheduled, kScheduledVerified, kWaiting}, kVerified,
-                    {kVerified, kPrepared, kHandedOver, kOnTheWay, kAtDoor, kDelivered});
-    if (action == "verify_scheduled")
-        return move({kScheduled, kWaiting}, kScheduledVerified, {kScheduledVerified, kVerified, kPrepared});
+    if (action == "verify" || action == "verify_scheduled") {
+        const HttpReplyOut reply =
+            action == "verify" ? move({kScheduled, kScheduledVerified, kWaiting}, kVerified,
+                                      {kVerified, kPrepared, kHandedOver, kOnTheWay, kAtDoor, kDelivered})
+                               : move({kScheduled, kWaiting}, kScheduledVerified,
+                                      {kScheduledVerified, kVerified, kPrepared});
+        // A scheduled order verified twice was accepted once.
+        if (reply.status == 200 && status != kScheduledVerified)
+            MaybeCancelLater(SimPlatform::GetirYemek, MemberText(order->json, "id"));
+        return reply;
+    }
     if (action == "prepare") return move({kVerified}, kPrepared, {kPrepared});
     if (action == "handover")
         return move({kVerified, kPrepared}, kOnTheWay, {kHandedOver, kOnTheWay, kAtDoor});
@@ -192,6 +198,10 @@ HttpReplyOut PlatformSimulator::HandleGetir(const HttpRequestIn& req) {
 
 bool PlatformSimulator::CancelGetirOrder(const std::string& id, int status, const std::string& note) {
     std::lock_guard lock(mutex_);
+    return CancelGetirLocked(id, status, note);
+}
+
+bool PlatformSimulator::CancelGetirLocked(const std::string& id, int status, const std::string& note) {
     for (auto& o : getirOrders_) {
         if (MemberText(o.json, "id") != id) continue;
         const int before = o.json.value("status", kWaiting);
@@ -204,7 +214,8 @@ bool PlatformSimulator::CancelGetirOrder(const std::string& id, int status, cons
                       SimEvent::About::Order,
                       id,
                       status == kCancelledByPlatform ? "cancelled by getir" : "cancelled by the customer",
-                      std::to_string(before) + " -> " + std::to_string(status),
+                      std::to_string(before) + " -> " + std::to_string(status) +
+                          (note.empty() ? std::string() : " (" + note + ")"),
                       false});
         return true;
     }

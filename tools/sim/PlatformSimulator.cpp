@@ -179,6 +179,7 @@ void PlatformSimulator::SetOrderInterval(std::chrono::seconds every) {
 }
 
 int PlatformSimulator::Tick() {
+    std::vector<std::string> ysDue;
     {
         std::lock_guard lock(mutex_);
         const TimePoint now = clock_.Now();
@@ -187,11 +188,35 @@ int PlatformSimulator::Tick() {
                 ++it;
                 continue;
             }
-            // The customer's own reason is the one seen most.
-            CancelTrendyolLocked(it->id, 604);
+            switch (it->platform) {
+                case SimPlatform::TrendyolYemek:
+                    if (it->split)
+                        SplitDueLocked(it->id, it->pick);
+                    else
+                        // The customer's own reason is the one seen most.
+                        CancelTrendyolLocked(it->id, 604);
+                    break;
+                case SimPlatform::GetirYemek: {
+                    // Customers cancel twice as often as Getir does.
+                    static const char* const kCustomer[] = {"Müşteri vazgeçti", "Yanlış adres girdim",
+                                                            "Teslimat süresi çok uzun"};
+                    static const char* const kGetir[] = {"Ödeme alınamadı", "Kurye bulunamadı",
+                                                         "Müşteriye ulaşılamadı"};
+                    const bool byGetir = it->pick % 3 == 0;
+                    const std::uint32_t reason = it->pick / 3 % 3;
+                    CancelGetirLocked(it->id, byGetir ? 1600 : 1500,
+                                      byGetir ? kGetir[reason] : kCustomer[reason]);
+                    break;
+                }
+                case SimPlatform::YemekSepeti:
+                    ysDue.push_back(it->id);
+                    break;
+            }
             it = dueCancels_.erase(it);
         }
     }
+    // The POS database is written outside the lock, as new rows are.
+    for (const auto& token : ysDue) CancelYemekSepetiRow(token);
     if (interval_.count() <= 0) return 0;
     static constexpr SimPlatform kTurns[] = {SimPlatform::GetirYemek, SimPlatform::YemekSepeti,
                                              SimPlatform::TrendyolYemek};
@@ -235,19 +260,129 @@ bool PlatformSimulator::CancelTrendyolLocked(const std::string& id, int reasonId
     return false;
 }
 
+std::optional<std::string> PlatformSimulator::SplitTrendyolPackage(const std::string& id,
+                                                                   std::size_t lineIndex, int units) {
+    std::lock_guard lock(mutex_);
+    return SplitTrendyolLocked(id, lineIndex, units);
+}
+
+std::optional<std::string> PlatformSimulator::SplitTrendyolLocked(const std::string& id,
+                                                                  std::size_t lineIndex, int units) {
+    const auto old = std::find_if(trendyolPackages_.begin(), trendyolPackages_.end(),
+                                  [&](const TrendyolPackage& p) { return MemberText(p.json, "id") == id; });
+    if (old == trendyolPackages_.end() || !old->text.empty() || units < 1) return std::nullopt;
+    const std::string status = MemberText(old->json, "packageStatus");
+    if (status == "Delivered" || status == "Cancelled" || status == "UnSupplied") return std::nullopt;
+    const Json lines = old->json.contains("lines") ? old->json["lines"] : Json();
+    if (!lines.is_array() || lineIndex >= lines.size()) return std::nullopt;
+
+    Json package = old->json;
+    Json& line = package["lines"][lineIndex];
+    Json& items = line["items"];
+    const std::size_t count = items.is_array() ? items.size() : 0;
+    const std::size_t removed = std::min(count, static_cast<std::size_t>(units));
+    const Json unit = line.contains("unitSellingPrice") ? line["unitSellingPrice"] : Json();
+    // The first item carries the line's promotions, so units go from the end.
+    if (removed < count) {
+        items.erase(items.end() - static_cast<std::ptrdiff_t>(removed), items.end());
+    } else {
+        package["lines"].erase(package["lines"].begin() + static_cast<std::ptrdiff_t>(lineIndex));
+    }
+    std::string what = std::to_string(removed) + " x " + MemberText(lines[lineIndex], "name");
+    if (package["lines"].empty()) {
+        CancelTrendyolLocked(id, 604);
+        return std::nullopt;
+    }
+
+    std::string newId;
+    do {
+        newId = std::to_string(3'900'000'000LL + ++splitCounter_);
+    } while (std::any_of(trendyolPackages_.begin(), trendyolPackages_.end(),
+                         [&](const TrendyolPackage& p) { return MemberText(p.json, "id") == newId; }));
+    const auto nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Now().time_since_epoch()).count();
+    package["id"] = newId;
+    package["packageStatus"] = "Created";
+    package["packageCreationDate"] = nowMs;
+    package["lastModifiedDate"] = nowMs;
+    package.erase("cancelReasonId");
+    package.erase("preparationTime");
+    if (package.contains("totalPrice") && package["totalPrice"].is_number() && unit.is_number())
+        package["totalPrice"] =
+            Money(Currency::FromDouble(package["totalPrice"].get<double>()) -
+                  Currency::FromDouble(unit.get<double>()) * static_cast<double>(removed));
+    // A new package has items of its own.
+    int item = 0;
+    for (auto& l : package["lines"])
+        if (l.contains("items") && l["items"].is_array())
+            for (auto& i : l["items"]) i["packageItemId"] = newId + std::to_string(100 + ++item);
+
+    Note(SimEvent{{},
+                  SimPlatform::TrendyolYemek,
+                  SimEvent::About::Order,
+                  id,
+                  "split by the platform",
+                  what + " cancelled, the rest is package " + newId + " (order " +
+                      MemberText(package, "orderNumber") + ")",
+                  false});
+    CancelTrendyolLocked(id, 604);
+    trendyolPackages_.push_back(TrendyolPackage{std::move(package), {}});
+    return newId;
+}
+
 void PlatformSimulator::SetCancelPercent(int percent, std::uint32_t seed) {
     std::lock_guard lock(mutex_);
     cancelPercent_ = std::clamp(percent, 0, 100);
     cancelRandom_.seed(seed);
-    if (cancelPercent_ == 0) dueCancels_.clear();
+    if (cancelPercent_ == 0)
+        dueCancels_.erase(std::remove_if(dueCancels_.begin(), dueCancels_.end(),
+                                         [](const DueCancel& d) { return !d.split; }),
+                          dueCancels_.end());
 }
 
-void PlatformSimulator::MaybeCancelLater(const std::string& id) {
-    if (cancelPercent_ <= 0 || std::uniform_int_distribution<int>(1, 100)(cancelRandom_) > cancelPercent_)
-        return;
+void PlatformSimulator::SetSplitPercent(int percent) {
+    std::lock_guard lock(mutex_);
+    splitPercent_ = std::clamp(percent, 0, 100);
+    if (splitPercent_ == 0)
+        dueCancels_.erase(std::remove_if(dueCancels_.begin(), dueCancels_.end(),
+                                         [](const DueCancel& d) { return d.split; }),
+                          dueCancels_.end());
+}
+
+void PlatformSimulator::MaybeCancelLater(SimPlatform platform, const std::string& id) {
+    auto roll = [&](int percent) {
+        return percent > 0 && std::uniform_int_distribution<int>(1, 100)(cancelRandom_) <= percent;
+    };
     // Customers change their mind while the kitchen cooks: one to eight minutes in.
-    const auto after = std::chrono::seconds(std::uniform_int_distribution<int>(60, 480)(cancelRandom_));
-    dueCancels_.push_back({id, clock_.Now() + after});
+    auto later = [&] {
+        return clock_.Now() +
+               std::chrono::seconds(std::uniform_int_distribution<int>(60, 480)(cancelRandom_));
+    };
+    if (roll(cancelPercent_)) {
+        const TimePoint at = later();
+        const std::uint32_t pick =
+            platform == SimPlatform::GetirYemek ? static_cast<std::uint32_t>(cancelRandom_()) : 0u;
+        dueCancels_.push_back({platform, id, at, false, pick});
+        return;
+    }
+    if (platform == SimPlatform::TrendyolYemek && roll(splitPercent_)) {
+        const TimePoint at = later();
+        dueCancels_.push_back({platform, id, at, true, static_cast<std::uint32_t>(cancelRandom_())});
+    }
+}
+
+void PlatformSimulator::SplitDueLocked(const std::string& id, std::uint32_t pick) {
+    const auto p = std::find_if(trendyolPackages_.begin(), trendyolPackages_.end(),
+                                [&](const TrendyolPackage& t) { return MemberText(t.json, "id") == id; });
+    if (p == trendyolPackages_.end()) return;
+    const Json lines = p->json.value("lines", Json::array());
+    if (!lines.is_array() || lines.empty()) return;
+    const std::size_t line = pick % lines.size();
+    const Json& items = lines[line].contains("items") ? lines[line]["items"] : Json();
+    const int units = items.is_array() ? static_cast<int>(items.size()) : 0;
+    // One of several units, or the whole line when another line remains.
+    const bool wholeLine = lines.size() > 1 && (units <= 1 || pick / lines.size() % 2 == 0);
+    SplitTrendyolLocked(id, line, wholeLine ? std::max(units, 1) : 1);
 }
 
 std::optional<int> PlatformSimulator::GetirStatus(const std::string& id) const {

@@ -135,7 +135,7 @@ struct SimEvent {
     SimPlatform platform = SimPlatform::GetirYemek;
     About about = About::Order;
     std::string orderId;   // About::Order
-    std::string what;      // "verify", "received", "picked", "order_accepted", "opened"; the fault
+    std::string what;      // "verify", "picked", "opened", "split by the platform"...; the fault
     std::string detail;    // the change ("400 -> 500"), the refusal, or the request the fault hit
     bool refused = false;  // the platform said no and nothing changed
 
@@ -182,8 +182,9 @@ public:
     // three platforms.
     void WriteSettings(const SettingsStore& settings) const;
 
-    // Yemeksepeti orders are written into this POS database as they are created (borrowed;
-    // used only on the thread that adds or generates orders). Null detaches.
+    // Yemeksepeti orders are written into this POS database as they are created, and cancelled
+    // there by Tick (borrowed; used only on the thread that adds or generates orders and calls
+    // Tick). Null detaches.
     void AttachPosDatabase(TConnection* conn);
 
     // Orders. The Add functions take the platform's own JSON as a test wants it served
@@ -225,9 +226,26 @@ public:
     // The customer or the platform cancels a package ("Cancelled", with the platform's reason
     // id; none when 0): false when the package is unknown or already delivered or cancelled.
     bool CancelTrendyolPackage(const std::string& id, int reasonId = 604);
-    // Demo: each package the desk accepts is cancelled with this chance (0..100) some minutes
-    // after its acceptance, on a later Tick; 0 stops it.
+    // The customer or the platform cancels `units` units of line `lineIndex` (0-based; all of the
+    // line's units or more remove the line). As the platform does it: the package is cancelled
+    // (reason 604) and a new package in state Created, with the same orderNumber, orderCode,
+    // customer and address, the remaining lines and totals, created now, takes its place.
+    // Returns the new package's id. Nothing changes and nullopt comes back when the package is
+    // unknown, served as text, delivered or cancelled, the line does not exist or units < 1.
+    // When nothing would remain the package is cancelled plainly (reason 604) and nullopt comes back.
+    std::optional<std::string> SplitTrendyolPackage(const std::string& id, std::size_t lineIndex,
+                                                    int units = 1);
+    // Demo: each order the desk accepts, on any platform, is cancelled with this chance
+    // (0..100) one to eight minutes after its acceptance, on a later Tick; 0 stops it. Getir
+    // Yemek: by the customer (1500) or by Getir (1600), with a note; Trendyol Yemek: by the
+    // customer (reason 604); Yemeksepeti: the other side sets the POS row's state to 4 (only
+    // before delivery, and only with a POS database attached). The seed starts the sequence
+    // of draws this and SetSplitPercent share.
     void SetCancelPercent(int percent, std::uint32_t seed = 20260101);
+    // Demo: each Trendyol Yemek package the desk accepts and that is not to be cancelled loses
+    // a line or one unit with this chance (0..100) one to eight minutes later, as
+    // SplitTrendyolPackage does it; 0 stops it. The draws follow SetCancelPercent's seed.
+    void SetSplitPercent(int percent);
     std::optional<YemekSepetiOrderView> YemekSepetiOrder(const std::string& token) const;
     std::vector<std::string> GetirOrderIds() const;
     std::vector<std::string> TrendyolPackageIds() const;
@@ -313,8 +331,16 @@ private:
     std::string AddGeneratedLocked(SimPlatform platform, const GeneratedOrder& o);
     // Cancels a package; called with mutex_ held.
     bool CancelTrendyolLocked(const std::string& id, int reasonId);
-    // Rolls whether an accepted package is to be cancelled later; called with mutex_ held.
-    void MaybeCancelLater(const std::string& id);
+    std::optional<std::string> SplitTrendyolLocked(const std::string& id, std::size_t lineIndex, int units);
+    // A split rolled by SetSplitPercent falls due: `pick` chooses the line and how much of it.
+    void SplitDueLocked(const std::string& id, std::uint32_t pick);
+    // Rolls whether an order just accepted is to be cancelled (or, on Trendyol Yemek, split)
+    // later; called with mutex_ held.
+    void MaybeCancelLater(SimPlatform platform, const std::string& id);
+    // Called with mutex_ held.
+    bool CancelGetirLocked(const std::string& id, int status, const std::string& note);
+    // The other side cancels a Yemeksepeti row in the POS database; without mutex_.
+    void CancelYemekSepetiRow(const std::string& token);
     std::int64_t WriteYemekSepetiRow(const GeneratedOrder& o, const std::string& token,
                                      const std::string& code);
 
@@ -337,15 +363,20 @@ private:
     std::map<SimPlatform, std::vector<std::string>> tokens_;
     Json getirCatalogue_, trendyolCatalogue_, getirCancelReasons_;
     std::uint64_t tokenCounter_ = 0;
+    std::int64_t splitCounter_ = 0;
     std::chrono::seconds interval_{0};
     TimePoint nextDue_{};
     int rotation_ = 0;
     int cancelPercent_ = 0;
+    int splitPercent_ = 0;
     bool getirCancelledList_ = true;
     std::mt19937 cancelRandom_{20260101};
     struct DueCancel {
+        SimPlatform platform = SimPlatform::TrendyolYemek;
         std::string id;
         TimePoint at;
+        bool split = false;      // Trendyol Yemek: a line or a unit, not the whole package
+        std::uint32_t pick = 0;  // split: which line and how much; Getir Yemek: who and why
     };
     std::vector<DueCancel> dueCancels_;
 };

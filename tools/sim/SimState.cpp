@@ -129,6 +129,8 @@ Json PlatformSimulator::TrendyolPackageJson(const GeneratedOrder& o, const std::
     return Json{
         {"id", std::to_string(packageId)},
         {"orderCode", "TY" + std::to_string(880000 + o.number)},
+        // The customer's order; "id" is one package of it and changes when a line is cancelled.
+        {"orderNumber", std::to_string(10'450'000'000LL + o.number)},
         {"orderId", std::to_string(packageId - 100'000'000)},
         {"storeId", std::stoll(storeId)},
         {"packageStatus", "Created"},
@@ -180,10 +182,10 @@ Json DefaultGetirCatalogue() {
                                         {"name", {{"tr", "Ekstralar"}, {"en", "Extras"}}},
                                         {"options", options}});
         (*category)["products"].push_back({{"id", GetirId(kProduct, Digits(p.id))},
-                                                 {"name", {{"tr", p.name}, {"en", p.name}}},
-                                                 {"description", {{"tr", p.description}, {"en", ""}}},
-                                                 {"price", Money(p.price)},
-                                                 {"optionCategories", optionCategories}});
+                                           {"name", {{"tr", p.name}, {"en", p.name}}},
+                                           {"description", {{"tr", p.description}, {"en", ""}}},
+                                           {"price", Money(p.price)},
+                                           {"optionCategories", optionCategories}});
     }
     return Json{{"productCategories", categories}};
 }

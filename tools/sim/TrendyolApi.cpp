@@ -73,7 +73,7 @@ HttpReplyOut PlatformSimulator::TrendyolPackageAction(const std::string& action,
         if (status != "Created") return InvalidStatus(status, "picked");
         (*package)["packageStatus"] = "Picking";
         (*package)["preparationTime"] = body["preparationTime"];
-        MaybeCancelLater(id);
+        MaybeCancelLater(SimPlatform::TrendyolYemek, id);
         return Done();
     }
     if (action == "/packages/invoiced") {

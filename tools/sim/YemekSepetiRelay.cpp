@@ -107,6 +107,8 @@ HttpReplyOut PlatformSimulator::HandleYemekSepeti(const HttpRequestIn& req) {
             it->view.reason = reason;
             it->view.message = MemberText(body, "Message");
         }
+        if (status == "order_accepted" && !Contains(history, status))
+            MaybeCancelLater(SimPlatform::YemekSepeti, token);
         history.push_back(status);
         return JsonReply(200, Json{{"message", "OK"}});
     }();
@@ -114,6 +116,33 @@ HttpReplyOut PlatformSimulator::HandleYemekSepeti(const HttpRequestIn& req) {
     NoteRequest(SimPlatform::YemekSepeti, SimEvent::About::Order, token, status, reply,
                 status == "order_rejected" ? reason : std::string());
     return reply;
+}
+
+void PlatformSimulator::CancelYemekSepetiRow(const std::string& token) {
+    std::string detail;
+    bool refused = true;
+    if (!pos_) {
+        detail = "no POS database";
+    } else {
+        try {
+            // Before delivery only: the other side does not cancel what was handed over.
+            refused = pos_->Execute(
+                          "UPDATE TBL_SIPARIS_PLATFORM_MAIN SET ORDERSTATE = 4 "
+                          "WHERE PLATFORMTYPE = 0 AND ORDERID = ? AND ORDERSTATE IN (0, 1, 2)",
+                          {DbValue::Text(token)}) == 0;
+            detail = refused ? "the row is delivered, cancelled or gone" : "POS row state -> 4";
+        } catch (const std::exception& e) {
+            detail = e.what();
+        }
+    }
+    std::lock_guard lock(mutex_);
+    Note(SimEvent{{},
+                  SimPlatform::YemekSepeti,
+                  SimEvent::About::Order,
+                  token,
+                  "cancelled by the other side",
+                  detail,
+                  refused});
 }
 
 std::int64_t PlatformSimulator::WriteYemekSepetiRow(const GeneratedOrder& o, const std::string& token,
