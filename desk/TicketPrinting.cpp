@@ -170,18 +170,22 @@ std::string Text(const ResultSet& rows, const char* column) {
     return rows.Empty() || rows.ColumnIndex(column) < 0 ? std::string() : rows.Value(0, column).AsString();
 }
 
-// The order row for the ticket's head; the note stands in for a row that is gone.
-ResultSet CancelTicketMain(PrintServices& s, const OrderJournal::CancelTicket& t,
+// The order row for the ticket's head; the note stands in for a row that is gone, with the
+// columns the default template shows.
+ResultSet CancelTicketMain(TConnection& connection, const OrderJournal::CancelTicket& t,
                            const std::string& grupIds) {
-    TStoredProc sp(s.connection, "PR_SIPARIS_PLATFORM_MAIN;1");
+    TStoredProc sp(connection, "PR_SIPARIS_PLATFORM_MAIN;1");
     sp.Refresh();
     sp.SetParam("@ID", DbValue::Int(t.siparisId));
-    if (HasParam(sp, "@GRUPIDS")) sp.SetParam("@GRUPIDS", DbValue::Text(grupIds));
+    if (!grupIds.empty() && HasParam(sp, "@GRUPIDS")) sp.SetParam("@GRUPIDS", DbValue::Text(grupIds));
     ResultSet main = sp.Open();
     if (main.Empty()) {
-        main.columns = {"ID", "PLATFORMTYPE", "ORDERID", "CUSTOMERNAME"};
+        main.columns = {"ID",           "PLATFORMTYPE",   "PLATFORM",  "ORDERID",
+                        "CUSTOMERNAME", "CONFIRMATIONID", "ORDERNOTE", "CREATEDATE"};
         main.rows.push_back({DbValue::Int(t.siparisId), DbValue::Int(t.platformType),
-                             DbValue::Text(t.orderId), DbValue::Text(t.customer)});
+                             DbValue::Text(std::string(PlatformName(t.platformType))),
+                             DbValue::Text(t.orderId), DbValue::Text(t.customer), DbValue::Text(""),
+                             DbValue::Text(""), DbValue::Date(t.at)});
     }
     const bool changed = t.kind == OrderJournal::CancelTicket::Kind::Changed;
     std::string number = Text(main, "CONFIRMATIONID");
@@ -199,10 +203,13 @@ ResultSet CancelTicketMain(PrintServices& s, const OrderJournal::CancelTicket& t
 ResultSet CancelTicketLines(const OrderJournal::CancelTicket& t, const std::string& grupIds) {
     ResultSet lines;
     lines.columns = {"SIRA", "NAME", "QUANTITY", "OPTIONS", "GRUPID"};
+    const std::string among = "," + grupIds;
     int index = 0;
     for (const auto& line : t.lines) {
         ++index;
-        if (line.grupId.empty() || grupIds.find("," + line.grupId + ",") == std::string::npos) continue;
+        if (!grupIds.empty() &&
+            (line.grupId.empty() || among.find("," + line.grupId + ",") == std::string::npos))
+            continue;
         lines.rows.push_back({DbValue::Int(index), DbValue::Text(line.name), DbValue::Float(line.quantity),
                               DbValue::Text(line.options), DbValue::Text(line.grupId)});
     }
@@ -210,6 +217,15 @@ ResultSet CancelTicketLines(const OrderJournal::CancelTicket& t, const std::stri
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, ResultSet>> CancelTicketDatasets(TConnection& connection,
+                                                                    const OrderJournal::CancelTicket& ticket,
+                                                                    const std::string& grupIds) {
+    std::vector<std::pair<std::string, ResultSet>> datasets;
+    datasets.emplace_back("MainData", CancelTicketMain(connection, ticket, grupIds));
+    datasets.emplace_back("DetailData", CancelTicketLines(ticket, grupIds));
+    return datasets;
+}
 
 std::vector<PrintedTicket> PrintCancelTicket(PrintServices& s, const OrderJournal::CancelTicket& ticket) {
     TPrinterGrupList main, copies;
@@ -230,8 +246,7 @@ std::vector<PrintedTicket> PrintCancelTicket(PrintServices& s, const OrderJourna
             std::error_code ec;
             r.templateExists = std::filesystem::is_regular_file(r.templateFile, ec);
             if (!r.templateExists) s.message(std::string(kCancelTicketTemplate) + kTemplateMissing);
-            r.datasets.emplace_back("MainData", CancelTicketMain(s, ticket, entry->GrupIDs()));
-            r.datasets.emplace_back("DetailData", CancelTicketLines(ticket, "," + entry->GrupIDs()));
+            r.datasets = CancelTicketDatasets(s.connection, ticket, entry->GrupIDs());
             r.printer = installed[static_cast<std::size_t>(IndexOfPrinter(installed, entry->PrinterAdi()))];
             r.title = s.title;
             PrintedTicket t = Outcome(s.report.Run(r), r.printer, entry->GrupIDs());

@@ -101,6 +101,10 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
 // OPTIONS, GRUPID): the lines come from the journal's note, since a split package's lines are
 // gone from the database by the time it prints.
 std::vector<PrintedTicket> PrintCancelTicket(PrintServices& s, const OrderJournal::CancelTicket& ticket);
+// Those two datasets for the printer of grupIds ("3,7,"); empty: every line of the ticket.
+std::vector<std::pair<std::string, ResultSet>> CancelTicketDatasets(TConnection& connection,
+                                                                    const OrderJournal::CancelTicket& ticket,
+                                                                    const std::string& grupIds);
 
 // "YAZDIR" and its menu items: tag 0 prints the order ticket on the receipt printer,
 // 1 designs the order ticket, 2 the kitchen ticket (with the order ticket's datasets),
