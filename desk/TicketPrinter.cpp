@@ -161,6 +161,23 @@ void DeskTicketPrinter::PrintCancelTicket(const OrderJournal::CancelTicket& tick
         s_.printState(ticket.siparisId, !failure.empty(), failure);
 }
 
+void DeskTicketPrinter::PrintOwedCancelTickets(const std::string& siparisId, const std::string& orderNo) {
+    const int row = RowId(siparisId);
+    std::vector<OrderJournal::CancelTicket> owed;
+    for (auto& t : OrderJournal(s_.settings.ProgramFolder()).OwedCancelTickets())
+        if (t.siparisId == row) owed.push_back(std::move(t));
+    if (owed.empty()) {
+        s_.dialogs.Information("Siparişin yazdırılmamış iptal fişi yok, sipariş no " + orderNo);
+        return;
+    }
+    for (const auto& t : owed) {
+        PrintCancelTicket(t);
+        const auto after = OrderJournal(s_.settings.ProgramFolder()).FindCancelTicket(t.Key());
+        if (after && after->state != OrderJournal::CancelTicket::State::Printed)
+            s_.dialogs.Error(after->error);
+    }
+}
+
 void DeskTicketPrinter::OpenDesigner(TicketTemplate which, const std::string& siparisId,
                                      const std::string& orderNo) {
     PrintServices ps = Services(orderNo, false);

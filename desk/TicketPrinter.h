@@ -32,6 +32,9 @@ public:
     // nothing modal. Printed: the note says so and it never prints again. Failed: the note
     // keeps it as failed with why, and the order's row is marked like a failed kitchen print.
     virtual void PrintCancelTicket(const OrderJournal::CancelTicket& ticket) = 0;
+    // By hand from the order window: the order's cancellation tickets that did not print
+    // (failed, or still owed), each again; a failure is shown, as is having none.
+    virtual void PrintOwedCancelTickets(const std::string& siparisId, const std::string& orderNo) = 0;
 };
 
 struct TicketPrinterServices {
@@ -55,6 +58,7 @@ public:
     void OpenDesigner(TicketTemplate which, const std::string& siparisId,
                       const std::string& orderNo) override;
     void PrintCancelTicket(const OrderJournal::CancelTicket& ticket) override;
+    void PrintOwedCancelTickets(const std::string& siparisId, const std::string& orderNo) override;
 
 private:
     PrintServices Services(const std::string& orderNo, bool automatic);

@@ -180,6 +180,7 @@ public:
         calls_.push_back("cancel " + t.Key());
         OrderJournal(folder_).CancelTicketPrinted(t.Key());
     }
+    void PrintOwedCancelTickets(const std::string&, const std::string&) override {}
 
 private:
     fs::path folder_;

@@ -23,6 +23,9 @@ public:
     void PrintCancelTicket(const OrderJournal::CancelTicket& t) override {
         calls.push_back("cancel " + t.Key());
     }
+    void PrintOwedCancelTickets(const std::string& id, const std::string&) override {
+        calls.push_back("owed cancel tickets " + id);
+    }
 };
 
 }  // namespace od::testing

@@ -573,17 +573,31 @@ TEST_F(DeskTicketPrinterTest, ACancelTicketThatFailsIsKeptAndMarkedUntilItPrints
         ASSERT_EQ(journal.OwedCancelTickets().size(), 1u);
     }
 
-    // Printed at last: the note ends and the mark it left goes.
+    // Staff print it from the order window: a refusal is shown; a print ends the note and
+    // the mark it left; then there is nothing left to print.
     report_.throwText.clear();
+    report_.answer = {false, 1, "Mutfak", "kapak açık"};
+    Printer().PrintOwedCancelTickets(Id(), "T778");
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].kind, "error");
+    EXPECT_NE(dialogs_.shown[0].text.find("kapak açık"), std::string::npos);
+    EXPECT_EQ(state(), CancelTicket::State::Failed);
     report_.answer = {true, 1, {}, {}};
     log_.clear();
     marks_.clear();
-    Printer().PrintCancelTicket(ticket);
+    dialogs_.shown.clear();
+    Printer().PrintOwedCancelTickets(Id(), "T778");
+    EXPECT_TRUE(dialogs_.shown.empty());
     EXPECT_TRUE(Logged("İptal fişi yazdırıldı: sipariş TY-778, yazıcı Mutfak, gruplar 1,, 1 sayfa"));
     EXPECT_EQ(state(), CancelTicket::State::Printed);
     EXPECT_TRUE(journal.OwedCancelTickets().empty());
     ASSERT_EQ(marks_.size(), 1u);
     EXPECT_FALSE(marks_[0].failed);
+    Printer().PrintOwedCancelTickets(Id(), "T778");
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].kind, "information");
+    EXPECT_EQ(report_.runs.size(), 5u) << "nothing printed again";
+    dialogs_.shown.clear();
 
     // A ticket that prints the first time leaves the board's marks alone (a failed kitchen
     // ticket of the row stays marked); one with no printer for its lines is done as well.

@@ -272,6 +272,7 @@ protected:
             void PreviewOrder(const std::string&, const std::string&) override { ::_exit(7); }
             void OpenDesigner(TicketTemplate, const std::string&, const std::string&) override { ::_exit(8); }
             void PrintCancelTicket(const OrderJournal::CancelTicket&) override { ::_exit(kDiedAtThePrint); }
+            void PrintOwedCancelTickets(const std::string&, const std::string&) override { ::_exit(9); }
         };
         const pid_t child = ::fork();
         if (child == 0) {
