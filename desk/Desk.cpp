@@ -58,27 +58,33 @@ void Desk::Abort() {
     actions_->Abort();
 }
 
-void Desk::Start(const OrderBoard::TickPrint& print) {
+void Desk::Start(const OrderBoard::TickPrint& print, const OrderBoard::CancelPrint& printCancel) {
     board_->LoadRecordCount();
     std::exception_ptr error;
     bool done = false;
-    board_->PostTick(*ticker_, true, PrintOr(print), [&](std::exception_ptr e) {
-        error = e;
-        done = true;
-    });
+    board_->PostTick(
+        *ticker_, true, PrintOr(print),
+        [&](std::exception_ptr e) {
+            error = e;
+            done = true;
+        },
+        PrintCancelOr(printCancel));
     if (!done) throw std::logic_error("Desk::Start needs workers on the caller's thread");
     if (error) std::rethrow_exception(error);
     for (StorePlatform p : kStorePlatforms)
         if (board_->RestaurantConfigured(p)) board_->RestaurantButtonClick(p);
 }
 
-void Desk::Tick(const OrderBoard::TickPrint& print) {
+void Desk::Tick(const OrderBoard::TickPrint& print, const OrderBoard::CancelPrint& printCancel) {
     std::exception_ptr error;
     bool done = false;
-    if (!board_->PostTick(*ticker_, false, PrintOr(print), [&](std::exception_ptr e) {
-            error = e;
-            done = true;
-        }))
+    if (!board_->PostTick(
+            *ticker_, false, PrintOr(print),
+            [&](std::exception_ptr e) {
+                error = e;
+                done = true;
+            },
+            PrintCancelOr(printCancel)))
         return;
     if (!done) throw std::logic_error("Desk::Tick needs workers on the caller's thread");
     if (error) std::rethrow_exception(error);
@@ -90,6 +96,12 @@ OrderBoard::TickPrint Desk::PrintOr(const OrderBoard::TickPrint& print) const {
     return [printer](const AutoPrint& p) {
         printer->PrintKitchenGroups(std::to_string(p.siparisId), p.orderId, true);
     };
+}
+
+OrderBoard::CancelPrint Desk::PrintCancelOr(const OrderBoard::CancelPrint& printCancel) const {
+    if (printCancel || !printer_) return printCancel;
+    ITicketPrinter* printer = printer_;
+    return [printer](const OrderJournal::CancelTicket& t) { printer->PrintCancelTicket(t); };
 }
 
 OrderTick& Desk::SameThreadTick() {

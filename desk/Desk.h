@@ -71,17 +71,18 @@ public:
 
     // The desk without windows, on workers that run on the caller's thread (SameThread).
     // The start: the record count, the start's tick (tickets owed, the journal's orders, the
-    // list) and every configured restaurant opened. `print` gets the automatic prints; without
-    // it they go straight to the desk's printer.
-    void Start(const OrderBoard::TickPrint& print = {});
+    // list) and every configured restaurant opened. `print` gets the automatic prints and
+    // `printCancel` the cancellation tickets; without them they go straight to the desk's printer.
+    void Start(const OrderBoard::TickPrint& print = {}, const OrderBoard::CancelPrint& printCancel = {});
     // One tick with its result applied; what ended it early is raised. Nothing when a tick
     // is running already (a print inside one).
-    void Tick(const OrderBoard::TickPrint& print = {});
+    void Tick(const OrderBoard::TickPrint& print = {}, const OrderBoard::CancelPrint& printCancel = {});
     // The tick of a SameThread desk (crash tests reach its save points).
     OrderTick& SameThreadTick();
 
 private:
     OrderBoard::TickPrint PrintOr(const OrderBoard::TickPrint& print) const;
+    OrderBoard::CancelPrint PrintCancelOr(const OrderBoard::CancelPrint& printCancel) const;
 
     DeskParts parts_;
     std::unique_ptr<OrderBoard> board_;

@@ -44,13 +44,15 @@ void OrderBoard::EnterRecordCount(std::int64_t value) {
     RefreshList();
 }
 
-bool OrderBoard::PostTick(ITickWorker& ticker, bool atStart, TickPrint print, TickDone done) {
+bool OrderBoard::PostTick(ITickWorker& ticker, bool atStart, TickPrint print, TickDone done,
+                          CancelPrint printCancel) {
     if (tickRunning_) return false;
     tickRunning_ = true;
     const TickRequest request{atStart, Shape()};
     auto result = std::make_shared<TickResult>();
     ticker.Post([request, result](OrderTick& tick) { *result = tick.Run(request); },
-                [this, result, print = std::move(print), done = std::move(done)](const std::string& failure) {
+                [this, result, print = std::move(print), printCancel = std::move(printCancel),
+                 done = std::move(done)](const std::string& failure) {
                     std::exception_ptr error;
                     {
                         struct End {
@@ -61,6 +63,9 @@ bool OrderBoard::PostTick(ITickWorker& ticker, bool atStart, TickPrint print, Ti
                             error = Apply(*result);
                             if (print)
                                 for (const AutoPrint& p : result->prints) print(p);
+                            // After the tickets of new orders: the kitchen reads them in that order.
+                            if (printCancel)
+                                for (const auto& t : result->cancelTickets) printCancel(t);
                         } else {
                             error = std::make_exception_ptr(std::runtime_error(failure));
                         }
@@ -210,8 +215,12 @@ void OrderBoard::MarkPrint(int siparisId, bool failed, const std::string& error)
 
 void OrderBoard::LoadPrintFailures() {
     try {
-        for (const auto& owed : OrderJournal(services_.settings.ProgramFolder()).OwedPrints())
+        const OrderJournal journal(services_.settings.ProgramFolder());
+        for (const auto& owed : journal.OwedPrints())
             if (owed.failed) printFailures_[owed.siparisId] = owed.error;
+        for (const auto& owed : journal.OwedCancelTickets())
+            if (owed.state == OrderJournal::CancelTicket::State::Failed)
+                printFailures_[owed.siparisId] = owed.error;
     } catch (const std::exception& e) {
         Log(std::string(kJournalPrefix) + e.what());
     }

@@ -54,14 +54,18 @@ public:
     void EnterRecordCount(std::int64_t value);
     ListShape Shape() const { return ListShape{stateFilter, recordCount_}; }
 
-    // A tick's automatic print, and what ended it (null when nothing did).
+    // A tick's automatic print, a cancellation ticket it hands over, and what ended it (null
+    // when nothing did).
     using TickPrint = std::function<void(const AutoPrint&)>;
+    using CancelPrint = std::function<void(const OrderJournal::CancelTicket&)>;
     using TickDone = std::function<void(std::exception_ptr error)>;
     // Runs a tick (the start's with `atStart`) on `ticker`, unless one is running: false then.
-    // Back on this thread the board applies the result; `print` runs for each automatic print
-    // while the tick still counts as running (a print window's modal loop starts no tick);
-    // then `done`. Ticks never overlap.
-    bool PostTick(ITickWorker& ticker, bool atStart, TickPrint print, TickDone done);
+    // Back on this thread the board applies the result; `print` runs for each automatic print,
+    // then `printCancel` for each cancellation ticket, while the tick still counts as running
+    // (a print window's modal loop starts no tick); then `done`. Ticks never overlap. Tickets
+    // nobody prints stay owed in the journal and come back at the next start.
+    bool PostTick(ITickWorker& ticker, bool atStart, TickPrint print, TickDone done,
+                  CancelPrint printCancel = {});
     bool TickRunning() const { return tickRunning_; }
     // Takes a tick's result in: its list when the filters are still those it listed with
     // (otherwise the list is made anew here), the platforms' health, the POS message and the
@@ -119,8 +123,8 @@ public:
     // This program's main window, sent with the POS messages.
     WindowHandle mainWindow = 0;
 
-    // Order rows whose kitchen tickets could not be printed, with why: marked on the board
-    // until a print of them succeeds. Loaded from the journal's failed notes at start.
+    // Order rows whose kitchen or cancellation tickets could not be printed, with why: marked
+    // on the board until a print of them succeeds. Loaded from the journal's failed notes at start.
     void MarkPrint(int siparisId, bool failed, const std::string& error);
     void LoadPrintFailures();
     const std::map<int, std::string>& PrintFailures() const { return printFailures_; }

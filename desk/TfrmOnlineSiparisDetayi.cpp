@@ -249,6 +249,10 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     preview->setObjectName("mnuOnizleme");
     connect(preview, &QAction::triggered, this, &TfrmOnlineSiparisDetayi::mnuOnizlemeClick);
     yazdirMenu->insertAction(yazdirMenu->actions().front(), preview);
+    // A cancellation ticket that failed stays marked until it is printed from here.
+    auto* cancelTickets = btnMutfak_->findChild<QMenu*>()->addAction(QStringLiteral("İptal Fişini Yazdır"));
+    cancelTickets->setObjectName("mnuIptalFisi");
+    connect(cancelTickets, &QAction::triggered, this, &TfrmOnlineSiparisDetayi::mnuIptalFisiClick);
 
     // State buttons.
     auto* pnlButtons = new QWidget(this);
@@ -556,6 +560,10 @@ void TfrmOnlineSiparisDetayi::btnMutfakClick() {
 
 void TfrmOnlineSiparisDetayi::MenuItem1Click() {
     Guarded([&] { detail_->OpenDesigner(TicketTemplate::KitchenGroups); });
+}
+
+void TfrmOnlineSiparisDetayi::mnuIptalFisiClick() {
+    Guarded([&] { detail_->PrintOwedCancelTickets(); });
 }
 
 void TfrmOnlineSiparisDetayi::tmrOtomatikTimer() {

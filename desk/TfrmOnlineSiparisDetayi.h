@@ -51,6 +51,8 @@ public:
     void btnMutfakClick();
     void
     MenuItem1Click();  // "Yazdırma Dizaynı" on "MUTFAK (GRUP) YAZDIR": the kitchen ticket in the designer
+    // "İptal Fişini Yazdır" on "MUTFAK (GRUP) YAZDIR": the order's cancellation tickets that did not print
+    void mnuIptalFisiClick();
     void tmrOtomatikTimer();
 
     // A platform call of this window is running: the state buttons are disabled until it ends.

@@ -346,6 +346,14 @@ void TfrmOnlineSiparisler::PostTick(bool atStart) {
         },
         [self](std::exception_ptr error) {
             if (self) self->TickDone(error);
+        },
+        [desk](const OrderJournal::CancelTicket& ticket) {
+            // Unattended like the tick itself; a ticket that did not print stays in the journal.
+            try {
+                desk.printer.PrintCancelTicket(ticket);
+            } catch (const std::exception& e) {
+                desk.board.Log("İptal fişi yazdırılamadı: sipariş " + ticket.orderId + " : " + e.what());
+            }
         });
 }
 

@@ -1,5 +1,6 @@
 #include "desk/TicketPrinter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 
@@ -11,6 +12,14 @@ namespace {
 std::string TicketLine(const PrintedTicket& t, const std::string& orderNo) {
     std::string line = std::string(t.copy ? "Mutfak fişi kopyası" : "Mutfak fişi") +
                        (t.printed ? " yazdırıldı: " : " yazdırılamadı: ") + "sipariş no " + orderNo +
+                       ", yazıcı " + t.printer + ", gruplar " + t.grupIds;
+    if (t.printed) return line + ", " + std::to_string(t.pages) + " sayfa";
+    return line + " : " + t.error;
+}
+
+std::string CancelTicketLine(const char* kind, const PrintedTicket& t, const std::string& orderId) {
+    std::string line = std::string(kind) + (t.copy ? " kopyası" : "") +
+                       (t.printed ? " yazdırıldı: " : " yazdırılamadı: ") + "sipariş " + orderId +
                        ", yazıcı " + t.printer + ", gruplar " + t.grupIds;
     if (t.printed) return line + ", " + std::to_string(t.pages) + " sayfa";
     return line + " : " + t.error;
@@ -87,6 +96,9 @@ void DeskTicketPrinter::PrintKitchenGroups(const std::string& siparisId, const s
     if (row > 0) {
         OrderJournal journal(s_.settings.ProgramFolder());
         try {
+            // The kitchen has the order on paper: a later cancellation is printed for it.
+            if (std::any_of(tickets.begin(), tickets.end(), [](const PrintedTicket& t) { return t.printed; }))
+                journal.NoteKitchenPrinted(row);
             if (failure.empty()) {
                 journal.PrintDone(row);
             } else if (automatic || journal.HasPrintNote(row)) {
@@ -107,6 +119,63 @@ void DeskTicketPrinter::PreviewOrder(const std::string& siparisId, const std::st
     const std::string text = "Sipariş fişi önizlenemedi: sipariş no " + orderNo + " : " + t.error;
     s_.log(text);
     s_.dialogs.Error(text);
+}
+
+void DeskTicketPrinter::PrintCancelTicket(const OrderJournal::CancelTicket& ticket) {
+    const bool changed = ticket.kind == OrderJournal::CancelTicket::Kind::Changed;
+    const char* kind = changed ? "Değişiklik fişi" : "İptal fişi";
+    PrintServices ps = Services(ticket.orderId, true);
+    ps.title = std::string(changed ? "Değişiklik " : "İptal ") + ticket.orderId;
+    std::vector<PrintedTicket> tickets;
+    std::string failure;
+    try {
+        tickets = od::PrintCancelTicket(ps, ticket);
+    } catch (const std::exception& e) {
+        failure = std::string(kind) + " yazdırılamadı: sipariş " + ticket.orderId + " : " + e.what();
+        s_.log(failure);
+    }
+    for (const PrintedTicket& t : tickets) {
+        const std::string line = CancelTicketLine(kind, t, ticket.orderId);
+        s_.log(line);
+        if (!t.printed && failure.empty()) failure = line;
+    }
+    if (tickets.empty() && failure.empty())
+        s_.log(std::string(kind) +
+               ": iptal edilen satırların gruplarına kurulu yazıcı tanımlı değil, sipariş " + ticket.orderId);
+
+    bool failedBefore = false;
+    try {
+        OrderJournal journal(s_.settings.ProgramFolder());
+        const auto noted = journal.FindCancelTicket(ticket.Key());
+        failedBefore = noted && noted->state == OrderJournal::CancelTicket::State::Failed;
+        if (failure.empty()) {
+            journal.CancelTicketPrinted(ticket.Key());
+        } else {
+            journal.CancelTicketFailed(ticket.Key(), failure);
+        }
+    } catch (const std::exception& e) {
+        s_.log(std::string("Sipariş Günlüğü : ") + e.what());
+    }
+    // A success clears only the mark an earlier failure of this ticket left.
+    if (s_.printState && (!failure.empty() || failedBefore))
+        s_.printState(ticket.siparisId, !failure.empty(), failure);
+}
+
+void DeskTicketPrinter::PrintOwedCancelTickets(const std::string& siparisId, const std::string& orderNo) {
+    const int row = RowId(siparisId);
+    std::vector<OrderJournal::CancelTicket> owed;
+    for (auto& t : OrderJournal(s_.settings.ProgramFolder()).OwedCancelTickets())
+        if (t.siparisId == row) owed.push_back(std::move(t));
+    if (owed.empty()) {
+        s_.dialogs.Information("Siparişin yazdırılmamış iptal fişi yok, sipariş no " + orderNo);
+        return;
+    }
+    for (const auto& t : owed) {
+        PrintCancelTicket(t);
+        const auto after = OrderJournal(s_.settings.ProgramFolder()).FindCancelTicket(t.Key());
+        if (after && after->state != OrderJournal::CancelTicket::State::Printed)
+            s_.dialogs.Error(after->error);
+    }
 }
 
 void DeskTicketPrinter::OpenDesigner(TicketTemplate which, const std::string& siparisId,

@@ -1,9 +1,10 @@
 #pragma once
 // The order detail window's print buttons: the whole order, the kitchen group tickets,
-// the order ticket's preview, and the report designer for either template.
+// the order ticket's preview, and the report designer for either template; and the kitchen's
+// tickets of a cancellation or a split package that the tick hands over.
 // DeskTicketPrinter runs them through the report component and the system's printers,
-// tells the user, logs each ticket, and keeps the order journal's note of automatic
-// tickets still owed.
+// tells the user, logs each ticket, and keeps the order journal's notes of tickets still
+// owed and of orders whose kitchen tickets were printed.
 #include <functional>
 #include <string>
 
@@ -27,6 +28,13 @@ public:
     virtual void PreviewOrder(const std::string& siparisId, const std::string& orderNo) = 0;
     virtual void OpenDesigner(TicketTemplate which, const std::string& siparisId,
                               const std::string& orderNo) = 0;
+    // A cancellation or change ticket noted in the journal, printed with nobody at the desk:
+    // nothing modal. Printed: the note says so and it never prints again. Failed: the note
+    // keeps it as failed with why, and the order's row is marked like a failed kitchen print.
+    virtual void PrintCancelTicket(const OrderJournal::CancelTicket& ticket) = 0;
+    // By hand from the order window: the order's cancellation tickets that did not print
+    // (failed, or still owed), each again; a failure is shown, as is having none.
+    virtual void PrintOwedCancelTickets(const std::string& siparisId, const std::string& orderNo) = 0;
 };
 
 struct TicketPrinterServices {
@@ -49,6 +57,8 @@ public:
     void PreviewOrder(const std::string& siparisId, const std::string& orderNo) override;
     void OpenDesigner(TicketTemplate which, const std::string& siparisId,
                       const std::string& orderNo) override;
+    void PrintCancelTicket(const OrderJournal::CancelTicket& ticket) override;
+    void PrintOwedCancelTickets(const std::string& siparisId, const std::string& orderNo) override;
 
 private:
     PrintServices Services(const std::string& orderNo, bool automatic);

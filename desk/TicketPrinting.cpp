@@ -153,6 +153,113 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
     return tickets;
 }
 
+namespace {
+
+// Sets the column on every row, adding it when the dataset does not have it yet.
+void SetColumn(ResultSet& rows, const std::string& name, const DbValue& value) {
+    const int at = rows.ColumnIndex(name);
+    if (at < 0) {
+        rows.columns.push_back(name);
+        for (auto& row : rows.rows) row.push_back(value);
+        return;
+    }
+    for (auto& row : rows.rows) row[static_cast<std::size_t>(at)] = value;
+}
+
+std::string Text(const ResultSet& rows, const char* column) {
+    return rows.Empty() || rows.ColumnIndex(column) < 0 ? std::string() : rows.Value(0, column).AsString();
+}
+
+// The order row for the ticket's head; the note stands in for a row that is gone, with the
+// columns the default template shows.
+ResultSet CancelTicketMain(TConnection& connection, const OrderJournal::CancelTicket& t,
+                           const std::string& grupIds) {
+    TStoredProc sp(connection, "PR_SIPARIS_PLATFORM_MAIN;1");
+    sp.Refresh();
+    sp.SetParam("@ID", DbValue::Int(t.siparisId));
+    if (!grupIds.empty() && HasParam(sp, "@GRUPIDS")) sp.SetParam("@GRUPIDS", DbValue::Text(grupIds));
+    ResultSet main = sp.Open();
+    if (main.Empty()) {
+        main.columns = {"ID",           "PLATFORMTYPE",   "PLATFORM",  "ORDERID",
+                        "CUSTOMERNAME", "CONFIRMATIONID", "ORDERNOTE", "CREATEDATE"};
+        main.rows.push_back({DbValue::Int(t.siparisId), DbValue::Int(t.platformType),
+                             DbValue::Text(std::string(PlatformName(t.platformType))),
+                             DbValue::Text(t.orderId), DbValue::Text(t.customer), DbValue::Text(""),
+                             DbValue::Text(""), DbValue::Date(t.at)});
+    }
+    const bool changed = t.kind == OrderJournal::CancelTicket::Kind::Changed;
+    std::string number = Text(main, "CONFIRMATIONID");
+    if (number.find_first_not_of(' ') == std::string::npos) number = Text(main, "ORDERID");
+    if (number.empty()) number = t.orderId;
+    SetColumn(main, "BASLIK", DbValue::Text(changed ? "DEĞİŞİKLİK" : "İPTAL"));
+    SetColumn(main, "SIPARISNO", DbValue::Text(number));
+    SetColumn(main, "IPTALNEDENI", DbValue::Text(t.reason));
+    SetColumn(main, "IPTALZAMANI", DbValue::Date(t.at));
+    if (main.ColumnIndex("GRUPADI") < 0) SetColumn(main, "GRUPADI", DbValue::Text(""));
+    if (Text(main, "CUSTOMERNAME").empty()) SetColumn(main, "CUSTOMERNAME", DbValue::Text(t.customer));
+    return main;
+}
+
+ResultSet CancelTicketLines(const OrderJournal::CancelTicket& t, const std::string& grupIds) {
+    ResultSet lines;
+    lines.columns = {"SIRA", "NAME", "QUANTITY", "OPTIONS", "GRUPID"};
+    const std::string among = "," + grupIds;
+    int index = 0;
+    for (const auto& line : t.lines) {
+        ++index;
+        if (!grupIds.empty() &&
+            (line.grupId.empty() || among.find("," + line.grupId + ",") == std::string::npos))
+            continue;
+        lines.rows.push_back({DbValue::Int(index), DbValue::Text(line.name), DbValue::Float(line.quantity),
+                              DbValue::Text(line.options), DbValue::Text(line.grupId)});
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, ResultSet>> CancelTicketDatasets(TConnection& connection,
+                                                                    const OrderJournal::CancelTicket& ticket,
+                                                                    const std::string& grupIds) {
+    std::vector<std::pair<std::string, ResultSet>> datasets;
+    datasets.emplace_back("MainData", CancelTicketMain(connection, ticket, grupIds));
+    datasets.emplace_back("DetailData", CancelTicketLines(ticket, grupIds));
+    return datasets;
+}
+
+std::vector<PrintedTicket> PrintCancelTicket(PrintServices& s, const OrderJournal::CancelTicket& ticket) {
+    TPrinterGrupList main, copies;
+    const std::vector<std::string> installed = s.printers.InstalledPrinters();
+    for (const auto& line : ticket.lines) {
+        if (line.grupId.empty()) continue;
+        const std::string printer = s.settings.Read(sections::kPrinters, line.grupId);
+        if (IndexOfPrinter(installed, printer) >= 0) main.AddPrinterGrup(printer, line.grupId);
+        const std::string copy = s.settings.Read(sections::kCopyPrinters, line.grupId);
+        if (IndexOfPrinter(installed, copy) >= 0) copies.AddPrinterGrup(copy, line.grupId);
+    }
+
+    std::vector<PrintedTicket> tickets;
+    const auto printEntries = [&](const TPrinterGrupList& list, bool copy) {
+        for (const auto& entry : list.Items()) {
+            ReportRequest r;
+            r.templateFile = TemplatePath(s.settings.ProgramFolder(), kCancelTicketTemplate);
+            std::error_code ec;
+            r.templateExists = std::filesystem::is_regular_file(r.templateFile, ec);
+            if (!r.templateExists) s.message(std::string(kCancelTicketTemplate) + kTemplateMissing);
+            r.datasets = CancelTicketDatasets(s.connection, ticket, entry->GrupIDs());
+            r.printer = installed[static_cast<std::size_t>(IndexOfPrinter(installed, entry->PrinterAdi()))];
+            r.title = s.title;
+            PrintedTicket t = Outcome(s.report.Run(r), r.printer, entry->GrupIDs());
+            t.printer = entry->PrinterAdi();
+            t.copy = copy;
+            tickets.push_back(std::move(t));
+        }
+    };
+    printEntries(copies, true);
+    printEntries(main, false);
+    return tickets;
+}
+
 PrintedTicket PrintOrderTicket(PrintServices& s, const std::string& SiparisID, int tag) {
     ReportRequest r;
     r.templateFile =

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desk/PrintItem.h"
+#include "integration/OrderJournal.h"
 #include "os/Platform.h"
 #include "settings/untGeneral.h"
 
@@ -17,6 +18,7 @@ namespace od {
 
 inline constexpr const char* kOrderTicketTemplate = "ONLINESIPARIS.FR3";
 inline constexpr const char* kKitchenTicketTemplate = "ONLINEGRUPSIPARIS.FR3";
+inline constexpr const char* kCancelTicketTemplate = "ONLINEIPTAL.FR3";
 inline constexpr const char* kKitchenTicketProcedures =
     "PR_SIPARIS_PLATFORM_MAIN,PR_SIPARIS_PLATFORM_DETAY,PR_SIPARIS_PLATFORM_OPTION";
 inline constexpr const char* kTemplateMissing = " Dosya Print Klasöründe Bulunamadı.!";
@@ -90,6 +92,19 @@ bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int G
 // Every kitchen ticket of one order: copies first, then the main printers, in the order
 // their printers were first met. Groups without an installed printer are not printed.
 std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID);
+
+// The kitchen's ticket of a cancellation or a split package: one per printer that serves the
+// groups of its lines, copies first, as the kitchen tickets went. Lines without a group or
+// whose groups have no installed printer print nowhere. The template gets MainData (the order
+// row as PR_SIPARIS_PLATFORM_MAIN gives it, with BASLIK, SIPARISNO, IPTALNEDENI, IPTALZAMANI
+// and GRUPADI added) and DetailData (the ticket's lines of that printer: SIRA, NAME, QUANTITY,
+// OPTIONS, GRUPID): the lines come from the journal's note, since a split package's lines are
+// gone from the database by the time it prints.
+std::vector<PrintedTicket> PrintCancelTicket(PrintServices& s, const OrderJournal::CancelTicket& ticket);
+// Those two datasets for the printer of grupIds ("3,7,"); empty: every line of the ticket.
+std::vector<std::pair<std::string, ResultSet>> CancelTicketDatasets(TConnection& connection,
+                                                                    const OrderJournal::CancelTicket& ticket,
+                                                                    const std::string& grupIds);
 
 // "YAZDIR" and its menu items: tag 0 prints the order ticket on the receipt printer,
 // 1 designs the order ticket, 2 the kitchen ticket (with the order ticket's datasets),

@@ -1,12 +1,15 @@
 #include "tools/PrintCommand.h"
 
 #include <QGuiApplication>
+#include <charconv>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "app/dmdPrj.h"
 #include "desk/TicketReport.h"
+#include "integration/OrderJournal.h"
 #include "os/Platform.h"
 #include "settings/untGeneral.h"
 #include "tools/RenderCommand.h"
@@ -15,6 +18,13 @@ namespace od {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::optional<int> ParseRowId(const std::string& text) {
+    int id = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (ec != std::errc() || end != text.data() + text.size() || id <= 0) return std::nullopt;
+    return id;
+}
 
 int Usage(std::ostream& err) {
     err << "usage: deskctl print DIR ORDERID [--kitchen]\n";
@@ -59,15 +69,24 @@ int RunPrintCommand(const std::vector<std::string>& args, std::ostream& out, std
     auto printers = MakeSystemPrinters();
     report::TemplateCache cache([&](const QString& line) { err << line.toStdString() << "\n"; });
     TicketReportComponent component(*printers, cache, [&](const std::string& line) { err << line << "\n"; });
-    PrintServices s{settings, dm.connDB, *printers, component, [&](const std::string& text) { err << text << "\n"; },
+    PrintServices s{settings,
+                    dm.connDB,
+                    *printers,
+                    component,
+                    [&](const std::string& text) { err << text << "\n"; },
                     "Sipariş " + orderId};
     bool failed = false;
     if (kitchen) {
         const auto tickets = PrintKitchenGroups(s, orderId);
+        bool printed = false;
         for (const auto& t : tickets) {
             Line(out, t, t.copy ? "copy" : "main");
             failed |= !t.printed;
+            printed |= t.printed;
         }
+        // As from the order window: the kitchen has the order, a later cancellation prints for it.
+        if (const auto row = ParseRowId(orderId); printed && row)
+            OrderJournal(settings.ProgramFolder()).NoteKitchenPrinted(*row);
         if (tickets.empty()) err << "no installed printer is set for the order's printer groups (PRINTERS)\n";
     } else {
         const PrintedTicket t = PrintOrderTicket(s, orderId, 0);

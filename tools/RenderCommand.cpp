@@ -6,13 +6,17 @@
 #include <stdexcept>
 
 #include "app/dmdPrj.h"
+#include "desk/ResultSetDataset.h"
+#include "desk/TicketPrinting.h"
+#include "integration/OrderPersistence.h"
+#include "os/Clock.h"
 #include "report/ReportEngine.h"
 #include "report/ReportPainter.h"
 #include "report/TemplateCache.h"
+#include "settings/DateTime.h"
 #include "settings/TextCodec.h"
 #include "settings/untGeneral.h"
 #include "tools/DeskCommands.h"
-#include "desk/ResultSetDataset.h"
 
 namespace od {
 namespace {
@@ -42,6 +46,32 @@ ResultSet OpenReportProcedure(TConnection& conn, const char* name, const std::st
     return sp.Open();
 }
 
+// The order's cancellation ticket as the desk would print it now for all its lines: the row's
+// cancel text and change time when it is cancelled already.
+report::ReportData CancelReportData(TConnection& conn, const std::string& orderId,
+                                    const std::string& groupIds) {
+    const ResultSet main = OpenReportProcedure(conn, kProcedures[0], orderId, {});
+    if (main.Empty()) throw std::runtime_error("order row " + orderId + " not found");
+    const auto text = [&](const char* column) {
+        return main.ColumnIndex(column) < 0 ? std::string() : main.Value(0, column).AsString();
+    };
+    OrderJournal::CancelTicket t;
+    t.siparisId = static_cast<int>(main.Value(0, "ID").AsInt());
+    t.platformType = static_cast<int>(main.Value(0, "PLATFORMTYPE").AsInt());
+    t.orderId = text("ORDERID");
+    t.customer = text("CUSTOMERNAME");
+    t.reason = text("CANCELREASON");
+    SystemClock clock;
+    t.at = main.ColumnIndex("CHANGEDATE") >= 0 && !main.Value(0, "CHANGEDATE").IsNull()
+               ? main.Value(0, "CHANGEDATE").AsDateTime()
+               : LocalNow(clock);
+    t.lines = ReadTicketLines(conn, t.siparisId);
+    report::ReportData data;
+    for (auto& [name, rows] : CancelTicketDatasets(conn, t, groupIds))
+        data.AddDataset(QString::fromStdString(name), std::make_shared<ResultSetDataset>(std::move(rows)));
+    return data;
+}
+
 int Usage(std::ostream& err) {
     err << "usage: deskctl render DIR TEMPLATE ORDERID OUT.pdf [--group-ids IDS]\n";
     return 2;
@@ -59,12 +89,15 @@ std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
 }
 
 TicketKind TicketKindOf(const fs::path& templateFile) {
-    return EqualsIgnoreCase(templateFile.filename().string(), "ONLINEGRUPSIPARIS.FR3") ? TicketKind::Kitchen
-                                                                                       : TicketKind::Order;
+    const std::string name = templateFile.filename().string();
+    if (EqualsIgnoreCase(name, kKitchenTicketTemplate)) return TicketKind::Kitchen;
+    if (EqualsIgnoreCase(name, kCancelTicketTemplate)) return TicketKind::Cancel;
+    return TicketKind::Order;
 }
 
 report::ReportData OrderReportData(TConnection& conn, const std::string& orderId, TicketKind kind,
                                    const std::string& groupIds) {
+    if (kind == TicketKind::Cancel) return CancelReportData(conn, orderId, groupIds);
     const bool kitchen = kind == TicketKind::Kitchen;
     const QString names[] = {kitchen ? QStringLiteral("Data_0") : QStringLiteral("MainData"),
                              kitchen ? QStringLiteral("Data_1") : QStringLiteral("DetailData"),

@@ -14,9 +14,10 @@
 
 namespace od {
 
-// The kitchen ticket names its datasets Data_0..Data_2; every other template gets the
-// order ticket's MainData, DetailData and OptionData.
-enum class TicketKind { Order, Kitchen };
+// The kitchen ticket names its datasets Data_0..Data_2; the cancellation ticket gets its
+// MainData and DetailData as the desk prints it; every other template gets the order
+// ticket's MainData, DetailData and OptionData.
+enum class TicketKind { Order, Kitchen, Cancel };
 TicketKind TicketKindOf(const std::filesystem::path& templateFile);
 
 // The datasets of order row orderId from the three report procedures, @GRUPIDS passed to

@@ -7,6 +7,7 @@
 
 #include <barrier>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -103,6 +104,134 @@ TEST_F(JournalStore, ADamagedFileIsSetAsideAndTheOthersStillRead) {
     EXPECT_EQ(bad[0].file, cut);
     EXPECT_TRUE(fs::exists(cut.string() + ".bad"));
     EXPECT_TRUE(journal.Entries().size() == 1u);
+}
+
+// ---- cancellation tickets and kitchen marks ----
+
+OrderJournal::CancelTicket SampleCancel(OrderJournal::CancelTicket::Kind kind, int row, std::string orderId,
+                                        TDateTime at) {
+    OrderJournal::CancelTicket t;
+    t.kind = kind;
+    t.siparisId = row;
+    t.platformType = kPlatformTrendyolYemek;
+    t.orderId = std::move(orderId);
+    t.customer = "Şükrü Çağlar";
+    t.reason = "Müşteri iptal talep etti";
+    t.at = at;
+    t.lines = {{"Köfte Burger", 1.5, "Acısız, Turşusuz", "1"}, {"Ayran", 2, "", ""}};
+    return t;
+}
+
+// Each step's call, then which tickets the journal still owes (key and state).
+TEST_F(JournalStore, CancelTicketsAreOwedUntilPrintedAndNeverNotedTwice) {
+    using Kind = OrderJournal::CancelTicket::Kind;
+    using State = OrderJournal::CancelTicket::State;
+    OrderJournal journal(dir_);
+    const auto cancel7 = SampleCancel(Kind::Cancelled, 7, "pkg-7", 46086.6);
+    const auto change7 = SampleCancel(Kind::Changed, 7, "pkg-7b", 46086.5);  // older: listed first
+    const auto change7again = SampleCancel(Kind::Changed, 7, "pkg-7c", 46086.55);
+    const auto cancel8 = SampleCancel(Kind::Cancelled, 8, "pkg-8", 46086.7);
+    using Owed = std::vector<std::pair<std::string, State>>;
+    struct Step {
+        const char* name;
+        std::function<bool()> call;  // what a note call answers; true for the others
+        bool answer;
+        Owed owed;
+    } steps[] = {
+        {"first note", [&] { return journal.NoteCancelTicket(cancel7); }, true, {{"7-iptal", State::Owed}}},
+        {"seen again", [&] { return journal.NoteCancelTicket(cancel7); }, false, {{"7-iptal", State::Owed}}},
+        {"a split of the same row is another ticket",
+         [&] { return journal.NoteCancelTicket(change7); },
+         true,
+         {{change7.Key(), State::Owed}, {"7-iptal", State::Owed}}},
+        {"failed keeps it",
+         [&] { return journal.CancelTicketFailed("7-iptal", "kağıt yok"), true; },
+         true,
+         {{change7.Key(), State::Owed}, {"7-iptal", State::Failed}}},
+        {"printed ends it",
+         [&] { return journal.CancelTicketPrinted(change7.Key()), true; },
+         true,
+         {{"7-iptal", State::Failed}}},
+        {"a printed ticket is not noted again",
+         [&] { return journal.NoteCancelTicket(change7); },
+         false,
+         {{"7-iptal", State::Failed}}},
+        {"the next split of the row",
+         [&] { return journal.NoteCancelTicket(change7again); },
+         true,
+         {{change7again.Key(), State::Owed}, {"7-iptal", State::Failed}}},
+        {"unknown keys change nothing",
+         [&] {
+             return journal.CancelTicketPrinted("9-iptal"), journal.CancelTicketFailed("9-iptal", "x"), true;
+         },
+         true,
+         {{change7again.Key(), State::Owed}, {"7-iptal", State::Failed}}},
+        {"a failed one printed by hand",
+         [&] { return journal.CancelTicketPrinted("7-iptal"), true; },
+         true,
+         {{change7again.Key(), State::Owed}}},
+        {"another row",
+         [&] { return journal.NoteCancelTicket(cancel8); },
+         true,
+         {{change7again.Key(), State::Owed}, {"8-iptal", State::Owed}}},
+    };
+    EXPECT_NE(change7.Key(), change7again.Key());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(step.call(), step.answer);
+        Owed owed;
+        for (const auto& t : OrderJournal(dir_).OwedCancelTickets()) owed.emplace_back(t.Key(), t.state);
+        EXPECT_EQ(owed, step.owed);
+    }
+    EXPECT_FALSE(journal.FindCancelTicket("9-iptal"));
+
+    // The note reads back whole; a failure's text goes once it printed.
+    const auto back = journal.FindCancelTicket("7-iptal");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->kind, Kind::Cancelled);
+    EXPECT_EQ(back->siparisId, 7);
+    EXPECT_EQ(back->platformType, kPlatformTrendyolYemek);
+    EXPECT_EQ(back->orderId, "pkg-7");
+    EXPECT_EQ(back->customer, "Şükrü Çağlar");
+    EXPECT_EQ(back->reason, "Müşteri iptal talep etti");
+    EXPECT_DOUBLE_EQ(back->at, 46086.6);
+    EXPECT_EQ(back->lines, cancel7.lines);
+    EXPECT_EQ(back->state, State::Printed);
+    EXPECT_EQ(back->error, "");
+    EXPECT_EQ(journal.FindCancelTicket(change7again.Key())->kind, Kind::Changed);
+}
+
+TEST_F(JournalStore, OldRecordsGoOwedTicketsStayAndDamagedNotesAreSetAside) {
+    using Kind = OrderJournal::CancelTicket::Kind;
+    OrderJournal journal(dir_);
+    EXPECT_FALSE(journal.KitchenPrinted(7));
+    journal.NoteKitchenPrinted(7);  // the folder did not exist yet
+    journal.NoteKitchenPrinted(7);
+    journal.NoteKitchenPrinted(8);
+    EXPECT_TRUE(journal.KitchenPrinted(7));
+    EXPECT_FALSE(journal.KitchenPrinted(70));
+    const auto owed = SampleCancel(Kind::Cancelled, 7, "pkg-7", 46086.6);
+    const auto failed = SampleCancel(Kind::Changed, 7, "pkg-7b", 46086.5);
+    const auto printed = SampleCancel(Kind::Cancelled, 8, "pkg-8", 46086.7);
+    for (const auto& t : {owed, failed, printed}) journal.NoteCancelTicket(t);
+    journal.CancelTicketFailed(failed.Key(), "kağıt yok");
+    journal.CancelTicketPrinted(printed.Key());
+
+    // Three days old, all but row 8's kitchen mark.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(72);
+    for (const auto& item : fs::directory_iterator(journal.Folder()))
+        if (item.path().filename() != "8.printed") fs::last_write_time(item.path(), old);
+    journal.DropOldRecords();
+    EXPECT_FALSE(journal.KitchenPrinted(7));
+    EXPECT_TRUE(journal.KitchenPrinted(8));
+    EXPECT_TRUE(journal.FindCancelTicket(owed.Key()));
+    EXPECT_TRUE(journal.FindCancelTicket(failed.Key()));
+    EXPECT_FALSE(journal.FindCancelTicket(printed.Key()));
+    EXPECT_TRUE(journal.NoteCancelTicket(printed)) << "forgotten once dropped";
+
+    std::ofstream(journal.Folder() / "9-iptal.cancel") << R"({"siparisId": "nine"})";
+    EXPECT_EQ(journal.OwedCancelTickets().size(), 3u);
+    EXPECT_TRUE(fs::exists(journal.Folder() / "9-iptal.cancel.bad"));
 }
 
 // ---- writers on two threads ----

@@ -3,6 +3,7 @@
 // and a restart, and never over what staff already did.
 #include <gmock/gmock.h>
 
+#include "integration/OrderJournal.h"
 #include "platforms/TSiparisTrendyolYemekEntegrasyon.h"
 #include "tests/desk/BoardFixture.h"
 
@@ -153,6 +154,93 @@ TEST_F(PlatformCancel, SimulatorCancelsAcceptedPackagesLater) {
     Tick();
     EXPECT_EQ(StoredRow(id).state, 4);
     EXPECT_EQ(StoredRow(id).reason, "Müşteri iptal talep etti");
+}
+
+// The desk's printer as far as the journal sees it: a kitchen print that reaches a printer
+// marks the order as on paper, a printed cancellation ticket ends its note.
+class JournalingPrinter final : public ITicketPrinter {
+public:
+    JournalingPrinter(fs::path folder, std::vector<std::string>& calls)
+        : folder_(std::move(folder)), calls_(calls) {}
+    bool kitchenReachesPrinter = true;
+    void PrintOrder(const std::string&, const std::string&) override {}
+    void PrintKitchenGroups(const std::string& id, const std::string&, bool) override {
+        calls_.push_back("kitchen " + id);
+        OrderJournal journal(folder_);
+        if (kitchenReachesPrinter) {
+            journal.PrintDone(std::stoi(id));
+            journal.NoteKitchenPrinted(std::stoi(id));
+        } else {
+            journal.NotePrintFailed(std::stoi(id), "kağıt yok");
+        }
+    }
+    void PreviewOrder(const std::string&, const std::string&) override {}
+    void OpenDesigner(TicketTemplate, const std::string&, const std::string&) override {}
+    void PrintCancelTicket(const OrderJournal::CancelTicket& t) override {
+        calls_.push_back("cancel " + t.Key());
+        OrderJournal(folder_).CancelTicketPrinted(t.Key());
+    }
+    void PrintOwedCancelTickets(const std::string&, const std::string&) override {}
+
+private:
+    fs::path folder_;
+    std::vector<std::string>& calls_;
+};
+
+// The kitchen hears of a cancellation on paper once, after the tick's new tickets, and only
+// when it had the order on paper from the platform's automatic printing.
+TEST_F(PlatformCancel, TheKitchenGetsOneCancelTicketOnlyForOrdersItHadOnPaper) {
+    std::vector<std::string> calls;
+    JournalingPrinter printer(dir_, calls);
+    const auto renew = [&](bool printing) {
+        desk_.reset();
+        desk_ = std::make_unique<Desk>(DeskParts{settings_, conn_, clock_, os_, sound_, log_, *factory_},
+                                       SameThread{},
+                                       DeskPrinting{nullptr, nullptr, printing ? &printer : nullptr});
+        board_ = &desk_->Board();
+    };
+    const struct {
+        const char* name;
+        bool printing;        // the window program's desk; deskctl prints nothing
+        const char* print;    // the platform's PRINT setting
+        bool reachesPrinter;  // its kitchen tickets came out
+        bool byHand;          // staff printed them from the order window
+        bool ticket;
+    } cases[] = {
+        {"PrintedAutomatically", true, "1", true, false, true},
+        {"AutomaticPrintFailed", true, "1", false, false, false},
+        {"PrintedByHandAfterAFailure", true, "1", false, true, true},
+        {"AutomaticPrintingOff", true, "0", false, true, false},
+        {"DeskWithoutPrinter", false, "1", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings_.Write("TRENDYOLYEMEK", "PRINT", c.print);
+        renew(c.printing);
+        printer.kitchenReachesPrinter = c.reachesPrinter;
+        const std::string id = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+        Tick();
+        const std::string row = OrderRow(kPlatformTrendyolYemek, id).Value(0, "ID").AsString();
+        if (c.byHand) OrderJournal(dir_).NoteKitchenPrinted(std::stoi(row));
+        ASSERT_TRUE(sim_.CancelTrendyolPackage(id, 604));
+        const std::string next = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+        calls.clear();
+        Tick();
+        ASSERT_EQ(board_->Cancellations().size(), 1u) << "the banner shows it either way";
+        const std::string nextRow = OrderRow(kPlatformTrendyolYemek, next).Value(0, "ID").AsString();
+        std::vector<std::string> expected;
+        if (c.printing && std::string(c.print) == "1") expected.push_back("kitchen " + nextRow);
+        if (c.ticket) expected.push_back("cancel " + row + "-iptal");
+        EXPECT_EQ(calls, expected) << ::testing::PrintToString(logLines_);
+
+        // Seen again, and a fresh start of the desk: nothing more.
+        calls.clear();
+        Tick();
+        renew(c.printing);
+        desk_->Start();
+        Tick();
+        EXPECT_EQ(calls, std::vector<std::string>{});
+    }
 }
 
 // A platform that cannot list its cancellations fails that poll; the order waits for a later one.

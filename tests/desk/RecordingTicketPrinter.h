@@ -20,6 +20,12 @@ public:
     void OpenDesigner(TicketTemplate t, const std::string& id, const std::string&) override {
         calls.push_back(std::string(t == TicketTemplate::Order ? "design order " : "design kitchen ") + id);
     }
+    void PrintCancelTicket(const OrderJournal::CancelTicket& t) override {
+        calls.push_back("cancel " + t.Key());
+    }
+    void PrintOwedCancelTickets(const std::string& id, const std::string&) override {
+        calls.push_back("owed cancel tickets " + id);
+    }
 };
 
 }  // namespace od::testing

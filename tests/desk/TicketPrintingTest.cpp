@@ -274,6 +274,148 @@ TEST_F(TicketPrintingTest, TheOrderTicketItsPreviewAndBothDesignItemsGetTheOrder
     EXPECT_TRUE(messages_.empty());
 }
 
+// ---- the kitchen's ticket of a cancellation or a split package ----
+
+using CancelTicket = OrderJournal::CancelTicket;
+
+// The journal's note of the demo order's cancellation: its three lines and one matched to no group.
+CancelTicket Cancellation(std::int64_t row, CancelTicket::Kind kind = CancelTicket::Kind::Cancelled) {
+    CancelTicket t;
+    t.kind = kind;
+    t.siparisId = static_cast<int>(row);
+    t.platformType = 5;
+    t.orderId = "TY-778";
+    t.customer = "Mehmet Öztürk";
+    t.reason = "Müşteri iptal talep etti";
+    t.at = EncodeDateTime(2026, 3, 5, 12, 41, 0);
+    t.lines = {{"Adana Kebap", 1, "Acılı, Ekstra Lavaş", "1"},
+               {"Ayran", 2, "", "2"},
+               {"Künefe", 1, "Dondurmalı", "3"},
+               {"Su", 1, "", ""}};
+    return t;
+}
+
+std::vector<std::string> Column(const ResultSet& rows, const char* column) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < rows.RowCount(); ++i) out.push_back(rows.Value(i, column).AsString());
+    return out;
+}
+
+TEST_F(TicketPrintingTest, ACancelTicketGoesToThePrintersOfItsLinesGroupsCopiesFirst) {
+    std::ofstream(dir_ / "Print" / kCancelTicketTemplate) << "<TfrxReport/>";
+    struct Expect {
+        std::string printer, installedAs;
+        bool copy;
+        std::string groups, groupNames;
+        std::vector<std::string> lines, options;
+    };
+    const auto all = Cancellation(order_);
+    auto onlyAyran = Cancellation(order_, CancelTicket::Kind::Changed);
+    onlyAyran.lines = {onlyAyran.lines[1]};
+    auto onlyUnmatched = Cancellation(order_);
+    onlyUnmatched.lines = {onlyUnmatched.lines[3]};
+    const std::map<std::string, std::string> kitchenAndBar{
+        {"1", "Mutfak"}, {"2", "Bar Yazıcısı"}, {"3", "Mutfak"}};
+    struct Case {
+        const char* name;
+        CancelTicket ticket;
+        std::map<std::string, std::string> printers, copies;
+        std::vector<Expect> expected;
+    } cases[] = {
+        {"EveryLineWhereItsKitchenTicketWent",
+         all,
+         kitchenAndBar,
+         {{"1", "kasa"}},
+         {{"kasa", "Kasa", true, "1,", "Mutfak", {"Adana Kebap"}, {"Acılı, Ekstra Lavaş"}},
+          {"Mutfak",
+           "Mutfak",
+           false,
+           "1,3,",
+           "Mutfak, Tatlı",
+           {"Adana Kebap", "Künefe"},
+           {"Acılı, Ekstra Lavaş", "Dondurmalı"}},
+          {"Bar Yazıcısı", "Bar Yazıcısı", false, "2,", "Bar", {"Ayran"}, {""}}}},
+        {"AChangeOnlyWhereItsLinesWent",
+         onlyAyran,
+         kitchenAndBar,
+         {{"1", "kasa"}},
+         {{"Bar Yazıcısı", "Bar Yazıcısı", false, "2,", "Bar", {"Ayran"}, {""}}}},
+        {"NoInstalledPrinter", all, {{"1", "Eski Yazıcı"}, {"2", ""}, {"3", ""}}, {{"1", "Depo"}}, {}},
+        {"OnlyLinesOfNoGroup", onlyUnmatched, kitchenAndBar, {{"1", "kasa"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* section : {"PRINTERS", "COPYPRINTERS"})
+            for (const char* g : {"1", "2", "3"}) settings_.Write(section, g, "");
+        Map("PRINTERS", c.printers);
+        Map("COPYPRINTERS", c.copies);
+        report_.runs.clear();
+        PrintServices s = Services();
+        const auto tickets = PrintCancelTicket(s, c.ticket);
+        ASSERT_EQ(tickets.size(), c.expected.size());
+        ASSERT_EQ(report_.runs.size(), c.expected.size());
+        const bool changed = c.ticket.kind == CancelTicket::Kind::Changed;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            const Expect& e = c.expected[i];
+            SCOPED_TRACE(e.printer);
+            EXPECT_EQ(tickets[i].printer, e.printer);
+            EXPECT_EQ(tickets[i].copy, e.copy);
+            EXPECT_EQ(tickets[i].grupIds, e.groups);
+            EXPECT_TRUE(tickets[i].printed);
+            const ReportRequest& r = report_.runs[i];
+            EXPECT_EQ(r.printer, e.installedAs);
+            EXPECT_EQ(r.mode, ReportMode::Print);
+            EXPECT_FALSE(r.printDialog);
+            EXPECT_EQ(r.templateFile.filename(), kCancelTicketTemplate);
+            EXPECT_TRUE(r.templateExists);
+            const ResultSet& main = Dataset(r, "MainData");
+            ASSERT_EQ(main.RowCount(), 1u);
+            EXPECT_EQ(main.Value(0, "BASLIK").AsString(), changed ? "DEĞİŞİKLİK" : "İPTAL");
+            EXPECT_EQ(main.Value(0, "SIPARISNO").AsString(), "T778");
+            EXPECT_EQ(main.Value(0, "CUSTOMERNAME").AsString(), "Mehmet Öztürk");
+            EXPECT_EQ(main.Value(0, "IPTALNEDENI").AsString(), "Müşteri iptal talep etti");
+            EXPECT_DOUBLE_EQ(main.Value(0, "IPTALZAMANI").AsFloat(), c.ticket.at);
+            EXPECT_EQ(main.Value(0, "GRUPADI").AsString(), e.groupNames);
+            const ResultSet& lines = Dataset(r, "DetailData");
+            EXPECT_EQ(Names(lines), e.lines);
+            EXPECT_EQ(Column(lines, "OPTIONS"), e.options);
+        }
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
+// The lines come from the note alone: a split package's lines (or the whole row) may be gone.
+TEST_F(TicketPrintingTest, ACancelTicketNeedsNeitherTheLinesNorTheRowInTheDatabase) {
+    Map("PRINTERS", {{"1", "Mutfak"}, {"2", "Bar Yazıcısı"}});
+    conn_.Execute("DELETE FROM TBL_SIPARIS_PLATFORM_OPTION");
+    conn_.Execute("DELETE FROM TBL_SIPARIS_PLATFORM_DETAY");
+    auto gone = Cancellation(order_ + 100);
+    gone.lines = {{"Ayran", 2, "", "2"}, {"Ayran", 1, "Şekersiz", "2"}};
+    for (const auto& t : {Cancellation(order_), gone}) {
+        SCOPED_TRACE(t.siparisId);
+        report_.runs.clear();
+        PrintServices s = Services();
+        PrintCancelTicket(s, t);
+        ASSERT_FALSE(report_.runs.empty());
+        const ReportRequest& r = report_.runs.back();
+        EXPECT_EQ(r.printer, "Bar Yazıcısı");
+        const ResultSet& main = Dataset(r, "MainData");
+        ASSERT_EQ(main.RowCount(), 1u);
+        EXPECT_EQ(main.Value(0, "SIPARISNO").AsString(), t.siparisId == order_ ? "T778" : "TY-778");
+        EXPECT_EQ(main.Value(0, "CUSTOMERNAME").AsString(), "Mehmet Öztürk");
+        const ResultSet& lines = Dataset(r, "DetailData");
+        std::vector<std::string> expected;
+        for (const auto& l : t.lines)
+            if (l.grupId == "2") expected.push_back(l.name);
+        EXPECT_EQ(Names(lines), expected);
+        EXPECT_DOUBLE_EQ(lines.Value(0, "QUANTITY").AsFloat(), 2);
+    }
+    // Without its template each ticket is told and runs as a kitchen ticket's would: three
+    // tickets (the kitchen's and the bar's of the first note, the bar's of the second).
+    EXPECT_EQ(messages_,
+              (std::vector<std::string>(3, std::string(kCancelTicketTemplate) + kTemplateMissing)));
+}
+
 // The desk's printer: what an unattended print that fails leaves, and what a later print by
 // hand clears.
 class DeskTicketPrinterTest : public TicketPrintingTest {
@@ -369,6 +511,109 @@ TEST_F(DeskTicketPrinterTest, TheOrderTicketByHandSaysWhenItDidNotPrint) {
     ASSERT_EQ(dialogs_.shown.size(), 1u);
     EXPECT_NE(dialogs_.shown[0].text.find(std::string(kOrderTicketTemplate) + kTemplateMissing),
               std::string::npos);
+}
+
+TEST_F(DeskTicketPrinterTest, OnlyKitchenTicketsThatReachedAPrinterMarkTheOrderAsOnPaper) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> printers;
+        ReportOutcome answer;
+        bool onPaper;
+    } cases[] = {
+        {"NoPrinterForItsGroups", {{"1", ""}, {"2", ""}}, {true, 1, {}, {}}, false},
+        {"PrinterRefused", {{"1", "Mutfak"}}, {false, 1, "Mutfak", "kağıt yok"}, false},
+        {"OneOfTwoPrinted", {{"1", "Mutfak"}, {"2", "Bar Yazıcısı"}}, {true, 1, {}, {}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        Map("PRINTERS", c.printers);
+        report_.answer = c.answer;
+        Printer().PrintKitchenGroups(Id(), "T778", true);
+        EXPECT_EQ(OrderJournal(dir_).KitchenPrinted(static_cast<int>(order_)), c.onPaper);
+    }
+}
+
+TEST_F(DeskTicketPrinterTest, ACancelTicketThatFailsIsKeptAndMarkedUntilItPrintsNothingModal) {
+    std::ofstream(dir_ / "Print" / kCancelTicketTemplate) << "<TfrxReport/>";
+    Map("PRINTERS", {{"1", "Mutfak"}});
+    OrderJournal journal(dir_);
+    const CancelTicket ticket = Cancellation(order_);
+    ASSERT_TRUE(journal.NoteCancelTicket(ticket));
+    const auto state = [&] { return journal.FindCancelTicket(ticket.Key())->state; };
+
+    struct Case {
+        const char* name;
+        ReportOutcome answer;
+        std::string throwText;
+    } failures[] = {
+        {"PrinterRefused", {false, 1, "Mutfak", "yazıcı işi reddetti"}, {}},
+        {"NothingToPrint", {true, 0, "Mutfak", {}}, {}},
+        {"BrokenTemplate", {}, "Şablon okunamadı: ONLINEIPTAL.FR3, satır 3"},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.name);
+        report_.answer = c.answer;
+        report_.throwText = c.throwText;
+        log_.clear();
+        marks_.clear();
+        EXPECT_NO_THROW(Printer().PrintCancelTicket(ticket));
+        EXPECT_TRUE(dialogs_.shown.empty());
+        const std::string why = !c.throwText.empty()      ? c.throwText
+                                : !c.answer.error.empty() ? c.answer.error
+                                                          : "yazdırılacak sayfa yok";
+        EXPECT_TRUE(Logged("İptal fişi yazdırılamadı: sipariş TY-778")) << ::testing::PrintToString(log_);
+        EXPECT_TRUE(Logged(why));
+        ASSERT_EQ(marks_.size(), 1u);
+        EXPECT_EQ(marks_[0].id, order_);
+        EXPECT_TRUE(marks_[0].failed);
+        EXPECT_NE(marks_[0].error.find(why), std::string::npos);
+        EXPECT_EQ(state(), CancelTicket::State::Failed);
+        EXPECT_NE(journal.FindCancelTicket(ticket.Key())->error.find(why), std::string::npos);
+        ASSERT_EQ(journal.OwedCancelTickets().size(), 1u);
+    }
+
+    // Staff print it from the order window: a refusal is shown; a print ends the note and
+    // the mark it left; then there is nothing left to print.
+    report_.throwText.clear();
+    report_.answer = {false, 1, "Mutfak", "kapak açık"};
+    Printer().PrintOwedCancelTickets(Id(), "T778");
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].kind, "error");
+    EXPECT_NE(dialogs_.shown[0].text.find("kapak açık"), std::string::npos);
+    EXPECT_EQ(state(), CancelTicket::State::Failed);
+    report_.answer = {true, 1, {}, {}};
+    log_.clear();
+    marks_.clear();
+    dialogs_.shown.clear();
+    Printer().PrintOwedCancelTickets(Id(), "T778");
+    EXPECT_TRUE(dialogs_.shown.empty());
+    EXPECT_TRUE(Logged("İptal fişi yazdırıldı: sipariş TY-778, yazıcı Mutfak, gruplar 1,, 1 sayfa"));
+    EXPECT_EQ(state(), CancelTicket::State::Printed);
+    EXPECT_TRUE(journal.OwedCancelTickets().empty());
+    ASSERT_EQ(marks_.size(), 1u);
+    EXPECT_FALSE(marks_[0].failed);
+    Printer().PrintOwedCancelTickets(Id(), "T778");
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].kind, "information");
+    EXPECT_EQ(report_.runs.size(), 5u) << "nothing printed again";
+    dialogs_.shown.clear();
+
+    // A ticket that prints the first time leaves the board's marks alone (a failed kitchen
+    // ticket of the row stays marked); one with no printer for its lines is done as well.
+    const CancelTicket change = Cancellation(order_, CancelTicket::Kind::Changed);
+    auto nowhere = Cancellation(order_ + 1);
+    nowhere.lines = {{"Su", 1, "", ""}};
+    for (const auto& t : {change, nowhere}) {
+        ASSERT_TRUE(journal.NoteCancelTicket(t));
+        marks_.clear();
+        Printer().PrintCancelTicket(t);
+        EXPECT_TRUE(marks_.empty());
+        EXPECT_EQ(journal.FindCancelTicket(t.Key())->state, CancelTicket::State::Printed);
+    }
+    EXPECT_TRUE(Logged("Değişiklik fişi yazdırıldı: sipariş TY-778"));
+    EXPECT_TRUE(Logged("İptal fişi: iptal edilen satırların gruplarına kurulu yazıcı tanımlı değil"));
+    EXPECT_TRUE(dialogs_.shown.empty());
 }
 
 }  // namespace

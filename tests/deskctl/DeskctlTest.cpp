@@ -94,10 +94,11 @@ TEST(DeskctlDbInitTest, PutsTheDefaultTicketsInPrintButKeepsTheRestaurantsOwn) {
     const CmdRun r = Deskctl({"db-init", dir.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const fs::path templates = fs::path(OD_TEST_DATA_DIR) / ".." / ".." / "report" / "templates";
-    EXPECT_EQ(ReadAll(dir / "Print" / "ONLINESIPARIS.FR3"), ReadAll(templates / "ONLINESIPARIS.FR3"));
+    for (const char* name : {"ONLINESIPARIS.FR3", "ONLINEIPTAL.FR3"})
+        EXPECT_EQ(ReadAll(dir / "Print" / name), ReadAll(templates / name)) << name;
     EXPECT_EQ(ReadAll(dir / "Print" / "onlinegrupsiparis.fr3"), "our own kitchen ticket");
     EXPECT_FALSE(fs::exists(dir / "Print" / "ONLINEGRUPSIPARIS.FR3"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Print"), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Print"), fs::directory_iterator()), 3);
     fs::remove_all(dir);
 }
 

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -410,6 +411,16 @@ TEST_F(DetailActionTest, PrintButtonsAndDesignItemsGoToThePrinter) {
     w->MenuItem1Click();
     EXPECT_EQ(printer_.calls, (std::vector<std::string>{"order " + id_, "kitchen " + id_,
                                                         "design order " + id_, "design kitchen " + id_}));
+}
+
+// A cancellation ticket that failed is printed again from the kitchen button's menu.
+TEST_F(DetailActionTest, TheKitchenButtonsMenuPrintsTheCancelTicketsAgain) {
+    auto w = Open(kPlatformGetirYemek, 1);
+    auto* item = w->findChild<QAction*>("mnuIptalFisi");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(Find(*w, "btnMutfak")->findChild<QMenu*>()->actions().contains(item));
+    item->trigger();
+    EXPECT_EQ(printer_.calls, std::vector<std::string>{"owed cancel tickets " + id_});
 }
 
 }  // namespace

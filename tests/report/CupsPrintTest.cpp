@@ -1,6 +1,8 @@
 // Real printing: the kitchen tickets of a demo order go through the desk's own path to two
-// CUPS PDF queues, and the PDFs that come out are read back with pdftotext. ./run test
-// starts the CUPS daemon and adds the queues (OrderDesk_Mutfak, OrderDesk_Bar).
+// CUPS PDF queues, and the PDFs that come out are read back with pdftotext; so do the
+// cancellation tickets of an order the simulated platform cancels, also when the desk dies
+// between the cancellation and its ticket. ./run test starts the CUPS daemon and adds the
+// queues (OrderDesk_Mutfak, OrderDesk_Bar).
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -12,13 +14,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "OrderFolderFixture.h"
 #include "app/dmdPrj.h"
+#include "desk/Desk.h"
 #include "desk/TicketPrinter.h"
 #include "desk/TicketReport.h"
+#include "integration/HttpTransport.h"
+#include "integration/OrderJournal.h"
+#include "os/Fakes.h"
 #include "settings/untGeneral.h"
+#include "tools/sim/PlatformSimulator.h"
 #include "ui/FakeDialogs.h"
 
 namespace od::report::test {
@@ -191,6 +199,192 @@ TEST_F(CupsPrintTest, DeskctlPrintsTheOrderTicketOnTheReceiptPrinter) {
     const std::string text = PdfText(pdf);
     for (const char* s : {"Mehmet Öztürk", "Adana Kebap", "Ayran", "Künefe", "825,00"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+}
+
+// ---- the kitchen told of a cancellation ----
+
+// The desk as the window program runs it over the demo folder (tick on this thread), taking
+// Trendyol Yemek orders from the simulator and printing them by itself through CUPS.
+class CupsCancelTest : public CupsPrintTest {
+protected:
+    static constexpr int kDiedAtThePrint = 42;
+
+    void SetUp() override {
+        CupsPrintTest::SetUp();
+        if (HasFatalFailure()) return;
+        sim_.Start();
+        sim_.WriteSettings(*settings_);
+        settings_->Write("GETIRYEMEK", "RESTAURANTSECRETKEY", "");
+        settings_->Write("YEMEKSEPETI", "APIURL", "");
+        settings_->Write("TRENDYOLYEMEK", "PRINT", "1");
+        settings_->Write("PRINTERS", "1", kKitchen);  // Adana Kebap
+        settings_->Write("PRINTERS", "2", kBar);      // Ayran
+        settings_->Write("PRINTERS", "3", kKitchen);  // Künefe
+        log_ = std::make_unique<DeskLog>(dir_, clock_);
+        log_->AddListener([this](const std::string& line) { logLines_.push_back(line); });
+        context_ = std::make_unique<TClientContext>(
+            TClientContext{*settings_, &dm_.connDB, clock_, transport_, dir_});
+        clients_ = std::make_unique<PlatformClientFactory>(*context_);
+    }
+    void TearDown() override {
+        desk_.reset();
+        sim_.Stop();
+    }
+
+    // A package of these dishes of the demo menu, each with its first option.
+    std::string AddPackage(const std::vector<std::string>& productIds) {
+        sim::GeneratedOrder o = generator_.Next();
+        o.lines.clear();
+        for (const std::string& id : productIds)
+            for (const sim::MenuProduct& p : sim::DemoMenu()) {
+                if (p.id != id) continue;
+                sim::GeneratedLine line;
+                line.product = &p;
+                if (!p.options.empty()) line.options = {p.options.front()};
+                o.lines.push_back(line);
+            }
+        return sim_.AddTrendyolPackage(
+            sim::PlatformSimulator::TrendyolPackageJson(o, sim_.Credentials().trendyolStoreId));
+    }
+
+    // A fresh start of the desk over the folder.
+    void NewDesk() {
+        desk_.reset();
+        desk_ = std::make_unique<Desk>(
+            DeskParts{*settings_, dm_.connDB, clock_, os_, sound_, *log_, *clients_, &dialogs_}, SameThread{},
+            DeskPrinting{&printers_, &reports_, nullptr});
+    }
+
+    ResultSet Row(const std::string& packageId) {
+        return dm_.connDB.Query(
+            "SELECT ID, ORDERSTATE FROM TBL_SIPARIS_PLATFORM_MAIN WHERE PLATFORMTYPE = 5 AND ORDERID = ?",
+            {DbValue::Text(packageId)});
+    }
+
+    // A desk of its own in a child process (its connection, log and clients over the folder),
+    // which dies when its tick hands a cancellation ticket to the printer: the ticket is noted
+    // and the order cancelled, nothing printed.
+    int TickInChildDyingAtThePrint() {
+        class DyingPrinter final : public ITicketPrinter {
+        public:
+            void PrintOrder(const std::string&, const std::string&) override { ::_exit(5); }
+            void PrintKitchenGroups(const std::string&, const std::string&, bool) override { ::_exit(6); }
+            void PreviewOrder(const std::string&, const std::string&) override { ::_exit(7); }
+            void OpenDesigner(TicketTemplate, const std::string&, const std::string&) override { ::_exit(8); }
+            void PrintCancelTicket(const OrderJournal::CancelTicket&) override { ::_exit(kDiedAtThePrint); }
+            void PrintOwedCancelTickets(const std::string&, const std::string&) override { ::_exit(9); }
+        };
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int code = 3;
+            try {
+                TdmdPrj dm;
+                dm.Connect(*settings_);
+                SystemHttpTransport transport(HttpTransportOptions::WithTimeout(std::chrono::seconds(10)));
+                DeskLog log(dir_, clock_);
+                FakeProcessApi os;
+                FakeSound sound;
+                PlatformClientFactory clients(
+                    TClientContext{*settings_, &dm.connDB, clock_, transport, dir_});
+                DyingPrinter printer;
+                Desk desk(DeskParts{*settings_, dm.connDB, clock_, os, sound, log, clients}, SameThread{},
+                          DeskPrinting{nullptr, nullptr, &printer});
+                desk.Tick();
+                code = 0;  // no ticket came
+            } catch (...) {
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    SystemClock clock_;
+    sim::PlatformSimulator sim_{clock_};
+    sim::OrderGenerator generator_{clock_, 4711};
+    SystemHttpTransport transport_{HttpTransportOptions::WithTimeout(std::chrono::seconds(10))};
+    std::unique_ptr<DeskLog> log_;
+    std::vector<std::string> logLines_;
+    std::unique_ptr<TClientContext> context_;
+    std::unique_ptr<PlatformClientFactory> clients_;
+    FakeProcessApi os_;
+    FakeSound sound_;
+    FakeDialogs dialogs_;
+    NotingPrinters printers_;
+    TemplateCache templates_;
+    TicketReportComponent reports_{printers_, templates_,
+                                   [this](const std::string& l) { logLines_.push_back(l); }};
+    std::unique_ptr<Desk> desk_;
+};
+
+TEST_F(CupsCancelTest, EachPrinterThatHadTheLinesGetsOneTicketAlsoWhenTheDeskDiesBeforePrinting) {
+    const std::vector<std::string> kDishes = {"Adana Kebap", "Ayran", "Künefe"};
+    const struct {
+        const char* name;
+        std::vector<std::string> products;
+        bool dies;
+        std::map<std::string, std::vector<std::string>> lines;  // printer -> the dishes on its ticket
+    } cases[] = {
+        {"CancelledWhileTheDeskRuns", {"P1001", "P1009"}, false, {{kKitchen, {"Adana Kebap", "Künefe"}}}},
+        {"KilledBetweenTheCancellationAndThePrint",
+         {"P1001", "P1010"},
+         true,
+         {{kKitchen, {"Adana Kebap"}}, {kBar, {"Ayran"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewDesk();
+        const std::string id = AddPackage(c.products);
+        desk_->Tick();
+        ASSERT_EQ(Row(id).RowCount(), 1u) << ::testing::PrintToString(logLines_);
+        const int row = static_cast<int>(Row(id).Value(0, "ID").AsInt());
+        ASSERT_EQ(printers_.jobs.size(), c.lines.size()) << "the kitchen tickets";
+        ASSERT_TRUE(OrderJournal(dir_).KitchenPrinted(row));
+        printers_.jobs.clear();
+
+        ASSERT_TRUE(sim_.CancelTrendyolPackage(id, 604));
+        if (c.dies) {
+            desk_.reset();
+            ASSERT_EQ(TickInChildDyingAtThePrint(), kDiedAtThePrint);
+            EXPECT_EQ(Row(id).Value(0, "ORDERSTATE").AsInt(), 4);
+            EXPECT_EQ(OrderJournal(dir_).OwedCancelTickets().size(), 1u);
+            NewDesk();
+            desk_->Start();
+        } else {
+            desk_->Tick();
+        }
+        // Seen again, and after another start: nothing more.
+        desk_->Tick();
+        NewDesk();
+        desk_->Start();
+        desk_->Tick();
+        EXPECT_EQ(Row(id).Value(0, "ORDERSTATE").AsInt(), 4);
+
+        std::map<std::string, int> tickets;
+        for (const auto& job : printers_.jobs) ++tickets[job.printer];
+        std::map<std::string, int> expected;
+        for (const auto& [printer, lines] : c.lines) expected[printer] = 1;
+        EXPECT_EQ(tickets, expected) << ::testing::PrintToString(logLines_);
+        for (const auto& job : printers_.jobs) {
+            SCOPED_TRACE(job.printer);
+            const std::vector<int> onQueue = QueueJobs(job.printer);
+            ASSERT_NE(std::find(onQueue.begin(), onQueue.end(), job.id), onQueue.end())
+                << "job " << job.id << " is not on " << job.printer;
+            const fs::path pdf = WaitForPdf(job.printer, job.id);
+            ASSERT_FALSE(pdf.empty()) << "no PDF for job " << job.id;
+            const std::string text = PdfText(pdf);
+            // "İPTAL" loses its dotted capital in the queue's PostScript step.
+            for (const char* word : {"PTAL", "HAZIRLAMAYIN", "Neden: M"})
+                EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+            const auto& mine = c.lines.at(job.printer);
+            for (const std::string& dish : kDishes) {
+                const bool wanted = std::find(mine.begin(), mine.end(), dish) != mine.end();
+                EXPECT_EQ(text.find(dish) != std::string::npos, wanted) << dish << "\n" << text;
+            }
+        }
+        printers_.jobs.clear();
+    }
 }
 
 }  // namespace

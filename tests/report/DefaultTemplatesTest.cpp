@@ -175,5 +175,70 @@ TEST(DefaultTemplatesTest, KitchenTicketShowsBigNumberTimeLinesAndNoPrices) {
     ExpectFitsTheRoll(page);
 }
 
+// The cancellation ticket's datasets as the desk gives them: the order row with the added
+// columns, and the cancelled lines from the journal's note (three burgers, one of them meant).
+ReportData CancelData(const char* title, const char* reason) {
+    ReportData data;
+    data.AddDataset(QStringLiteral("MainData"),
+                    Table({"PLATFORM", "SIPARISNO", "CUSTOMERNAME", "ORDERNOTE", "CREATEDATE", "GRUPADI",
+                           "BASLIK", "IPTALNEDENI", "IPTALZAMANI"},
+                          {{T("Getir Yemek"), T("K7Q2"), T("Ayşe Yılmaz"), T("Kapıda arayın"),
+                            Value::Date(QDateTime(QDate(2026, 12, 13), QTime(12, 30))), T("Mutfak"), T(title),
+                            T(reason), Value::Date(QDateTime(QDate(2026, 12, 13), QTime(12, 41)))}}));
+    data.AddDataset(QStringLiteral("DetailData"),
+                    Table({"SIRA", "NAME", "QUANTITY", "OPTIONS", "GRUPID"},
+                          {{N(1), T("Köfte Burger"), N(1), T("Acısız, Turşusuz"), T("1")},
+                           {N(3), T("Çıtır Tavuk Burger Büyük Boy Ekstra Peynirli Soğan Halkalı"), N(2),
+                            T(""), T("1")}}));
+    data.SetClock([] { return QDateTime(QDate(2026, 12, 13), QTime(12, 42)); });
+    return data;
+}
+
+TEST(DefaultTemplatesTest, CancelTicketSaysWhatNotToCookInLargeLetters) {
+    const struct {
+        const char* title;
+        const char* reason;
+        const char* reasonLine;  // empty: no reason line at all
+    } cases[] = {
+        {"İPTAL", "Müşteri iptal talep etti", "Neden: Müşteri iptal talep etti"},
+        {"DEĞİŞİKLİK", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const PreparedPage page = PrepareOne("ONLINEIPTAL.FR3", CancelData(c.title, c.reason));
+        if (std::string(c.title) == "İPTAL") KeepPicture(page, "ticket-cancel.png");
+        const QStringList text = PageText(page);
+        for (const char* expected :
+             {c.title, "Mutfak", "#K7Q2", "12:41", "Getir Yemek - sipariş 13.12.2026 12:30",
+              "Müşteri: Ayşe Yılmaz", "NOT: Kapıda arayın", "HAZIRLAMAYIN:", "1 x", "Köfte Burger",
+              "+ Acısız, Turşusuz", "2 x", "Yazdırma: 13.12.2026 12:42"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                    << text.join(u'|').toStdString();
+        EXPECT_EQ(LinesOf(page, QStringLiteral("mmReason")).join(u' '), QString::fromUtf8(c.reasonLine));
+        // The word is the largest text, white on a black bar: it cannot pass for a kitchen ticket.
+        const auto title = TextsOf(page, QStringLiteral("mmTitle"));
+        ASSERT_EQ(title.size(), 1u);
+        for (const auto& it : page.items) {
+            if (it.kind == PageItem::Kind::Text && &it != title[0]) {
+                EXPECT_LT(it.font.pixelSize(), title[0]->font.pixelSize()) << it.text.toStdString();
+            }
+        }
+        EXPECT_EQ(title[0]->color, QColor(Qt::white));
+        bool bar = false;
+        for (const auto& it : page.items)
+            bar = bar || (it.kind == PageItem::Kind::Box && it.object == QStringLiteral("mmTitle") &&
+                          it.fill == QColor(Qt::black) && it.rect.contains(title[0]->baseline));
+        EXPECT_TRUE(bar);
+        // A line without options takes no room for them; the long name wraps within the roll.
+        const auto names = TextsOf(page, QStringLiteral("mmName"));
+        const auto options = TextsOf(page, QStringLiteral("mmOptions"));
+        ASSERT_EQ(options.size(), 1u);
+        EXPECT_GT(options[0]->baseline.y(), names[0]->baseline.y());
+        EXPECT_LT(options[0]->baseline.y(), names[1]->baseline.y());
+        EXPECT_GE(LinesOf(page, QStringLiteral("mmName")).size(), 3);
+        ExpectFitsTheRoll(page);
+    }
+}
+
 }  // namespace
 }  // namespace od::report::test

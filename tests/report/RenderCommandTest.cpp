@@ -39,7 +39,6 @@ protected:
         EXPECT_EQ(r.pages.size(), 1u);
         return r.pages.at(0);
     }
-
 };
 
 TEST_F(RenderCommandTest, OrderTicketCarriesEveryLineWithItsOptions) {
@@ -78,6 +77,31 @@ TEST_F(RenderCommandTest, KitchenTicketHoldsOnlyThePrintersGroups) {
         EXPECT_EQ(LinesOf(page, QStringLiteral("mmOption")), c.options);
         EXPECT_EQ(LinesOf(page, QStringLiteral("mmGroup")), QStringList{QString::fromUtf8(c.title)});
         EXPECT_EQ(LinesOf(page, QStringLiteral("mmOrderNo")), QStringList{QStringLiteral("#TY-778")});
+    }
+}
+
+// The cancellation ticket needs no report procedure for its lines: the same order, its lines
+// read as the desk notes them before it changes the row.
+TEST_F(RenderCommandTest, CancelTicketHoldsThePrintersCancelledLines) {
+    const struct {
+        const char* groups;
+        QStringList names, options;
+        const char* title;
+    } cases[] = {
+        {"", {"Adana Kebap", "Ayran", "Künefe"}, {"+ Acılı, Ekstra Lavaş", "+ Dondurmalı"}, ""},
+        {"1,", {"Adana Kebap"}, {"+ Acılı, Ekstra Lavaş"}, "Mutfak"},
+        {"2,3,", {"Ayran", "Künefe"}, {"+ Dondurmalı"}, "Bar, Tatlı"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.groups);
+        const PreparedPage page = Prepare("ONLINEIPTAL.FR3", c.groups);
+        EXPECT_EQ(LinesOf(page, QStringLiteral("mmTitle")), QStringList{QString::fromUtf8("İPTAL")});
+        EXPECT_EQ(LinesOf(page, QStringLiteral("mmOrderNo")), QStringList{QStringLiteral("#TY-778")});
+        EXPECT_EQ(LinesOf(page, QStringLiteral("mmGroup")).join(u' '), QString::fromUtf8(c.title));
+        EXPECT_EQ(LinesOf(page, QStringLiteral("mmCustomer")),
+                  QStringList{QString::fromUtf8("Müşteri: Mehmet Öztürk")});
+        EXPECT_EQ(LinesOf(page, QStringLiteral("mmName")), c.names);
+        EXPECT_EQ(LinesOf(page, QStringLiteral("mmOptions")), c.options);
     }
 }
 
