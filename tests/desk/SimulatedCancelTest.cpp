@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
+#include <set>
 
 #include "integration/OrderJournal.h"
 #include "tests/desk/BoardFixture.h"
@@ -168,6 +170,181 @@ TEST_F(SimulatedCancel, AnOrderCancelledWhileItsAcceptanceAnswerWasLostIsNeverLe
         EXPECT_FALSE(journal.Has(c.type, id)) << "settled, not asked about forever";
         sim_.ClearFaults();
     }
+}
+
+// The printing desk's side of the kitchen: what the recording printer was asked to print
+// automatically went out, as the desk's own printer notes it.
+class PrintingDesk : public SimulatedCancel {
+protected:
+    void SetUp() override {
+        SimulatedCancel::SetUp();
+        for (const char* section : {"GETIRYEMEK", "TRENDYOLYEMEK", "YEMEKSEPETI"})
+            settings_.Write(section, "PRINT", "1");
+        RenewDesk(true);
+    }
+
+    // One tick; the tickets it printed are noted as printed, as the desk's own printer does.
+    void PrintingTick() {
+        Tick();
+        for (; seenCalls_ < printer_.calls.size(); ++seenCalls_) {
+            const std::string& call = printer_.calls[seenCalls_];
+            if (call.rfind("auto kitchen ", 0) == 0)
+                OrderJournal(dir_).NoteKitchenPrinted(std::stoi(call.substr(13)));
+            if (call.rfind("cancel ", 0) == 0) OrderJournal(dir_).CancelTicketPrinted(call.substr(7));
+        }
+    }
+
+    std::vector<std::string> CancelTicketsPrinted() const {
+        std::vector<std::string> keys;
+        for (const auto& call : printer_.calls)
+            if (call.rfind("cancel ", 0) == 0) keys.push_back(call.substr(7));
+        return keys;
+    }
+
+    std::size_t seenCalls_ = 0;
+};
+
+// The platform takes a burger off a three-burger order: one order stays, with the remaining
+// lines, and the kitchen gets one change ticket; the old package's cancellation, listed later,
+// does not cancel the order.
+TEST_F(PrintingDesk, ASplitTrendyolPackageStaysOneOrderWithOneChangeTicket) {
+    OnlyPlatform(kPlatformTrendyolYemek);
+    RenewDesk(true);
+    const std::string first = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+    PrintingTick();
+    const ResultSet before = OrderRow(kPlatformTrendyolYemek, first);
+    ASSERT_EQ(before.RowCount(), 1u);
+    const int row = static_cast<int>(before.Value(0, "ID").AsInt());
+    ASSERT_TRUE(OrderJournal(dir_).KitchenPrinted(row));
+    const auto linesBefore = ReadTicketLines(conn_, row);
+    ASSERT_FALSE(linesBefore.empty());
+    conn_.Execute("UPDATE TBL_SIPARIS_PLATFORM_MAIN SET ORDERSTATE = 2, KURYEADI = 'Veli' WHERE ID = ?",
+                  {DbValue::Int(row)});
+
+    const auto second = sim_.SplitTrendyolPackage(first, 0, 1);
+    ASSERT_TRUE(second);
+    clock_.Advance(std::chrono::seconds(10));
+    PrintingTick();
+
+    EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, first).RowCount(), 0u);
+    const ResultSet after = OrderRow(kPlatformTrendyolYemek, *second);
+    ASSERT_EQ(after.RowCount(), 1u);
+    EXPECT_EQ(after.Value(0, "ID").AsInt(), row);
+    EXPECT_EQ(after.Value(0, "ORDERSTATE").AsInt(), 2) << "the old package's cancellation is not the order's";
+    EXPECT_EQ(after.Value(0, "KURYEADI").AsString(), "Veli");
+    EXPECT_EQ(CountRows("PLATFORMTYPE = 5"), 1);
+    double unitsBefore = 0, unitsAfter = 0;
+    for (const auto& l : linesBefore) unitsBefore += l.quantity;
+    for (const auto& l : ReadTicketLines(conn_, row)) unitsAfter += l.quantity;
+    EXPECT_EQ(unitsAfter, unitsBefore - 1);
+
+    ASSERT_EQ(board_->Cancellations().size(), 1u);
+    EXPECT_TRUE(board_->Cancellations()[0].changed);
+    EXPECT_EQ(board_->PlatformCancellation(row), nullptr) << "changed, not cancelled";
+    EXPECT_EQ(board_->Unacknowledged().size(), 1u);
+    ASSERT_EQ(CancelTicketsPrinted().size(), 1u);
+    EXPECT_THAT(CancelTicketsPrinted()[0], HasSubstr(std::to_string(row) + "-degisiklik-"));
+    EXPECT_EQ(std::count(printer_.calls.begin(), printer_.calls.end(), "auto kitchen " + std::to_string(row)),
+              1)
+        << "no second full kitchen ticket";
+
+    for (int restart = 0; restart < 2; ++restart) {
+        clock_.Advance(std::chrono::seconds(10));
+        PrintingTick();
+        RenewDesk(true);
+        desk_->Start({});
+        PrintingTick();
+    }
+    EXPECT_EQ(CancelTicketsPrinted().size(), 1u);
+    EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, *second).Value(0, "ORDERSTATE").AsInt(), 2);
+}
+
+// An evening with the simulator's random cancellations and splits on all three platforms, a
+// restart half-way: every cancellation and split is applied once, every one of a printed order
+// gets one ticket, and no order is stored twice.
+TEST_F(PrintingDesk, AnEveningOfCancellationsAndSplitsIsAppliedOnceAndTicketedOnce) {
+    sim_.SetCancelPercent(30, 77);
+    sim_.SetSplitPercent(30);
+    std::set<std::string> cancelledIds, splitOld, splitNew;
+    auto collect = [&] {
+        for (const auto& e : sim_.TakeEvents()) {
+            if (e.about != sim::SimEvent::About::Order || e.refused) continue;
+            if (e.what == "split by the platform") {
+                splitOld.insert(e.orderId);
+            } else if (e.what.rfind("cancelled by", 0) == 0) {
+                cancelledIds.insert(e.orderId);
+            }
+        }
+    };
+    for (int minute = 0; minute < 40; ++minute) {
+        if (minute < 20)
+            for (const Platform& p : kPlatforms) sim_.GenerateOrder(p.sim);
+        if (minute == 20) {
+            RenewDesk(true);
+            desk_->Start({});
+        }
+        for (int tick = 0; tick < 6; ++tick) {
+            clock_.Advance(std::chrono::seconds(10));
+            sim_.Tick();
+            collect();
+            PrintingTick();
+        }
+    }
+    collect();
+
+    // The split's old package is cancelled too; that cancellation is the split's, not the order's.
+    for (const std::string& old : splitOld) cancelledIds.erase(old);
+    std::map<std::string, int> appliedCancel, appliedChange;
+    std::size_t appliedTotal = 0;
+    for (const std::string& line : logLines_) {
+        if (line.find(" – platform iptal etti: ") != std::string::npos) ++appliedTotal;
+        if (line.find(" – platform siparişi değiştirdi: ") != std::string::npos) ++appliedTotal;
+    }
+    for (const auto& id : cancelledIds)
+        for (const std::string& line : logLines_)
+            if (line.find("siparişi " + id + " – ") != std::string::npos &&
+                line.find(" – platform iptal etti: ") != std::string::npos)
+                ++appliedCancel[id];
+    for (const std::string& line : logLines_)
+        if (const auto at = line.find(" yerine ");
+            at != std::string::npos && line.find("değiştirdi") != std::string::npos)
+            for (const auto& old : splitOld)
+                if (line.find("(paket " + old + " yerine ") != std::string::npos) ++appliedChange[old];
+
+    std::size_t duplicates = 0;
+    for (const auto& id : cancelledIds) {
+        SCOPED_TRACE("cancelled " + id);
+        EXPECT_EQ(appliedCancel[id], 1);
+        if (appliedCancel[id] > 1) duplicates += static_cast<std::size_t>(appliedCancel[id] - 1);
+    }
+    for (const auto& old : splitOld) {
+        SCOPED_TRACE("split " + old);
+        EXPECT_EQ(appliedChange[old], 1);
+        if (appliedChange[old] > 1) duplicates += static_cast<std::size_t>(appliedChange[old] - 1);
+    }
+    const std::vector<std::string> tickets = CancelTicketsPrinted();
+    const std::set<std::string> distinct(tickets.begin(), tickets.end());
+    duplicates += tickets.size() - distinct.size();
+    // Rows of one Trendyol customer order (its code stays on every package).
+    const ResultSet doubled = conn_.Query(
+        "SELECT CONFIRMATIONID, COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_MAIN WHERE PLATFORMTYPE = 5 "
+        "GROUP BY CONFIRMATIONID HAVING COUNT(*) > 1");
+    duplicates += doubled.RowCount();
+    // Yemeksepeti rows reach the database from outside and print nothing by themselves: no
+    // kitchen to tell. Every other cancellation and split was of an automatically printed order.
+    std::size_t expectedTickets = 0;
+    for (const auto& id : cancelledIds)
+        if (OrderRow(kPlatformYemekSepeti, id).RowCount() == 0) ++expectedTickets;
+    expectedTickets += splitOld.size();
+
+    EXPECT_GT(cancelledIds.size(), 5u) << "a campaign worth the name";
+    EXPECT_GT(splitOld.size(), 2u);
+    EXPECT_EQ(appliedTotal, cancelledIds.size() + splitOld.size());
+    EXPECT_EQ(tickets.size(), expectedTickets);
+    EXPECT_EQ(duplicates, 0u);
+    std::cout << "[evening] cancellations injected " << cancelledIds.size() << ", splits injected "
+              << splitOld.size() << ", applied " << appliedTotal << ", tickets printed " << tickets.size()
+              << ", duplicates " << duplicates << std::endl;
 }
 
 }  // namespace
