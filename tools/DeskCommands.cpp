@@ -73,16 +73,34 @@ void WriteDemoAlertSound(const fs::path& file) {
 }
 
 // The default tickets; a template the folder already has, in any letter case, is the
-// restaurant's own and stays as it is.
-void WriteDefaultTemplates(const fs::path& print) {
+// restaurant's own and stays as it is. Returns the names written.
+std::vector<std::string> WriteDefaultTemplates(const fs::path& print) {
     fs::create_directories(print);
+    std::vector<std::string> written;
     for (const DefaultTemplate& t : DefaultTemplates()) {
         bool present = false;
         for (const auto& entry : fs::directory_iterator(print))
             present = present || EqualsIgnoreCase(entry.path().filename().string(), t.fileName);
-        if (!present)
-            std::ofstream(print / t.fileName, std::ios::binary).write(t.bytes.data(), t.bytes.size());
+        if (present) continue;
+        std::ofstream file(print / t.fileName, std::ios::binary);
+        file.write(t.bytes.data(), static_cast<std::streamsize>(t.bytes.size()));
+        file.close();
+        if (!file) throw std::runtime_error((print / t.fileName).string() + " could not be written");
+        written.push_back(t.fileName);
     }
+    return written;
+}
+
+// A program folder made before a ticket was added gets the new default templates: the
+// restaurant's own stay as they are.
+int Templates(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    if (a.size() != 2) return Usage(err, "templates DIR");
+    const fs::path dir = fs::absolute(a[1]);
+    if (!fs::is_directory(dir)) throw std::runtime_error(dir.string() + " is not a folder");
+    const auto written = WriteDefaultTemplates(dir / "Print");
+    for (const std::string& name : written) out << "Print/" << name << " written\n";
+    if (written.empty()) out << "every default template is there already\n";
+    return 0;
 }
 
 int DbInit(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
@@ -246,6 +264,7 @@ DbValue ParameterValueFromText(const ProcParameter& param, const std::string& te
 int RunDeskCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const std::string& cmd = args.at(0);
     if (cmd == "db-init") return DbInit(args, out, err);
+    if (cmd == "templates") return Templates(args, out, err);
     if (cmd == "get") return Get(args, out, err);
     if (cmd == "set") return Set(args, err);
     if (cmd == "proc") return Proc(args, out, err);

@@ -18,6 +18,7 @@ const char* kUsage =
     "usage:\n"
     "  deskctl db-init DIR                      create a demo program folder (embedded POS database, "
     "Servinek.ini)\n"
+    "  deskctl templates DIR                    add the default ticket templates DIR's Print folder lacks\n"
     "  deskctl get DIR SECTION KEY              print a setting of the program folder DIR\n"
     "  deskctl set DIR SECTION KEY VALUE        write a setting of the program folder DIR\n"
     "  deskctl proc DIR PROCEDURE [@NAME=VALUE ...]\n"

@@ -102,6 +102,25 @@ TEST(DeskctlDbInitTest, PutsTheDefaultTicketsInPrintButKeepsTheRestaurantsOwn) {
     fs::remove_all(dir);
 }
 
+// A folder made before the cancellation ticket existed gets it, and only it.
+TEST_F(DeskctlTest, TemplatesAddsWhatAnOlderFolderLacksAndKeepsTheRest) {
+    const fs::path print = dir_ / "Print";
+    fs::remove(print / "ONLINEIPTAL.FR3");
+    std::ofstream(print / "ONLINESIPARIS.FR3", std::ios::trunc) << "our own order ticket";
+
+    const CmdRun r = Deskctl({"templates", dir_.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Print/ONLINEIPTAL.FR3 written\n");
+    const fs::path templates = fs::path(OD_TEST_DATA_DIR) / ".." / ".." / "report" / "templates";
+    EXPECT_EQ(ReadAll(print / "ONLINEIPTAL.FR3"), ReadAll(templates / "ONLINEIPTAL.FR3"));
+    EXPECT_EQ(ReadAll(print / "ONLINESIPARIS.FR3"), "our own order ticket");
+
+    const CmdRun again = Deskctl({"templates", dir_.string()});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_THAT(again.out, ::testing::HasSubstr("already"));
+    EXPECT_EQ(Deskctl({"templates", (dir_ / "nowhere").string()}).status, 1);
+}
+
 TEST_F(DeskctlTest, DbInitNeverOverwritesAnExistingFolder) {
     const CmdRun again = Deskctl({"db-init", dir_.string()});
     EXPECT_EQ(again.status, 1);
