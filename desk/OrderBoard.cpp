@@ -124,7 +124,34 @@ void OrderBoard::Acknowledge(int siparisId) {
     if (!known || std::find(acknowledged_.begin(), acknowledged_.end(), siparisId) != acknowledged_.end())
         return;
     acknowledged_.push_back(siparisId);
+    try {
+        KeepAcknowledged(services_.settings.ProgramFolder(), siparisId);
+    } catch (const std::exception& e) {
+        Log(std::string(kJournalPrefix) + e.what());
+    }
     if (cancellationsChanged) cancellationsChanged();
+}
+
+void OrderBoard::LoadCancellations() {
+    std::vector<KeptCancellation> kept;
+    try {
+        kept = KeptCancellations(services_.settings.ProgramFolder());
+    } catch (const std::exception& e) {
+        Log(std::string(kJournalPrefix) + e.what());
+        return;
+    }
+    // The journal keeps them two days; what staff have not acknowledged by then stays in view.
+    bool any = false;
+    for (const KeptCancellation& k : kept) {
+        if (std::find(cancellations_.begin(), cancellations_.end(), k.applied) != cancellations_.end())
+            continue;
+        cancellations_.push_back(k.applied);
+        if (k.acknowledged &&
+            std::find(acknowledged_.begin(), acknowledged_.end(), k.applied.siparisId) == acknowledged_.end())
+            acknowledged_.push_back(k.applied.siparisId);
+        any = true;
+    }
+    if (any && cancellationsChanged) cancellationsChanged();
 }
 
 const AppliedCancellation* OrderBoard::PlatformCancellation(int siparisId) const {

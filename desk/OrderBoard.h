@@ -76,8 +76,12 @@ public:
     const std::vector<AppliedCancellation>& Cancellations() const { return cancellations_; }
     // Those staff have not acknowledged yet, oldest first: the banner above the grid.
     std::vector<AppliedCancellation> Unacknowledged() const;
-    // Staff saw the order's cancellation: it leaves the banner (the row keeps its mark).
+    // Staff saw the order's cancellation: it leaves the banner (the row keeps its mark), also
+    // after a restart.
     void Acknowledge(int siparisId);
+    // The cancellations and changes of the last two days a desk before this one applied, with what
+    // staff acknowledged (the board window loads them when it opens).
+    void LoadCancellations();
     // The platform's cancellation of this order row since start; null when there is none (a
     // split package's change is no cancellation).
     const AppliedCancellation* PlatformCancellation(int siparisId) const;

@@ -78,6 +78,14 @@ TickResult OrderTick::Run(const TickRequest& request) {
     result.newOrders = newOrders_;
     result.prints = std::move(prints_);
     prints_.clear();
+    // Kept for a restarted desk's board: the row's mark and, until acknowledged, the banner.
+    for (const AppliedCancellation& applied : cancellations_) {
+        try {
+            KeepApplied(services_.settings.ProgramFolder(), applied);
+        } catch (const std::exception& e) {
+            Log(std::string(kJournalPrefix) + e.what());
+        }
+    }
     result.cancellations = std::move(cancellations_);
     cancellations_.clear();
     result.cancelTickets = std::move(cancelTickets_);

@@ -1,6 +1,11 @@
 #include "desk/PlatformCancellations.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+
+#include "os/DurableFile.h"
 
 namespace od {
 
@@ -76,6 +81,86 @@ bool ApplyPlatformCancellation(TSiparisEntegrasyon& client, TConnection& connect
                                              TSiparisDurumu::stIptalEdildi, "", "", "",
                                              reason.empty() ? kPlatformCancelledText : reason, "");
     return true;
+}
+
+namespace {
+
+constexpr const char* kKeptSuffix = ".seen";
+
+std::filesystem::path KeptFile(const std::filesystem::path& programFolder, int siparisId) {
+    return OrderJournal(programFolder).Folder() / (std::to_string(siparisId) + kKeptSuffix);
+}
+
+Json ReadKept(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Json j = Json::parse(text, nullptr, false);
+    return j.is_array() ? j : Json::array();
+}
+
+Json ToJson(const AppliedCancellation& a, bool acknowledged) {
+    return {{"platformType", a.platformType}, {"siparisId", a.siparisId}, {"orderId", a.orderId},
+            {"customer", a.customer},         {"reason", a.reason},       {"at", a.at},
+            {"changed", a.changed},           {"orderNo", a.orderNo},     {"acknowledged", acknowledged}};
+}
+
+void WriteKept(const std::filesystem::path& file, const Json& records) {
+    WriteFileDurably(file, records.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+}  // namespace
+
+void KeepApplied(const std::filesystem::path& programFolder, const AppliedCancellation& applied) {
+    const OrderJournal journal(programFolder);
+    const auto lock = journal.Lock();
+    const auto file = KeptFile(programFolder, applied.siparisId);
+    Json records = ReadKept(file);
+    records.push_back(ToJson(applied, false));
+    WriteKept(file, records);
+}
+
+void KeepAcknowledged(const std::filesystem::path& programFolder, int siparisId) {
+    const OrderJournal journal(programFolder);
+    const auto lock = journal.Lock();
+    const auto file = KeptFile(programFolder, siparisId);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return;
+    Json records = ReadKept(file);
+    for (Json& r : records)
+        if (r.is_object()) r["acknowledged"] = true;
+    WriteKept(file, records);
+}
+
+std::vector<KeptCancellation> KeptCancellations(const std::filesystem::path& programFolder) {
+    std::vector<KeptCancellation> out;
+    const auto folder = OrderJournal(programFolder).Folder();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return out;
+    for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
+        if (!item.is_regular_file(ec) || item.path().extension() != kKeptSuffix) continue;
+        for (const Json& r : ReadKept(item.path())) {
+            if (!r.is_object()) continue;
+            try {
+                KeptCancellation k;
+                k.applied.platformType = r.value("platformType", 0);
+                k.applied.siparisId = r.value("siparisId", 0);
+                k.applied.orderId = r.value("orderId", "");
+                k.applied.customer = r.value("customer", "");
+                k.applied.reason = r.value("reason", "");
+                k.applied.at = r.value("at", 0.0);
+                k.applied.changed = r.value("changed", false);
+                k.applied.orderNo = r.value("orderNo", "");
+                k.acknowledged = r.value("acknowledged", false);
+                out.push_back(std::move(k));
+            } catch (const Json::exception&) {
+                // A record of the wrong shape is one banner line less, never a stopped desk.
+            }
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const KeptCancellation& a, const KeptCancellation& b) {
+        return a.applied.at < b.applied.at;
+    });
+    return out;
 }
 
 }  // namespace od

@@ -2,6 +2,7 @@
 // Orders the platform (or its customer) cancelled after the desk stored them: finding the
 // stored orders a platform's word may still change, and recording its cancellation in the
 // order row the way staff's cancellation is recorded, without calling the platform back.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +41,19 @@ struct AppliedCancellation {
     std::string BannerText() const;
     bool operator==(const AppliedCancellation&) const = default;
 };
+
+// What the platforms said and the desk applied is kept in the journal folder for two days
+// (one file per order row), so a restarted desk still marks the rows and shows staff what
+// they have not acknowledged. Each change is durable on return, made under the folder's lock;
+// std::runtime_error when it cannot be written.
+struct KeptCancellation {
+    AppliedCancellation applied;
+    bool acknowledged = false;
+};
+void KeepApplied(const std::filesystem::path& programFolder, const AppliedCancellation& applied);
+void KeepAcknowledged(const std::filesystem::path& programFolder, int siparisId);
+// Oldest first; unreadable files are skipped.
+std::vector<KeptCancellation> KeptCancellations(const std::filesystem::path& programFolder);
 
 // "1 × Adana Kebap, 2 × Ayran çıkarıldı": the lines a split package lost.
 std::string RemovedLinesText(const std::vector<OrderJournal::CancelTicket::Line>& removed);

@@ -297,6 +297,7 @@ void TfrmOnlineSiparisler::FormCreate() {
     QPointer<TfrmOnlineSiparisler> self = this;
     // Orders whose kitchen tickets did not come out stay marked until they are printed.
     desk_.board.LoadPrintFailures();
+    desk_.board.LoadCancellations();
     model_->SetPrintFailures(desk_.board.PrintFailures());
     desk_.board.printMarksChanged = [self] {
         if (!self) return;

@@ -17,6 +17,8 @@ constexpr const char* kPrintSuffix = ".print";
 constexpr const char* kCancelSuffix = ".cancel";
 constexpr const char* kPrintedSuffix = ".printed";
 constexpr const char* kPackagesSuffix = ".packages";
+// What the platforms said and the desk applied (written by the desk's tick), pruned here.
+constexpr const char* kSeenSuffix = ".seen";
 
 // File names from order ids of any bytes: hex keeps them portable and unambiguous; very
 // long ids are cut and completed with a hash so the name stays within file-system limits.
@@ -377,8 +379,8 @@ void OrderJournal::DropOldRecords(std::chrono::hours age) {
     const auto lock = Lock();
     for (const auto& item : std::filesystem::directory_iterator(folder_, ec)) {
         const auto extension = item.path().extension();
-        if (!item.is_regular_file(ec) ||
-            (extension != kCancelSuffix && extension != kPrintedSuffix && extension != kPackagesSuffix))
+        if (!item.is_regular_file(ec) || (extension != kCancelSuffix && extension != kPrintedSuffix &&
+                                          extension != kPackagesSuffix && extension != kSeenSuffix))
             continue;
         if (item.last_write_time(ec) >= before || ec) continue;
         if (extension == kCancelSuffix) {

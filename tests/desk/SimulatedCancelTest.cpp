@@ -172,6 +172,45 @@ TEST_F(SimulatedCancel, AnOrderCancelledWhileItsAcceptanceAnswerWasLostIsNeverLe
     }
 }
 
+// A desk restarted after the platform's word still marks the rows and shows staff what they
+// have not acknowledged; what they acknowledged stays acknowledged.
+TEST_F(SimulatedCancel, ARestartedDeskKeepsTheMarksAndTheUnacknowledgedBanner) {
+    OnlyPlatform(kPlatformTrendyolYemek);
+    RenewDesk();
+    const std::string kept = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+    const std::string seen = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+    const std::string split = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+    Tick();
+    ASSERT_TRUE(sim_.CancelTrendyolPackage(kept, 604));
+    ASSERT_TRUE(sim_.CancelTrendyolPackage(seen, 622));
+    const auto replaced = sim_.SplitTrendyolPackage(split, 0, 1);
+    ASSERT_TRUE(replaced);
+    clock_.Advance(std::chrono::seconds(10));
+    Tick();
+    ASSERT_EQ(board_->Cancellations().size(), 3u);
+    const auto rowOf = [&](const std::string& id) {
+        return static_cast<int>(OrderRow(kPlatformTrendyolYemek, id).Value(0, "ID").AsInt());
+    };
+    board_->Acknowledge(rowOf(seen));
+
+    for (int restart = 0; restart < 2; ++restart) {
+        SCOPED_TRACE(restart);
+        RenewDesk();
+        board_->LoadCancellations();
+        board_->LoadCancellations();  // a second look adds nothing
+        ASSERT_EQ(board_->Cancellations().size(), 3u);
+        ASSERT_NE(board_->PlatformCancellation(rowOf(kept)), nullptr);
+        EXPECT_EQ(board_->PlatformCancellation(rowOf(kept))->reason, "Müşteri iptal talep etti");
+        EXPECT_NE(board_->PlatformCancellation(rowOf(seen)), nullptr);
+        EXPECT_EQ(board_->PlatformCancellation(rowOf(*replaced)), nullptr) << "changed, not cancelled";
+        std::set<int> open;
+        for (const auto& c : board_->Unacknowledged()) open.insert(c.siparisId);
+        EXPECT_EQ(open, (std::set<int>{rowOf(kept), rowOf(*replaced)}));
+        Tick();
+        EXPECT_EQ(board_->Cancellations().size(), 3u) << "nothing applied again";
+    }
+}
+
 // The printing desk's side of the kitchen: what the recording printer was asked to print
 // automatically went out, as the desk's own printer notes it.
 class PrintingDesk : public SimulatedCancel {
