@@ -327,6 +327,12 @@ void OrderTick::WatchYemekSepetiRows() {
             kPlatformYemekSepeti,      row.siparisId, row.orderId, row.customer, kPlatformCancelledText,
             LocalNow(services_.clock), false,         row.orderNo};
         Log(cancelled.Line());
+        // The other side changed the state only: the row gets the text a platform's
+        // cancellation carries, unless it wrote one of its own.
+        services_.connection.Execute(
+            "UPDATE TBL_SIPARIS_PLATFORM_MAIN SET CANCELREASON = ? WHERE ID = ? AND "
+            "(CANCELREASON IS NULL OR CANCELREASON = '')",
+            {DbValue::Text(kPlatformCancelledText), DbValue::Int(row.siparisId)});
         TellKitchen(row, kPlatformCancelledText);
         cancellations_.push_back(std::move(cancelled));
     }

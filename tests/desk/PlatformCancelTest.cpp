@@ -380,12 +380,15 @@ TEST_F(YemekSepetiCancel, ARowTheOtherSideCancelledIsReportedOnce) {
         int before;  // the state the desk saw
         By by;
         std::size_t reported;
+        const char* written;  // the cancel text the other side wrote with its change ("" none)
+        const char* reason;   // the row's cancel text afterwards
     } cases[] = {
-        {"PreparingCancelledThere", 1, By::OtherSide, 1},
-        {"WaitingCancelledThere", 0, By::OtherSide, 1},
-        {"DeliveredCancelledThere", 3, By::OtherSide, 1},
-        {"CancelledByStaffHere", 1, By::ThisDesk, 0},
-        {"AlreadyCancelledWhenFirstSeen", 1, By::OtherSideBeforeFirstLook, 0},
+        {"PreparingCancelledThere", 1, By::OtherSide, 1, "", "Platform iptal etti"},
+        {"WaitingCancelledThere", 0, By::OtherSide, 1, "", "Platform iptal etti"},
+        {"DeliveredCancelledThere", 3, By::OtherSide, 1, "", "Platform iptal etti"},
+        {"CancelledThereWithItsOwnText", 1, By::OtherSide, 1, "Restoran kapalı", "Restoran kapalı"},
+        {"CancelledByStaffHere", 1, By::ThisDesk, 0, "", "KAPALI"},
+        {"AlreadyCancelledWhenFirstSeen", 1, By::OtherSideBeforeFirstLook, 0, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,6 +406,8 @@ TEST_F(YemekSepetiCancel, ARowTheOtherSideCancelledIsReportedOnce) {
             ASSERT_TRUE(r && r->ErrorMessage.empty()) << (r ? r->ErrorMessage : "");
         } else if (c.by == By::OtherSide) {
             SetState(token, 4);
+            conn_.Execute("UPDATE TBL_SIPARIS_PLATFORM_MAIN SET CANCELREASON = ? WHERE ORDERID = ?",
+                          {DbValue::Text(c.written), DbValue::Text(token)});
         }
         Tick();
         Tick();
@@ -415,6 +420,7 @@ TEST_F(YemekSepetiCancel, ARowTheOtherSideCancelledIsReportedOnce) {
         }
         EXPECT_EQ(LogLinesWith("siparişi " + token), c.reported);
         EXPECT_EQ(StoredRow(token, kPlatformYemekSepeti).state, 4);
+        EXPECT_EQ(StoredRow(token, kPlatformYemekSepeti).reason, c.reason);
         // A restart sees the row cancelled from its first look: nothing to report.
         RenewDesk();
         Tick();

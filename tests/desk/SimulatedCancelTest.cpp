@@ -46,14 +46,14 @@ struct Platform {
     SimPlatform sim;
     int type;
     const char* reason;  // the reason the desk applies; nullptr: the note the simulator logged
-    // The row carries it as its cancel text; the other side writes Yemeksepeti rows itself.
+    // The row carries it as its cancel text (Yemeksepeti rows: unless the other side wrote one).
     bool storedAsText;
 };
 
 const Platform kPlatforms[] = {
     {"getir", SimPlatform::GetirYemek, kPlatformGetirYemek, nullptr, true},
     {"trendyol", SimPlatform::TrendyolYemek, kPlatformTrendyolYemek, "Müşteri iptal talep etti", true},
-    {"yemeksepeti", SimPlatform::YemekSepeti, kPlatformYemekSepeti, "Platform iptal etti", false},
+    {"yemeksepeti", SimPlatform::YemekSepeti, kPlatformYemekSepeti, "Platform iptal etti", true},
 };
 
 TEST_F(SimulatedCancel, RandomCancellationsOnAllPlatformsAreAppliedOnceAcrossTicksAndARestart) {
