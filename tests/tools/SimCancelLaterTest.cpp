@@ -9,12 +9,6 @@
 namespace od::simtest {
 namespace {
 
-std::vector<std::string> Lines(const std::vector<sim::SimEvent>& events) {
-    std::vector<std::string> lines;
-    for (const auto& e : events) lines.push_back(e.Line());
-    return lines;
-}
-
 class SimCancelLaterTest : public SimPosTest {
 protected:
     // Accepted as the desk accepts an order on each platform.

@@ -5,12 +5,6 @@
 namespace od::simtest {
 namespace {
 
-std::vector<std::string> Lines(const std::vector<sim::SimEvent>& events) {
-    std::vector<std::string> lines;
-    for (const auto& e : events) lines.push_back(e.Line());
-    return lines;
-}
-
 TEST_F(SimTest, EveryOrderActionRestaurantSwitchAndFaultIsLoggedOnce) {
     const std::string getir = sim.GenerateOrder(SimPlatform::GetirYemek);
     const std::string package = sim.GenerateOrder(SimPlatform::TrendyolYemek);

@@ -202,4 +202,11 @@ protected:
     TConnection conn;
 };
 
+// The simulator's log lines, as "deskctl sim" prints them.
+inline std::vector<std::string> Lines(const std::vector<sim::SimEvent>& events) {
+    std::vector<std::string> lines;
+    for (const auto& e : events) lines.push_back(e.Line());
+    return lines;
+}
+
 }  // namespace od::simtest
