@@ -221,43 +221,43 @@ void OrderTick::MarkPolled() {
 }
 
 bool OrderTick::PollGetirYemek() {
+    // Without branch rows Getir Yemek is not polled. With them it is asked once a tick: the
+    // relay answers for the restaurant's credentials, not a branch, and no column of a branch
+    // row is read, so asking once per row only repeated the same question (and every log line).
     TStoredProc branches(services_.connection, "SP_SUBE_MAIN_LIST;1");
     branches.SetCommandTimeout(kCommandTimeout);
     branches.Refresh();
-    const ResultSet rows = branches.Open();
+    if (branches.Open().RowCount() == 0) return false;
+    if (Setting(keys::kGetirRestaurantSecretKey).empty()) return false;
+
+    auto client = services_.clients.GetirYemek(Setting(keys::kGetirTest) == "1");
+    const auto fetched = client->GetOrders();
+    if (!fetched) {
+        Fail(std::string(kGetirPrefix) + "platformdan yanıt alınamadı");
+        return false;
+    }
+    if (!fetched->ErrorMessage.empty()) {
+        Fail(kGetirPrefix + fetched->ErrorMessage);
+        return false;
+    }
+    for (const std::string& text : fetched->Skipped) Log(kGetirPrefix + text);
     bool anyNew = false;
-    std::unique_ptr<TSiparisEntegrasyon> reached;  // the last client the relay answered
-    for (std::size_t row = 0; row < rows.RowCount(); ++row) {
-        if (Setting(keys::kGetirRestaurantSecretKey).empty()) continue;
-        auto client = services_.clients.GetirYemek(Setting(keys::kGetirTest) == "1");
-        const auto fetched = client->GetOrders();
-        if (!fetched) {
-            Fail(std::string(kGetirPrefix) + "platformdan yanıt alınamadı");
-            continue;
-        }
-        if (!fetched->ErrorMessage.empty()) {
-            Fail(kGetirPrefix + fetched->ErrorMessage);
-            continue;
-        }
-        TSiparisEntegrasyon& getir = *client;
-        reached = std::move(client);
-        for (const std::string& text : fetched->Skipped) Log(kGetirPrefix + text);
-        if (fetched->Results().empty()) continue;
-        const auto saved = SaveOrders(getir, fetched->Results(), owed_, savePoint);
+    if (!fetched->Results().empty()) {
+        const auto saved = SaveOrders(*client, fetched->Results(), owed_, savePoint);
         if (!saved->ErrorMessage.empty()) {
             Fail(kGetirPrefix + saved->ErrorMessage);
-            continue;
-        }
-        for (const auto& order : fetched->Results()) {
-            if (order->isScheduled || order->orderStatus >= 1500 || !(order->DeliveryTime > lastGetirYemek_))
-                continue;
-            lastGetirYemek_ = order->DeliveryTime;
-            newOrders_ = true;
-            anyNew = true;
+        } else {
+            for (const auto& order : fetched->Results()) {
+                if (order->isScheduled || order->orderStatus >= 1500 ||
+                    !(order->DeliveryTime > lastGetirYemek_))
+                    continue;
+                lastGetirYemek_ = order->DeliveryTime;
+                newOrders_ = true;
+                anyNew = true;
+            }
         }
     }
-    // Once a tick whatever the branch rows: the relay answers for the restaurant, not a branch.
-    if (reached && !getirCancelledMissing_) ApplyCancellations(*reached, kPlatformGetirYemek, kGetirPrefix);
+    if (!getirCancelledMissing_) ApplyCancellations(*client, kPlatformGetirYemek, kGetirPrefix);
     return anyNew;
 }
 

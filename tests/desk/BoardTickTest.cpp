@@ -137,7 +137,9 @@ TEST_F(BoardTick, OrderIdWithAQuoteIsFoundByTheDuplicateCheck) {
     EXPECT_EQ(Verifies(), 1u);
 }
 
-TEST_F(BoardTick, BranchRowsDecideHowOftenGetirIsAsked) {
+// The POS's branch rows decide whether Getir Yemek is polled at all; the relay answers for the
+// restaurant, so it is asked once a tick however many branches there are.
+TEST_F(BoardTick, BranchRowsDecideWhetherGetirIsAskedOnceATick) {
     OnlyPlatform(kPlatformGetirYemek);
     conn_.Execute("DELETE FROM TBL_SUBE_MAIN");
     AddGetir(400);
@@ -149,8 +151,8 @@ TEST_F(BoardTick, BranchRowsDecideHowOftenGetirIsAsked) {
         conn_.Execute("INSERT INTO TBL_SUBE_MAIN (SUBEKODU, SUBEADI) VALUES (?, ?)",
                       {DbValue::Text(code), DbValue::Text(std::string("Şube ") + code)});
     Tick();
-    EXPECT_EQ(GetirFetches(), 3u);
-    EXPECT_EQ(CountRows(), 1);  // stored once, found by the later two
+    EXPECT_EQ(GetirFetches(), 1u);
+    EXPECT_EQ(CountRows(), 1);
     EXPECT_EQ(Verifies(), 1u);
 }
 
@@ -421,7 +423,7 @@ TEST_F(BoardTick, ATickNeverStartsInsideAnother) {
         Tick();  // the timer message arriving meanwhile
     });
     EXPECT_EQ(printed, 1);
-    EXPECT_EQ(GetirFetches(), 2u);  // one per branch row of this tick, none from the nested call
+    EXPECT_EQ(GetirFetches(), 1u);  // this tick's, none from the nested call
     EXPECT_FALSE(board_->TickRunning());
 }
 
