@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <system_error>
 
 #include "settings/TextCodec.h"
@@ -81,12 +82,21 @@ void DeskLog::Log(std::string_view data) {
         std::lock_guard lock(mutex_);
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
-        std::ofstream f(file, std::ios::binary | std::ios::app);
+        // C streams keep errno: a full disk is told as a full disk, not as an input/output error.
+#ifdef _WIN32
+        std::FILE* f = ::_wfopen(file.c_str(), L"ab");
+#else
+        std::FILE* f = std::fopen(file.c_str(), "ab");
+#endif
         if (!f) throw std::system_error(errno, std::generic_category(), "log file " + file.string());
         const std::string bytes = ToCodePage(line) + "\r\n";
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        f.close();
-        if (!f) throw std::system_error(EIO, std::generic_category(), "log file " + file.string());
+        errno = 0;
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        int error = written ? 0 : errno;
+        if (std::fclose(f) != 0 && error == 0) error = errno;
+        if (!written || error != 0)
+            throw std::system_error(error != 0 ? error : EIO, std::generic_category(),
+                                    "log file " + file.string());
         listeners = listeners_;
     }
     for (const auto& listener : *listeners) listener(line);

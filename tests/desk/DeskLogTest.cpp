@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -139,6 +140,22 @@ TEST_F(DeskLogTest, UnwritableLogRaisesToTheCaller) {
     EXPECT_THROW(log.Log("kaybolmasın"), std::system_error);
     EXPECT_FALSE(told);
 }
+
+#ifdef __linux__
+// A full disk is told as such: the reason staff and IT read is the system's own.
+TEST_F(DeskLogTest, AFullDiskIsToldAsAFullDisk) {
+    FakeClock clock(UtcAt(2026, 3, 5, 8, 0, 0));
+    DeskLog log(dir_, clock);
+    fs::create_directories(dir_ / "LOGS");
+    fs::create_symlink("/dev/full", log.TodayFile());
+    try {
+        log.Log("kaybolmasın");
+        ADD_FAILURE() << "written to a full disk";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ENOSPC) << e.what();
+    }
+}
+#endif
 
 // Listeners run after the line is in the file, outside the log's lock.
 TEST_F(DeskLogTest, AListenerMayLogItself) {
