@@ -29,6 +29,35 @@ std::string ToCodePage(std::string_view utf8) {
 
 }  // namespace
 
+std::string DeskLog::Escaped(std::string_view data) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        // C1 controls (U+0080..U+009F, CSI among them) steer terminals as the ASCII ones do.
+        const bool c1 = c == 0xC2 && i + 1 < data.size() && static_cast<unsigned char>(data[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(data[i + 1]) <= 0x9F;
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else if (c1) {
+            const auto next = static_cast<unsigned char>(data[++i]);
+            out += "\\u00";
+            out += kHex[next >> 4];
+            out += kHex[next & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string DeskLog::Shortened(std::string_view data) {
     std::size_t pos = 0;
     std::size_t kept = 0;
@@ -74,7 +103,8 @@ std::filesystem::path DeskLog::TodayFile() const {
 
 void DeskLog::Log(std::string_view data) {
     const TDateTime now = LocalNow(clock_);
-    const std::string line = TimeStamp(now) + " -> " + Shortened(data);
+    // A platform's reply must not forge log lines or steer the terminal deskctl prints to.
+    const std::string line = TimeStamp(now) + " -> " + Shortened(Escaped(data));
     const std::filesystem::path file = programFolder_ / "LOGS" / FileNameFor(prefix_, now);
 
     std::shared_ptr<const std::vector<Listener>> listeners;

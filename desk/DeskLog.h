@@ -33,6 +33,9 @@ public:
     // data when it has at most kMaxLogChars characters; otherwise its first kMaxLogChars
     // characters (whole UTF-8 sequences) and " … (N karakter kısaltıldı)".
     static std::string Shortened(std::string_view data);
+    // Control characters as visible escapes ("\r", "\n", "\x1b", "\u009b"): one entry is one
+    // line, whatever a platform's reply holds.
+    static std::string Escaped(std::string_view data);
 
     // A line that reports a failure (the memo shows these in red): every failure text of the
     // desk carries one of a few words ("Hata", "Exception", ...), also in lines read back from

@@ -141,6 +141,36 @@ TEST_F(DeskLogTest, UnwritableLogRaisesToTheCaller) {
     EXPECT_FALSE(told);
 }
 
+// What a platform sends never forges a log line nor reaches a terminal as a control.
+TEST_F(DeskLogTest, ControlCharactersAreWrittenAsVisibleEscapes) {
+    const struct {
+        const char* name;
+        std::string data, written;
+    } cases[] = {
+        {"forged line", "TY1\r\n05.03.2026 08:00:00 -> sahte", "TY1\\r\\n05.03.2026 08:00:00 -> sahte"},
+        {"terminal escape", "a\x1b[2Jb", "a\\x1b[2Jb"},
+        {"nul and delete", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+        {"C1 control",
+         "a\xc2\x9b"
+         "31mb",
+         "a\\u009b31mb"},
+        {"Turkish and tab stay", "Şükrü\tÇiğdem", "Şükrü\tÇiğdem"},
+    };
+    FakeClock clock(UtcAt(2026, 3, 5, 8, 0, 0));
+    DeskLog log(dir_, clock);
+    std::vector<std::string> heard;
+    log.AddListener([&](const std::string& line) { heard.push_back(line); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        log.Log(c.data);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].substr(heard[0].find(" -> ") + 4), c.written);
+        EXPECT_EQ(log.ReadToday().back().substr(heard[0].find(" -> ") + 4), c.written);
+    }
+    EXPECT_EQ(log.ReadToday().size(), std::size(cases)) << "one line each";
+}
+
 #ifdef __linux__
 // A full disk is told as such: the reason staff and IT read is the system's own.
 TEST_F(DeskLogTest, AFullDiskIsToldAsAFullDisk) {
