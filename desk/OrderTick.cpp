@@ -131,7 +131,7 @@ bool OrderTick::Poll(TickResult& result) {
 
     // Orders accepted into a database file nobody reads would be lost: no polling without it.
     try {
-        services_.connection.CheckStillThere();
+        if (auto reopened = services_.connection.CheckStillThere()) Log("Veri Tabanı : " + *reopened);
     } catch (const std::exception& e) {
         Log(std::string("Veri Tabanı Bağlantı Hatası : ") + e.what());
         return false;

@@ -282,6 +282,11 @@ std::string OleDbToOdbc(std::string_view oleDb, std::string_view odbcDriver) {
     return out;
 }
 
+std::optional<std::string> IDbBackend::CheckStillThere() {
+    if (!IsOpen()) throw DbError("Veritabanı bağlantısı açık değil");
+    return std::nullopt;
+}
+
 // ------------------------------------------------------------------------- TConnection
 
 TConnection::TConnection() = default;
@@ -353,8 +358,10 @@ bool TConnection::Connected() const {
     return backend_ && backend_->IsOpen();
 }
 
-void TConnection::CheckStillThere() {
-    Backend().CheckStillThere();
+std::optional<std::string> TConnection::CheckStillThere() {
+    // A backend that lost its database is closed, but it is the one that can open it again.
+    if (!backend_) throw DbError("Veritabanı bağlantısı açık değil");
+    return backend_->CheckStillThere();
 }
 
 IDbBackend& TConnection::Backend() {

@@ -55,9 +55,11 @@ public:
     virtual void Open() = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
-    // Throws DbError when the open database is no longer where it was opened (an embedded
-    // file deleted under the program): writes would go to a file nobody reads.
-    virtual void CheckStillThere() {}
+    // Throws DbError when the database can no longer take writes where the POS reads them (an
+    // embedded file deleted or replaced under the program, a file that is not the POS's
+    // database): such writes would go where nobody reads them. A backend that had to open its
+    // database again returns what happened, for one log line. Throws when never opened.
+    virtual std::optional<std::string> CheckStillThere();
     virtual void SetCommandTimeout(int seconds) = 0;
     virtual void BeginTransaction() = 0;
     virtual void Commit() = 0;
@@ -116,8 +118,9 @@ public:
     void Open();
     void Close();
     bool Connected() const;
-    // DbError when the database went away since Open (see IDbBackend::CheckStillThere).
-    void CheckStillThere();
+    // DbError when the database went away since Open; what was opened again otherwise, if
+    // anything (see IDbBackend::CheckStillThere).
+    std::optional<std::string> CheckStillThere();
 
     void BeginTrans();
     void CommitTrans();

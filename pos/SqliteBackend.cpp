@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 #include "pos/EmbeddedProcedures.h"
 
@@ -109,18 +110,15 @@ void SqliteBackend::DbCloser::operator()(sqlite3* db) const {
 SqliteBackend::SqliteBackend(std::string path, int busyTimeoutSeconds, bool createMissing)
     : path_(std::move(path)), busyTimeout_(busyTimeoutSeconds), createMissing_(createMissing) {}
 
-void SqliteBackend::CheckStillThere() {
-    if (!db_ || path_ == ":memory:") return;
-    std::error_code ec;
-    if (!std::filesystem::exists(path_, ec))
-        throw DbError("POS veritabanı dosyası bulunamadı: " + path_ +
-                      " (silinmiş ya da taşınmış; siparişler kaydedilmiyor)");
-}
-
 SqliteBackend::~SqliteBackend() = default;
 
 void SqliteBackend::Open() {
     if (db_) return;
+    OpenFile(createMissing_);
+    lost_ = false;
+}
+
+void SqliteBackend::OpenFile(bool create) {
     if (path_.empty()) throw DbError("Veritabanı dosyası belirtilmemiş (Data Source boş)");
     const bool inMemory = path_ == ":memory:";
     if (!inMemory) {
@@ -128,12 +126,12 @@ void SqliteBackend::Open() {
         std::error_code ec;
         if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
             throw DbError("Veritabanı klasörü bulunamadı: " + parent.string());
-        if (!createMissing_ && !std::filesystem::exists(path_, ec))
+        if (!create && !std::filesystem::exists(path_, ec))
             throw DbError("POS veritabanı dosyası bulunamadı: " + path_);
     }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(
-        path_.c_str(), &raw, SQLITE_OPEN_READWRITE | (createMissing_ ? SQLITE_OPEN_CREATE : 0), nullptr);
+    const int rc = sqlite3_open_v2(path_.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     std::unique_ptr<sqlite3, DbCloser> db(raw);
     if (rc != SQLITE_OK) {
         const std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
@@ -147,15 +145,84 @@ void SqliteBackend::Open() {
         // WAL lets the POS and the desk read while the other writes.
         if (!inMemory) Query("PRAGMA journal_mode=WAL", {});
         Execute("PRAGMA foreign_keys=ON", {});
+        // A first read makes the write-ahead log exist; it keeps its identity while open.
+        if (!inMemory) Query("SELECT COUNT(*) FROM sqlite_master", {});
     } catch (...) {
         db_.reset();
         throw;
     }
+    if (!inMemory) {
+        opened_ = IdentityOf(path_);
+        openedWal_ = IdentityOf(path_ + "-wal");
+    }
+}
+
+SqliteBackend::FileState SqliteBackend::Inspect() const {
+    const auto now = IdentityOf(path_);
+    if (!now) return FileState::Missing;
+    static constexpr char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
+    char head[sizeof kMagic] = {};
+    std::ifstream in(path_, std::ios::binary);
+    if (!in.read(head, sizeof head) || !std::equal(head, head + sizeof head, kMagic))
+        return FileState::NotSqlite;
+    return now == opened_ ? FileState::Same : FileState::Other;
+}
+
+void SqliteBackend::Lose() {
+    // The log belongs to the file that was open; written into what is under the name now it
+    // would corrupt it.
+    if (db_) sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    Close();
+    lost_ = true;
+}
+
+std::optional<std::string> SqliteBackend::CheckStillThere() {
+    if (!db_ && !lost_) throw DbError("Veritabanı bağlantısı açık değil");
+    if (path_ == ":memory:") return std::nullopt;
+    const FileState state = Inspect();
+    if (state == FileState::Missing) {
+        Lose();
+        throw DbError("POS veritabanı dosyası bulunamadı: " + path_ +
+                      " (silinmiş ya da taşınmış; siparişler kaydedilmiyor)");
+    }
+    if (state == FileState::NotSqlite) {
+        Lose();
+        throw DbError("POS veritabanı dosyası bir veritabanı değil: " + path_ +
+                      " (siparişler kaydedilmiyor)");
+    }
+    if (state == FileState::Same && !lost_) return std::nullopt;
+
+    // Another file under the name (a backup put back), or the same one made good again.
+    Lose();
+    // The old file's log left beside the new one would be replayed into it when opened.
+    if (openedWal_ && IdentityOf(path_ + "-wal") == openedWal_) {
+        std::error_code ec;
+        std::filesystem::remove(path_ + "-wal", ec);
+        std::filesystem::remove(path_ + "-shm", ec);
+    }
+    try {
+        OpenFile(false);
+        // The desk's own tables are what makes the file the POS's database; an empty or
+        // foreign database must not become one by the desk creating them.
+        const ResultSet own = Query(
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'TBL_SIPARIS_PLATFORM_MAIN'",
+            {});
+        if (own.rows.at(0).at(0).AsInt() == 0)
+            throw DbError("sipariş tablosu (TBL_SIPARIS_PLATFORM_MAIN) yok");
+        CreateEmbeddedSchema(*this);
+    } catch (const DbError& e) {
+        Lose();
+        throw DbError("POS veritabanı dosyası değişmiş ve kullanılamıyor: " + path_ + ": " + e.what() +
+                      " (siparişler kaydedilmiyor)");
+    }
+    lost_ = false;
+    return "POS veritabanı dosyası değişmiş, yeni dosya açıldı: " + path_;
 }
 
 void SqliteBackend::Close() {
     db_.reset();
     savepointDepth_ = 0;
+    lost_ = false;
 }
 
 sqlite3* SqliteBackend::Handle() {
@@ -264,6 +331,11 @@ void SqliteBackend::BeginTransaction() {
 
 void SqliteBackend::Commit() {
     if (!InTransaction()) throw DbError("Onaylanacak açık bir veritabanı işlemi (transaction) yok");
+    // Rows committed into a file no longer under its name reach nobody; the caller keeps them.
+    if (path_ != ":memory:" && Inspect() != FileState::Same) {
+        Rollback();
+        throw DbError("POS veritabanı dosyası değişmiş; kayıt geri alındı: " + path_);
+    }
     Execute("COMMIT", {});
 }
 

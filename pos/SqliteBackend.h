@@ -4,8 +4,10 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "os/FileIdentity.h"
 #include "pos/Database.h"
 
 struct sqlite3;
@@ -25,10 +27,14 @@ public:
     void Open() override;
     void Close() override;
     bool IsOpen() const override { return db_ != nullptr; }
-    void CheckStillThere() override;
+    // The file under the name is checked by identity and header, not only by existence: a
+    // backup restored or another file renamed over it is opened in its place when it is a POS
+    // database; a missing file or one that is not a POS database is an error until it is.
+    std::optional<std::string> CheckStillThere() override;
     // 0 = no limit; a statement running longer is interrupted with a DbError.
     void SetCommandTimeout(int seconds) override { commandTimeout_ = seconds; }
     void BeginTransaction() override;
+    // Rolls back instead when the file under the name is no longer the one open.
     void Commit() override;
     void Rollback() override;
     bool InTransaction() const override;
@@ -50,6 +56,11 @@ private:
     sqlite3* Handle();
     [[noreturn]] void Fail(const std::string& what, int rc);
     static int OnProgress(void* self);
+    void OpenFile(bool create);
+    enum class FileState { Same, Other, Missing, NotSqlite };
+    FileState Inspect() const;
+    // Closes without moving the write-ahead log into whatever is now under the name.
+    void Lose();
 
     std::string path_;
     int busyTimeout_;
@@ -58,6 +69,9 @@ private:
     std::chrono::steady_clock::time_point deadline_{};
     bool deadlineArmed_ = false;
     int savepointDepth_ = 0;
+    std::optional<FileIdentity> opened_;     // the file Open found under the name
+    std::optional<FileIdentity> openedWal_;  // its write-ahead log, which outlives a deleted file
+    bool lost_ = false;                      // closed because the file under the name changed
     std::unique_ptr<sqlite3, DbCloser> db_;
 };
 

@@ -21,7 +21,7 @@ void SqliteBackend::Open() {
     Unavailable();
 }
 void SqliteBackend::Close() {}
-void SqliteBackend::CheckStillThere() {
+std::optional<std::string> SqliteBackend::CheckStillThere() {
     Unavailable();
 }
 void SqliteBackend::BeginTransaction() {

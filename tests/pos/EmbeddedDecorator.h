@@ -15,7 +15,7 @@ public:
     void Open() override { inner_.Open(); }
     void Close() override { inner_.Close(); }
     bool IsOpen() const override { return inner_.IsOpen(); }
-    void CheckStillThere() override { inner_.CheckStillThere(); }
+    std::optional<std::string> CheckStillThere() override { return inner_.CheckStillThere(); }
     void SetCommandTimeout(int s) override { inner_.SetCommandTimeout(s); }
     void BeginTransaction() override { inner_.BeginTransaction(); }
     void Commit() override { inner_.Commit(); }
