@@ -348,8 +348,9 @@ void OrderTick::AcceptYemekSepetiRow(const std::string& url, const std::string& 
         const auto accepted = client->AcceptOrder(id, orderId, false);
         if (accepted && !accepted->ErrorMessage.empty())
             Fail(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : " + accepted->ErrorMessage);
-        // A relay that answers nothing has not accepted the row.
-        ok = accepted && accepted->ErrorMessage.empty();
+        // Only the relay's positive answer marks the row; anything unclear is tried again.
+        ok = accepted && accepted->ErrorMessage.empty() &&
+             client->LastAcceptance() == AcceptanceAnswer::Accepted;
         if (!accepted)
             Fail(orderId + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : platform yanıt vermedi");
     } catch (const std::exception& e) {

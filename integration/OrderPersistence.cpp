@@ -257,13 +257,9 @@ struct RollbackGuard {
     }
 };
 
-enum class Answer {
-    Accepted,  // also when the platform says it was done before
-    Refused,   // the platform answered no: the order stays new there and comes again
-    Unknown,   // no answer, a cut one or a server fault: the platform may have accepted it
-};
-
-Answer AcceptOnPlatform(TSiparisEntegrasyon& client, const TOrder& order, std::string& error) {
+// Asks the order's platform to accept (or acknowledge) it; what the answer means is the
+// platform's rule, read by its client. error: the client's text when not accepted.
+AcceptanceAnswer AcceptOnPlatform(TSiparisEntegrasyon& client, const TOrder& order, std::string& error) {
     ResultPtr<std::string> accepted;
     if (OnlyAcknowledged(order)) {
         accepted = client.OrderReceived(order.Id);
@@ -272,14 +268,17 @@ Answer AcceptOnPlatform(TSiparisEntegrasyon& client, const TOrder& order, std::s
         accepted = client.AcceptOrder(id, "", order.isScheduled);
     }
     if (!accepted) {
-        error = std::string(PlatformName(order.PlatformType)) + " " + order.Id +
-                " siparişi için platform yanıt vermedi";
-        return Answer::Unknown;
+        error = "platform yanıt vermedi";
+        return AcceptanceAnswer::Unknown;
     }
-    if (accepted->ErrorMessage.empty()) return Answer::Accepted;
+    const AcceptanceAnswer answer = client.LastAcceptance();
+    if (answer == AcceptanceAnswer::Accepted && accepted->ErrorMessage.empty()) return answer;
     error = accepted->ErrorMessage;
-    const int status = client.LastReplyStatus();
-    return status == 0 || status >= 500 ? Answer::Unknown : Answer::Refused;
+    return answer == AcceptanceAnswer::Refused ? answer : AcceptanceAnswer::Unknown;
+}
+
+std::string OrderName(const TOrder& order) {
+    return std::string(PlatformName(order.PlatformType)) + " " + order.Id + " siparişi";
 }
 
 bool AcceptanceOff(const SettingsStore& settings) {
@@ -483,9 +482,9 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
             if (!AcceptanceOff(settings)) {
                 std::string error;
                 switch (AcceptOnPlatform(client, order, error)) {
-                    case Answer::Accepted:
+                    case AcceptanceAnswer::Accepted:
                         break;
-                    case Answer::Refused:
+                    case AcceptanceAnswer::Refused:
                         try {
                             journal.Remove(order.PlatformType, order.Id);
                         } catch (const std::exception&) {
@@ -493,9 +492,10 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
                         }
                         result->ErrorMessage = error;
                         return result;
-                    case Answer::Unknown:
+                    case AcceptanceAnswer::Unknown:
                         // Kept in the journal: the next tick asks again and stores it once accepted.
-                        result->ErrorMessage = error;
+                        result->ErrorMessage =
+                            OrderName(order) + " için kabul yanıtı belirsiz; günlükte bekliyor: " + error;
                         return result;
                 }
                 NoteAccepted(journal, order, client.SubeId);
@@ -541,7 +541,7 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
     OrderWriter writer(conn);
     for (OrderJournal::Entry& entry : entries) {
         const TOrder& order = *entry.order;
-        const std::string name = std::string(PlatformName(order.PlatformType)) + " " + order.Id + " siparişi";
+        const std::string name = OrderName(order);
         if (writer.Stored(order)) {
             DropStoredEntry(journal, writer, settings, order, autoPrint);
             continue;
@@ -553,13 +553,13 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
                 continue;
             }
             std::string error;
-            const Answer answer = AcceptOnPlatform(*client, order, error);
-            if (answer == Answer::Unknown) {
+            const AcceptanceAnswer answer = AcceptOnPlatform(*client, order, error);
+            if (answer == AcceptanceAnswer::Unknown) {
                 out.messages.push_back(name +
-                                       " için platform yanıtı yine alınamadı; günlükte bekliyor: " + error);
+                                       " için kabul yanıtı yine belirsiz; günlükte bekliyor: " + error);
                 continue;
             }
-            if (answer == Answer::Refused) {
+            if (answer == AcceptanceAnswer::Refused) {
                 journal.Remove(order.PlatformType, order.Id);
                 out.messages.push_back(name + " platform tarafından kabul edilmedi, kaydedilmedi: " + error);
                 continue;

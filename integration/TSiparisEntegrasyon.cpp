@@ -651,6 +651,17 @@ std::optional<Json> TSiparisEntegrasyon::DirectHttpRequest(
     return result;
 }
 
+void TSiparisEntegrasyon::SettleAcceptance(TSiparisResultSet<std::string>& result, AcceptanceAnswer answer,
+                                           std::string_view label, int status, const std::string& error,
+                                           const std::string& response) {
+    lastAcceptance_ = answer;
+    if (answer == AcceptanceAnswer::Accepted) {
+        result.Results().push_back("OK");
+        return;
+    }
+    Failed(result, error.empty() ? UnclearAcceptanceText(label, status, response) : error, response);
+}
+
 std::string TSiparisEntegrasyon::BasicCredentials() const {
     // The platform decodes the credentials in the POS computers' code page.
     const std::string credentials = UserName + ":" + PassWord;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "integration/AcceptanceAnswer.h"
 #include "integration/HttpTransport.h"
 #include "integration/OrderModel.h"
 #include "os/Clock.h"
@@ -132,6 +133,9 @@ public:
     // connection, time-out, reply cut short). Tells a request the platform refused from one
     // whose outcome is unknown.
     int LastReplyStatus() const { return lastReplyStatus_; }
+    // What the platform's answer to the last AcceptOrder or OrderReceived meant, by the
+    // platform's rule (integration/AcceptanceAnswer.h); Unknown until one was asked.
+    AcceptanceAnswer LastAcceptance() const { return lastAcceptance_; }
 
 protected:
     // The relay variant (Yemeksepeti, Getir Yemek); label goes in front of every error text.
@@ -161,6 +165,11 @@ protected:
     std::string tokenReplyMember_;
     // The token test every caller applies: an error text, or nullopt when the token is usable.
     static std::optional<std::string> TokenProblem(const std::string& token);
+    // Sets LastAcceptance and fills the result by it: "OK" only when accepted; otherwise the
+    // call's error, or a text naming the reply that raised none (an HTML page with status 200).
+    void SettleAcceptance(TSiparisResultSet<std::string>& result, AcceptanceAnswer answer,
+                          std::string_view label, int status, const std::string& error,
+                          const std::string& response);
 
 private:
     std::vector<std::string> Secrets() const;
@@ -169,6 +178,7 @@ private:
 
     TClientContext context_;
     int lastReplyStatus_ = 0;
+    AcceptanceAnswer lastAcceptance_ = AcceptanceAnswer::Unknown;
     std::vector<std::string> repliedTokens_;  // handed out in this client's replies
 };
 

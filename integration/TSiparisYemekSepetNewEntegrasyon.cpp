@@ -94,16 +94,16 @@ ResultPtr<std::string> TSiparisYemekSepetNewEntegrasyon::AcceptOrder(const std::
     auto result = std::make_unique<TSiparisResultSet<std::string>>();
     const std::string token = GetToken();
     if (auto problem = TokenProblem(token)) {
-        result->ErrorMessage = *problem;
+        SettleAcceptance(*result, AcceptanceAnswer::Unknown, kLabel, 0, *problem, {});
         return result;
     }
     std::string error, response;
     PostOrderStatus(OrderStatusBody(token, "order_accepted", OrderToken, Id, "", ""), error, response);
-    if (!error.empty()) {
-        Failed(*result, error, response);
-    } else {
-        result->Results().push_back("OK");
-    }
+    const int status = LastReplyStatus();
+    // The relay's "Error : ..." texts come with status 200 and raise no error of their own.
+    const std::string text = RemoveQuotes(response);
+    SettleAcceptance(*result, YemekSepetiAcceptanceAnswer(status, response), kLabel, status,
+                     error.empty() && text.starts_with("Error") ? text : error, response);
     return result;
 }
 

@@ -16,6 +16,7 @@ public:
                                     std::string& ResponseStr, bool IsJsonRequest) override;
     // Reuses a login for 25 whole minutes on the context's clock.
     std::string GetToken() override;
+    // "OK" only on what YemekSepetiAcceptanceAnswer counts as accepted; LastAcceptance says more.
     ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken,
                                        bool IsScheduled) override;
     ResultPtr<std::string> ChangeStatus(int PlatformType, const std::string& Id,

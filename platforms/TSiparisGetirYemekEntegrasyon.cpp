@@ -362,21 +362,16 @@ ResultPtr<std::string> TSiparisGetirYemekEntegrasyon::AcceptOrder(const std::str
     auto result = std::make_unique<TSiparisResultSet<std::string>>();
     const std::string token = GetToken();
     if (auto problem = TokenProblem(token)) {
-        result->ErrorMessage = *problem;
+        SettleAcceptance(*result, AcceptanceAnswer::Unknown, kLabel, 0, *problem, {});
         return result;
     }
     const std::string_view action = IsScheduled ? "verify_scheduled" : "verify";
     std::string error, response;
     Send("/restaurants/OrderStatus", "PATCH", PrintedValue(OrderStateBody(token, Id, action, "", "")), error,
          response);
-    std::string lower = error;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    // A scheduled order refused now is verified by the relay later; "already" means done before.
-    if (error.empty() || IsScheduled || lower.find("already") != std::string::npos) {
-        result->Results().push_back("OK");
-    } else {
-        Failed(*result, error, response);
-    }
+    const int status = LastReplyStatus();
+    SettleAcceptance(*result, GetirAcceptanceAnswer(status, response, IsScheduled), kLabel, status, error,
+                     response);
     return result;
 }
 
@@ -386,11 +381,9 @@ ResultPtr<std::string> TSiparisGetirYemekEntegrasyon::OrderReceived(const std::s
     body["orderId"] = Id;
     std::string error, response;
     Send("/restaurants/OrderReceived", "PATCH", WriteSpacedObject(body, ", "), error, response);
-    if (!error.empty()) {
-        Failed(*result, error, response);
-    } else {
-        result->Results().push_back("OK");
-    }
+    const int status = LastReplyStatus();
+    SettleAcceptance(*result, GetirAcceptanceAnswer(status, response, false), kLabel, status, error,
+                     response);
     return result;
 }
 

@@ -25,6 +25,7 @@ public:
     // Orders that cannot be read are left out and named in Skipped; a reply that is not JSON
     // (other than an empty body) is an ErrorMessage.
     ResultPtr<TOrder> GetOrders() override;
+    // Both "OK" only on what GetirAcceptanceAnswer counts as accepted; LastAcceptance says more.
     ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken,
                                        bool IsScheduled) override;
     ResultPtr<std::string> OrderReceived(const std::string& Id) override;

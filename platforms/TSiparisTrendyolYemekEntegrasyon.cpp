@@ -367,14 +367,12 @@ ResultPtr<std::string> TSiparisTrendyolYemekEntegrasyon::AcceptOrder(const std::
     body["preparationTime"] = 30;
     std::string error, response;
     Send("/packages/picked", "PUT", PrintedValue(body), error, response);
-    const int refusedWith = LastReplyStatus();
-    if (error.empty() || (refusedWith >= 400 && refusedWith < 500 && AlreadyPicked(Id))) {
-        // A package the restaurant already took (an earlier answer that never arrived) is
-        // accepted: asking again must not lose it.
-        result->Results().push_back("OK");
-    } else {
-        Failed(*result, error, response);
-    }
+    const int status = LastReplyStatus();
+    // A package the restaurant already took (an earlier answer that never arrived) is accepted:
+    // asking again must not lose it.
+    const AcceptanceAnswer answer =
+        TrendyolAcceptanceAnswer(status, response, [&] { return AlreadyPicked(Id); });
+    SettleAcceptance(*result, answer, kLabel, status, error, response);
     return result;
 }
 

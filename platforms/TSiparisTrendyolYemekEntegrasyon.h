@@ -22,7 +22,8 @@ public:
     // Pages of 50 from page 0 until an empty page; stops with an error after kMaxOrderPages.
     // Packages that cannot be read are left out and named in Skipped.
     ResultPtr<TOrder> GetOrders() override;
-    // A refusal for a package that is already past "Created" counts as accepted.
+    // "OK" only on what TrendyolAcceptanceAnswer counts as accepted, which includes a refusal
+    // for a package already past "Created"; LastAcceptance says more.
     ResultPtr<std::string> AcceptOrder(const std::string& Id, const std::string& OrderToken,
                                        bool IsScheduled) override;
     ResultPtr<std::string> ChangeStatus(int PlatformType, const std::string& Id,

@@ -370,6 +370,141 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
+// ---- every kind of acceptance answer, through the tick ----
+
+enum class Outcome {
+    Kept,          // unclear: waits (journal or Yemeksepeti's pending rows), logged, asked next tick
+    Dropped,       // a clear refusal: forgotten, listed and accepted again later
+    StoredAtOnce,  // a positive answer, or the platform's word that it was done before
+};
+
+struct TickAnswerCase {
+    const char* name;
+    SimPlatform platform;
+    SimFault fault;  // the first acceptance's answer
+    Outcome outcome;
+};
+
+void PrintTo(const TickAnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AnswerThroughTheTick : public BoardFixture, public ::testing::WithParamInterface<TickAnswerCase> {};
+
+TEST_P(AnswerThroughTheTick, OnlyAPositiveAnswerCountsAndTheOrderIsStoredOnce) {
+    const TickAnswerCase& c = GetParam();
+    const bool ys = c.platform == SimPlatform::YemekSepeti;
+    const int platform = ys                                      ? kPlatformYemekSepeti
+                         : c.platform == SimPlatform::GetirYemek ? kPlatformGetirYemek
+                                                                 : kPlatformTrendyolYemek;
+    OnlyPlatform(platform);
+    conn_.Execute("DELETE FROM TBL_SUBE_MAIN WHERE SUBEKODU <> 'MRK'");  // one Getir poll per tick
+    const std::string id = sim_.GenerateOrder(c.platform);
+    const std::string path =
+        ys ? "/YemekSepeti/OrderStatusUpdate"
+        : platform == kPlatformGetirYemek
+            ? "/restaurants/OrderStatus"
+            : "/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/packages/picked";
+    sim_.FailPath(path, c.fault, 1);
+
+    const std::string row = ys ? std::to_string(sim_.YemekSepetiOrder(id)->posRowId) : std::string();
+    auto stored = [&] {
+        return ys ? (YemekSepetiAcceptance(dir_, clock_).Accepted(row) ? 1 : 0) : CountRows();
+    };
+    auto waiting = [&] {
+        if (!ys) return OrderJournal(dir_).Has(platform, id);
+        const auto pending = YemekSepetiAcceptance(dir_, clock_).PendingRows();
+        return std::any_of(pending.begin(), pending.end(), [&](const auto& p) { return p.rowId == row; });
+    };
+    auto asked = [&] { return CountRequests(path, id); };
+
+    Tick();
+    const auto log = ::testing::PrintToString(logLines_);
+    if (c.outcome == Outcome::StoredAtOnce) {
+        EXPECT_EQ(stored(), 1) << log;
+        EXPECT_FALSE(waiting());
+    } else {
+        EXPECT_EQ(stored(), 0) << log;
+        EXPECT_EQ(waiting(), c.outcome == Outcome::Kept);
+        if (c.outcome == Outcome::Kept) {
+            // One line names the order and what the platform answered.
+            const std::string line = ys ? id + " Order Id li Sipariş Otomatik Kabul Edilirken Hata : "
+                                        : id + " siparişi için kabul yanıtı belirsiz; günlükte bekliyor: ";
+            EXPECT_EQ(std::count_if(logLines_.begin(), logLines_.end(),
+                                    [&](const std::string& l) { return l.find(line) != std::string::npos; }),
+                      1)
+                << log;
+        }
+        const std::size_t before = asked();
+        Tick();
+        EXPECT_GT(asked(), before) << "asked again on the next tick";
+        EXPECT_EQ(stored(), 1) << ::testing::PrintToString(logLines_);
+        EXPECT_FALSE(waiting());
+    }
+    const std::size_t settled = asked();
+    Tick();
+    EXPECT_EQ(asked(), settled) << "nothing asked once accepted";
+    EXPECT_EQ(stored(), 1);
+    if (ys)
+        EXPECT_THAT(sim_.YemekSepetiOrder(id)->statuses, ::testing::Contains("order_accepted"));
+    else if (platform == kPlatformGetirYemek)
+        EXPECT_EQ(sim_.GetirStatus(id), 500);
+    else
+        EXPECT_EQ(sim_.TrendyolStatus(id), "Picking");
+}
+
+const std::string kRelayNotFound =
+    R"({"errorResponse":{"code":404,"error":"NotFound","message":"Order not found"}})";
+const std::string kRelayAlready =
+    R"({"errorResponse":{"code":400,"error":"BadRequest","message":"Order is already in state 500"}})";
+const std::string kSupplierNotFound =
+    R"({"exception":"PackageNotFoundException","errors":[{"key":"package.not.found","message":"Paket yok"}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AnswerThroughTheTick,
+    ::testing::Values(
+        TickAnswerCase{
+            "GetirOk", SimPlatform::GetirYemek,
+            SimFault::AfterProcessing(SimFault::Status(200, R"({"errorResponse":{"message":"OK"}})")),
+            Outcome::StoredAtOnce},
+        TickAnswerCase{"GetirAlreadyVerified", SimPlatform::GetirYemek,
+                       SimFault::AfterProcessing(SimFault::Status(400, kRelayAlready)),
+                       Outcome::StoredAtOnce},
+        TickAnswerCase{"GetirRefused", SimPlatform::GetirYemek, SimFault::Status(400, kRelayRefusal),
+                       Outcome::Dropped},
+        TickAnswerCase{"GetirRateLimit", SimPlatform::GetirYemek, SimFault::RateLimit(), Outcome::Kept},
+        TickAnswerCase{"GetirRateLimitAfterProcessing", SimPlatform::GetirYemek,
+                       SimFault::AfterProcessing(SimFault::RateLimit()), Outcome::Kept},
+        TickAnswerCase{"GetirHtml200", SimPlatform::GetirYemek, SimFault::NotJson(200), Outcome::Kept},
+        TickAnswerCase{"GetirHtml200AfterProcessing", SimPlatform::GetirYemek,
+                       SimFault::AfterProcessing(SimFault::NotJson(200)), Outcome::Kept},
+        TickAnswerCase{"GetirNotFound", SimPlatform::GetirYemek, SimFault::Status(404, kRelayNotFound),
+                       Outcome::Kept},
+        TickAnswerCase{"GetirUnexpectedShape", SimPlatform::GetirYemek,
+                       SimFault::AfterProcessing(SimFault::Status(200, R"({"errorResponse":{"code":1}})")),
+                       Outcome::Kept},
+        TickAnswerCase{"TrendyolRefused", SimPlatform::TrendyolYemek, SimFault::Status(400, kSupplierRefusal),
+                       Outcome::Dropped},
+        TickAnswerCase{"TrendyolRateLimit", SimPlatform::TrendyolYemek, SimFault::RateLimit(), Outcome::Kept},
+        // The package's status shows it taken: the lost acceptance counts at once.
+        TickAnswerCase{"TrendyolRateLimitAfterProcessing", SimPlatform::TrendyolYemek,
+                       SimFault::AfterProcessing(SimFault::RateLimit()), Outcome::StoredAtOnce},
+        TickAnswerCase{"TrendyolHtml200", SimPlatform::TrendyolYemek, SimFault::NotJson(200), Outcome::Kept},
+        TickAnswerCase{"TrendyolHtml200AfterProcessing", SimPlatform::TrendyolYemek,
+                       SimFault::AfterProcessing(SimFault::NotJson(200)), Outcome::Kept},
+        TickAnswerCase{"TrendyolNotFound", SimPlatform::TrendyolYemek,
+                       SimFault::Status(404, kSupplierNotFound), Outcome::Kept},
+        TickAnswerCase{"YemekSepetiAlreadyAccepted", SimPlatform::YemekSepeti,
+                       SimFault::AfterProcessing(SimFault::Status(200, "Error : Order is already accepted",
+                                                                  "text/plain")),
+                       Outcome::StoredAtOnce},
+        TickAnswerCase{"YemekSepetiRateLimit", SimPlatform::YemekSepeti, SimFault::RateLimit(),
+                       Outcome::Kept},
+        TickAnswerCase{"YemekSepetiHtml200", SimPlatform::YemekSepeti, SimFault::NotJson(200), Outcome::Kept},
+        TickAnswerCase{"YemekSepetiOrderNotFound", SimPlatform::YemekSepeti,
+                       SimFault::Status(200, "Error : Order not found: x", "text/plain"), Outcome::Kept}),
+    [](const ::testing::TestParamInfo<TickAnswerCase>& info) { return std::string(info.param.name); });
+
 class JournalBoard : public BoardFixture {};
 
 // ---- a commit that fails ----

@@ -73,12 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
             "Getir Yemek  [ErrorMessage : Sorgu Zaman Aşımı. Lütfen Bir Süre Bekleyip Tekrar Deneyiniz.!]"},
         Branch{"ErrorResponseMessage", 200, R"({"errorResponse":{"message":"Sipariş \"G-1\" bulunamadı"}})",
                kJson, "", "Getir Yemek  [ErrorMessage : Sipariş \"G-1\" bulunamadı]"},
+        // The transport finds no error in these two; an acknowledgement still does not count.
         Branch{"ErrorResponseWithoutMessage", 200, R"({"errorResponse":{"code":1}, "message":"yok"})", kJson,
-               "", ""},
+               "",
+               "Getir Yemek  [ErrorCode : 200] [ErrorMessage : Kabul yanıtı anlaşılamadı] Response : "
+               R"({"errorResponse":{"code":1}, "message":"yok"})"},
         Branch{"MessageNotOk", 200, "{ \"message\" : \"Geçersiz istek\" }", kJson, "",
                "Getir Yemek  [ErrorMessage : Geçersiz istek]"},
         Branch{"MessageOk", 200, R"({"message":"OK"})", kJson, "", ""},
-        Branch{"OkNotJson", 200, "<html>tamam</html>", "text/html", "", ""},
+        Branch{"OkNotJson", 200, "<html>tamam</html>", "text/html", "",
+               "Getir Yemek  [ErrorCode : 200] [ErrorMessage : Kabul yanıtı anlaşılamadı] Response : "
+               "<html>tamam</html>"},
         Branch{"ServerErrorPlainText", 500, "Internal error", "text/plain", "",
                "Getir Yemek  [ErrorCode : 500] [ErrorMessage : Internal error] Url : {url} Data : {data}"},
         Branch{"NotFoundEmpty", 404, "", "text/plain", "",
@@ -137,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                " [Error Key : k]  [Error Message : m] "},
         Branch{"ErrorsNotAList", 200, R"({"errors":{"key":"k"}})", kJson, "",
                "Trendyol Yemek JSon Parse Edilemedi. Hata : \"errors\" bir liste değil"},
-        Branch{"OkNotJson", 200, "<html/>", "text/html", "", ""},
+        Branch{"OkNotJson", 200, "<html/>", "text/html", "",
+               "Trendyol Yemek  [ErrorCode : 200] [ErrorMessage : Kabul yanıtı anlaşılamadı] Response : "
+               "<html/>"},
         Branch{
             "RefusalWithErrors", 400,
             R"({"timestamp":0,"exception":"BadRequestException","errors":[{"key":"package.not.found","message":"Paket yok"}]})",

@@ -95,11 +95,13 @@ TEST_F(YemekSepetiClientTest, AcceptOrderBody) {
     EXPECT_EQ(OrderRow(kPlatformYemekSepeti, token).state, 0);  // accepting writes nothing
 }
 
-TEST_F(YemekSepetiClientTest, ErrorReplyCountsOnlyForStateChanges) {
+TEST_F(YemekSepetiClientTest, ErrorReplyFailsAcceptanceAndStateChanges) {
     sim->FailPath("/YemekSepeti/OrderStatusUpdate", SimFault::Status(200, "\"Error : kapalı\"", "text/plain"),
                   2);
     TSiparisYemekSepetNewEntegrasyon client(Context(), false);
-    EXPECT_EQ(client.AcceptOrder(rowId, token, false)->ErrorMessage, "");
+    const auto accepted = client.AcceptOrder(rowId, token, false);
+    EXPECT_EQ(accepted->ErrorMessage, "Error : kapalı");
+    EXPECT_EQ(client.LastAcceptance(), AcceptanceAnswer::Unknown);
     const auto result = client.ChangeStatus(kPlatformYemekSepeti, rowId, token,
                                             TSiparisDurumu::stHazirlaniyor, "1", "", "", "", "");
     EXPECT_EQ(result->ErrorMessage, "Error : kapalı");
