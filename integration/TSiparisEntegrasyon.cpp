@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -21,29 +25,6 @@ constexpr std::string_view kRateLimitText =
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
-}
-
-// Nesting of arrays and objects outside strings. Writing a value back as text recurses once per
-// level, so a reply nested thousands deep would overflow the stack long after it parsed.
-bool NestedDeeperThan(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return false;
 }
 
 std::string ErrorCodeText(std::string_view label, bool bracketed, int status, std::string_view message,
@@ -202,12 +183,159 @@ std::string_view TrimControl(std::string_view s) {
 
 // ---- reading replies ----
 
+namespace {
+
+bool HexDigits(std::string_view text, std::size_t at, std::size_t count) {
+    if (at + count > text.size()) return false;
+    for (std::size_t i = at; i < at + count; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+unsigned HexValue(std::string_view text, std::size_t at) {
+    unsigned value = 0;
+    std::from_chars(text.data() + at, text.data() + at + 4, value, 16);
+    return value;
+}
+
+// A number token the parser keeps without loss: an integer within 64 bits, or any other
+// number within the range of double.
+bool KeepsAsNumber(std::string_view token) {
+    if (token.find_first_of(".eE") == std::string_view::npos) {
+        if (token.starts_with('-')) {
+            std::int64_t v = 0;
+            const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+            return ec == std::errc() && end == token.data() + token.size();
+        }
+        std::uint64_t v = 0;
+        const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+        return ec == std::errc() && end == token.data() + token.size();
+    }
+    errno = 0;
+    const double v = std::strtod(std::string(token).c_str(), nullptr);
+    return std::isfinite(v);
+}
+
+// Copies the string starting at text[pos] (its opening quote) with what would make the
+// parser refuse the whole reply mended: a lone surrogate escape and an invalid UTF-8 byte
+// each become U+FFFD, as the transport's own decoding makes them. Returns the position after
+// the closing quote (the end when there is none: the parser then refuses it).
+std::size_t CopyString(std::string_view text, std::size_t pos, std::string& out) {
+    out += '"';
+    ++pos;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == '"') {
+            out += '"';
+            return pos + 1;
+        }
+        if (c == '\\' && pos + 1 < text.size()) {
+            if (text[pos + 1] == 'u' && HexDigits(text, pos + 2, 4)) {
+                const unsigned unit = HexValue(text, pos + 2);
+                const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+                const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+                if (high && pos + 12 <= text.size() && text.substr(pos + 6, 2) == "\\u" &&
+                    HexDigits(text, pos + 8, 4)) {
+                    const unsigned next = HexValue(text, pos + 8);
+                    if (next >= 0xDC00 && next <= 0xDFFF) {
+                        out += text.substr(pos, 12);
+                        pos += 12;
+                        continue;
+                    }
+                }
+                out += high || low ? std::string_view("\\ufffd") : text.substr(pos, 6);
+                pos += 6;
+                continue;
+            }
+            out += text.substr(pos, 2);
+            pos += 2;
+            continue;
+        }
+        const Utf8Step step = NextUtf8(text, pos);
+        if (step.valid) {
+            out += text.substr(pos, step.length);
+            pos += step.length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            pos += 1;
+        }
+    }
+    return pos;
+}
+
+// The end of the array or object starting at text[pos].
+std::size_t SkipValue(std::string_view text, std::size_t pos) {
+    int depth = 0;
+    std::string ignored;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == '"') {
+            ignored.clear();
+            pos = CopyString(text, pos, ignored);
+            continue;
+        }
+        if (c == '[' || c == '{') ++depth;
+        if ((c == ']' || c == '}') && --depth == 0) return pos + 1;
+        ++pos;
+    }
+    return pos;
+}
+
+// One order's bad value must not cost the others theirs: numbers the parser would refuse or
+// round (beyond double's range; integers beyond 64 bits, such as long ids) become text as
+// they were written; strings are mended as CopyString says; a value nested deeper than the
+// limit becomes kTooDeepText, which the order readers refuse for that order alone.
+std::string TolerantJson(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    int depth = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char c = text[pos];
+        if (c == '"') {
+            pos = CopyString(text, pos, out);
+        } else if (c == '[' || c == '{') {
+            if (depth >= kMaxJsonDepth) {
+                out += Json(std::string(kTooDeepText)).dump();
+                pos = SkipValue(text, pos);
+                continue;
+            }
+            ++depth;
+            out += c;
+            ++pos;
+        } else if (c == ']' || c == '}') {
+            if (depth > 0) --depth;
+            out += c;
+            ++pos;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            std::size_t end = pos + 1;
+            while (end < text.size() && std::strchr("0123456789.eE+-", text[end]) && text[end] != '\0') ++end;
+            const std::string_view token = text.substr(pos, end - pos);
+            if (KeepsAsNumber(token)) {
+                out += token;
+            } else {
+                out += '"';
+                out += token;
+                out += '"';
+            }
+            pos = end;
+        } else {
+            out += c;
+            ++pos;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<Json> ParseReplyJson(const std::string& text) {
-    if (NestedDeeperThan(text, kMaxJsonDepth))
-        throw PlatformReplyError("JSON çok derin (" + std::to_string(kMaxJsonDepth) + " düzeyden fazla)");
-    Json j = Json::parse(CompactJson(text), nullptr, false);
+    Json j = Json::parse(TolerantJson(CompactJson(text)), nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     return j;
+}
+
+bool TooDeep(const Json& v) {
+    return v.is_string() && v.get_ref<const std::string&>() == kTooDeepText;
 }
 
 const Json* FindMember(const Json& v, std::string_view name) {

@@ -213,9 +213,17 @@ std::string TrendyolJsonToTurkish(std::string_view text);
 // Reading platform replies.
 // Deepest nesting of arrays and objects a reply may have.
 inline constexpr int kMaxJsonDepth = 64;
+// What a value nested deeper than kMaxJsonDepth reads as: the readers refuse the order that
+// holds it, the others are read.
+inline constexpr std::string_view kTooDeepText = "\x01JSON çok derin (64 düzeyden fazla)";
 // A reply body as every client reads it: compacted, then parsed; nullopt when it is not JSON.
-// Throws PlatformReplyError for a body nested deeper than kMaxJsonDepth.
+// One value never costs the whole reply: numbers beyond double's range and integers beyond
+// 64 bits are kept as the text they were written in (ids keep every digit), lone surrogate
+// escapes and invalid UTF-8 bytes in strings become U+FFFD, and a value nested deeper than
+// kMaxJsonDepth becomes kTooDeepText.
 std::optional<Json> ParseReplyJson(const std::string& text);
+// The value stands for one nested deeper than kMaxJsonDepth.
+bool TooDeep(const Json& v);
 // First member of that exact name; null when absent or when v is not an object.
 const Json* FindMember(const Json& v, std::string_view name);
 // The member, or PlatformReplyError naming it (where says in which part of the reply).

@@ -67,6 +67,9 @@ const Json& OrderList(const Json& o, std::string_view name, std::string_view whe
 }
 
 std::string ScalarText(const Json& v, std::string_view path) {
+    if (TooDeep(v))
+        throw PlatformReplyError(Quoted(path) + " JSON çok derin (" + std::to_string(kMaxJsonDepth) +
+                                 " düzeyden fazla)");
     if (v.is_object() || v.is_array())
         throw PlatformReplyError(Quoted(path) + " metin değil: " + ShownValue(PrintedValue(v)));
     return MemberText(v);
@@ -76,7 +79,17 @@ std::string OrderText(const Json& o, std::string_view name, std::string_view whe
     return ScalarText(OrderMember(o, name, where), MemberPath(where, name));
 }
 
-Currency OrderMoney(const Json& o, std::string_view name, std::string_view where) {
+std::string OrderId(const Json& o, std::string_view name, std::string_view where) {
+    std::string id = OrderText(o, name, where);
+    // An order without an id could be accepted on the platform and then never be stored.
+    if (id.empty() || id == "null") throw PlatformReplyError(Quoted(MemberPath(where, name)) + " boş");
+    return id;
+}
+
+namespace {
+
+// A number or numeric text (either separator) within the range of Currency, of any sign.
+Currency SignedMoney(const Json& o, std::string_view name, std::string_view where) {
     const Json& v = OrderMember(o, name, where);
     const std::string path = MemberPath(where, name);
     const std::string text = ScalarText(v, path);
@@ -95,8 +108,20 @@ Currency OrderMoney(const Json& o, std::string_view name, std::string_view where
     throw PlatformReplyError(Quoted(path) + " sayı değil: " + ShownValue(text));
 }
 
+}  // namespace
+
+Currency OrderMoney(const Json& o, std::string_view name, std::string_view where) {
+    const Currency money = SignedMoney(o, name, where);
+    // What a customer pays and a restaurant is paid is never below zero: a negative amount is
+    // a broken reply, as a negative count is.
+    if (money < Currency())
+        throw PlatformReplyError(Quoted(MemberPath(where, name)) +
+                                 " negatif: " + ShownValue(MemberText(OrderMember(o, name, where))));
+    return money;
+}
+
 double OrderQuantity(const Json& o, std::string_view name, std::string_view where) {
-    const double q = OrderMoney(o, name, where).ToDouble();
+    const double q = SignedMoney(o, name, where).ToDouble();
     if (!(q > 0 && q <= kMaxQuantity))
         throw PlatformReplyError(Quoted(MemberPath(where, name)) +
                                  " geçersiz miktar: " + ShownValue(MemberText(OrderMember(o, name, where))));

@@ -28,7 +28,10 @@ const Json& OrderList(const Json& o, std::string_view name, std::string_view whe
 std::string ScalarText(const Json& v, std::string_view path);
 // ScalarText of a required member.
 std::string OrderText(const Json& o, std::string_view name, std::string_view where);
-// Money: a number or numeric text (either separator) within the range of Currency.
+// The platform's id of an order, as the text it sent whatever its size; empty or null is a
+// broken order (PlatformReplyError).
+std::string OrderId(const Json& o, std::string_view name, std::string_view where);
+// Money: a number or numeric text (either separator) within the range of Currency, not negative.
 Currency OrderMoney(const Json& o, std::string_view name, std::string_view where);
 // A count of a product: money-like, above 0 and at most kMaxQuantity; may be fractional.
 double OrderQuantity(const Json& o, std::string_view name, std::string_view where);

@@ -96,7 +96,7 @@ std::unique_ptr<TOrder> MapOrder(const Json& element, const IClock& clock) {
     const Json& o = ObjectAt(element, "");
     auto order = std::make_unique<TOrder>(clock);
     order->PlatformType = kPlatformGetirYemek;
-    order->Id = OrderText(o, "id", "");
+    order->Id = OrderId(o, "id", "");
     order->ConfirmationId = OrderText(o, "confirmationId", "");
     order->orderStatus = OrderInt(o, "status", "");
     order->MessageId = "0";

@@ -130,7 +130,7 @@ std::unique_ptr<TOrder> MapPackage(const Json& element, const IClock& clock) {
     const Json& p = ObjectAt(element, "");
     auto order = std::make_unique<TOrder>(clock);
     order->PlatformType = kPlatformTrendyolYemek;
-    order->Id = OrderText(p, "id", "");
+    order->Id = OrderId(p, "id", "");
     order->ConfirmationId = OrderText(p, "orderCode", "");
     // Packages of one customer order share it: a split package is found by it.
     if (const Json* number = FilledText(p, "orderNumber", "")) order->OrderNumber = MemberText(*number);

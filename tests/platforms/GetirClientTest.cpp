@@ -89,9 +89,9 @@ TEST_F(GetirClientTest, OrderListThatCannotBeReadIsAnError) {
         {"error page", SimFault::NotJson(200), "Getir Yemek sipariş listesi okunamadı, yanıt JSON değil: <"},
         {"list cut short", SimFault::Status(200, R"([{"id":"65a1f0c2e4b0a1000c3d9e01","confirmationId":)"),
          "Getir Yemek sipariş listesi okunamadı, yanıt JSON değil: [{\"id\""},
+        // Cut at the depth limit and read: its one element is no order and is left out.
         {"nested fifty thousand deep",
-         SimFault::Status(200, std::string(50'000, '[') + std::string(50'000, ']')),
-         "Getir Yemek JSon Parse Edilemedi. Hata : JSON çok derin (64 düzeyden fazla)"},
+         SimFault::Status(200, std::string(50'000, '[') + std::string(50'000, ']')), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

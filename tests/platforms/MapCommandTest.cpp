@@ -96,8 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "storeId":1,"totalPrice":1,"packageCreationDate":"dün"}]})",
                  1, "packageCreationDate", "[]"},
         BadInput{"NotAList", "getir", R"({"orders":[]})", 1, "sipariş yanıtı bir liste değil", ""},
+        // Cut at the depth limit: the one element is no order, and is named.
         BadInput{"NestedFiftyThousandDeep", "getir", std::string(50'000, '[') + std::string(50'000, ']'), 1,
-                 "JSON çok derin (64 düzeyden fazla)", ""},
+                 "okunamadı, atlandı: sipariş bir JSON nesnesi değil", "[]"},
         BadInput{"UnknownPlatform", "yemeksepeti", "[]", 2, "usage", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

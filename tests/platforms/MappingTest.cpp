@@ -1,6 +1,8 @@
 // How the Getir Yemek and Trendyol Yemek replies become orders, on small fixture files.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platforms/TSiparisGetirYemekEntegrasyon.h"
 #include "platforms/TSiparisTrendyolYemekEntegrasyon.h"
 #include "tests/platforms/FixtureFiles.h"
@@ -192,6 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GETIR_SKIPPED "\"products[0].count\" geçersiz miktar: 0"},
         PoisonedOrder{"QuantityNegative", R"([{"op":"replace","path":"/{}/products/0/count","value":"-2"}])",
                       GETIR_SKIPPED "\"products[0].count\" geçersiz miktar: -2"},
+        PoisonedOrder{"TotalNegative",
+                      R"([{"op":"replace","path":"/{}/totalDiscountedPrice","value":"-810,00"}])",
+                      GETIR_SKIPPED "\"totalDiscountedPrice\" negatif: -810,00"},
+        PoisonedOrder{"PriceNegative",
+                      R"([{"op":"replace","path":"/{}/products/0/priceWithOption","value":-45}])",
+                      GETIR_SKIPPED "\"products[0].priceWithOption\" negatif: -45"},
         PoisonedOrder{"QuantityBeyondAnyKitchen",
                       R"([{"op":"replace","path":"/{}/products/0/count","value":1000000}])",
                       GETIR_SKIPPED "\"products[0].count\" geçersiz miktar: 1000000"},
@@ -255,7 +263,6 @@ TEST(GetirMapping, ValuesAtTheEdgesAreRead) {
         {"a year ahead", R"([{"op":"replace","path":"/0/scheduledDate","value":"2027-01-01T00:00:00Z"}])"},
         {"largest status", R"([{"op":"replace","path":"/0/status","value":2147483647}])"},
         {"payment method in words", R"([{"op":"replace","path":"/0/paymentMethod","value":"kart"}])"},
-        {"negative total", R"([{"op":"replace","path":"/0/totalDiscountedPrice","value":"-5,25"}])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,11 +360,88 @@ std::string Nested(int depth, const std::string& inside = "1") {
            std::string(static_cast<std::size_t>(depth), ']');
 }
 
-TEST(ReplyDepth, DeepReplyIsRefusedBeforeItIsParsed) {
+// One order's value that the parser could not take as it stands costs that order at most:
+// the reply is read as text, so these are written into the text itself.
+TEST(ReplyText, OneOrdersUnparseableValueNeverStopsTheOthers) {
+    struct Case {
+        const char* name;
+        const char* platform;
+        const char* path;                          // JSON pointer of the member in the first order
+        std::string raw;                           // what the reply's text holds there
+        const char* skipped;                       // part of the one reason; nullptr: both orders are read
+        std::function<void(const TOrder&)> check;  // on the first order when read
+    } cases[] = {
+        {"price beyond double", "getir", "/0/totalDiscountedPrice", "1e400", "\"totalDiscountedPrice\"", {}},
+        {"count beyond double", "getir", "/0/products/0/count", "-1e400", "\"products[0].count\"", {}},
+        {"note nested past the limit",
+         "getir",
+         "/0/clientNote",
+         std::string(100, '[') + std::string(100, ']'),
+         "\"clientNote\" metin değil",
+         {}},
+        {"half an emoji in the name", "getir", "/0/clientName", R"("Ay\ud83d")", nullptr,
+         [](const TOrder& o) { EXPECT_EQ(o.CustomerName, "Ay\xEF\xBF\xBD"); }},
+        {"a broken byte in the name", "getir", "/0/clientName", "\"Ay\xC5\"", nullptr,
+         [](const TOrder& o) { EXPECT_EQ(o.CustomerName, "Ay\xEF\xBF\xBD"); }},
+        {"whole emoji stays", "getir", "/0/clientName", R"("Ay\ud83d\ude00")", nullptr,
+         [](const TOrder& o) { EXPECT_EQ(o.CustomerName, "Ay\xF0\x9F\x98\x80"); }},
+        {"id beyond 64 bits", "getir", "/0/id", "100000000000000000000", nullptr,
+         [](const TOrder& o) { EXPECT_EQ(o.Id, "100000000000000000000"); }},
+        {"empty id", "getir", "/0/id", R"("")", "\"id\" boş", {}},
+        {"package id beyond 64 bits", "trendyol", "/content/0/id", "100000000000000000001", nullptr,
+         [](const TOrder& o) { EXPECT_EQ(o.Id, "100000000000000000001"); }},
+        {"product id beyond 64 bits", "trendyol", "/content/0/lines/0/productId", "99999999999999999999999",
+         nullptr,
+         [](const TOrder& o) { EXPECT_EQ(o.ProductList.at(0)->ProductId, "99999999999999999999999"); }},
+        {"missing package id", "trendyol", "/content/0/id", "null", "\"id\" boş", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool getir = std::string(c.platform) == "getir";
+        Json reply = FixtureJson(getir ? "getir_orders_basic.json" : "trendyol_packages_page.json");
+        reply.at(Json::json_pointer(c.path)) = "@@VALUE@@";
+        std::string text = reply.dump();
+        text.replace(text.find("\"@@VALUE@@\""), 11, c.raw);
+        const auto parsed = ParseReplyJson(text);
+        ASSERT_TRUE(parsed.has_value()) << "the whole reply refused";
+        std::vector<std::string> skipped;
+        const auto orders = getir ? TSiparisGetirYemekEntegrasyon::MapOrders(*parsed, Clock(), &skipped)
+                                  : TSiparisTrendyolYemekEntegrasyon::MapPackages(*parsed, Clock(), &skipped);
+        if (c.skipped) {
+            ASSERT_EQ(skipped.size(), 1u);
+            EXPECT_NE(skipped[0].find(c.skipped), std::string::npos) << skipped[0];
+            EXPECT_EQ(orders.size(), 1u) << "the other order is read";
+        } else {
+            EXPECT_EQ(skipped, std::vector<std::string>{});
+            ASSERT_EQ(orders.size(), 2u);
+            c.check(*orders[0]);
+        }
+    }
+}
+
+// Deepest nesting of the parsed value; the marker of a cut value counts as a leaf.
+int DepthOf(const Json& v) {
+    int deepest = 0;
+    if (v.is_array() || v.is_object())
+        for (const auto& child : v) deepest = std::max(deepest, DepthOf(child));
+    return v.is_array() || v.is_object() ? deepest + 1 : 0;
+}
+
+bool HoldsCut(const Json& v) {
+    if (TooDeep(v)) return true;
+    if (v.is_array() || v.is_object())
+        for (const auto& child : v)
+            if (HoldsCut(child)) return true;
+    return false;
+}
+
+// A value nested past the limit is cut there, never the whole reply: writing a value back as
+// text recurses once per level, so nothing deeper may remain.
+TEST(ReplyDepth, ADeepValueIsCutAtTheLimitAndTheRestIsRead) {
     struct Case {
         const char* name;
         std::string body;
-        bool refused;
+        bool refused;  // cut
     } cases[] = {
         {"at the limit", Nested(kMaxJsonDepth), false},
         {"one level more", Nested(kMaxJsonDepth + 1), true},
@@ -368,18 +452,11 @@ TEST(ReplyDepth, DeepReplyIsRefusedBeforeItIsParsed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.refused) {
-            try {
-                ParseReplyJson(c.body);
-                ADD_FAILURE() << "parsed";
-            } catch (const PlatformReplyError& e) {
-                EXPECT_STREQ(e.what(), "JSON çok derin (64 düzeyden fazla)");
-            }
-        } else {
-            const auto parsed = ParseReplyJson(c.body);
-            ASSERT_TRUE(parsed.has_value());
-            EXPECT_FALSE(PrintedValue(*parsed).empty());
-        }
+        const auto parsed = ParseReplyJson(c.body);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_FALSE(PrintedValue(*parsed).empty());
+        EXPECT_LE(DepthOf(*parsed), kMaxJsonDepth);
+        EXPECT_EQ(HoldsCut(*parsed), c.refused);
     }
 }
 
