@@ -16,9 +16,22 @@ bool Succeeded(SQLRETURN rc) {
     return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
 }
 
-// All diagnostic records of a handle as one line ("[08001] ... ; [01000] ...").
-std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
-    std::string out;
+// A driver error after which the connection is gone; the backend notes it and the next
+// check opens a new one.
+class LinkFailure : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// All diagnostic records of a handle as one line ("[08001] ... ; [01000] ..."), and whether one
+// of them says the link to the server is gone.
+struct Diag {
+    std::string text;
+    bool lost = false;
+};
+
+Diag Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    Diag d;
     for (SQLSMALLINT i = 1; handle; ++i) {
         SQLCHAR state[6] = {};
         SQLINTEGER native = 0;
@@ -26,14 +39,19 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
         SQLSMALLINT length = 0;
         if (!Succeeded(SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length)))
             break;
-        if (!out.empty()) out += "; ";
-        out += "[" + std::string(reinterpret_cast<char*>(state)) + "] " + reinterpret_cast<char*>(message);
+        const std::string code(reinterpret_cast<char*>(state));
+        if (IsConnectionLostState(code)) d.lost = true;
+        if (!d.text.empty()) d.text += "; ";
+        d.text += "[" + code + "] " + reinterpret_cast<char*>(message);
     }
-    return out.empty() ? "bilinmeyen ODBC hatası" : out;
+    if (d.text.empty()) d.text = "bilinmeyen ODBC hatası";
+    return d;
 }
 
 [[noreturn]] void Fail(const std::string& what, SQLSMALLINT type, SQLHANDLE handle) {
-    throw DbError(what + ": " + Diagnostics(type, handle));
+    const Diag d = Diagnostics(type, handle);
+    if (d.lost) throw LinkFailure(what + ": " + d.text);
+    throw DbError(what + ": " + d.text);
 }
 
 void Check(SQLRETURN rc, const std::string& what, SQLSMALLINT type, SQLHANDLE handle) {
@@ -336,6 +354,14 @@ std::string CheckedParamName(const std::string& procName, const std::string& nam
 
 }  // namespace
 
+bool IsConnectionLostState(std::string_view sqlstate) {
+    if (sqlstate.size() != 5) return false;
+    // 08002 only says a connection is already open on the handle.
+    if (sqlstate.substr(0, 2) == "08") return sqlstate != "08002";
+    // A connection time-out, or a commit whose outcome the driver could not learn.
+    return sqlstate == "HYT01" || sqlstate == "40003";
+}
+
 ProcedureCallSql BuildProcedureCall(const std::string& procName, const std::vector<ProcParameter>& params) {
     ProcedureCallSql call;
     const std::string quoted = QuoteProcedureName(procName);
@@ -392,7 +418,52 @@ OdbcBackend::OdbcBackend(std::string connectionString, int loginTimeoutSeconds)
 OdbcBackend::~OdbcBackend() = default;
 
 bool OdbcBackend::IsOpen() const {
-    return h_ && h_->connected;
+    return h_ && h_->connected && !lost_;
+}
+
+void OdbcBackend::RequireOpen() const {
+    if (lost_) throw DbError("SQL Server bağlantısı koptu; bir sonraki turda yeniden bağlanılacak");
+    if (!IsOpen()) throw DbError("Veritabanı bağlantısı açık değil");
+}
+
+template <class F>
+auto OdbcBackend::Guarded(F&& body) {
+    try {
+        return body();
+    } catch (const LinkFailure&) {
+        // The server dropped what was not committed; the handles go at the next check, when
+        // no statement of this call still holds them.
+        lost_ = true;
+        inTransaction_ = false;
+        throw;
+    }
+}
+
+bool OdbcBackend::DriverReportsDeadLink() {
+    if (!h_ || !h_->connected) return true;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    // Drivers that do not keep this attribute fail the call: their link counts as alive, and a
+    // lost one shows in the next statement's SQLSTATE instead.
+    const SQLRETURN rc = SQLGetConnectAttr(h_->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    return Succeeded(rc) && dead == SQL_CD_TRUE;
+}
+
+std::optional<std::string> OdbcBackend::CheckStillThere() {
+    if (!h_ && !lost_) throw DbError("Veritabanı bağlantısı açık değil");
+    if (!lost_ && !DriverReportsDeadLink()) return std::nullopt;
+    // Only newer drivers restore a broken link by themselves: a new connection is opened here.
+    lost_ = true;
+    inTransaction_ = false;
+    h_.reset();
+    try {
+        Open();
+    } catch (const DbError& e) {
+        lost_ = true;
+        throw DbError(
+            std::string("SQL Server bağlantısı koptu, yeniden bağlanılamadı (siparişler bekliyor): ") +
+            e.what());
+    }
+    return "SQL Server bağlantısı kopmuştu, yeniden bağlanıldı";
 }
 
 void OdbcBackend::Open() {
@@ -415,18 +486,25 @@ void OdbcBackend::Open() {
     if (!Succeeded(rc)) Fail("Veritabanına bağlanılamadı", SQL_HANDLE_DBC, h->dbc);
     h->connected = true;
     inTransaction_ = false;
+    lost_ = false;
     h_ = std::move(h);
 }
 
 void OdbcBackend::Close() {
     if (h_ && h_->connected && inTransaction_) SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_ROLLBACK);
     inTransaction_ = false;
+    lost_ = false;
     h_.reset();
 }
 
 std::int64_t OdbcBackend::Run(const std::string& sql, const std::vector<DbValue>& params,
                               std::vector<ResultSet>* sets) {
-    if (!IsOpen()) throw DbError("Veritabanı bağlantısı açık değil");
+    RequireOpen();
+    return Guarded([&] { return RunOnce(sql, params, sets); });
+}
+
+std::int64_t OdbcBackend::RunOnce(const std::string& sql, const std::vector<DbValue>& params,
+                                  std::vector<ResultSet>* sets) {
     Statement stmt(h_->dbc);
     if (commandTimeout_ > 0)
         SQLSetStmtAttr(stmt.h, SQL_ATTR_QUERY_TIMEOUT,
@@ -474,24 +552,29 @@ std::int64_t OdbcBackend::Execute(const std::string& sql, const std::vector<DbVa
 }
 
 void OdbcBackend::BeginTransaction() {
-    if (!IsOpen()) throw DbError("Veritabanı bağlantısı açık değil");
+    RequireOpen();
     if (inTransaction_) throw DbError("Zaten açık bir veritabanı işlemi (transaction) var");
-    Check(
-        SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-        "İşlem başlatılamadı", SQL_HANDLE_DBC, h_->dbc);
+    Guarded([&] {
+        Check(SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT,
+                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+              "İşlem başlatılamadı", SQL_HANDLE_DBC, h_->dbc);
+    });
     inTransaction_ = true;
 }
 
 void OdbcBackend::EndTransaction(bool commit) {
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
-    const std::string diag = Succeeded(rc) ? std::string() : Diagnostics(SQL_HANDLE_DBC, h_->dbc);
+    const Diag diag = Succeeded(rc) ? Diag{} : Diagnostics(SQL_HANDLE_DBC, h_->dbc);
     // Back to autocommit whatever happened, so the next statement is not left in a dangling transaction.
     inTransaction_ = false;
     SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-    if (!diag.empty()) throw DbError((commit ? "İşlem onaylanamadı: " : "İşlem geri alınamadı: ") + diag);
+    if (diag.lost) lost_ = true;
+    if (!diag.text.empty())
+        throw DbError((commit ? "İşlem onaylanamadı: " : "İşlem geri alınamadı: ") + diag.text);
 }
 
 void OdbcBackend::Commit() {
+    if (lost_) RequireOpen();
     if (!IsOpen() || !inTransaction_)
         throw DbError("Onaylanacak açık bir veritabanı işlemi (transaction) yok");
     EndTransaction(true);
@@ -503,7 +586,11 @@ void OdbcBackend::Rollback() {
 }
 
 std::vector<ProcParameter> OdbcBackend::ProcedureParameters(const std::string& procName) {
-    if (!IsOpen()) throw DbError("Veritabanı bağlantısı açık değil");
+    RequireOpen();
+    return Guarded([&] { return ReadProcedureParameters(procName); });
+}
+
+std::vector<ProcParameter> OdbcBackend::ReadProcedureParameters(const std::string& procName) {
     // The catalog functions take the name without the group number, as a search pattern.
     std::string base = procName.substr(0, procName.find(';'));
     std::string schema;

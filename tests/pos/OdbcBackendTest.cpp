@@ -144,6 +144,79 @@ TEST(OdbcBackendConnect, UnknownDriverFailsWithTheManagersReason) {
     EXPECT_THROW(db.Query("SELECT 1", {}), DbError);
 }
 
+TEST(OdbcLinkLoss, SqlStatesThatMeanTheServerIsGone) {
+    struct Case {
+        const char* state;
+        bool lost;
+    } cases[] = {
+        {"08S01", true},   // communication link failure: server restarted, network dropped
+        {"08001", true},   // could not connect
+        {"08003", true},   // connection not open
+        {"08007", true},   // link failed during a transaction
+        {"08004", true},   // server refused the connection
+        {"HYT01", true},   // connection time-out
+        {"40003", true},   // commit outcome unknown
+        {"08002", false},  // a connection already open on the handle
+        {"HYT00", false},  // a query time-out leaves the link usable
+        {"42000", false},  // syntax or permission
+        {"23000", false},  // constraint
+        {"40001", false},  // deadlock victim: retried on the same link
+        {"HY000", false}, {"01000", false}, {"08", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        EXPECT_EQ(IsConnectionLostState(c.state), c.lost);
+    }
+}
+
+// A SQLite ODBC connection whose driver reports the link dead when the test says so; the
+// "server" is the database file's folder, which goes away and comes back.
+class ScriptedLink : public OdbcBackend {
+public:
+    using OdbcBackend::OdbcBackend;
+    bool dead = false;
+
+protected:
+    bool DriverReportsDeadLink() override { return dead || OdbcBackend::DriverReportsDeadLink(); }
+};
+
+TEST(OdbcLinkLoss, DeadLinkIsOpenedAgainOnceTheServerIsBack) {
+    std::random_device rd;
+    const fs::path server = fs::temp_directory_path() / ("od_link_" + std::to_string(rd()));
+    const fs::path away = server.string() + ".away";
+    fs::create_directories(server);
+    ScriptedLink db("Driver=SQLite3;Database=" + (server / "pos.db").string());
+    db.Open();
+    EXPECT_EQ(db.CheckStillThere(), std::nullopt);  // a healthy link is left alone
+    db.Execute("CREATE TABLE T (N INTEGER)", {});
+    db.Execute("INSERT INTO T (N) VALUES (7)", {});
+
+    db.dead = true;
+    fs::rename(server, away);
+    for (int tick = 0; tick < 2; ++tick) {
+        SCOPED_TRACE(tick);
+        try {
+            db.CheckStillThere();
+            FAIL() << "reconnected to a server that is away";
+        } catch (const DbError& e) {
+            EXPECT_NE(std::string(e.what()).find("yeniden bağlanılamadı"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(db.IsOpen());
+        EXPECT_THROW(db.Query("SELECT N FROM T", {}), DbError);
+    }
+
+    fs::rename(away, server);
+    db.dead = false;
+    const auto note = db.CheckStillThere();
+    ASSERT_TRUE(note.has_value());
+    EXPECT_NE(note->find("yeniden bağlanıldı"), std::string::npos) << *note;
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_EQ(db.Query("SELECT N FROM T", {}).Value(0, "N").AsInt(), 7);
+    EXPECT_EQ(db.CheckStillThere(), std::nullopt);  // one note per reconnection
+    db.Close();
+    fs::remove_all(server);
+}
+
 // --- The T-SQL that calls a SQL Server procedure (no server here: the text is the contract).
 
 ProcParameter Param(std::string name, ParamDirection dir, DbType type, std::optional<DbValue> value = {}) {
