@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace od {
 
@@ -354,6 +356,78 @@ std::string CheckedParamName(const std::string& procName, const std::string& nam
 
 }  // namespace
 
+DbValue ParameterValue(const std::string& procName, const ProcParameter& p) {
+    if (p.value.kind() != DbValue::Kind::Text) return p.value;
+    const std::string& text = p.value.AsString();
+    auto trimmed = std::string_view(text);
+    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.front())))
+        trimmed.remove_prefix(1);
+    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
+        trimmed.remove_suffix(1);
+    const char* as = nullptr;
+    switch (p.type) {
+        case DbType::String:
+        case DbType::Binary:
+        case DbType::Unknown:
+            return p.value;
+        case DbType::Boolean:
+            as = "mantıksal değer";
+            break;
+        case DbType::TinyInt:
+        case DbType::SmallInt:
+        case DbType::Integer:
+        case DbType::BigInt:
+            as = "tamsayı";
+            break;
+        case DbType::Currency:
+            as = "tutar";
+            break;
+        case DbType::Float:
+            as = "sayı";
+            break;
+        case DbType::DateTime:
+            as = "tarih";
+            break;
+    }
+    // An empty box on a screen means "no value", not zero.
+    if (trimmed.empty()) return DbValue();
+    auto refuse = [&]() -> DbError {
+        return DbError("Parametre " + p.name + " (" + procName + ") için '" + text + "' " + as + " değil");
+    };
+    try {
+        switch (p.type) {
+            case DbType::Boolean:
+                return DbValue::Bool(p.value.AsBool());
+            case DbType::Currency:
+                return DbValue::Money(p.value.AsCurrency());
+            case DbType::Float:
+                return DbValue::Float(p.value.AsFloat());
+            case DbType::DateTime:
+                return DbValue::Date(p.value.AsDateTime());
+            case DbType::TinyInt:
+            case DbType::SmallInt:
+            case DbType::Integer:
+            case DbType::BigInt: {
+                // A fraction would be cut by the server without a word.
+                const double real = p.value.AsFloat();
+                if (real != std::floor(real)) throw refuse();
+                const std::int64_t v = p.value.AsInt();
+                const auto [low, high] =
+                    p.type == DbType::TinyInt    ? std::pair<std::int64_t, std::int64_t>{0, 255}
+                    : p.type == DbType::SmallInt ? std::pair<std::int64_t, std::int64_t>{-32768, 32767}
+                    : p.type == DbType::Integer  ? std::pair<std::int64_t, std::int64_t>{INT32_MIN, INT32_MAX}
+                                                : std::pair<std::int64_t, std::int64_t>{INT64_MIN, INT64_MAX};
+                if (v < low || v > high) throw refuse();
+                return DbValue::Int(v);
+            }
+            default:
+                return p.value;
+        }
+    } catch (const DbError&) {
+        throw refuse();
+    }
+}
+
 bool IsConnectionLostState(std::string_view sqlstate) {
     if (sqlstate.size() != 5) return false;
     // 08002 only says a connection is already open on the handle.
@@ -384,7 +458,7 @@ ProcedureCallSql BuildProcedureCall(const std::string& procName, const std::vect
             declare += "DECLARE " + var + " " + TsqlType(p.type);
             if (p.assigned) {
                 declare += " = ?";
-                declareValues.push_back(p.value);
+                declareValues.push_back(ParameterValue(procName, p));
             }
             declare += ";\n";
             args += name + " = " + var + " OUTPUT";
@@ -392,7 +466,7 @@ ProcedureCallSql BuildProcedureCall(const std::string& procName, const std::vect
             call.outputNames.push_back(name);
         } else {
             args += name + " = ?";
-            execValues.push_back(p.value);
+            execValues.push_back(ParameterValue(procName, p));
         }
     }
     call.params = std::move(declareValues);

@@ -24,6 +24,12 @@ struct ProcedureCallSql {
 // procedure name (no brackets, quotes, spaces or ';' other than the group suffix).
 ProcedureCallSql BuildProcedureCall(const std::string& procName, const std::vector<ProcParameter>& params);
 
+// The value a procedure parameter is bound with: text given to a number, money, date or
+// boolean parameter becomes that type here ("12,50" and "12.50" are 12.5; empty text is NULL),
+// as the server would read "12,50" as 1250 and refuse "". Throws DbError naming the parameter
+// for text that is not a value of its type. Other values go as they are.
+DbValue ParameterValue(const std::string& procName, const ProcParameter& p);
+
 // Whether a driver's SQLSTATE means the link to the server is gone (the server restarted, the
 // network dropped), so the connection must be opened again; other errors leave it usable.
 bool IsConnectionLostState(std::string_view sqlstate);

@@ -301,5 +301,64 @@ TEST(ProcedureCall, RejectsNamesThatCouldInjectSql) {
     EXPECT_THROW(BuildProcedureCall("SP_X", badParam), DbError);
 }
 
+TEST(ProcedureCall, TextIsBoundAsTheParametersType) {
+    const TDateTime noon = EncodeDateTime(2026, 3, 5, 12, 30, 0);
+    struct Case {
+        DbType type;
+        DbValue given;
+        std::optional<DbValue> bound;  // nullopt: refused before the server sees it
+    } cases[] = {
+        {DbType::Currency, DbValue::Text("12,50"), DbValue::Money(Currency::FromRaw(125'000))},
+        {DbType::Currency, DbValue::Text("12.50"), DbValue::Money(Currency::FromRaw(125'000))},
+        {DbType::Currency, DbValue::Text(" -3,25 "), DbValue::Money(Currency::FromRaw(-32'500))},
+        {DbType::Currency, DbValue::Text(""), DbValue()},
+        {DbType::Currency, DbValue::Text("  "), DbValue()},
+        {DbType::Currency, DbValue::Text("1.250,50"), std::nullopt},
+        {DbType::Currency, DbValue::Text("on iki"), std::nullopt},
+        {DbType::Integer, DbValue::Text("42"), DbValue::Int(42)},
+        {DbType::Integer, DbValue::Text(""), DbValue()},
+        {DbType::Integer, DbValue::Text("12,5"), std::nullopt},
+        {DbType::Integer, DbValue::Text("3000000000"), std::nullopt},
+        {DbType::BigInt, DbValue::Text("3000000000"), DbValue::Int(3'000'000'000LL)},
+        {DbType::SmallInt, DbValue::Text("40000"), std::nullopt},
+        {DbType::TinyInt, DbValue::Text("-1"), std::nullopt},
+        {DbType::TinyInt, DbValue::Text("255"), DbValue::Int(255)},
+        {DbType::Float, DbValue::Text("2,25"), DbValue::Float(2.25)},
+        {DbType::Float, DbValue::Text("x"), std::nullopt},
+        {DbType::Boolean, DbValue::Text("1"), DbValue::Bool(true)},
+        {DbType::Boolean, DbValue::Text("False"), DbValue::Bool(false)},
+        {DbType::Boolean, DbValue::Text(""), DbValue()},
+        {DbType::Boolean, DbValue::Text("belki"), std::nullopt},
+        {DbType::DateTime, DbValue::Text("05.03.2026 12:30:00"), DbValue::Date(noon)},
+        {DbType::DateTime, DbValue::Text(""), DbValue()},
+        {DbType::DateTime, DbValue::Text("dün"), std::nullopt},
+        // Text parameters keep their text, empty included; typed values are left alone.
+        {DbType::String, DbValue::Text(""), DbValue::Text("")},
+        {DbType::String, DbValue::Text("12,50"), DbValue::Text("12,50")},
+        {DbType::Currency, DbValue::Int(7), DbValue::Int(7)},
+        {DbType::Integer, DbValue(), DbValue()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " '" + c.given.AsString() + "'");
+        const std::vector<ProcParameter> params = {
+            Param("@RETURN_VALUE", ParamDirection::ReturnValue, DbType::Integer),
+            Param("@CHANGEINTOTAL", ParamDirection::Input, c.type, c.given),
+            Param("@BACK", ParamDirection::InputOutput, c.type, c.given),
+        };
+        if (!c.bound) {
+            try {
+                BuildProcedureCall("SP_X", params);
+                FAIL() << "bound";
+            } catch (const DbError& e) {
+                EXPECT_NE(std::string(e.what()).find("@CHANGEINTOTAL"), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("SP_X"), std::string::npos) << e.what();
+            }
+            continue;
+        }
+        // Both the output's DECLARE and the plain argument carry the converted value.
+        EXPECT_EQ(BuildProcedureCall("SP_X", params).params, (std::vector<DbValue>{*c.bound, *c.bound}));
+    }
+}
+
 }  // namespace
 }  // namespace od
