@@ -549,7 +549,7 @@ void OdbcBackend::Open() {
           "ODBC sürümü ayarlanamadı", SQL_HANDLE_ENV, h->env);
     Check(SQLAllocHandle(SQL_HANDLE_DBC, h->env, &h->dbc), "ODBC bağlantısı oluşturulamadı", SQL_HANDLE_ENV,
           h->env);
-    if (loginTimeout_ > 0)
+    if (loginTimeout_ >= 0)
         SQLSetConnectAttr(h->dbc, SQL_ATTR_LOGIN_TIMEOUT,
                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout_)), 0);
     std::string in = connectionString_;
