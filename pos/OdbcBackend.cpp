@@ -76,6 +76,7 @@ struct Statement {
 // Storage for one bound parameter: ODBC reads it at execute time, so it must outlive the bind.
 struct ParamBuffer {
     std::string text;
+    std::u16string wide;
     std::int64_t integer = 0;
     double real = 0;
     unsigned char bit = 0;
@@ -83,7 +84,21 @@ struct ParamBuffer {
     SQLLEN indicator = 0;
 };
 
-void BindParams(SQLHSTMT stmt, const std::vector<DbValue>& params, std::vector<ParamBuffer>& buffers) {
+// UTF-8 as the UTF-16 a wide ODBC call takes; a broken sequence becomes U+FFFD.
+std::u16string Utf16(const std::string& utf8) {
+    auto bytes = EncodeText(utf8, TextEncoding::Utf16Le);
+    if (!bytes) bytes = EncodeText(DecodeText(utf8, TextEncoding::Utf8), TextEncoding::Utf16Le);
+    std::u16string out;
+    if (!bytes) return out;
+    out.reserve(bytes->size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes->size(); i += 2)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>((*bytes)[i]) |
+                                            (static_cast<unsigned char>((*bytes)[i + 1]) << 8)));
+    return out;
+}
+
+void BindParams(SQLHSTMT stmt, const std::vector<DbValue>& params, std::vector<ParamBuffer>& buffers,
+                bool wideText) {
     buffers.resize(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) {
         const DbValue& v = params[i];
@@ -132,6 +147,18 @@ void BindParams(SQLHSTMT stmt, const std::vector<DbValue>& params, std::vector<P
                 break;
             }
             case DbValue::Kind::Text: {
+                if (wideText) {
+                    // As the driver's own UTF-16: narrow text would rest on the driver honouring
+                    // the program's UTF-8 code page, which the older Windows drivers do not promise.
+                    static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+                    b.wide = Utf16(v.AsString());
+                    b.indicator = static_cast<SQLLEN>(b.wide.size() * sizeof(char16_t));
+                    const SQLULEN size = std::max<SQLULEN>(1, b.wide.size());
+                    rc = SQLBindParameter(
+                        stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, size, 0, b.wide.data(),
+                        static_cast<SQLLEN>((b.wide.size() + 1) * sizeof(char16_t)), &b.indicator);
+                    break;
+                }
                 // UTF-8 in a char buffer, declared as national text: the driver converts it to UTF-16
                 // (FreeTDS with ClientCharset=UTF-8), so letters outside the server's code page survive.
                 b.text = v.AsString();
@@ -584,7 +611,7 @@ std::int64_t OdbcBackend::RunOnce(const std::string& sql, const std::vector<DbVa
         SQLSetStmtAttr(stmt.h, SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(commandTimeout_)), 0);
     std::vector<ParamBuffer> buffers;
-    BindParams(stmt.h, params, buffers);
+    BindParams(stmt.h, params, buffers, wideText_);
     std::string text = sql;
     SQLRETURN rc = SQLExecDirect(stmt.h, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
     // SQL_NO_DATA only says the first statement touched no rows; later ones in the batch

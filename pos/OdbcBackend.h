@@ -50,6 +50,9 @@ public:
     // is closed and opened again: the note says so; DbError while the server stays out of reach.
     std::optional<std::string> CheckStillThere() override;
     void SetCommandTimeout(int seconds) override { commandTimeout_ = seconds; }
+    // Text parameters as UTF-16 (SQL_C_WCHAR), as Windows' drivers take them; elsewhere UTF-8
+    // for a driver that converts it itself (FreeTDS with ClientCharset=UTF-8).
+    void SetWideText(bool wide) { wideText_ = wide; }
     void BeginTransaction() override;
     void Commit() override;
     void Rollback() override;
@@ -82,6 +85,11 @@ private:
     int commandTimeout_ = 0;
     bool inTransaction_ = false;
     bool lost_ = false;
+#ifdef _WIN32
+    bool wideText_ = true;
+#else
+    bool wideText_ = false;
+#endif
     std::unique_ptr<Handles> h_;
 };
 

@@ -74,6 +74,23 @@ TEST_F(OdbcBackendTest, ParametersRoundTripByKind) {
     }
 }
 
+TEST_F(OdbcBackendTest, TextBoundAsUtf8OrUtf16ReadsBackTheSame) {
+    const std::string texts[] = {"İÇLİ KÖFTE — ğüşıöç ĞÜŞİÖÇ", "🍕 x2", "", "a\tb"};
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "UTF-16" : "UTF-8");
+        db_->SetWideText(wide);
+        db_->Execute("DELETE FROM T", {});
+        for (const std::string& text : texts)
+            db_->Execute("INSERT INTO T (NAME) VALUES (?)", {DbValue::Text(text)});
+        const ResultSet rs = db_->Query("SELECT NAME FROM T ORDER BY ID", {});
+        ASSERT_EQ(rs.RowCount(), std::size(texts));
+        for (std::size_t i = 0; i < std::size(texts); ++i)
+            EXPECT_EQ(rs.Value(i, "NAME").AsString(), texts[i]);
+        // A filter bound the same way finds the row.
+        EXPECT_EQ(db_->Query("SELECT ID FROM T WHERE NAME = ?", {DbValue::Text(texts[0])}).RowCount(), 1u);
+    }
+}
+
 TEST_F(OdbcBackendTest, LongTextIsReadWhole) {
     std::string longText;
     for (int i = 0; i < 3000; ++i) longText += "Ağ" + std::to_string(i);
