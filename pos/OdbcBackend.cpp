@@ -555,6 +555,8 @@ std::optional<std::string> OdbcBackend::CheckStillThere() {
     // Only newer drivers restore a broken link by themselves: a new connection is opened here.
     lost_ = true;
     inTransaction_ = false;
+    // A transaction the link cut would keep the driver from disconnecting and freeing the handle.
+    if (h_ && h_->connected) SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_ROLLBACK);
     h_.reset();
     try {
         Open();

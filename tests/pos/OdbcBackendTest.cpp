@@ -234,6 +234,32 @@ TEST(OdbcLinkLoss, DeadLinkIsOpenedAgainOnceTheServerIsBack) {
     fs::remove_all(server);
 }
 
+TEST(OdbcLinkLoss, ATransactionTheLinkCutIsDroppedAndTheNewLinkWrites) {
+    std::random_device rd;
+    const fs::path file = fs::temp_directory_path() / ("od_link_tx_" + std::to_string(rd()) + ".db");
+    ScriptedLink db("Driver=SQLite3;Database=" + file.string());
+    db.Open();
+    db.Execute("CREATE TABLE T (N INTEGER)", {});
+    db.BeginTransaction();
+    db.Execute("INSERT INTO T (N) VALUES (1)", {});
+
+    db.dead = true;
+    ASSERT_TRUE(db.CheckStillThere().has_value());
+    db.dead = false;
+    EXPECT_THROW(db.Commit(), DbError);  // nothing pretends the cut transaction was kept
+    EXPECT_FALSE(db.InTransaction());
+    // The old link holds no lock on the file: the new one writes, in autocommit.
+    db.Execute("INSERT INTO T (N) VALUES (2)", {});
+    OdbcBackend other("Driver=SQLite3;Database=" + file.string());
+    other.Open();
+    const ResultSet rs = other.Query("SELECT N FROM T", {});
+    ASSERT_EQ(rs.RowCount(), 1u);
+    EXPECT_EQ(rs.Value(0, "N").AsInt(), 2);
+    other.Close();
+    db.Close();
+    fs::remove(file);
+}
+
 // --- The T-SQL that calls a SQL Server procedure (no server here: the text is the contract).
 
 ProcParameter Param(std::string name, ParamDirection dir, DbType type, std::optional<DbValue> value = {}) {
