@@ -10,6 +10,11 @@
 #include <cstring>
 #include <utility>
 
+// Windows' drivers take text parameters as UTF-16 (set by the build there).
+#ifndef OD_ODBC_WIDE_TEXT
+#define OD_ODBC_WIDE_TEXT 0
+#endif
+
 namespace od {
 
 namespace {
@@ -514,7 +519,9 @@ struct OdbcBackend::Handles {
 };
 
 OdbcBackend::OdbcBackend(std::string connectionString, int loginTimeoutSeconds)
-    : connectionString_(std::move(connectionString)), loginTimeout_(loginTimeoutSeconds) {}
+    : connectionString_(std::move(connectionString)),
+      loginTimeout_(loginTimeoutSeconds),
+      wideText_(OD_ODBC_WIDE_TEXT != 0) {}
 
 OdbcBackend::~OdbcBackend() = default;
 

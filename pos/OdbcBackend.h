@@ -85,11 +85,7 @@ private:
     int commandTimeout_ = 0;
     bool inTransaction_ = false;
     bool lost_ = false;
-#ifdef _WIN32
-    bool wideText_ = true;
-#else
-    bool wideText_ = false;
-#endif
+    bool wideText_;
     std::unique_ptr<Handles> h_;
 };
 

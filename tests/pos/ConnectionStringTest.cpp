@@ -156,8 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OdbcCase>& info) { return std::string(info.param.name); });
 
 TEST(OleDbToOdbc, DefaultDriverIsThePlatformsSqlServerDriver) {
+    // The build names it; a definition that never reached the compiler left FreeTDS on Windows.
+#ifdef _WIN32
+    const char* driver = "Driver={SQL Server}";
+#else
+    const char* driver = "Driver={FreeTDS}";
+#endif
     const std::string odbc = OleDbToOdbc("Provider=SQLOLEDB;Data Source=s");
-    EXPECT_EQ(odbc.rfind("Driver={", 0), 0u) << odbc;
+    EXPECT_EQ(odbc.rfind(driver, 0), 0u) << odbc;
     EXPECT_NE(odbc.find("Server=s"), std::string::npos) << odbc;
 }
 
