@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "pos/EmbeddedProcedures.h"
 #include "pos/OdbcBackend.h"
@@ -206,8 +207,8 @@ std::string OleDbToOdbc(std::string_view oleDb, std::string_view odbcDriver) {
     const bool freeTds = EqualsIgnoreCase(driver, "FreeTDS");
 
     // OLE DB lets a later item override an earlier one (the appended Application Name does).
-    std::string server, port, database, uid, pwd, app, wsid, timeout, language, tdsVersion, encrypt;
-    bool trusted = false;
+    std::string server, port, database, uid, pwd, app, wsid, language, tdsVersion, encrypt;
+    bool trusted = false, trustCertificate = false;
     for (const auto& [rawKey, value] : parts.items) {
         const std::string key = ToLower(rawKey);
         if (key == "data source" || key == "server" || key == "address" || key == "addr" ||
@@ -225,8 +226,8 @@ std::string OleDbToOdbc(std::string_view oleDb, std::string_view odbcDriver) {
             app = value;
         else if (key == "workstation id" || key == "wsid")
             wsid = value;
-        else if (key == "connect timeout" || key == "connection timeout" || key == "timeout")
-            timeout = value;
+        else if (key == "trust server certificate" || key == "trustservercertificate")
+            trustCertificate = IsTrue(value);
         else if (key == "current language" || key == "language")
             language = value;
         else if (key == "port")
@@ -235,6 +236,8 @@ std::string OleDbToOdbc(std::string_view oleDb, std::string_view odbcDriver) {
             tdsVersion = value;
         else if (key == "use encryption for data" || key == "encrypt")
             encrypt = IsTrue(value) ? "yes" : "";
+        // Connect Timeout bounds the login (ConnectTimeoutSeconds); FreeTDS would read an ODBC
+        // "Timeout" as the time-out of every query.
         // Provider, Persist Security Info, Use Procedure for Prepare, Auto Translate, Packet Size,
         // Tag with column collation..., Network Library and the like mean nothing to ODBC.
     }
@@ -272,14 +275,28 @@ std::string OleDbToOdbc(std::string_view oleDb, std::string_view odbcDriver) {
     add("APP", app);
     add("WSID", wsid);
     add("Language", language);
-    add("Timeout", timeout);
     if (!encrypt.empty()) add(freeTds ? "Encryption" : "Encrypt", freeTds ? "require" : "yes");
+    // FreeTDS checks a certificate only against a CA file of its own configuration.
+    if (trustCertificate && !freeTds) add("TrustServerCertificate", "yes");
     if (freeTds) {
         add("TDS_Version", tdsVersion.empty() ? "7.4" : tdsVersion);
         // Texts cross the wire as UTF-8, as the rest of the desk keeps them.
         add("ClientCharset", "UTF-8");
     }
     return out;
+}
+
+std::optional<int> ConnectTimeoutSeconds(const ConnectionStringParts& parts) {
+    std::optional<int> seconds;
+    for (const auto& [rawKey, value] : parts.items) {
+        const std::string key = ToLower(rawKey);
+        if (key != "connect timeout" && key != "connection timeout" && key != "timeout") continue;
+        const std::string_view v = Trim(value);
+        int n = 0;
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (!v.empty() && ec == std::errc() && end == v.data() + v.size() && n >= 0) seconds = n;
+    }
+    return seconds;
 }
 
 std::optional<std::string> IDbBackend::CheckStillThere() {
@@ -310,6 +327,7 @@ void TConnection::Open() {
 
     std::unique_ptr<IDbBackend> backend;
     bool embedded = false;
+    int loginTimeout = connectionTimeout_;
     std::string odbcString;
     const std::string provider = ToLower(Trim(parts.Get("Provider")));
     if (parts.Has("Driver") || parts.Has("DSN")) {
@@ -328,13 +346,14 @@ void TConnection::Open() {
     } else if (IStartsWith(provider, "sqloledb") || IStartsWith(provider, "sqlncli") ||
                IStartsWith(provider, "msoledbsql")) {
         odbcString = OleDbToOdbc(connectionString_);
+        if (auto seconds = ConnectTimeoutSeconds(parts)) loginTimeout = *seconds;
     } else if (provider.empty()) {
         throw DbError("Bağlantı bilgisinde sağlayıcı yok (Provider, Driver veya DSN gerekli): " +
                       MaskConnectionString(connectionString_));
     } else {
         throw DbError("Desteklenmeyen veritabanı sağlayıcısı: " + std::string(Trim(parts.Get("Provider"))));
     }
-    if (!backend) backend = std::make_unique<OdbcBackend>(odbcString, connectionTimeout_);
+    if (!backend) backend = std::make_unique<OdbcBackend>(odbcString, loginTimeout);
 
     backend->SetCommandTimeout(commandTimeout_);
     try {

@@ -89,6 +89,9 @@ ConnectionStringParts ParseConnectionString(std::string_view text);
 // -> "Driver={FreeTDS};Server=srv;Database=db;UID=u;PWD=p;APP=x" (driver name per platform).
 // Throws DbError when the string names no server.
 std::string OleDbToOdbc(std::string_view oleDb, std::string_view odbcDriver = {});
+// Seconds the login may take as "Connect Timeout" gives them (OLE DB's login time-out, 0 for no
+// limit); nullopt when the string gives none. It bounds only the login, never a query.
+std::optional<int> ConnectTimeoutSeconds(const ConnectionStringParts& parts);
 // The same string with any password replaced by "***", for logs.
 std::string MaskConnectionString(std::string_view text);
 

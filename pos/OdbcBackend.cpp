@@ -6,7 +6,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+
+// Windows' drivers take text parameters as UTF-16 (set by the build there).
+#ifndef OD_ODBC_WIDE_TEXT
+#define OD_ODBC_WIDE_TEXT 0
+#endif
 
 namespace od {
 
@@ -16,9 +23,22 @@ bool Succeeded(SQLRETURN rc) {
     return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
 }
 
-// All diagnostic records of a handle as one line ("[08001] ... ; [01000] ...").
-std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
-    std::string out;
+// A driver error after which the connection is gone; the backend notes it and the next
+// check opens a new one.
+class LinkFailure : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// All diagnostic records of a handle as one line ("[08001] ... ; [01000] ..."), and whether one
+// of them says the link to the server is gone.
+struct Diag {
+    std::string text;
+    bool lost = false;
+};
+
+Diag Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    Diag d;
     for (SQLSMALLINT i = 1; handle; ++i) {
         SQLCHAR state[6] = {};
         SQLINTEGER native = 0;
@@ -26,14 +46,19 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
         SQLSMALLINT length = 0;
         if (!Succeeded(SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length)))
             break;
-        if (!out.empty()) out += "; ";
-        out += "[" + std::string(reinterpret_cast<char*>(state)) + "] " + reinterpret_cast<char*>(message);
+        const std::string code(reinterpret_cast<char*>(state));
+        if (IsConnectionLostState(code)) d.lost = true;
+        if (!d.text.empty()) d.text += "; ";
+        d.text += "[" + code + "] " + reinterpret_cast<char*>(message);
     }
-    return out.empty() ? "bilinmeyen ODBC hatası" : out;
+    if (d.text.empty()) d.text = "bilinmeyen ODBC hatası";
+    return d;
 }
 
 [[noreturn]] void Fail(const std::string& what, SQLSMALLINT type, SQLHANDLE handle) {
-    throw DbError(what + ": " + Diagnostics(type, handle));
+    const Diag d = Diagnostics(type, handle);
+    if (d.lost) throw LinkFailure(what + ": " + d.text);
+    throw DbError(what + ": " + d.text);
 }
 
 void Check(SQLRETURN rc, const std::string& what, SQLSMALLINT type, SQLHANDLE handle) {
@@ -56,6 +81,7 @@ struct Statement {
 // Storage for one bound parameter: ODBC reads it at execute time, so it must outlive the bind.
 struct ParamBuffer {
     std::string text;
+    std::u16string wide;
     std::int64_t integer = 0;
     double real = 0;
     unsigned char bit = 0;
@@ -63,7 +89,21 @@ struct ParamBuffer {
     SQLLEN indicator = 0;
 };
 
-void BindParams(SQLHSTMT stmt, const std::vector<DbValue>& params, std::vector<ParamBuffer>& buffers) {
+// UTF-8 as the UTF-16 a wide ODBC call takes; a broken sequence becomes U+FFFD.
+std::u16string Utf16(const std::string& utf8) {
+    auto bytes = EncodeText(utf8, TextEncoding::Utf16Le);
+    if (!bytes) bytes = EncodeText(DecodeText(utf8, TextEncoding::Utf8), TextEncoding::Utf16Le);
+    std::u16string out;
+    if (!bytes) return out;
+    out.reserve(bytes->size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes->size(); i += 2)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>((*bytes)[i]) |
+                                            (static_cast<unsigned char>((*bytes)[i + 1]) << 8)));
+    return out;
+}
+
+void BindParams(SQLHSTMT stmt, const std::vector<DbValue>& params, std::vector<ParamBuffer>& buffers,
+                bool wideText) {
     buffers.resize(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) {
         const DbValue& v = params[i];
@@ -112,6 +152,18 @@ void BindParams(SQLHSTMT stmt, const std::vector<DbValue>& params, std::vector<P
                 break;
             }
             case DbValue::Kind::Text: {
+                if (wideText) {
+                    // As the driver's own UTF-16: narrow text would rest on the driver honouring
+                    // the program's UTF-8 code page, which the older Windows drivers do not promise.
+                    static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+                    b.wide = Utf16(v.AsString());
+                    b.indicator = static_cast<SQLLEN>(b.wide.size() * sizeof(char16_t));
+                    const SQLULEN size = std::max<SQLULEN>(1, b.wide.size());
+                    rc = SQLBindParameter(
+                        stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, size, 0, b.wide.data(),
+                        static_cast<SQLLEN>((b.wide.size() + 1) * sizeof(char16_t)), &b.indicator);
+                    break;
+                }
                 // UTF-8 in a char buffer, declared as national text: the driver converts it to UTF-16
                 // (FreeTDS with ClientCharset=UTF-8), so letters outside the server's code page survive.
                 b.text = v.AsString();
@@ -336,6 +388,86 @@ std::string CheckedParamName(const std::string& procName, const std::string& nam
 
 }  // namespace
 
+DbValue ParameterValue(const std::string& procName, const ProcParameter& p) {
+    if (p.value.kind() != DbValue::Kind::Text) return p.value;
+    const std::string& text = p.value.AsString();
+    auto trimmed = std::string_view(text);
+    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.front())))
+        trimmed.remove_prefix(1);
+    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
+        trimmed.remove_suffix(1);
+    const char* as = nullptr;
+    switch (p.type) {
+        case DbType::String:
+        case DbType::Binary:
+        case DbType::Unknown:
+            return p.value;
+        case DbType::Boolean:
+            as = "mantıksal değer";
+            break;
+        case DbType::TinyInt:
+        case DbType::SmallInt:
+        case DbType::Integer:
+        case DbType::BigInt:
+            as = "tamsayı";
+            break;
+        case DbType::Currency:
+            as = "tutar";
+            break;
+        case DbType::Float:
+            as = "sayı";
+            break;
+        case DbType::DateTime:
+            as = "tarih";
+            break;
+    }
+    // An empty box on a screen means "no value", not zero.
+    if (trimmed.empty()) return DbValue();
+    auto refuse = [&]() -> DbError {
+        return DbError("Parametre " + p.name + " (" + procName + ") için '" + text + "' " + as + " değil");
+    };
+    try {
+        switch (p.type) {
+            case DbType::Boolean:
+                return DbValue::Bool(p.value.AsBool());
+            case DbType::Currency:
+                return DbValue::Money(p.value.AsCurrency());
+            case DbType::Float:
+                return DbValue::Float(p.value.AsFloat());
+            case DbType::DateTime:
+                return DbValue::Date(p.value.AsDateTime());
+            case DbType::TinyInt:
+            case DbType::SmallInt:
+            case DbType::Integer:
+            case DbType::BigInt: {
+                // A fraction would be cut by the server without a word.
+                const double real = p.value.AsFloat();
+                if (real != std::floor(real)) throw refuse();
+                const std::int64_t v = p.value.AsInt();
+                const auto [low, high] =
+                    p.type == DbType::TinyInt    ? std::pair<std::int64_t, std::int64_t>{0, 255}
+                    : p.type == DbType::SmallInt ? std::pair<std::int64_t, std::int64_t>{-32768, 32767}
+                    : p.type == DbType::Integer  ? std::pair<std::int64_t, std::int64_t>{INT32_MIN, INT32_MAX}
+                                                : std::pair<std::int64_t, std::int64_t>{INT64_MIN, INT64_MAX};
+                if (v < low || v > high) throw refuse();
+                return DbValue::Int(v);
+            }
+            default:
+                return p.value;
+        }
+    } catch (const DbError&) {
+        throw refuse();
+    }
+}
+
+bool IsConnectionLostState(std::string_view sqlstate) {
+    if (sqlstate.size() != 5) return false;
+    // 08002 only says a connection is already open on the handle.
+    if (sqlstate.substr(0, 2) == "08") return sqlstate != "08002";
+    // A connection time-out, or a commit whose outcome the driver could not learn.
+    return sqlstate == "HYT01" || sqlstate == "40003";
+}
+
 ProcedureCallSql BuildProcedureCall(const std::string& procName, const std::vector<ProcParameter>& params) {
     ProcedureCallSql call;
     const std::string quoted = QuoteProcedureName(procName);
@@ -358,7 +490,7 @@ ProcedureCallSql BuildProcedureCall(const std::string& procName, const std::vect
             declare += "DECLARE " + var + " " + TsqlType(p.type);
             if (p.assigned) {
                 declare += " = ?";
-                declareValues.push_back(p.value);
+                declareValues.push_back(ParameterValue(procName, p));
             }
             declare += ";\n";
             args += name + " = " + var + " OUTPUT";
@@ -366,7 +498,7 @@ ProcedureCallSql BuildProcedureCall(const std::string& procName, const std::vect
             call.outputNames.push_back(name);
         } else {
             args += name + " = ?";
-            execValues.push_back(p.value);
+            execValues.push_back(ParameterValue(procName, p));
         }
     }
     call.params = std::move(declareValues);
@@ -387,12 +519,61 @@ struct OdbcBackend::Handles {
 };
 
 OdbcBackend::OdbcBackend(std::string connectionString, int loginTimeoutSeconds)
-    : connectionString_(std::move(connectionString)), loginTimeout_(loginTimeoutSeconds) {}
+    : connectionString_(std::move(connectionString)),
+      loginTimeout_(loginTimeoutSeconds),
+      wideText_(OD_ODBC_WIDE_TEXT != 0) {}
 
 OdbcBackend::~OdbcBackend() = default;
 
 bool OdbcBackend::IsOpen() const {
-    return h_ && h_->connected;
+    return h_ && h_->connected && !lost_;
+}
+
+void OdbcBackend::RequireOpen() const {
+    if (lost_) throw DbError("SQL Server bağlantısı koptu; bir sonraki turda yeniden bağlanılacak");
+    if (!IsOpen()) throw DbError("Veritabanı bağlantısı açık değil");
+}
+
+template <class F>
+auto OdbcBackend::Guarded(F&& body) {
+    try {
+        return body();
+    } catch (const LinkFailure&) {
+        // The server dropped what was not committed; the handles go at the next check, when
+        // no statement of this call still holds them.
+        lost_ = true;
+        inTransaction_ = false;
+        throw;
+    }
+}
+
+bool OdbcBackend::DriverReportsDeadLink() {
+    if (!h_ || !h_->connected) return true;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    // Drivers that do not keep this attribute fail the call: their link counts as alive, and a
+    // lost one shows in the next statement's SQLSTATE instead.
+    const SQLRETURN rc = SQLGetConnectAttr(h_->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    return Succeeded(rc) && dead == SQL_CD_TRUE;
+}
+
+std::optional<std::string> OdbcBackend::CheckStillThere() {
+    if (!h_ && !lost_) throw DbError("Veritabanı bağlantısı açık değil");
+    if (!lost_ && !DriverReportsDeadLink()) return std::nullopt;
+    // Only newer drivers restore a broken link by themselves: a new connection is opened here.
+    lost_ = true;
+    inTransaction_ = false;
+    // A transaction the link cut would keep the driver from disconnecting and freeing the handle.
+    if (h_ && h_->connected) SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_ROLLBACK);
+    h_.reset();
+    try {
+        Open();
+    } catch (const DbError& e) {
+        lost_ = true;
+        throw DbError(
+            std::string("SQL Server bağlantısı koptu, yeniden bağlanılamadı (siparişler bekliyor): ") +
+            e.what());
+    }
+    return "SQL Server bağlantısı kopmuştu, yeniden bağlanıldı";
 }
 
 void OdbcBackend::Open() {
@@ -404,7 +585,7 @@ void OdbcBackend::Open() {
           "ODBC sürümü ayarlanamadı", SQL_HANDLE_ENV, h->env);
     Check(SQLAllocHandle(SQL_HANDLE_DBC, h->env, &h->dbc), "ODBC bağlantısı oluşturulamadı", SQL_HANDLE_ENV,
           h->env);
-    if (loginTimeout_ > 0)
+    if (loginTimeout_ >= 0)
         SQLSetConnectAttr(h->dbc, SQL_ATTR_LOGIN_TIMEOUT,
                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout_)), 0);
     std::string in = connectionString_;
@@ -415,24 +596,31 @@ void OdbcBackend::Open() {
     if (!Succeeded(rc)) Fail("Veritabanına bağlanılamadı", SQL_HANDLE_DBC, h->dbc);
     h->connected = true;
     inTransaction_ = false;
+    lost_ = false;
     h_ = std::move(h);
 }
 
 void OdbcBackend::Close() {
     if (h_ && h_->connected && inTransaction_) SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_ROLLBACK);
     inTransaction_ = false;
+    lost_ = false;
     h_.reset();
 }
 
 std::int64_t OdbcBackend::Run(const std::string& sql, const std::vector<DbValue>& params,
                               std::vector<ResultSet>* sets) {
-    if (!IsOpen()) throw DbError("Veritabanı bağlantısı açık değil");
+    RequireOpen();
+    return Guarded([&] { return RunOnce(sql, params, sets); });
+}
+
+std::int64_t OdbcBackend::RunOnce(const std::string& sql, const std::vector<DbValue>& params,
+                                  std::vector<ResultSet>* sets) {
     Statement stmt(h_->dbc);
     if (commandTimeout_ > 0)
         SQLSetStmtAttr(stmt.h, SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(commandTimeout_)), 0);
     std::vector<ParamBuffer> buffers;
-    BindParams(stmt.h, params, buffers);
+    BindParams(stmt.h, params, buffers, wideText_);
     std::string text = sql;
     SQLRETURN rc = SQLExecDirect(stmt.h, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
     // SQL_NO_DATA only says the first statement touched no rows; later ones in the batch
@@ -474,24 +662,29 @@ std::int64_t OdbcBackend::Execute(const std::string& sql, const std::vector<DbVa
 }
 
 void OdbcBackend::BeginTransaction() {
-    if (!IsOpen()) throw DbError("Veritabanı bağlantısı açık değil");
+    RequireOpen();
     if (inTransaction_) throw DbError("Zaten açık bir veritabanı işlemi (transaction) var");
-    Check(
-        SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-        "İşlem başlatılamadı", SQL_HANDLE_DBC, h_->dbc);
+    Guarded([&] {
+        Check(SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT,
+                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+              "İşlem başlatılamadı", SQL_HANDLE_DBC, h_->dbc);
+    });
     inTransaction_ = true;
 }
 
 void OdbcBackend::EndTransaction(bool commit) {
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
-    const std::string diag = Succeeded(rc) ? std::string() : Diagnostics(SQL_HANDLE_DBC, h_->dbc);
+    const Diag diag = Succeeded(rc) ? Diag{} : Diagnostics(SQL_HANDLE_DBC, h_->dbc);
     // Back to autocommit whatever happened, so the next statement is not left in a dangling transaction.
     inTransaction_ = false;
     SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-    if (!diag.empty()) throw DbError((commit ? "İşlem onaylanamadı: " : "İşlem geri alınamadı: ") + diag);
+    if (diag.lost) lost_ = true;
+    if (!diag.text.empty())
+        throw DbError((commit ? "İşlem onaylanamadı: " : "İşlem geri alınamadı: ") + diag.text);
 }
 
 void OdbcBackend::Commit() {
+    if (lost_) RequireOpen();
     if (!IsOpen() || !inTransaction_)
         throw DbError("Onaylanacak açık bir veritabanı işlemi (transaction) yok");
     EndTransaction(true);
@@ -503,7 +696,11 @@ void OdbcBackend::Rollback() {
 }
 
 std::vector<ProcParameter> OdbcBackend::ProcedureParameters(const std::string& procName) {
-    if (!IsOpen()) throw DbError("Veritabanı bağlantısı açık değil");
+    RequireOpen();
+    return Guarded([&] { return ReadProcedureParameters(procName); });
+}
+
+std::vector<ProcParameter> OdbcBackend::ReadProcedureParameters(const std::string& procName) {
     // The catalog functions take the name without the group number, as a search pattern.
     std::string base = procName.substr(0, procName.find(';'));
     std::string schema;

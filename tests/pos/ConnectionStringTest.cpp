@@ -123,8 +123,21 @@ INSTANTIATE_TEST_SUITE_P(
         OdbcCase{"AliasKeysAndQuotedPassword",
                  "Provider=SQLNCLI11;Server=s;Database=d;UID=u;PWD=\"p;w}d\";Workstation ID=KASA1;Connect "
                  "Timeout=15",
-                 "SQL Server",
-                 "Driver={SQL Server};Server=s;Database=d;UID=u;PWD={p;w}}d};WSID=KASA1;Timeout=15"},
+                 "SQL Server", "Driver={SQL Server};Server=s;Database=d;UID=u;PWD={p;w}}d};WSID=KASA1"},
+        // The login time-out goes to the connection attribute; FreeTDS's "Timeout" bounds queries.
+        OdbcCase{"ConnectTimeoutNotAQueryTimeout", "Provider=SQLOLEDB;Data Source=s;Connect Timeout=15",
+                 "FreeTDS", "Driver={FreeTDS};Server=s;TDS_Version=7.4;ClientCharset=UTF-8"},
+        OdbcCase{
+            "TrustServerCertificateCarriedOver",
+            "Provider=MSOLEDBSQL;Data Source=s;Use Encryption for Data=True;Trust Server Certificate=True",
+            "ODBC Driver 18 for SQL Server",
+            "Driver={ODBC Driver 18 for SQL Server};Server=s;Encrypt=yes;TrustServerCertificate=yes"},
+        OdbcCase{"TrustServerCertificateFalseDropped",
+                 "Provider=MSOLEDBSQL;Data Source=s;TrustServerCertificate=no",
+                 "ODBC Driver 18 for SQL Server", "Driver={ODBC Driver 18 for SQL Server};Server=s"},
+        OdbcCase{"FreeTdsChecksNoCertificateToTrust",
+                 "Provider=MSOLEDBSQL;Data Source=s;Trust Server Certificate=True", "FreeTDS",
+                 "Driver={FreeTDS};Server=s;TDS_Version=7.4;ClientCharset=UTF-8"},
         OdbcCase{"ValueWithSpacesBraced", "Provider=SQLOLEDB;Data Source=s;Application Name=Online Siparis",
                  "SQL Server", "Driver={SQL Server};Server=s;APP={Online Siparis}"},
         OdbcCase{"AppendedApplicationNameWins",
@@ -143,9 +156,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OdbcCase>& info) { return std::string(info.param.name); });
 
 TEST(OleDbToOdbc, DefaultDriverIsThePlatformsSqlServerDriver) {
+    // The build names it; a definition that never reached the compiler left FreeTDS on Windows.
+#ifdef _WIN32
+    const char* driver = "Driver={SQL Server}";
+#else
+    const char* driver = "Driver={FreeTDS}";
+#endif
     const std::string odbc = OleDbToOdbc("Provider=SQLOLEDB;Data Source=s");
-    EXPECT_EQ(odbc.rfind("Driver={", 0), 0u) << odbc;
+    EXPECT_EQ(odbc.rfind(driver, 0), 0u) << odbc;
     EXPECT_NE(odbc.find("Server=s"), std::string::npos) << odbc;
+}
+
+TEST(OleDbToOdbc, ConnectTimeoutIsTheLoginTimeout) {
+    struct Case {
+        const char* text;
+        std::optional<int> seconds;
+    } cases[] = {
+        {"Provider=SQLOLEDB;Data Source=s;Connect Timeout=15", 15},
+        {"Provider=SQLOLEDB;Data Source=s;connection timeout= 30 ", 30},
+        {"Provider=SQLOLEDB;Data Source=s;Timeout=5", 5},
+        {"Provider=SQLOLEDB;Data Source=s;Connect Timeout=0", 0},  // no limit, as OLE DB means it
+        {"Provider=SQLOLEDB;Data Source=s;Connect Timeout=15;Connect Timeout=20", 20},
+        {"Provider=SQLOLEDB;Data Source=s", std::nullopt},
+        {"Provider=SQLOLEDB;Data Source=s;Connect Timeout=", std::nullopt},
+        {"Provider=SQLOLEDB;Data Source=s;Connect Timeout=-1", std::nullopt},
+        {"Provider=SQLOLEDB;Data Source=s;Connect Timeout=15s", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ConnectTimeoutSeconds(ParseConnectionString(c.text)), c.seconds);
+    }
 }
 
 TEST(OleDbToOdbc, NoServerThrows) {

@@ -74,6 +74,23 @@ TEST_F(OdbcBackendTest, ParametersRoundTripByKind) {
     }
 }
 
+TEST_F(OdbcBackendTest, TextBoundAsUtf8OrUtf16ReadsBackTheSame) {
+    const std::string texts[] = {"İÇLİ KÖFTE — ğüşıöç ĞÜŞİÖÇ", "🍕 x2", "", "a\tb"};
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "UTF-16" : "UTF-8");
+        db_->SetWideText(wide);
+        db_->Execute("DELETE FROM T", {});
+        for (const std::string& text : texts)
+            db_->Execute("INSERT INTO T (NAME) VALUES (?)", {DbValue::Text(text)});
+        const ResultSet rs = db_->Query("SELECT NAME FROM T ORDER BY ID", {});
+        ASSERT_EQ(rs.RowCount(), std::size(texts));
+        for (std::size_t i = 0; i < std::size(texts); ++i)
+            EXPECT_EQ(rs.Value(i, "NAME").AsString(), texts[i]);
+        // A filter bound the same way finds the row.
+        EXPECT_EQ(db_->Query("SELECT ID FROM T WHERE NAME = ?", {DbValue::Text(texts[0])}).RowCount(), 1u);
+    }
+}
+
 TEST_F(OdbcBackendTest, LongTextIsReadWhole) {
     std::string longText;
     for (int i = 0; i < 3000; ++i) longText += "Ağ" + std::to_string(i);
@@ -142,6 +159,105 @@ TEST(OdbcBackendConnect, UnknownDriverFailsWithTheManagersReason) {
     }
     EXPECT_FALSE(db.IsOpen());
     EXPECT_THROW(db.Query("SELECT 1", {}), DbError);
+}
+
+TEST(OdbcLinkLoss, SqlStatesThatMeanTheServerIsGone) {
+    struct Case {
+        const char* state;
+        bool lost;
+    } cases[] = {
+        {"08S01", true},   // communication link failure: server restarted, network dropped
+        {"08001", true},   // could not connect
+        {"08003", true},   // connection not open
+        {"08007", true},   // link failed during a transaction
+        {"08004", true},   // server refused the connection
+        {"HYT01", true},   // connection time-out
+        {"40003", true},   // commit outcome unknown
+        {"08002", false},  // a connection already open on the handle
+        {"HYT00", false},  // a query time-out leaves the link usable
+        {"42000", false},  // syntax or permission
+        {"23000", false},  // constraint
+        {"40001", false},  // deadlock victim: retried on the same link
+        {"HY000", false}, {"01000", false}, {"08", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        EXPECT_EQ(IsConnectionLostState(c.state), c.lost);
+    }
+}
+
+// A SQLite ODBC connection whose driver reports the link dead when the test says so; the
+// "server" is the database file's folder, which goes away and comes back.
+class ScriptedLink : public OdbcBackend {
+public:
+    using OdbcBackend::OdbcBackend;
+    bool dead = false;
+
+protected:
+    bool DriverReportsDeadLink() override { return dead || OdbcBackend::DriverReportsDeadLink(); }
+};
+
+TEST(OdbcLinkLoss, DeadLinkIsOpenedAgainOnceTheServerIsBack) {
+    std::random_device rd;
+    const fs::path server = fs::temp_directory_path() / ("od_link_" + std::to_string(rd()));
+    const fs::path away = server.string() + ".away";
+    fs::create_directories(server);
+    ScriptedLink db("Driver=SQLite3;Database=" + (server / "pos.db").string());
+    db.Open();
+    EXPECT_EQ(db.CheckStillThere(), std::nullopt);  // a healthy link is left alone
+    db.Execute("CREATE TABLE T (N INTEGER)", {});
+    db.Execute("INSERT INTO T (N) VALUES (7)", {});
+
+    db.dead = true;
+    fs::rename(server, away);
+    for (int tick = 0; tick < 2; ++tick) {
+        SCOPED_TRACE(tick);
+        try {
+            db.CheckStillThere();
+            FAIL() << "reconnected to a server that is away";
+        } catch (const DbError& e) {
+            EXPECT_NE(std::string(e.what()).find("yeniden bağlanılamadı"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(db.IsOpen());
+        EXPECT_THROW(db.Query("SELECT N FROM T", {}), DbError);
+    }
+
+    fs::rename(away, server);
+    db.dead = false;
+    const auto note = db.CheckStillThere();
+    ASSERT_TRUE(note.has_value());
+    EXPECT_NE(note->find("yeniden bağlanıldı"), std::string::npos) << *note;
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_EQ(db.Query("SELECT N FROM T", {}).Value(0, "N").AsInt(), 7);
+    EXPECT_EQ(db.CheckStillThere(), std::nullopt);  // one note per reconnection
+    db.Close();
+    fs::remove_all(server);
+}
+
+TEST(OdbcLinkLoss, ATransactionTheLinkCutIsDroppedAndTheNewLinkWrites) {
+    std::random_device rd;
+    const fs::path file = fs::temp_directory_path() / ("od_link_tx_" + std::to_string(rd()) + ".db");
+    ScriptedLink db("Driver=SQLite3;Database=" + file.string());
+    db.Open();
+    db.Execute("CREATE TABLE T (N INTEGER)", {});
+    db.BeginTransaction();
+    db.Execute("INSERT INTO T (N) VALUES (1)", {});
+
+    db.dead = true;
+    ASSERT_TRUE(db.CheckStillThere().has_value());
+    db.dead = false;
+    EXPECT_THROW(db.Commit(), DbError);  // nothing pretends the cut transaction was kept
+    EXPECT_FALSE(db.InTransaction());
+    // The old link holds no lock on the file: the new one writes, in autocommit.
+    db.Execute("INSERT INTO T (N) VALUES (2)", {});
+    OdbcBackend other("Driver=SQLite3;Database=" + file.string());
+    other.Open();
+    const ResultSet rs = other.Query("SELECT N FROM T", {});
+    ASSERT_EQ(rs.RowCount(), 1u);
+    EXPECT_EQ(rs.Value(0, "N").AsInt(), 2);
+    other.Close();
+    db.Close();
+    fs::remove(file);
 }
 
 // --- The T-SQL that calls a SQL Server procedure (no server here: the text is the contract).
@@ -226,6 +342,65 @@ TEST(ProcedureCall, RejectsNamesThatCouldInjectSql) {
     const std::vector<ProcParameter> badParam = {
         Param("@A = 1; DROP TABLE T; --", ParamDirection::Input, DbType::Integer, DbValue::Int(1))};
     EXPECT_THROW(BuildProcedureCall("SP_X", badParam), DbError);
+}
+
+TEST(ProcedureCall, TextIsBoundAsTheParametersType) {
+    const TDateTime noon = EncodeDateTime(2026, 3, 5, 12, 30, 0);
+    struct Case {
+        DbType type;
+        DbValue given;
+        std::optional<DbValue> bound;  // nullopt: refused before the server sees it
+    } cases[] = {
+        {DbType::Currency, DbValue::Text("12,50"), DbValue::Money(Currency::FromRaw(125'000))},
+        {DbType::Currency, DbValue::Text("12.50"), DbValue::Money(Currency::FromRaw(125'000))},
+        {DbType::Currency, DbValue::Text(" -3,25 "), DbValue::Money(Currency::FromRaw(-32'500))},
+        {DbType::Currency, DbValue::Text(""), DbValue()},
+        {DbType::Currency, DbValue::Text("  "), DbValue()},
+        {DbType::Currency, DbValue::Text("1.250,50"), std::nullopt},
+        {DbType::Currency, DbValue::Text("on iki"), std::nullopt},
+        {DbType::Integer, DbValue::Text("42"), DbValue::Int(42)},
+        {DbType::Integer, DbValue::Text(""), DbValue()},
+        {DbType::Integer, DbValue::Text("12,5"), std::nullopt},
+        {DbType::Integer, DbValue::Text("3000000000"), std::nullopt},
+        {DbType::BigInt, DbValue::Text("3000000000"), DbValue::Int(3'000'000'000LL)},
+        {DbType::SmallInt, DbValue::Text("40000"), std::nullopt},
+        {DbType::TinyInt, DbValue::Text("-1"), std::nullopt},
+        {DbType::TinyInt, DbValue::Text("255"), DbValue::Int(255)},
+        {DbType::Float, DbValue::Text("2,25"), DbValue::Float(2.25)},
+        {DbType::Float, DbValue::Text("x"), std::nullopt},
+        {DbType::Boolean, DbValue::Text("1"), DbValue::Bool(true)},
+        {DbType::Boolean, DbValue::Text("False"), DbValue::Bool(false)},
+        {DbType::Boolean, DbValue::Text(""), DbValue()},
+        {DbType::Boolean, DbValue::Text("belki"), std::nullopt},
+        {DbType::DateTime, DbValue::Text("05.03.2026 12:30:00"), DbValue::Date(noon)},
+        {DbType::DateTime, DbValue::Text(""), DbValue()},
+        {DbType::DateTime, DbValue::Text("dün"), std::nullopt},
+        // Text parameters keep their text, empty included; typed values are left alone.
+        {DbType::String, DbValue::Text(""), DbValue::Text("")},
+        {DbType::String, DbValue::Text("12,50"), DbValue::Text("12,50")},
+        {DbType::Currency, DbValue::Int(7), DbValue::Int(7)},
+        {DbType::Integer, DbValue(), DbValue()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " '" + c.given.AsString() + "'");
+        const std::vector<ProcParameter> params = {
+            Param("@RETURN_VALUE", ParamDirection::ReturnValue, DbType::Integer),
+            Param("@CHANGEINTOTAL", ParamDirection::Input, c.type, c.given),
+            Param("@BACK", ParamDirection::InputOutput, c.type, c.given),
+        };
+        if (!c.bound) {
+            try {
+                BuildProcedureCall("SP_X", params);
+                FAIL() << "bound";
+            } catch (const DbError& e) {
+                EXPECT_NE(std::string(e.what()).find("@CHANGEINTOTAL"), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("SP_X"), std::string::npos) << e.what();
+            }
+            continue;
+        }
+        // Both the output's DECLARE and the plain argument carry the converted value.
+        EXPECT_EQ(BuildProcedureCall("SP_X", params).params, (std::vector<DbValue>{*c.bound, *c.bound}));
+    }
 }
 
 }  // namespace
