@@ -122,6 +122,13 @@ int InitialOrderState(int platformType, int orderStatus) {
 
 namespace {
 
+// The POS's sign that new orders are there. The POS empties it once it has looked; while it
+// still says "1", rewriting the whole settings file for each order only costs a flush.
+void SignalPos(const SettingsStore& settings) {
+    if (settings.Read(keys::kIsSiparis.section, keys::kIsSiparis.key) == "1") return;
+    settings.Write(keys::kIsSiparis.section, keys::kIsSiparis.key, "1");
+}
+
 // The three procedures, their parameter lists fetched once per call.
 class OrderWriter {
 public:
@@ -520,7 +527,7 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
         } else {
             DropStoredEntry(journal, writer, settings, order, autoPrint);
         }
-        settings.Write(keys::kIsSiparis.section, keys::kIsSiparis.key, "1");
+        SignalPos(settings);
     }
     return result;
 }
@@ -584,7 +591,7 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
         } else if (printWanted) {
             autoPrint(stored.orderRowId, order.Id);
         }
-        settings.Write(keys::kIsSiparis.section, keys::kIsSiparis.key, "1");
+        SignalPos(settings);
     }
     return out;
 }
