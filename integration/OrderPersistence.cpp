@@ -535,8 +535,9 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
 RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
                               const std::filesystem::path& programFolder, const ClientForPlatform& clientFor,
                               const AutoPrintHook& autoPrint, const SavePointHook& savePoint,
-                              const SplitHook& splitHook, const IClock* clock) {
+                              const SplitHook& splitHook, const IClock* clock, const RecoveryScope& scope) {
     RecoveryResult out;
+    auto outOfTime = [&] { return scope.outOfTime && scope.outOfTime(); };
     OrderJournal journal(programFolder);
     std::vector<OrderJournal::Unreadable> bad;
     std::vector<OrderJournal::Entry> entries = journal.Entries(&bad);
@@ -548,12 +549,17 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
     OrderWriter writer(conn);
     for (OrderJournal::Entry& entry : entries) {
         const TOrder& order = *entry.order;
+        if (scope.takes && !scope.takes(order.PlatformType)) continue;
         const std::string name = OrderName(order);
         if (writer.Stored(order)) {
             DropStoredEntry(journal, writer, settings, order, autoPrint);
             continue;
         }
         if (entry.stage == OrderJournal::Stage::Fetched && !AcceptanceOff(settings)) {
+            if (out.outOfTime || outOfTime()) {
+                out.outOfTime = true;
+                continue;
+            }
             std::unique_ptr<TSiparisEntegrasyon> client = clientFor ? clientFor(order.PlatformType) : nullptr;
             if (!client) {
                 out.messages.push_back(name + " kabul edilemedi: platform ayarlı değil; günlükte bekliyor");
@@ -562,6 +568,10 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
             std::string error;
             const AcceptanceAnswer answer = AcceptOnPlatform(*client, order, error);
             if (answer == AcceptanceAnswer::Unknown) {
+                if (outOfTime()) {
+                    out.outOfTime = true;
+                    continue;
+                }
                 out.messages.push_back(name +
                                        " için kabul yanıtı yine belirsiz; günlükte bekliyor: " + error);
                 continue;

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "integration/OrderJournal.h"
 #include "tests/desk/BoardFixture.h"
 
 namespace od::testing {
@@ -349,6 +350,74 @@ TEST_F(BoardTick, ASlowPlatformsPollEndsAtItsBoundAndTheOthersStillComeIn) {
     for (const std::string& id : getirOrders)
         EXPECT_EQ(OrderRow(kPlatformGetirYemek, id).RowCount(), 1u) << id;
 }
+
+// However a platform's poll hangs (its list, its token, an acceptance the journal still owes
+// it), the whole poll ends at the one bound and says so once; the platforms after it are
+// polled in the same tick.
+enum class Hung { GetirList, GetirAcceptanceOwedByTheJournal, YemekSepetiToken };
+struct HangCase {
+    const char* name;
+    Hung where;
+    StorePlatform platform;
+};
+
+void PrintTo(const HangCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BoardTickHang : public BoardFixture, public ::testing::WithParamInterface<HangCase> {
+protected:
+    void Hang(Hung where) {
+        switch (where) {
+            case Hung::GetirList:
+                sim_.FailPath("/restaurants/orders", SimFault::Hang());
+                break;
+            case Hung::GetirAcceptanceOwedByTheJournal: {
+                // Fetched by a poll a crash ended before the acceptance was answered.
+                sim_.GenerateOrder(SimPlatform::GetirYemek);
+                const auto fetched = factory_->GetirYemek(false)->GetOrders();
+                ASSERT_TRUE(fetched && fetched->Results().size() == 1u);
+                OrderJournal(dir_).Write(*fetched->Results()[0], "", OrderJournal::Stage::Fetched);
+                sim_.FailPath("/restaurants/OrderStatus", SimFault::Hang());
+                break;
+            }
+            case Hung::YemekSepetiToken:
+                sim_.GenerateOrder(SimPlatform::YemekSepeti);
+                sim_.FailPath("/Login", SimFault::Hang());
+                break;
+        }
+    }
+};
+
+TEST_P(BoardTickHang, TheHungPlatformsPollEndsAtTheOneBoundAndTheOthersAreStillPolled) {
+    settings_.Write("SERVINEK", "HTTPTOTALTIMEOUT", "2");
+    const std::string package = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+    Hang(GetParam().where);
+    Tick();
+
+    std::size_t boundLines = 0;
+    for (const std::string& line : logLines_)
+        if (line.find(SystemHttpTransport::kPastDeadline) != std::string::npos) ++boundLines;
+    EXPECT_EQ(boundLines, 1u) << ::testing::PrintToString(logLines_);
+    for (StorePlatform p : kStorePlatforms) {
+        SCOPED_TRACE(static_cast<int>(p));
+        const PlatformHealth& health = board_->Health(p);
+        EXPECT_TRUE(health.polled);
+        EXPECT_EQ(health.failing, p == GetParam().platform);
+        if (p == GetParam().platform) {
+            EXPECT_THAT(health.lastError, HasSubstr(SystemHttpTransport::kPastDeadline));
+        }
+    }
+    EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, package).RowCount(), 1u) << "Trendyol's turn came";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, BoardTickHang,
+    ::testing::Values(HangCase{"GetirList", Hung::GetirList, StorePlatform::GetirYemek},
+                      HangCase{"GetirAcceptanceOwedByTheJournal", Hung::GetirAcceptanceOwedByTheJournal,
+                               StorePlatform::GetirYemek},
+                      HangCase{"YemekSepetiToken", Hung::YemekSepetiToken, StorePlatform::YemekSepeti}),
+    [](const ::testing::TestParamInfo<HangCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BoardTick, ADatabaseErrorEndsTheTickButTheTimerRunsAgain) {
     conn_.Execute("ALTER TABLE TBL_SIPARIS_PLATFORM_MAIN RENAME TO TBL_GONE");
