@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "desk/YemekSepetiAcceptance.h"
 #include "integration/OrderJournal.h"
 #include "tests/desk/BoardFixture.h"
 
@@ -418,6 +419,52 @@ INSTANTIATE_TEST_SUITE_P(
                                StorePlatform::GetirYemek},
                       HangCase{"YemekSepetiToken", Hung::YemekSepetiToken, StorePlatform::YemekSepeti}),
     [](const ::testing::TestParamInfo<HangCase>& info) { return std::string(info.param.name); });
+
+// A kill after the relay took a row's acceptance but before the desk's note of it was on disk:
+// the next start asks the relay once more (the relay cannot be asked whether it has the row
+// accepted), takes the answer ("OK" again, or its "already accepted") as accepted, and never
+// sends it a third time.
+struct RepeatCase {
+    const char* name;
+    std::optional<SimFault> secondAnswer;  // none: the relay's own answer
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class YemekSepetiKilledBeforeTheNote : public BoardFixture,
+                                       public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(YemekSepetiKilledBeforeTheNote, IsAcceptedOnceMoreAndThenNever) {
+    OnlyPlatform(kPlatformYemekSepeti);
+    const std::string token = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+    const fs::path settingsFile = settings_.SettingsFile(), before = dir_ / "before.ini";
+    fs::copy_file(settingsFile, before);
+    Tick();
+    ASSERT_EQ(CountRequests("/YemekSepeti/OrderStatusUpdate", "order_accepted"), 1u);
+    const std::string rowId = OrderRow(kPlatformYemekSepeti, token).Value(0, "ID").AsString();
+    // What the disk holds after such a kill: neither the note nor the tick's newest order date.
+    fs::remove(dir_ / OrderJournal::kFolderName / "yemeksepeti-kabul.json");
+    fs::copy_file(before, settingsFile, fs::copy_options::overwrite_existing);
+    if (GetParam().secondAnswer) sim_.FailPath("/YemekSepeti/OrderStatusUpdate", *GetParam().secondAnswer, 1);
+
+    for (int start = 0; start < 3; ++start) {
+        RenewDesk();
+        clock_.Advance(std::chrono::minutes(1));
+        Tick();
+    }
+    EXPECT_EQ(CountRequests("/YemekSepeti/OrderStatusUpdate", "order_accepted"), 2u);
+    EXPECT_TRUE(YemekSepetiAcceptance(dir_, clock_).Accepted(rowId));
+    EXPECT_FALSE(LogHas("Otomatik Kabul Edilirken")) << ::testing::PrintToString(logLines_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RelayAnswers, YemekSepetiKilledBeforeTheNote,
+    ::testing::Values(RepeatCase{"OkAgain", std::nullopt},
+                      RepeatCase{"AlreadyAccepted",
+                                 SimFault::Status(200, "Error : Order is already accepted", "text/plain")}),
+    [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BoardTick, ADatabaseErrorEndsTheTickButTheTimerRunsAgain) {
     conn_.Execute("ALTER TABLE TBL_SIPARIS_PLATFORM_MAIN RENAME TO TBL_GONE");
