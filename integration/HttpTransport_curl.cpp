@@ -169,8 +169,17 @@ HttpResponse SystemHttpTransport::Send(const HttpRequestData& request) {
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &ex);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.timeout.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
+    // The poll's deadline caps the engine's own limits too: it also ends waits (name resolution,
+    // connecting) during which the progress check may not run.
+    const auto left = deadline_ ? std::max(std::chrono::milliseconds(1),
+                                           std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               *deadline_ - std::chrono::steady_clock::now()))
+                                : std::chrono::milliseconds::max();
+    auto capped = [left](std::chrono::milliseconds limit) { return std::min(limit, left); };
+    // Then every time-out of the engine is the deadline's.
+    const bool deadlineFirst = left <= std::min(options_.timeout, options_.totalTimeout);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(capped(options_.timeout).count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(capped(options_.totalTimeout).count()));
     // A reply announced larger than the limit is refused before its body is read.
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxReplyBytes));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -190,7 +199,10 @@ HttpResponse SystemHttpTransport::Send(const HttpRequestData& request) {
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
         if (ex.aborted) throw HttpError(kAborted);
-        if (ex.pastDeadline) throw HttpError(kPastDeadline);
+        if (ex.pastDeadline ||
+            (rc == CURLE_OPERATION_TIMEDOUT &&
+             (deadlineFirst || (deadline_ && std::chrono::steady_clock::now() >= *deadline_))))
+            throw HttpError(kPastDeadline);
         if (ex.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
             throw HttpError(TooLargeText(options_.maxReplyBytes));
         // The engine's own time-out is the connect limit or the total; once connected, or when the
