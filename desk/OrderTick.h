@@ -116,7 +116,7 @@ private:
     // Runs `step` with every exchange of this thread's clients bounded by one bound from now.
     template <class Step>
     void Bounded(Step&& step);
-    bool OutOfTime() const { return deadline_ && std::chrono::steady_clock::now() > *deadline_; }
+    bool OutOfTime() const { return deadline_ && std::chrono::steady_clock::now() >= *deadline_; }
     bool PollGetirYemek();
     bool PollYemekSepeti();
     bool PollTrendyolYemek();
