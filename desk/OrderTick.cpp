@@ -14,6 +14,11 @@ constexpr const char* kYemekSepetiPrefix = "Yemek Sepeti Sipariş Alımında Hat
 constexpr const char* kTrendyolPrefix = "Trendyol Yemek Sipariş Alımında Hata : ";
 constexpr const char* kJournalPrefix = "Sipariş Günlüğü : ";
 
+// The platforms the tick polls, by platform code, with the prefix of their log lines.
+constexpr std::pair<int, const char*> kRecoveries[] = {{kPlatformGetirYemek, kGetirPrefix},
+                                                       {kPlatformYemekSepeti, kYemekSepetiPrefix},
+                                                       {kPlatformTrendyolYemek, kTrendyolPrefix}};
+
 // The text form the settings file keeps dates in: whole seconds.
 TDateTime ToSecondPrecision(TDateTime value) {
     auto back = ParseLooseDateTime(FormatTurkish(value));
@@ -117,13 +122,29 @@ bool OrderTick::Start(TickResult& result) {
             Log(std::string(kJournalPrefix) + e.what());
         }
     }
-    // What a crash or a failed commit left behind is stored before anything new is fetched.
-    try {
-        if (RecoverJournalOrders()) result.alert = true;
-    } catch (const std::exception& e) {
-        Log(std::string(kJournalPrefix) + e.what());
-    }
+    // What a crash or a failed commit left behind is stored before anything new is fetched,
+    // each platform's part within that platform's bound.
+    bool stored = RecoverJournalOrders(-1, kJournalPrefix);
+    for (const auto& [platformType, prefix] : kRecoveries)
+        Bounded([&] { stored = RecoverJournalOrders(platformType, prefix) || stored; });
+    if (stored) result.alert = true;
     return true;
+}
+
+template <class Step>
+void OrderTick::Bounded(Step&& step) {
+    const auto bound = SystemHttpTransport::OptionsFromSettings(services_.settings).totalTimeout;
+    deadline_ = std::chrono::steady_clock::now() + bound;
+    services_.clients.SetPollDeadline(deadline_);
+    boundReported_ = false;
+    struct Clear {
+        OrderTick& tick;
+        ~Clear() {
+            tick.services_.clients.SetPollDeadline(std::nullopt);
+            tick.deadline_.reset();
+        }
+    } clear{*this};
+    step();
 }
 
 bool OrderTick::Poll(TickResult& result) {
@@ -140,30 +161,28 @@ bool OrderTick::Poll(TickResult& result) {
     // Every platform runs in every tick. A platform whose poll raises is logged under its
     // own prefix so that one broken reply cannot keep the other platforms from their orders.
     bool anyNew = false;
-    // Each platform's poll, with all its exchanges, ends within the exchange bound: a silent
-    // platform costs the others at most that long.
-    const auto bound = SystemHttpTransport::OptionsFromSettings(services_.settings).totalTimeout;
-    auto guarded = [&](const char* prefix, bool (OrderTick::*poll)(), int platform) {
-        polling_ = platform;
+    // Each platform's poll, with all its exchanges (token, list, acceptances, and first what
+    // the journal still owes it), ends within one exchange bound: a silent platform costs the
+    // others at most that long.
+    anyNew = RecoverJournalOrders(-1, kJournalPrefix) || anyNew;
+    auto guarded = [&](const char* prefix, bool (OrderTick::*poll)(), StorePlatform platform) {
+        polling_ = static_cast<int>(platform);
         pollFailed_ = false;
-        services_.clients.SetPollDeadline(std::chrono::steady_clock::now() + bound);
-        struct Clear {
-            IPlatformClientFactory& clients;
-            ~Clear() { clients.SetPollDeadline(std::nullopt); }
-        } clear{services_.clients};
-        try {
-            anyNew = (this->*poll)() || anyNew;
-        } catch (const std::exception& e) {
-            Fail(std::string(prefix) + e.what());
-        }
-        if (platform >= 0 && RestaurantConfigured(services_.settings, static_cast<StorePlatform>(platform)))
-            MarkPolled();
+        Bounded([&] {
+            anyNew = RecoverJournalOrders(PlatformTypeOf(platform), prefix) || anyNew;
+            if (boundReported_) return;
+            try {
+                anyNew = (this->*poll)() || anyNew;
+            } catch (const std::exception& e) {
+                Fail(std::string(prefix) + e.what());
+            }
+        });
+        if (RestaurantConfigured(services_.settings, platform)) MarkPolled();
         polling_ = -1;
     };
-    guarded(kJournalPrefix, &OrderTick::RecoverJournalOrders, -1);
-    guarded(kGetirPrefix, &OrderTick::PollGetirYemek, static_cast<int>(StorePlatform::GetirYemek));
-    guarded(kYemekSepetiPrefix, &OrderTick::PollYemekSepeti, static_cast<int>(StorePlatform::YemekSepeti));
-    guarded(kTrendyolPrefix, &OrderTick::PollTrendyolYemek, static_cast<int>(StorePlatform::TrendyolYemek));
+    guarded(kGetirPrefix, &OrderTick::PollGetirYemek, StorePlatform::GetirYemek);
+    guarded(kYemekSepetiPrefix, &OrderTick::PollYemekSepeti, StorePlatform::YemekSepeti);
+    guarded(kTrendyolPrefix, &OrderTick::PollTrendyolYemek, StorePlatform::TrendyolYemek);
 
     if (anyNew) {
         SaveLastOrderDates();
@@ -200,6 +219,10 @@ void OrderTick::SaveLastOrderDates() {
 }
 
 void OrderTick::Fail(const std::string& text) {
+    if (text.find(SystemHttpTransport::kPastDeadline) != std::string::npos) {
+        if (boundReported_) return;
+        boundReported_ = true;
+    }
     Log(text);
     if (polling_ < 0) return;
     PlatformHealth& h = health_[static_cast<std::size_t>(polling_)];
@@ -362,16 +385,28 @@ void OrderTick::AcceptYemekSepetiRow(const std::string& url, const std::string& 
         ysAcceptance_->MarkFailed(id, orderId);
 }
 
-bool OrderTick::RecoverJournalOrders() {
+bool OrderTick::RecoverJournalOrders(int platformType, const char* prefix) {
     IPlatformClientFactory& clients = services_.clients;
     const SettingsStore& settings = services_.settings;
-    const RecoveryResult r = RecoverJournal(
-        services_.connection, settings, settings.ProgramFolder(),
-        [&clients, &settings](int platformType) {
-            return MakePlatformClient(clients, settings, platformType);
-        },
-        owed_, savePoint, split_, &services_.clock);
+    RecoveryScope scope;
+    scope.takes = [platformType](int type) {
+        if (platformType >= 0) return type == platformType;
+        for (const auto& [polled, unused] : kRecoveries)
+            if (type == polled) return false;
+        return true;
+    };
+    scope.outOfTime = [this] { return OutOfTime(); };
+    RecoveryResult r;
+    try {
+        r = RecoverJournal(
+            services_.connection, settings, settings.ProgramFolder(),
+            [&clients, &settings](int type) { return MakePlatformClient(clients, settings, type); }, owed_,
+            savePoint, split_, &services_.clock, scope);
+    } catch (const std::exception& e) {
+        Log(std::string(kJournalPrefix) + e.what());
+    }
     for (const std::string& message : r.messages) Log(kJournalPrefix + message);
+    if (r.outOfTime) Fail(std::string(prefix) + SystemHttpTransport::kPastDeadline);
     if (r.stored == 0) return false;
     newOrders_ = true;
     return true;

@@ -109,7 +109,14 @@ private:
     bool Poll(TickResult& result);
     void LoadLastOrderDates();
     void SaveLastOrderDates();
-    bool RecoverJournalOrders();
+    // Stores what the journal holds for one platform code (-1: the codes no poll of its own
+    // covers); true when an order was stored. A poll's time running out is reported once under
+    // `prefix`; other trouble is logged as the journal's.
+    bool RecoverJournalOrders(int platformType, const char* prefix);
+    // Runs `step` with every exchange of this thread's clients bounded by one bound from now.
+    template <class Step>
+    void Bounded(Step&& step);
+    bool OutOfTime() const { return deadline_ && std::chrono::steady_clock::now() >= *deadline_; }
     bool PollGetirYemek();
     bool PollYemekSepeti();
     bool PollTrendyolYemek();
@@ -124,7 +131,8 @@ private:
     // its platform prints by itself; the ticket is then handed back with the tick's result.
     void TellKitchen(const StoredOrderState& order, const std::string& reason);
     void AcceptYemekSepetiRow(const std::string& url, const std::string& id, const std::string& orderId);
-    // Logs a failure of the platform being polled and marks its health failing.
+    // Logs a failure of the platform being polled and marks its health failing. Once a bounded
+    // step's time is up, every later exchange fails the same way: that is logged once.
     void Fail(const std::string& text);
     // The end of a platform's poll: its health is working again unless it failed.
     void MarkPolled();
@@ -146,6 +154,8 @@ private:
     std::array<PlatformHealth, 3> health_{};
     int polling_ = -1;  // the StorePlatform being polled, -1 outside a poll
     bool pollFailed_ = false;
+    bool boundReported_ = false;         // the running bounded step has logged that its time is up
+    IHttpTransport::Deadline deadline_;  // the running bounded step's
     TDateTime lastYemekSepeti_ = 0;
     TDateTime lastGetirYemek_ = 0;
     TDateTime lastTrendyolYemek_ = 0;

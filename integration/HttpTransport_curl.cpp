@@ -112,6 +112,37 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     return 0;
 }
 
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// Runs the transfer, looking at the abort flag and the deadline a few times a second: the
+// progress callback alone runs only about once a second while a platform holds the request.
+CURLcode Perform(CURL* c, Exchange& ex) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return curl_easy_perform(c);
+    CURLcode rc = CURLE_OK;
+    for (int running = 1; running;) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+        if (!running) break;
+        if (ex.abort && ex.abort->load()) ex.aborted = true;
+        if (ex.deadline && std::chrono::steady_clock::now() > *ex.deadline) ex.pastDeadline = true;
+        if (ex.aborted || ex.pastDeadline) {
+            rc = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == c) rc = msg->data.result;
+    curl_multi_remove_handle(multi.get(), c);
+    return rc;
+}
+
 bool HasHeader(const HttpHeaders& headers, std::string_view name) {
     return std::any_of(headers.begin(), headers.end(),
                        [&](const auto& h) { return EqualsIgnoreCase(h.first, name); });
@@ -169,8 +200,18 @@ HttpResponse SystemHttpTransport::Send(const HttpRequestData& request) {
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &ex);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.timeout.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
+    // The poll's deadline caps the engine's own limits too: it also ends waits (name resolution,
+    // connecting) during which the progress check may not run. Rounded up, so that the engine's
+    // time-out never comes before the deadline its caller then finds passed.
+    const auto left =
+        deadline_ ? std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(
+                                                               *deadline_ - std::chrono::steady_clock::now()))
+                  : std::chrono::milliseconds::max();
+    auto capped = [left](std::chrono::milliseconds limit) { return std::min(limit, left); };
+    // Then every time-out of the engine is the deadline's.
+    const bool deadlineFirst = left <= std::min(options_.timeout, options_.totalTimeout);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(capped(options_.timeout).count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(capped(options_.totalTimeout).count()));
     // A reply announced larger than the limit is refused before its body is read.
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxReplyBytes));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -187,10 +228,13 @@ HttpResponse SystemHttpTransport::Send(const HttpRequestData& request) {
         if (request.method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = Perform(c, ex);
     if (rc != CURLE_OK) {
         if (ex.aborted) throw HttpError(kAborted);
-        if (ex.pastDeadline) throw HttpError(kPastDeadline);
+        if (ex.pastDeadline ||
+            (rc == CURLE_OPERATION_TIMEDOUT &&
+             (deadlineFirst || (deadline_ && std::chrono::steady_clock::now() >= *deadline_))))
+            throw HttpError(kPastDeadline);
         if (ex.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
             throw HttpError(TooLargeText(options_.maxReplyBytes));
         // The engine's own time-out is the connect limit or the total; once connected, or when the

@@ -122,6 +122,13 @@ int InitialOrderState(int platformType, int orderStatus) {
 
 namespace {
 
+// The POS's sign that new orders are there. The POS empties it once it has looked; while it
+// still says "1", rewriting the whole settings file for each order only costs a flush.
+void SignalPos(const SettingsStore& settings) {
+    if (settings.Read(keys::kIsSiparis.section, keys::kIsSiparis.key) == "1") return;
+    settings.Write(keys::kIsSiparis.section, keys::kIsSiparis.key, "1");
+}
+
 // The three procedures, their parameter lists fetched once per call.
 class OrderWriter {
 public:
@@ -520,7 +527,7 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
         } else {
             DropStoredEntry(journal, writer, settings, order, autoPrint);
         }
-        settings.Write(keys::kIsSiparis.section, keys::kIsSiparis.key, "1");
+        SignalPos(settings);
     }
     return result;
 }
@@ -528,8 +535,9 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
 RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
                               const std::filesystem::path& programFolder, const ClientForPlatform& clientFor,
                               const AutoPrintHook& autoPrint, const SavePointHook& savePoint,
-                              const SplitHook& splitHook, const IClock* clock) {
+                              const SplitHook& splitHook, const IClock* clock, const RecoveryScope& scope) {
     RecoveryResult out;
+    auto outOfTime = [&] { return scope.outOfTime && scope.outOfTime(); };
     OrderJournal journal(programFolder);
     std::vector<OrderJournal::Unreadable> bad;
     std::vector<OrderJournal::Entry> entries = journal.Entries(&bad);
@@ -541,12 +549,17 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
     OrderWriter writer(conn);
     for (OrderJournal::Entry& entry : entries) {
         const TOrder& order = *entry.order;
+        if (scope.takes && !scope.takes(order.PlatformType)) continue;
         const std::string name = OrderName(order);
         if (writer.Stored(order)) {
             DropStoredEntry(journal, writer, settings, order, autoPrint);
             continue;
         }
         if (entry.stage == OrderJournal::Stage::Fetched && !AcceptanceOff(settings)) {
+            if (out.outOfTime || outOfTime()) {
+                out.outOfTime = true;
+                continue;
+            }
             std::unique_ptr<TSiparisEntegrasyon> client = clientFor ? clientFor(order.PlatformType) : nullptr;
             if (!client) {
                 out.messages.push_back(name + " kabul edilemedi: platform ayarlı değil; günlükte bekliyor");
@@ -555,6 +568,10 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
             std::string error;
             const AcceptanceAnswer answer = AcceptOnPlatform(*client, order, error);
             if (answer == AcceptanceAnswer::Unknown) {
+                if (outOfTime()) {
+                    out.outOfTime = true;
+                    continue;
+                }
                 out.messages.push_back(name +
                                        " için kabul yanıtı yine belirsiz; günlükte bekliyor: " + error);
                 continue;
@@ -584,7 +601,7 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
         } else if (printWanted) {
             autoPrint(stored.orderRowId, order.Id);
         }
-        settings.Write(keys::kIsSiparis.section, keys::kIsSiparis.key, "1");
+        SignalPos(settings);
     }
     return out;
 }

@@ -65,6 +65,15 @@ using ClientForPlatform = std::function<std::unique_ptr<TSiparisEntegrasyon>(int
 struct RecoveryResult {
     int stored = 0;                     // orders written to the database from the journal
     std::vector<std::string> messages;  // one line each for the log
+    bool outOfTime = false;             // acceptances were left for later: the poll's time was up
+};
+
+// Which entries one recovery takes (by platform code), and when the platforms may no longer be
+// asked: acceptances still owed then wait in the journal without a line each, the caller
+// reports the bound once. Empty functions: every entry, no bound.
+struct RecoveryScope {
+    std::function<bool(int platformType)> takes;
+    std::function<bool()> outOfTime;
 };
 
 // Stores the journal's orders that the database does not hold yet: an entry whose
@@ -74,7 +83,8 @@ struct RecoveryResult {
 RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
                               const std::filesystem::path& programFolder, const ClientForPlatform& clientFor,
                               const AutoPrintHook& autoPrint = {}, const SavePointHook& savePoint = {},
-                              const SplitHook& split = {}, const IClock* clock = nullptr);
+                              const SplitHook& split = {}, const IClock* clock = nullptr,
+                              const RecoveryScope& scope = {});
 
 // The platform's PRINT setting: its new orders' kitchen tickets print by themselves.
 bool AutoPrintWanted(const SettingsStore& settings, int platformType);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -15,9 +16,17 @@ namespace od {
 namespace {
 
 std::atomic<bool> gStop{false};
+// Ends the exchange under way when the signal comes: a platform that holds a request open
+// must not keep deskctl from stopping.
+std::atomic<bool> gAbort{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+// The restaurants are closed on the way out within this, whatever the platforms do.
+constexpr std::chrono::seconds kClosingBound{1};
 
 extern "C" void OnStopSignal(int) {
     gStop = true;
+    gAbort = true;
 }
 
 int Usage(std::ostream& err) {
@@ -45,7 +54,11 @@ int RunPollCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
     DeskLog log(dir, clock);
     log.AddListener([&](const std::string& line) { out << line << std::endl; });
-    SystemHttpTransport transport(SystemHttpTransport::OptionsFromSettings(settings));
+    gStop = false;
+    gAbort = false;
+    HttpTransportOptions options = SystemHttpTransport::OptionsFromSettings(settings);
+    options.abort = std::shared_ptr<std::atomic<bool>>(&gAbort, [](std::atomic<bool>*) {});
+    SystemHttpTransport transport(options);
     PlatformClientFactory clients(TClientContext{settings, &dm.connDB, clock, transport, dir});
     auto os = MakeSystemProcessApi();
     auto sound = MakeSystemSound();
@@ -81,7 +94,13 @@ int RunPollCommand(const std::vector<std::string>& args, std::ostream& out, std:
         if (gStop) break;
         tick();
     }
-    if (!keepOpen) board.CloseOpenRestaurants();
+    if (!keepOpen) {
+        // The stop aborted what was running; the closing requests go out afresh, briefly. A
+        // second signal ends them too.
+        gAbort = false;
+        clients.SetPollDeadline(std::chrono::steady_clock::now() + kClosingBound);
+        board.CloseOpenRestaurants();
+    }
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "desk/YemekSepetiAcceptance.h"
+#include "integration/OrderJournal.h"
 #include "tests/desk/BoardFixture.h"
 
 namespace od::testing {
@@ -349,6 +351,120 @@ TEST_F(BoardTick, ASlowPlatformsPollEndsAtItsBoundAndTheOthersStillComeIn) {
     for (const std::string& id : getirOrders)
         EXPECT_EQ(OrderRow(kPlatformGetirYemek, id).RowCount(), 1u) << id;
 }
+
+// However a platform's poll hangs (its list, its token, an acceptance the journal still owes
+// it), the whole poll ends at the one bound and says so once; the platforms after it are
+// polled in the same tick.
+enum class Hung { GetirList, GetirAcceptanceOwedByTheJournal, YemekSepetiToken };
+struct HangCase {
+    const char* name;
+    Hung where;
+    StorePlatform platform;
+};
+
+void PrintTo(const HangCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BoardTickHang : public BoardFixture, public ::testing::WithParamInterface<HangCase> {
+protected:
+    void Hang(Hung where) {
+        switch (where) {
+            case Hung::GetirList:
+                sim_.FailPath("/restaurants/orders", SimFault::Hang());
+                break;
+            case Hung::GetirAcceptanceOwedByTheJournal: {
+                // Fetched by a poll a crash ended before the acceptance was answered.
+                sim_.GenerateOrder(SimPlatform::GetirYemek);
+                const auto fetched = factory_->GetirYemek(false)->GetOrders();
+                ASSERT_TRUE(fetched && fetched->Results().size() == 1u);
+                OrderJournal(dir_).Write(*fetched->Results()[0], "", OrderJournal::Stage::Fetched);
+                sim_.FailPath("/restaurants/OrderStatus", SimFault::Hang());
+                break;
+            }
+            case Hung::YemekSepetiToken:
+                sim_.GenerateOrder(SimPlatform::YemekSepeti);
+                sim_.FailPath("/Login", SimFault::Hang());
+                break;
+        }
+    }
+};
+
+TEST_P(BoardTickHang, TheHungPlatformsPollEndsAtTheOneBoundAndTheOthersAreStillPolled) {
+    settings_.Write("SERVINEK", "HTTPTOTALTIMEOUT", "2");
+    const std::string package = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+    Hang(GetParam().where);
+    Tick();
+
+    std::size_t boundLines = 0;
+    for (const std::string& line : logLines_)
+        if (line.find(SystemHttpTransport::kPastDeadline) != std::string::npos) ++boundLines;
+    EXPECT_EQ(boundLines, 1u) << ::testing::PrintToString(logLines_);
+    for (StorePlatform p : kStorePlatforms) {
+        SCOPED_TRACE(static_cast<int>(p));
+        const PlatformHealth& health = board_->Health(p);
+        EXPECT_TRUE(health.polled);
+        EXPECT_EQ(health.failing, p == GetParam().platform);
+        if (p == GetParam().platform) {
+            EXPECT_THAT(health.lastError, HasSubstr(SystemHttpTransport::kPastDeadline));
+        }
+    }
+    EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, package).RowCount(), 1u) << "Trendyol's turn came";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, BoardTickHang,
+    ::testing::Values(HangCase{"GetirList", Hung::GetirList, StorePlatform::GetirYemek},
+                      HangCase{"GetirAcceptanceOwedByTheJournal", Hung::GetirAcceptanceOwedByTheJournal,
+                               StorePlatform::GetirYemek},
+                      HangCase{"YemekSepetiToken", Hung::YemekSepetiToken, StorePlatform::YemekSepeti}),
+    [](const ::testing::TestParamInfo<HangCase>& info) { return std::string(info.param.name); });
+
+// A kill after the relay took a row's acceptance but before the desk's note of it was on disk:
+// the next start asks the relay once more (the relay cannot be asked whether it has the row
+// accepted), takes the answer ("OK" again, or its "already accepted") as accepted, and never
+// sends it a third time.
+struct RepeatCase {
+    const char* name;
+    std::optional<SimFault> secondAnswer;  // none: the relay's own answer
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class YemekSepetiKilledBeforeTheNote : public BoardFixture,
+                                       public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(YemekSepetiKilledBeforeTheNote, IsAcceptedOnceMoreAndThenNever) {
+    OnlyPlatform(kPlatformYemekSepeti);
+    const std::string token = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+    const fs::path settingsFile = settings_.SettingsFile(), before = dir_ / "before.ini";
+    fs::copy_file(settingsFile, before);
+    Tick();
+    ASSERT_EQ(CountRequests("/YemekSepeti/OrderStatusUpdate", "order_accepted"), 1u);
+    const std::string rowId = OrderRow(kPlatformYemekSepeti, token).Value(0, "ID").AsString();
+    // What the disk holds after such a kill: neither the note nor the tick's newest order date.
+    fs::remove(dir_ / OrderJournal::kFolderName / "yemeksepeti-kabul.json");
+    fs::copy_file(before, settingsFile, fs::copy_options::overwrite_existing);
+    if (GetParam().secondAnswer) sim_.FailPath("/YemekSepeti/OrderStatusUpdate", *GetParam().secondAnswer, 1);
+
+    for (int start = 0; start < 3; ++start) {
+        RenewDesk();
+        clock_.Advance(std::chrono::minutes(1));
+        Tick();
+    }
+    EXPECT_EQ(CountRequests("/YemekSepeti/OrderStatusUpdate", "order_accepted"), 2u);
+    EXPECT_TRUE(YemekSepetiAcceptance(dir_, clock_).Accepted(rowId));
+    EXPECT_FALSE(LogHas("Otomatik Kabul Edilirken")) << ::testing::PrintToString(logLines_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RelayAnswers, YemekSepetiKilledBeforeTheNote,
+    ::testing::Values(RepeatCase{"OkAgain", std::nullopt},
+                      RepeatCase{"AlreadyAccepted",
+                                 SimFault::Status(200, "Error : Order is already accepted", "text/plain")}),
+    [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BoardTick, ADatabaseErrorEndsTheTickButTheTimerRunsAgain) {
     conn_.Execute("ALTER TABLE TBL_SIPARIS_PLATFORM_MAIN RENAME TO TBL_GONE");

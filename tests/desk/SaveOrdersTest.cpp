@@ -80,6 +80,30 @@ TEST_F(SaveOrdersTest, AnOrderStoredBeforeIsSkippedButStillSignalsThePos) {
     EXPECT_EQ(settings_.Read("SERVINEK", "ISSIPARIS"), "1");
 }
 
+// The settings file is replaced by a rename on every write, so a second name for the file as
+// it was tells whether a batch rewrote it. A flag the POS has not cleared yet is left alone;
+// one it cleared is set again.
+TEST_F(SaveOrdersTest, ABatchRewritesTheSettingsFileOnlyWhenThePosSignalChanges) {
+    struct Case {
+        const char* before;
+        bool rewritten;
+    } cases[] = {{"", true}, {"0", true}, {"1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("ISSIPARIS before: \"") + c.before + "\"");
+        for (int i = 0; i < 3; ++i) sim_.GenerateOrder(SimPlatform::GetirYemek);
+        const auto& orders = Fetch();
+        settings_.Write("SERVINEK", "ISSIPARIS", c.before);
+        const std::filesystem::path file = settings_.SettingsFile();
+        const std::filesystem::path before = dir_ / "Servinek.ini.before";
+        std::filesystem::remove(before);
+        std::filesystem::create_hard_link(file, before);
+
+        ASSERT_EQ(SaveOrders(*client_, orders)->ErrorMessage, "");
+        EXPECT_EQ(settings_.Read("SERVINEK", "ISSIPARIS"), "1");
+        EXPECT_EQ(!std::filesystem::equivalent(file, before), c.rewritten);
+    }
+}
+
 TEST_F(SaveOrdersTest, OrdersWithoutLinesAndLinesWithoutOptions) {
     FakeClock clock;
     OwnedList<TOrder> orders;

@@ -1,14 +1,26 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
+#include "integration/HttpTransport.h"
 #include "integration/TSiparisYemekSepetNewEntegrasyon.h"
 #include "platforms/TSiparisGetirYemekEntegrasyon.h"
 #include "settings/untGeneral.h"
 #include "tools/DeskCommands.h"
 #include "tools/sim/PlatformSimulator.h"
+
+extern char** environ;
 
 namespace od {
 namespace {
@@ -87,6 +99,55 @@ TEST_F(PollOnce, PrintsOneLinePerCancellationApplied) {
             EXPECT_THAT(out.str(), HasSubstr("platform iptal etti: Sipariş gecikti, müşteri istemiyor"));
         }
     }
+}
+
+// Ctrl+C while a platform holds deskctl's request open (here the restaurant's opening): the
+// exchange is aborted instead of waiting for the platform, and the program ends normally.
+// The bounds are set far beyond the wait for the exit, so only the abort ends it in time.
+TEST_F(PollOnce, RunStopsOnCtrlCWhileAPlatformHoldsItsRequest) {
+    const SettingsStore settings(dir_);
+    settings.Write(keys::kHttpTimeout, "500");
+    settings.Write(keys::kHttpTotalTimeout, "3600");
+    sim_.FailWhere({}, sim::SimFault::Hang(std::chrono::minutes(30)));
+
+    const fs::path output = dir_ / "run.out";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::string program = OD_DESKCTL, command = "run", folder = dir_.string();
+    char* argv[] = {program.data(), command.data(), folder.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    auto waitFor = [](const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < limit) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    const bool held = waitFor([&] {
+        for (const auto& e : sim_.TakeEvents())
+            if (e.about == sim::SimEvent::About::Fault) return true;
+        return false;
+    });
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    int status = 0;
+    const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(held) << "no request reached the platform";
+    ASSERT_TRUE(ended) << "deskctl run went on after Ctrl+C";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(output);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_THAT(text, HasSubstr(SystemHttpTransport::kAborted));
 }
 
 }  // namespace
