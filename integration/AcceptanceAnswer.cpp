@@ -77,7 +77,13 @@ const char* AcceptanceAnswerName(AcceptanceAnswer answer) {
     return "";
 }
 
-AcceptanceAnswer GetirAcceptanceAnswer(int status, const std::string& body, bool scheduled) {
+namespace {
+
+// A relay's JSON answer: its "OK" accepts; an unclear message, or a status that is no clear
+// refusal, leaves the order open; a message saying `already` (or, with refusalAccepts, any
+// clear refusal) means the platform has it accepted; the rest is a refusal.
+AcceptanceAnswer RelayJsonAnswer(int status, const std::string& body, std::string_view already,
+                                 bool refusalAccepts) {
     const std::optional<Json> reply = status != 0 ? ReplyObject(body) : std::nullopt;
     if (!reply) return AcceptanceAnswer::Unknown;
     const std::optional<std::string> message = RelayMessage(*reply);
@@ -85,8 +91,14 @@ AcceptanceAnswer GetirAcceptanceAnswer(int status, const std::string& body, bool
     if (status == 200 && *message == "OK") return AcceptanceAnswer::Accepted;
     const std::string said = Lower(*message);
     if (Unclear(said) || (status != 200 && !ClearRefusalStatus(status))) return AcceptanceAnswer::Unknown;
-    if (Says(said, "already") || scheduled) return AcceptanceAnswer::Accepted;
+    if (Says(said, already) || refusalAccepts) return AcceptanceAnswer::Accepted;
     return AcceptanceAnswer::Refused;
+}
+
+}  // namespace
+
+AcceptanceAnswer GetirAcceptanceAnswer(int status, const std::string& body, bool scheduled) {
+    return RelayJsonAnswer(status, body, "already", scheduled);
 }
 
 AcceptanceAnswer TrendyolAcceptanceAnswer(int status, const std::string& body,
@@ -114,15 +126,7 @@ AcceptanceAnswer YemekSepetiAcceptanceAnswer(int status, const std::string& body
     // The relay's business answers are texts, sometimes written as a JSON string.
     if (const std::string text = Trimmed(RemoveQuotes(body)); text.starts_with("Error"))
         return Says(Lower(text), "already accepted") ? AcceptanceAnswer::Accepted : AcceptanceAnswer::Unknown;
-    const std::optional<Json> reply = ReplyObject(body);
-    if (!reply) return AcceptanceAnswer::Unknown;
-    const std::optional<std::string> message = RelayMessage(*reply);
-    if (!message) return AcceptanceAnswer::Unknown;
-    if (status == 200 && *message == "OK") return AcceptanceAnswer::Accepted;
-    const std::string said = Lower(*message);
-    if (Unclear(said) || (status != 200 && !ClearRefusalStatus(status))) return AcceptanceAnswer::Unknown;
-    if (Says(said, "already accepted")) return AcceptanceAnswer::Accepted;
-    return AcceptanceAnswer::Refused;
+    return RelayJsonAnswer(status, body, "already accepted", false);
 }
 
 std::string UnclearAcceptanceText(std::string_view label, int status, const std::string& body) {
