@@ -9,12 +9,6 @@
 namespace od {
 namespace {
 
-bool HasParam(TStoredProc& sp, std::string_view name) {
-    for (const auto& p : sp.Parameters())
-        if (EqualsIgnoreCase(p.name, name)) return true;
-    return false;
-}
-
 // The installed-printer check of the printer list: its own, case-insensitive match.
 int IndexOfPrinter(const std::vector<std::string>& installed, const std::string& name) {
     if (name.empty()) return -1;
@@ -83,9 +77,9 @@ bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int G
         TStoredProc& sp = *ds.procedure;
         try {
             sp.Refresh();
-            if (HasParam(sp, "@ID") && !ID.empty()) sp.SetParam("@ID", DbValue::Text(ID));
-            if (!GrupIDs.empty() && HasParam(sp, "@GRUPIDS")) sp.SetParam("@GRUPIDS", DbValue::Text(GrupIDs));
-            if (GrupID > 0 && HasParam(sp, "@GRUPID")) sp.SetParam("@GRUPID", DbValue::Int(GrupID));
+            if (sp.HasParam("@ID") && !ID.empty()) sp.SetParam("@ID", DbValue::Text(ID));
+            if (!GrupIDs.empty() && sp.HasParam("@GRUPIDS")) sp.SetParam("@GRUPIDS", DbValue::Text(GrupIDs));
+            if (GrupID > 0 && sp.HasParam("@GRUPID")) sp.SetParam("@GRUPID", DbValue::Int(GrupID));
             r.datasets.emplace_back(ds.name, sp.Open());
         } catch (const std::exception& e) {
             const std::string text = sp.ProcedureName() + kProcedureFailed + e.what();
@@ -128,8 +122,8 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
     TStoredProc spDetay(s.connection, "PR_SIPARIS_PLATFORM_DETAY;1");
     spDetay.Refresh();
     spDetay.SetParam("@ID", DbValue::Text(SiparisID));
-    if (HasParam(spDetay, "@ISPRINT")) spDetay.SetParam("@ISPRINT", DbValue::Bool(false));
-    const bool narrows = HasParam(spDetay, "@GRUPIDS");
+    if (spDetay.HasParam("@ISPRINT")) spDetay.SetParam("@ISPRINT", DbValue::Bool(false));
+    const bool narrows = spDetay.HasParam("@GRUPIDS");
 
     auto printEntries = [&](const TPrinterGrupList& list, bool copy) {
         for (const auto& entry : list.Items()) {
@@ -177,7 +171,7 @@ ResultSet CancelTicketMain(TConnection& connection, const OrderJournal::CancelTi
     TStoredProc sp(connection, "PR_SIPARIS_PLATFORM_MAIN;1");
     sp.Refresh();
     sp.SetParam("@ID", DbValue::Int(t.siparisId));
-    if (!grupIds.empty() && HasParam(sp, "@GRUPIDS")) sp.SetParam("@GRUPIDS", DbValue::Text(grupIds));
+    if (!grupIds.empty() && sp.HasParam("@GRUPIDS")) sp.SetParam("@GRUPIDS", DbValue::Text(grupIds));
     ResultSet main = sp.Open();
     if (main.Empty()) {
         main.columns = {"ID",           "PLATFORMTYPE",   "PLATFORM",  "ORDERID",

@@ -304,19 +304,20 @@ std::optional<OrderJournal::CancelTicket> OrderJournal::FindCancelTicket(const s
 }
 
 void OrderJournal::CancelTicketPrinted(const std::string& key) {
-    const auto lock = Lock();
-    auto t = FindCancelTicket(key);
-    if (!t) return;
-    t->state = CancelTicket::State::Printed;
-    t->error.clear();
-    WriteCancelNote(folder_, *t);
+    SetCancelTicketState(key, CancelTicket::State::Printed, {});
 }
 
 void OrderJournal::CancelTicketFailed(const std::string& key, const std::string& error) {
+    SetCancelTicketState(key, CancelTicket::State::Failed, error);
+}
+
+void OrderJournal::SetCancelTicketState(const std::string& key, CancelTicket::State state,
+                                        const std::string& error) {
+    // The note read here is the one written back: no other writer's change comes in between.
     const auto lock = Lock();
     auto t = FindCancelTicket(key);
     if (!t) return;
-    t->state = CancelTicket::State::Failed;
+    t->state = state;
     t->error = error;
     WriteCancelNote(folder_, *t);
 }

@@ -128,6 +128,8 @@ public:
     static constexpr const char* kLockName = "journal.lock";
 
 private:
+    void SetCancelTicketState(const std::string& key, CancelTicket::State state, const std::string& error);
+
     std::filesystem::path folder_;
 };
 

@@ -76,8 +76,7 @@ std::vector<OrderJournal::CancelTicket::Line> ReadTicketLines(TConnection& conn,
     TStoredProc lines(conn, "PR_SIPARIS_PLATFORM_DETAY;1");
     lines.Refresh();
     lines.SetParam("@ID", DbValue::Int(siparisId));
-    for (const auto& p : lines.Parameters())
-        if (EqualsIgnoreCase(p.name, "@ISPRINT")) lines.SetParam("@ISPRINT", DbValue::Bool(false));
+    if (lines.HasParam("@ISPRINT")) lines.SetParam("@ISPRINT", DbValue::Bool(false));
     const ResultSet rows = lines.Open();
     TStoredProc options(conn, "PR_SIPARIS_PLATFORM_OPTION");
     options.Refresh();

@@ -167,6 +167,9 @@ public:
     // Sets a parameter by name (case-insensitive, '@' required as the server names it).
     // Throws DbError naming the procedure and the parameter when it does not exist.
     void SetParam(std::string_view name, DbValue value);
+    // The server's parameter list has it (case-insensitive): procedures of older POS versions
+    // lack some of the optional ones.
+    bool HasParam(std::string_view name) { return Find(name) != nullptr; }
     // The value of a parameter after execution (for example "@RETURN_VALUE").
     const DbValue& ParamValue(std::string_view name) const;
 
