@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 
+#include "integration/HttpTransport.h"
 #include "integration/OrderJournal.h"
 
 #include "pos/Database.h"
@@ -567,7 +568,8 @@ RecoveryResult RecoverJournal(TConnection& conn, const SettingsStore& settings,
             std::string error;
             const AcceptanceAnswer answer = AcceptOnPlatform(*client, order, error);
             if (answer == AcceptanceAnswer::Unknown) {
-                if (outOfTime()) {
+                // The engine's own time-out may fire a hair before the poll's deadline.
+                if (outOfTime() || error.find(SystemHttpTransport::kPastDeadline) != std::string::npos) {
                     out.outOfTime = true;
                     continue;
                 }

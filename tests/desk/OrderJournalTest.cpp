@@ -554,6 +554,36 @@ TEST_F(JournalBoard, ACommitThatFailsKeepsTheAcceptedOrderUntilAWriteSucceeds) {
     EXPECT_EQ(CountRows(), 1);
 }
 
+// An acceptance cut by the poll's bound is out of time, not an unclear answer, even when the
+// engine's own time-out fires a hair before the poll's deadline: the poll stops there with one
+// line and the order waits for the next tick.
+TEST_F(JournalBoard, AnAcceptanceCutByThePollsBoundEndsTheRecoveryAndWaits) {
+    OnlyPlatform(kPlatformGetirYemek);
+    conn_.Execute("DELETE FROM TBL_SUBE_MAIN WHERE SUBEKODU <> 'MRK'");
+    const std::string id = sim_.GenerateOrder(SimPlatform::GetirYemek);
+    const auto fetched = factory_->GetirYemek(false)->GetOrders();
+    ASSERT_TRUE(fetched && fetched->Results().size() == 1u);
+    OrderJournal(dir_).Write(*fetched->Results()[0], "", OrderJournal::Stage::Fetched);
+    sim_.FailPath("/restaurants/OrderStatus", SimFault::Hang());
+
+    SystemHttpTransport bounded;
+    PlatformClientFactory clients(TClientContext{settings_, &conn_, clock_, bounded, dir_});
+    clients.SetPollDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+    RecoveryScope scope;  // no deadline of its own: only the exchange knows it was cut
+    const RecoveryResult r = RecoverJournal(
+        conn_, settings_, dir_, [&](int type) { return MakePlatformClient(clients, settings_, type); }, {}, {},
+        {}, &clock_, scope);
+    EXPECT_TRUE(r.outOfTime);
+    EXPECT_EQ(r.stored, 0);
+    EXPECT_THAT(r.messages, ::testing::Not(::testing::Contains(HasSubstr("belirsiz"))));
+    EXPECT_TRUE(OrderJournal(dir_).Has(kPlatformGetirYemek, id));
+
+    sim_.ClearFaults();
+    Tick();
+    EXPECT_EQ(OrderRow(kPlatformGetirYemek, id).RowCount(), 1u);
+    EXPECT_TRUE(sim_.GetirReceived(id));
+}
+
 // ---- the process dies at a named point of the save path ----
 
 struct CrashCase {
