@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -53,6 +54,17 @@ std::string ReadWhole(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::string> ReadPackageList(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    const Json j = Json::parse(ReadWhole(file), nullptr, false);
+    std::vector<std::string> ids;
+    if (!j.is_array()) return ids;
+    for (const Json& id : j)
+        if (id.is_string()) ids.push_back(id.get<std::string>());
+    return ids;
+}
+
 }  // namespace
 
 OrderJournal::OrderJournal(std::filesystem::path programFolder)
@@ -69,14 +81,21 @@ std::filesystem::path OrderJournal::FileOf(int platformType, const std::string& 
     return folder_ / (FileStem(platformType, orderId) + kSuffix);
 }
 
-void OrderJournal::Write(const TOrder& order, const std::string& subeId, Stage stage) {
-    CreateFolder(folder_);
+namespace {
+
+std::string EntryText(const TOrder& order, const std::string& subeId, OrderJournal::Stage stage) {
     Json j = Json::object();
-    j["stage"] = stage == Stage::Accepted ? "accepted" : "fetched";
+    j["stage"] = stage == OrderJournal::Stage::Accepted ? "accepted" : "fetched";
     j["subeId"] = subeId;
     j["order"] = OrderToExactJson(order);
-    WriteFileDurably(FileOf(order.PlatformType, order.Id),
-                     j.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void OrderJournal::Write(const TOrder& order, const std::string& subeId, Stage stage) {
+    CreateFolder(folder_);
+    WriteFileDurably(FileOf(order.PlatformType, order.Id), EntryText(order, subeId, stage));
 }
 
 void OrderJournal::Remove(int platformType, const std::string& orderId) {
@@ -135,15 +154,19 @@ std::filesystem::path PrintFile(const std::filesystem::path& folder, int siparis
     return folder / (std::to_string(siparisId) + kPrintSuffix);
 }
 
-void WritePrintNote(const std::filesystem::path& folder, const OrderJournal::OwedPrint& p) {
-    CreateFolder(folder);
+std::string PrintNoteText(const OrderJournal::OwedPrint& p) {
     Json j = Json::object();
     j["siparisId"] = p.siparisId;
     j["platformType"] = p.platformType;
     j["orderId"] = p.orderId;
     j["state"] = p.failed ? "failed" : "owed";
     j["error"] = p.error;
-    WriteFileDurably(PrintFile(folder, p.siparisId), j.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void WritePrintNote(const std::filesystem::path& folder, const OrderJournal::OwedPrint& p) {
+    CreateFolder(folder);
+    WriteFileDurably(PrintFile(folder, p.siparisId), PrintNoteText(p));
 }
 
 std::optional<OrderJournal::OwedPrint> ReadPrintNote(const std::filesystem::path& file) {
@@ -361,16 +384,45 @@ void OrderJournal::NotePackage(int platformType, const std::string& orderNumber,
                      Json(ids).dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+void OrderJournal::Batch::Write(const TOrder& order, const std::string& subeId, Stage stage) {
+    changes_.push_back({journal_.FileOf(order.PlatformType, order.Id), EntryText(order, subeId, stage)});
+}
+
+void OrderJournal::Batch::NotePackage(int platformType, const std::string& orderNumber,
+                                      const std::string& packageId) {
+    packages_.emplace_back(journal_.folder_ / (FileStem(platformType, orderNumber) + kPackagesSuffix),
+                           packageId);
+}
+
+void OrderJournal::Batch::NotePrintOwed(int siparisId, const TOrder& order) {
+    changes_.push_back({PrintFile(journal_.folder_, siparisId),
+                        PrintNoteText({siparisId, order.PlatformType, order.Id, false, {}})});
+}
+
+void OrderJournal::Batch::Remove(int platformType, const std::string& orderId) {
+    changes_.push_back({journal_.FileOf(platformType, orderId), std::nullopt});
+}
+
+void OrderJournal::Batch::Commit() {
+    if (Empty()) return;
+    // Package lists and print notes are read-change-write files other writers share.
+    const auto lock = journal_.Lock();
+    std::vector<FileChange> all = std::move(changes_);
+    changes_.clear();
+    std::map<std::filesystem::path, std::vector<std::string>> lists;
+    for (const auto& [file, id] : packages_) {
+        auto [at, fresh] = lists.try_emplace(file);
+        if (fresh) at->second = ReadPackageList(file);
+        if (std::find(at->second.begin(), at->second.end(), id) == at->second.end()) at->second.push_back(id);
+    }
+    packages_.clear();
+    for (const auto& [file, ids] : lists)
+        all.push_back({file, Json(ids).dump(-1, ' ', false, Json::error_handler_t::replace)});
+    ApplyDurably(all);
+}
+
 std::vector<std::string> OrderJournal::PackagesOf(int platformType, const std::string& orderNumber) const {
-    const auto file = folder_ / (FileStem(platformType, orderNumber) + kPackagesSuffix);
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return {};
-    const Json j = Json::parse(ReadWhole(file), nullptr, false);
-    std::vector<std::string> ids;
-    if (!j.is_array()) return ids;
-    for (const Json& id : j)
-        if (id.is_string()) ids.push_back(id.get<std::string>());
-    return ids;
+    return ReadPackageList(folder_ / (FileStem(platformType, orderNumber) + kPackagesSuffix));
 }
 
 void OrderJournal::DropOldRecords(std::chrono::hours age) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "integration/OrderModel.h"
+#include "os/DurableFile.h"
 #include "os/FileLock.h"
 
 namespace od {
@@ -109,6 +110,26 @@ public:
     // Durable on return; throws std::runtime_error when it could not be written.
     void NotePackage(int platformType, const std::string& orderNumber, const std::string& packageId);
     std::vector<std::string> PackagesOf(int platformType, const std::string& orderNumber) const;
+
+    // Changes to several orders' records made durable together by Commit (one flush for all,
+    // instead of a few per order): a poll's fetched orders before any is accepted, their
+    // acceptances, their print notes and their removal once their rows are committed. Nothing
+    // reaches the disk before Commit; Commit throws std::runtime_error when it could not write.
+    class Batch {
+    public:
+        explicit Batch(OrderJournal& journal) : journal_(journal) {}
+        void Write(const TOrder& order, const std::string& subeId, Stage stage);
+        void NotePackage(int platformType, const std::string& orderNumber, const std::string& packageId);
+        void NotePrintOwed(int siparisId, const TOrder& order);
+        void Remove(int platformType, const std::string& orderId);
+        bool Empty() const { return changes_.empty() && packages_.empty(); }
+        void Commit();
+
+    private:
+        OrderJournal& journal_;
+        std::vector<FileChange> changes_;
+        std::vector<std::pair<std::filesystem::path, std::string>> packages_;  // file, package id
+    };
 
     // Drops printed cancellation tickets, kitchen marks and package lists older than `age`.
     void DropOldRecords(std::chrono::hours age = std::chrono::hours(48));
