@@ -129,7 +129,7 @@ ReportOutcome TicketReportComponent::PrintPrepared(const report::PreparedReport&
     }
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orderdesk-print-XXXXXX"));
     const QString pdf = dir.filePath(QStringLiteral("ticket.pdf"));
-    if (!dir.isValid() || !report::WritePdf(prepared, pdf)) {
+    if (!dir.isValid() || !report::WritePdf(report::UprightPages(prepared), pdf)) {
         o.ok = false;
         o.error = "yazdırma dosyası yazılamadı (" + QDir::tempPath().toStdString() + ")";
         return o;

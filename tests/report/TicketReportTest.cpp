@@ -11,6 +11,7 @@
 #include "app/dmdPrj.h"
 #include "desk/TicketReport.h"
 #include "os/Fakes.h"
+#include "os/PdfPage.h"
 #include "report/ReportEngine.h"
 #include "report/TemplateReader.h"
 #include "settings/untGeneral.h"
@@ -31,11 +32,11 @@ protected:
         original_.assign(std::istreambuf_iterator<char>(in), {});
     }
 
-    // The kitchen ticket of every group, as the desk asks for it.
-    ReportRequest KitchenRequest(const std::string& printer) {
+    // The kitchen ticket of the groups (every group: ""), as the desk asks for it.
+    ReportRequest KitchenRequest(const std::string& printer, const std::string& groupIds = "") {
         PrintServices s{*settings_, dm_.connDB, printers_, recorder_, [](const std::string&) {}, "Sipariş TY-778"};
         TPrintItem job(dm_.connDB, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false, false);
-        RunPrintJob(s, job, std::to_string(order_), 0, "");
+        RunPrintJob(s, job, std::to_string(order_), 0, groupIds);
         ReportRequest r = recorder_.last;
         r.printer = printer;
         return r;
@@ -106,6 +107,32 @@ TEST_F(TicketReportTest, ATicketGoesToTheAskedTheTemplatesOrTheDefaultPrinter) {
         EXPECT_EQ(printers_.jobs[0].title, "Sipariş TY-778");
         EXPECT_EQ(printers_.jobs[0].copies, 1);
         EXPECT_EQ(printers_.jobs[0].pdf.rfind("%PDF", 0), 0u);
+    }
+}
+
+// A print system turns a page that is wider than long to fit its paper and shrinks it: the
+// one-line ticket of the bar goes out as long as it is wide, a long ticket as it is.
+TEST_F(TicketReportTest, TheJobsPageIsNeverWiderThanLong) {
+    struct Case {
+        const char* name;
+        std::string groupIds;
+        bool shorterThanWide;  // as prepared
+    } cases[] = {{"OneLine", "2,", true}, {"LongTicket", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        printers_.jobs.clear();
+        const ReportRequest r = KitchenRequest("Bar", c.groupIds);
+        const PreparedReport prepared = PrepareReport(
+            *ReadTemplateFile(QString::fromStdString(r.templateFile.string())), *ReportDataOf(r));
+        ASSERT_EQ(prepared.pages.size(), 1u);
+        const PreparedPage& page = prepared.pages[0];
+        EXPECT_EQ(page.heightMm < page.widthMm, c.shorterThanWide) << page.heightMm;
+        ASSERT_TRUE(Component().Run(r).ok);
+        ASSERT_EQ(printers_.jobs.size(), 1u);
+        const auto paper = FirstPdfPageSize(std::string_view(printers_.jobs[0].pdf));
+        ASSERT_TRUE(paper);
+        EXPECT_NEAR(paper->widthMm, 80, 0.5);
+        EXPECT_NEAR(paper->heightMm, std::max(page.heightMm, 80.0), 0.5);
     }
 }
 
