@@ -202,17 +202,18 @@ TEST_F(TicketReportTest, DesignModeOpensTheDesignerOrUntilThenThePreview) {
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(printers_.jobs.empty());
 
-    // The order ticket's names in design mode carry the kitchen ticket's too.
+    // Each template is offered the names its print fills, and no others.
     ReportRequest order = r;
     order.datasets = {{"MainData", r.datasets[0].second},
                       {"DetailData", r.datasets[1].second},
                       {"OptionData", r.datasets[2].second}};
     order.links = {{"OptionData", "DETAYID", "DetailData", "ID"}};
     withDesigner.Run(order);
-    for (const char* name : {"MainData", "Data_0", "DetailData", "Data_1", "OptionData", "Data_2"})
-        EXPECT_NE(data->Dataset(QString::fromUtf8(name)), nullptr) << name;
-    ASSERT_NE(data->LinkFor(QStringLiteral("Data_2")), nullptr);
-    EXPECT_EQ(data->LinkFor(QStringLiteral("Data_2"))->master, QStringLiteral("Data_1"));
+    EXPECT_EQ(data->DatasetNames(), (QStringList{"MainData", "DetailData", "OptionData"}));
+    ASSERT_NE(data->LinkFor(QStringLiteral("OptionData")), nullptr);
+    EXPECT_EQ(data->LinkFor(QStringLiteral("OptionData"))->master, QStringLiteral("DetailData"));
+    withDesigner.Run(r);
+    EXPECT_EQ(data->DatasetNames(), (QStringList{"Data_0", "Data_1", "Data_2"}));
 
     // What the designer prints goes to the printer of the user's choice.
     printers_.defaultPrinter = "Kasa";
