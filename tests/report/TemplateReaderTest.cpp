@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <optional>
 
 #include "ReportTestSupport.h"
 #include "report/ReportEngine.h"
@@ -230,6 +231,34 @@ TEST(TemplateCacheTest, ParsesOnceUntilTheFileChangesAndLogsSkippedPartsOnce) {
     } catch (const ReportError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("YOK.FR3")));
     }
+}
+
+// The desk's window program and a print path with a cache of its own (deskctl, a worker)
+// read the same template: its skipped parts are in the log once per version of the file.
+TEST(TemplateCacheTest, SkippedPartsAreLoggedOncePerVersionOfTheFileWhicheverCacheReadsIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ONLINEGRUPSIPARIS.FR3"));
+    auto write = [&](const QString& memo) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(OneMemoTemplate(memo));
+    };
+    QStringList log;
+    const auto logLine = [&](const QString& line) { log << line; };
+    write(QStringLiteral(R"(FillGap.Top="2" Text="bir")"));
+    std::optional<TemplateCache> window(std::in_place, logLine), own(std::in_place, logLine);
+    for (int print = 0; print < 3; ++print) {
+        window->Get(path);
+        own->Get(path);
+        own.emplace(logLine);  // a fresh cache at each print
+    }
+    ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log[0].contains(QStringLiteral("FillGap"))) << log[0].toStdString();
+
+    write(QStringLiteral(R"(FillGap.Top="2" Text="iki, daha uzun")"));
+    own->Get(path);
+    window->Get(path);
+    EXPECT_EQ(log.size(), 2) << "the changed file once more";
 }
 
 }  // namespace
