@@ -243,7 +243,10 @@ TEST_F(PrintWindowTest, EachDesignItemOffersTheDatasetsItsPrintFills) {
         const char* memo;
         QString shown;  // as the print fills it
     } cases[] = {
-        {"D1", {"MainData", "DetailData", "OptionData"}, "mmCustomer", QStringLiteral("Müşteri: Mehmet Öztürk")},
+        {"D1",
+         {"MainData", "DetailData", "OptionData"},
+         "mmCustomer",
+         QStringLiteral("Müşteri: Mehmet Öztürk")},
         // One ticket carries every group here (all print on Mutfak): its head names them.
         {"MenuItem1", {"Data_0", "Data_1", "Data_2"}, "mmGroup", QStringLiteral("Mutfak, Bar, Tatlı")},
     };

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
                     QStringLiteral("LISTPRICE"), QStringLiteral("NOTE")});
     data->AddDataset(QStringLiteral("Data_1"), detail);
     data->AddDataset(QStringLiteral("Data_2"), std::make_shared<TableDataset>(QStringList{
-                                                       QStringLiteral("NAME"), QStringLiteral("PRICE")}));
+                                                   QStringLiteral("NAME"), QStringLiteral("PRICE")}));
 
     DesignerServices services;
     services.data = data;

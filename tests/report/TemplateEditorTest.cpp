@@ -211,10 +211,13 @@ TEST_F(EditorFixture, DotMatrixObjectsStayOnTheCharacterGrid) {
          QRectF(9.6, 17, 96, 17)},
         {"ArrowRight", [](TemplateEditor& e) { e.Nudge(QPointF(1, 0)); }, QRectF(19.2, 0, 96, 17)},
         {"ArrowDown", [](TemplateEditor& e) { e.Nudge(QPointF(0, 1)); }, QRectF(9.6, 17, 96, 17)},
-        {"HandleDragged", [](TemplateEditor& e) { e.SetRect(QStringLiteral("mm"), QRectF(9.6, 0, 130, 40), true); },
+        {"HandleDragged",
+         [](TemplateEditor& e) { e.SetRect(QStringLiteral("mm"), QRectF(9.6, 0, 130, 40), true); },
          QRectF(9.6, 0, 134.4, 34)},
-        {"ResizedByArrows", [](TemplateEditor& e) { e.ResizeSelection(QSizeF(1, 1)); }, QRectF(9.6, 0, 105.6, 34)},
-        {"ShrunkBelowACell", [](TemplateEditor& e) { e.SetRect(QStringLiteral("mm"), QRectF(9.6, 0, 3, 3), false); },
+        {"ResizedByArrows", [](TemplateEditor& e) { e.ResizeSelection(QSizeF(1, 1)); },
+         QRectF(9.6, 0, 105.6, 34)},
+        {"ShrunkBelowACell",
+         [](TemplateEditor& e) { e.SetRect(QStringLiteral("mm"), QRectF(9.6, 0, 3, 3), false); },
          QRectF(9.6, 0, 9.6, 17)},
     };
     for (const auto& c : cases) {

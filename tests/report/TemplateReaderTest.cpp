@@ -137,9 +137,10 @@ TEST(TemplateReaderTest, WindowsSystemColoursPaintAsWindowsShowsThem) {
         }
     }
     // Text in the window's text colour on the button face reads dark on light.
-    const auto tmpl = ReadTemplate(OneMemoTemplate(QStringLiteral(
-                                       R"(Color="-16777201" Font.Color="-16777208" ParentFont="False" Text="x")")),
-                                   QStringLiteral("renk.fr3"));
+    const auto tmpl = ReadTemplate(
+        OneMemoTemplate(
+            QStringLiteral(R"(Color="-16777201" Font.Color="-16777208" ParentFont="False" Text="x")")),
+        QStringLiteral("renk.fr3"));
     const ReportObject& memo = tmpl->pages.at(0).bands.at(0).objects.at(0);
     EXPECT_EQ(memo.font.color.rgb(), QColor(Qt::black).rgb());
     EXPECT_EQ(memo.fill.rgb(), QColor(0xF0, 0xF0, 0xF0).rgb());
