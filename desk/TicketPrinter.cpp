@@ -181,7 +181,10 @@ void DeskTicketPrinter::PrintOwedCancelTickets(const std::string& siparisId, con
 void DeskTicketPrinter::OpenDesigner(TicketTemplate which, const std::string& siparisId,
                                      const std::string& orderNo) {
     PrintServices ps = Services(orderNo, false);
-    PrintOrderTicket(ps, siparisId, which == TicketTemplate::Order ? 1 : 2);
+    if (which == TicketTemplate::Order)
+        PrintOrderTicket(ps, siparisId, 1);
+    else
+        DesignKitchenTicket(ps, siparisId);
 }
 
 }  // namespace od

@@ -254,10 +254,30 @@ std::vector<PrintedTicket> PrintCancelTicket(PrintServices& s, const OrderJourna
     return tickets;
 }
 
+PrintedTicket DesignKitchenTicket(PrintServices& s, const std::string& SiparisID) {
+    TStoredProc spGrup(s.connection, "SP_SIPARIS_PLATFORM_DETAY_GRUP_LIST;1");
+    spGrup.Refresh();
+    spGrup.SetParam("@BELGEID", DbValue::Text(SiparisID));
+    const ResultSet groups = spGrup.Open();
+    std::string grupIds;
+    for (std::size_t row = 0; row < groups.RowCount(); ++row)
+        grupIds += groups.Value(row, "GRUPID").AsString() + ",";
+    TPrintItem job(s.connection, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false, true);
+    // The designer starts a missing template itself: nothing to tell.
+    PrintServices quiet = s;
+    const std::string missing = std::string(kKitchenTicketTemplate) + kTemplateMissing;
+    quiet.message = [&s, missing](const std::string& text) {
+        if (text != missing) s.message(text);
+    };
+    PrintedTicket ticket;
+    RunPrintJob(quiet, job, SiparisID, 0, grupIds, &ticket);
+    return ticket;
+}
+
 PrintedTicket PrintOrderTicket(PrintServices& s, const std::string& SiparisID, int tag) {
+    if (tag == 2) return DesignKitchenTicket(s, SiparisID);
     ReportRequest r;
-    r.templateFile =
-        TemplatePath(s.settings.ProgramFolder(), tag == 2 ? kKitchenTicketTemplate : kOrderTicketTemplate);
+    r.templateFile = TemplatePath(s.settings.ProgramFolder(), kOrderTicketTemplate);
     std::error_code ec;
     r.templateExists = std::filesystem::is_regular_file(r.templateFile, ec);
 

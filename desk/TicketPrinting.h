@@ -107,8 +107,13 @@ std::vector<std::pair<std::string, ResultSet>> CancelTicketDatasets(TConnection&
                                                                     const std::string& grupIds);
 
 // "YAZDIR" and its menu items: tag 0 prints the order ticket on the receipt printer,
-// 1 designs the order ticket, 2 the kitchen ticket (with the order ticket's datasets),
+// 1 designs the order ticket, 2 the kitchen ticket (as DesignKitchenTicket),
 // 3 shows the order ticket in the preview (its "YAZDIR" asks for the printer).
 PrintedTicket PrintOrderTicket(PrintServices& s, const std::string& SiparisID, int tag);
+
+// The kitchen ticket in the designer with what its print fills: Data_0..Data_2 of the kitchen
+// procedures, for all the groups of the order's lines, so the field list and the preview
+// offer nothing that prints blank.
+PrintedTicket DesignKitchenTicket(PrintServices& s, const std::string& SiparisID);
 
 }  // namespace od

@@ -26,20 +26,11 @@ std::string InstalledName(const std::vector<std::string>& installed, const QStri
 
 std::shared_ptr<report::ReportData> ReportDataOf(const ReportRequest& request) {
     auto data = std::make_shared<report::ReportData>();
-    const bool aliases = request.mode == ReportMode::Design;
-    int position = 0;
-    for (const auto& [name, rows] : request.datasets) {
-        auto dataset = std::make_shared<ResultSetDataset>(rows);
-        data->AddDataset(Q(name), dataset);
-        const QString alias = QStringLiteral("Data_%1").arg(position++);
-        if (aliases && alias != Q(name)) data->AddDataset(alias, dataset);
-    }
+    for (const auto& [name, rows] : request.datasets)
+        data->AddDataset(Q(name), std::make_shared<ResultSetDataset>(rows));
     for (const auto& l : request.links) {
         data->LinkDetail({Q(l.detail), Q(l.detailField), Q(l.master), Q(l.masterField)});
     }
-    if (aliases && request.links.size() == 1 && request.datasets.size() == 3 && request.links[0].detail != "Data_2")
-        data->LinkDetail({QStringLiteral("Data_2"), Q(request.links[0].detailField), QStringLiteral("Data_1"),
-                          Q(request.links[0].masterField)});
     return data;
 }
 
@@ -129,7 +120,7 @@ ReportOutcome TicketReportComponent::PrintPrepared(const report::PreparedReport&
     }
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orderdesk-print-XXXXXX"));
     const QString pdf = dir.filePath(QStringLiteral("ticket.pdf"));
-    if (!dir.isValid() || !report::WritePdf(prepared, pdf)) {
+    if (!dir.isValid() || !report::WritePdf(report::UprightPages(prepared), pdf)) {
         o.ok = false;
         o.error = "yazdırma dosyası yazılamadı (" + QDir::tempPath().toStdString() + ")";
         return o;

@@ -1,8 +1,10 @@
 // Installed printers as CUPS lists them.
 #include <cups/cups.h>
 
+#include <cstdio>
 #include <memory>
 
+#include "os/PdfPage.h"
 #include "os/Platform.h"
 
 namespace od {
@@ -16,6 +18,13 @@ constexpr double kReplyTimeoutSeconds = 10.0;
 struct HttpCloser {
     void operator()(http_t* http) const { httpClose(http); }
 };
+
+// "Custom.80x25.4mm": the ticket's own paper; CUPS then has nothing to turn or shrink.
+std::string CustomMedia(const PdfPageSize& page) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Custom.%.4gx%.4gmm", page.widthMm, page.heightMm);
+    return text;
+}
 
 struct DestList {
     int count = 0;
@@ -62,6 +71,14 @@ public:
         cups_option_t* options = nullptr;
         numOptions = cupsAddOption("copies", std::to_string(copies < 1 ? 1 : copies).c_str(), numOptions, &options);
         numOptions = cupsAddOption("document-format", "application/pdf", numOptions, &options);
+        // A ticket wider than it is long would otherwise be turned to fit the queue's paper
+        // and shrunk: say its size, upright, at 100 %.
+        if (const auto page = FirstPdfPageSize(pdf)) {
+            numOptions = cupsAddOption("media", CustomMedia(*page).c_str(), numOptions, &options);
+            numOptions = cupsAddOption("orientation-requested", "3", numOptions, &options);
+            numOptions = cupsAddOption("print-scaling", "none", numOptions, &options);
+            numOptions = cupsAddOption("fit-to-page", "false", numOptions, &options);
+        }
         const int job =
             cupsPrintFile2(http.get(), queue.c_str(), pdf.c_str(), title.c_str(), numOptions, options);
         cupsFreeOptions(numOptions, options);

@@ -3,15 +3,48 @@
 
 #include <winspool.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string_view>
+#include <vector>
 
+#include "os/PdfPage.h"
 #include "os/Platform.h"
 #include "os/WinText.h"
 
 namespace od {
 namespace {
+
+// The printer's own settings with the ticket's paper, upright, at 100 %; empty when the
+// driver does not give its settings (the job then goes with the printer's defaults).
+std::vector<BYTE> TicketDevMode(std::wstring& printer, const PdfPageSize& page) {
+    HANDLE h = nullptr;
+    if (!::OpenPrinterW(printer.data(), &h, nullptr)) return {};
+    std::vector<BYTE> buffer;
+    const LONG bytes = ::DocumentPropertiesW(nullptr, h, printer.data(), nullptr, nullptr, 0);
+    if (bytes > 0) {
+        buffer.resize(static_cast<std::size_t>(bytes));
+        auto* dm = reinterpret_cast<DEVMODEW*>(buffer.data());
+        if (::DocumentPropertiesW(nullptr, h, printer.data(), dm, nullptr, DM_OUT_BUFFER) == IDOK) {
+            dm->dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH | DM_ORIENTATION | DM_SCALE;
+            dm->dmPaperSize = DMPAPER_USER;
+            dm->dmPaperWidth = static_cast<short>(std::lround(page.widthMm * 10));  // tenths of a mm
+            dm->dmPaperLength = static_cast<short>(std::lround(page.heightMm * 10));
+            dm->dmOrientation = DMORIENT_PORTRAIT;
+            dm->dmScale = 100;
+            // The driver settles what it can do of it.
+            if (::DocumentPropertiesW(nullptr, h, printer.data(), dm, dm, DM_IN_BUFFER | DM_OUT_BUFFER) !=
+                IDOK)
+                buffer.clear();
+        } else {
+            buffer.clear();
+        }
+    }
+    ::ClosePrinter(h);
+    return buffer;
+}
 
 class WinPrinters final : public IPrinters {
 public:
@@ -47,8 +80,14 @@ public:
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (bytes.empty()) return {false, 0, "yazdırma dosyası okunamadı: " + pdf.string()};
         std::wstring wname = Widen(printer);
+        // The job takes the ticket's paper from the handle's defaults.
+        const auto page = FirstPdfPageSize(std::string_view(bytes));
+        std::vector<BYTE> devMode = page ? TicketDevMode(wname, *page) : std::vector<BYTE>();
+        PRINTER_DEFAULTSW defaults{nullptr,
+                                   devMode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devMode.data()),
+                                   PRINTER_ACCESS_USE};
         HANDLE h = nullptr;
-        if (!::OpenPrinterW(wname.data(), &h, nullptr)) return {false, 0, "yazıcı açılamadı: " + printer};
+        if (!::OpenPrinterW(wname.data(), &h, &defaults)) return {false, 0, "yazıcı açılamadı: " + printer};
         std::wstring wtitle = Widen(title);
         wchar_t raw[] = L"RAW";
         DOC_INFO_1W doc{wtitle.data(), nullptr, raw};

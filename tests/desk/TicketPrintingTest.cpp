@@ -240,7 +240,7 @@ TEST_F(TicketPrintingTest, ReceiptPrinterIndexIsThePositionOfTheInstalledName) {
     }
 }
 
-TEST_F(TicketPrintingTest, TheOrderTicketItsPreviewAndBothDesignItemsGetTheOrderTicketsDatasets) {
+TEST_F(TicketPrintingTest, TheOrderTicketItsPreviewAndItsDesignItemGetTheOrderTicketsDatasets) {
     settings_.Write("SETTINGS", "ADISYONPRINTER", "KASA");
     struct Case {
         int tag;
@@ -248,7 +248,6 @@ TEST_F(TicketPrintingTest, TheOrderTicketItsPreviewAndBothDesignItemsGetTheOrder
         const char* templ;
     } cases[] = {{0, ReportMode::Print, kOrderTicketTemplate},
                  {1, ReportMode::Design, kOrderTicketTemplate},
-                 {2, ReportMode::Design, kKitchenTicketTemplate},
                  {3, ReportMode::Preview, kOrderTicketTemplate}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -272,6 +271,48 @@ TEST_F(TicketPrintingTest, TheOrderTicketItsPreviewAndBothDesignItemsGetTheOrder
     PrintOrderTicket(s, Id(), 0);
     EXPECT_EQ(report_.runs.back().printer, "");
     EXPECT_TRUE(messages_.empty());
+}
+
+// What the designer offers for the kitchen ticket is what its print fills: the kitchen
+// procedures' Data_0..Data_2 for the order's groups, as one ticket with every group gets them.
+TEST_F(TicketPrintingTest, TheKitchenTicketsDesignItemGetsWhatTheKitchenPrintFills) {
+    Map("PRINTERS", {{"1", "Mutfak"}, {"2", "Mutfak"}, {"3", "Mutfak"}});
+    PrintServices s = Services();
+    ASSERT_EQ(PrintKitchenGroups(s, Id()).size(), 1u);
+    ASSERT_EQ(report_.runs.size(), 1u);
+    const ReportRequest printed = report_.runs[0];
+
+    struct Case {
+        const char* name;
+        bool templateThere;
+    } cases[] = {{"TemplateThere", true}, {"TemplateMissing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.templateThere) fs::remove(dir_ / "Print" / kKitchenTicketTemplate);
+        report_.runs.clear();
+        PrintOrderTicket(s, Id(), 2);
+        ASSERT_EQ(report_.runs.size(), 1u);
+        const ReportRequest& r = report_.runs[0];
+        EXPECT_EQ(r.mode, ReportMode::Design);
+        EXPECT_EQ(r.templateFile.filename(), kKitchenTicketTemplate);
+        EXPECT_EQ(r.templateExists, c.templateThere);
+        ASSERT_EQ(r.datasets.size(), printed.datasets.size());
+        for (std::size_t i = 0; i < r.datasets.size(); ++i) {
+            SCOPED_TRACE(printed.datasets[i].first);
+            EXPECT_EQ(r.datasets[i].first, printed.datasets[i].first);
+            EXPECT_EQ(r.datasets[i].second.columns, printed.datasets[i].second.columns);
+            EXPECT_EQ(r.datasets[i].second.RowCount(), printed.datasets[i].second.RowCount());
+        }
+        // The ticket's head names its groups, as on the kitchen's paper.
+        EXPECT_EQ(Dataset(r, "Data_0").Value(0, "GRUPADI").AsString(),
+                  Dataset(printed, "Data_0").Value(0, "GRUPADI").AsString());
+        EXPECT_FALSE(Dataset(r, "Data_0").Value(0, "GRUPADI").AsString().empty());
+        EXPECT_EQ(Names(Dataset(r, "Data_1")), (std::vector<std::string>{"Adana Kebap", "Ayran", "Künefe"}));
+        ASSERT_EQ(r.links.size(), 1u);
+        EXPECT_EQ(r.links[0].detail, "Data_2");
+        EXPECT_EQ(r.links[0].master, "Data_1");
+        EXPECT_TRUE(messages_.empty()) << "the designer starts a missing template itself";
+    }
 }
 
 // ---- the kitchen's ticket of a cancellation or a split package ----
