@@ -64,6 +64,10 @@ public:
         if (r.ok) jobs.push_back({printer, r.jobId});
         return r;
     }
+    PrinterStatus QueryPrinter(const std::string& printer) override { return real_->QueryPrinter(printer); }
+    PrintJobStatus QueryJob(const std::string& printer, int jobId) override {
+        return real_->QueryJob(printer, jobId);
+    }
 
 private:
     std::unique_ptr<IPrinters> real_ = MakeSystemPrinters();
