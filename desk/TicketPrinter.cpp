@@ -11,10 +11,10 @@ namespace {
 
 // done: the print system printed it ("yazdırıldı"); otherwise it took it ("gönderildi").
 std::string TicketLine(const PrintedTicket& t, const std::string& orderNo, bool done = true) {
-    const char* what = !t.printed           ? " yazdırılamadı: "
-                       : !done              ? " yazıcıya gönderildi: "
-                       : t.backupOf.empty() ? " yazdırıldı: "
-                                            : " yedek yazıcıya yazdırıldı: ";
+    const bool backup = !t.backupOf.empty();
+    const char* what = !t.printed ? " yazdırılamadı: "
+                       : !done    ? (backup ? " yedek yazıcıya gönderildi: " : " yazıcıya gönderildi: ")
+                                  : (backup ? " yedek yazıcıya yazdırıldı: " : " yazdırıldı: ");
     std::string line = std::string(t.copy ? "Mutfak fişi kopyası" : "Mutfak fişi") + what + "sipariş no " +
                        orderNo + ", yazıcı " + t.printer + ", gruplar " + t.grupIds;
     if (t.printed) {
