@@ -80,7 +80,9 @@ std::vector<PrintFollower::Event> PrintFollower::Check() {
             case PrintJobState::Pending:
             case PrintJobState::Processing:
             case PrintJobState::Unknown:
-                error = PrinterTroubleText(queue, status.printer);
+                // A print system that does not answer says nothing of the queue either: only
+                // the time limit fails the job then.
+                if (status.state != PrintJobState::Unknown) error = PrinterTroubleText(queue, status.printer);
                 if (error.empty() && status.state == PrintJobState::Stopped) error = who + " işi durdurdu";
                 if (error.empty() && now - job.sent >= limit_)
                     error = who + " fişi " + std::to_string(limit_.count()) + " saniyede basmadı";

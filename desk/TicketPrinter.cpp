@@ -189,7 +189,13 @@ void DeskTicketPrinter::FollowPrints() {
         resumed_ = true;
         try {
             for (const auto& owed : OrderJournal(s_.settings.ProgramFolder()).OwedPrints()) {
+                const auto followed = follower_.Jobs(owed.siparisId);
                 for (const auto& j : owed.jobs) {
+                    // Sent by this run already: followed since.
+                    if (std::any_of(followed.begin(), followed.end(), [&](const PrintFollower::Job& f) {
+                            return f.ticket.jobId == j.jobId && f.ticket.queue == j.queue;
+                        }))
+                        continue;
                     PrintedTicket t;
                     t.printer = j.printer;
                     t.queue = j.queue;

@@ -649,6 +649,11 @@ TEST_F(DeskTicketPrinterTest, AKitchenTicketIsPrintedWhenThePrintSystemSaysSoAnd
           {"at the limit", Do::Follow, 1, J::Processing, false, "Mutfak yazıcısı fişi 60 saniyede basmadı",
            true, "failed"},
           {"done at last", Do::Follow, 30, J::Completed, false, kLate, false, ""}}},
+        {"PrintSystemSilent",
+         {{"print", Do::Print, 0, J::Unknown, false, kSent, false, "sent"},
+          {"within the limit", Do::Follow, 59, J::Unknown, false, "", false, "sent"},
+          {"at the limit", Do::Follow, 1, J::Unknown, false, "Mutfak yazıcısı fişi 60 saniyede basmadı", true,
+           "failed"}}},
         {"CancelledInTheQueue",
          {{"print", Do::Print, 0, J::Pending, false, kSent, false, "sent"},
           {"cancelled", Do::Follow, 1, J::Canceled, false, "Mutfak yazıcısında iş iptal edildi", true,
@@ -688,6 +693,7 @@ TEST_F(DeskTicketPrinterTest, AKitchenTicketIsPrintedWhenThePrintSystemSaysSoAnd
             }
             if (*step.logged) {
                 EXPECT_TRUE(Logged(step.logged)) << ::testing::PrintToString(log_);
+                EXPECT_EQ(log_.size(), 1u) << "one line per ticket: " << ::testing::PrintToString(log_);
             }
             for (const auto& line : log_)
                 EXPECT_EQ(line.find("yazdırılamadı") != std::string::npos, step.marked && *step.logged)
