@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "desk/PrinterTrouble.h"
 #include "desk/TicketPrinter.h"
 #include "integration/OrderJournal.h"
 #include "os/Clock.h"
@@ -294,6 +295,38 @@ TEST_F(TicketPrintingTest, APrinterThatCannotTakeTheTicketSendsItToTheBackupOrFa
         EXPECT_EQ(run, report_.runs.size()) << "nothing printed for a failed ticket";
     }
     EXPECT_TRUE(messages_.empty());
+}
+
+TEST(PrinterTroubleTest, AStoppedOrRefusingQueueIsToldInStaffWords) {
+    using Q = PrinterQueueState;
+    struct Case {
+        const char* name;
+        PrinterStatus status;
+        std::string words;  // empty: the queue can print
+    } cases[] = {
+        {"Idle", {true, Q::Idle, true, {}}, ""},
+        {"BusyWithAWarning", {true, Q::Processing, true, {"media-low-warning"}}, ""},
+        {"PausedByHand", {true, Q::Stopped, true, {"paused"}}, "Mutfak yazıcısı duraklatıldı"},
+        {"OutOfPaper",
+         {true, Q::Stopped, true, {"media-empty-error", "media-needed"}},
+         "Mutfak yazıcısı duraklatıldı: kağıt yok"},
+        {"CoverOpenAndUnplugged",
+         {true, Q::Stopped, true, {"cover-open-error", "offline-report"}},
+         "Mutfak yazıcısı duraklatıldı: kapak açık, bağlı değil"},
+        {"Connecting",
+         {true, Q::Stopped, true, {"connecting-to-device"}},
+         "Mutfak yazıcısı duraklatıldı: bağlı değil"},
+        {"AReasonWithoutWords",
+         {true, Q::Stopped, true, {"paused", "spool-area-full-error"}},
+         "Mutfak yazıcısı duraklatıldı: spool-area-full-error"},
+        {"Refusing", {true, Q::Idle, false, {}}, "Mutfak yazıcısı iş kabul etmiyor"},
+        {"NotInstalled", {}, "Mutfak yazıcısı kurulu değil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PrinterTroubleText("Mutfak", c.status), c.words);
+        EXPECT_EQ(PrinterBlocked(c.status), !c.words.empty());
+    }
 }
 
 TEST_F(TicketPrintingTest, AMissingTemplateIsToldAndTheJobRunsWithoutIt) {
