@@ -15,7 +15,8 @@ Desk::Desk(DeskParts parts, std::variant<OwnThreads, SameThread> workers, DeskPr
         ownPrinter_ = std::make_unique<DeskTicketPrinter>(TicketPrinterServices{
             parts.settings, parts.connection, *printing.printers, *printing.reports, *parts.dialogs,
             [log](const std::string& text) { log->Log(text); },
-            [board](int id, bool failed, const std::string& error) { board->MarkPrint(id, failed, error); }});
+            [board](int id, bool failed, const std::string& error) { board->MarkPrint(id, failed, error); },
+            &parts.clock});
         printer_ = ownPrinter_.get();
     } else {
         printer_ = printing.printer;
@@ -70,6 +71,7 @@ void Desk::Start(const OrderBoard::TickPrint& print, const OrderBoard::CancelPri
         },
         PrintCancelOr(printCancel));
     if (!done) throw std::logic_error("Desk::Start needs workers on the caller's thread");
+    if (printer_) printer_->FollowPrints();
     if (error) std::rethrow_exception(error);
     for (StorePlatform p : kStorePlatforms)
         if (board_->RestaurantConfigured(p)) board_->RestaurantButtonClick(p);
@@ -87,6 +89,7 @@ void Desk::Tick(const OrderBoard::TickPrint& print, const OrderBoard::CancelPrin
             PrintCancelOr(printCancel)))
         return;
     if (!done) throw std::logic_error("Desk::Tick needs workers on the caller's thread");
+    if (printer_) printer_->FollowPrints();
     if (error) std::rethrow_exception(error);
 }
 

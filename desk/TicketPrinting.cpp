@@ -3,6 +3,7 @@
 #include <exception>
 #include <system_error>
 
+#include "desk/PrinterTrouble.h"
 #include "settings/SettingKeys.h"
 #include "settings/TextCodec.h"
 
@@ -37,14 +38,27 @@ void LinkOptionsToLines(ReportRequest& r) {
     }
 }
 
+// Sets the column on every row, adding it when the dataset does not have it yet.
+void SetColumn(ResultSet& rows, const std::string& name, const DbValue& value) {
+    const int at = rows.ColumnIndex(name);
+    if (at < 0) {
+        rows.columns.push_back(name);
+        for (auto& row : rows.rows) row.push_back(value);
+        return;
+    }
+    for (auto& row : rows.rows) row[static_cast<std::size_t>(at)] = value;
+}
+
 PrintedTicket Outcome(const ReportOutcome& o, const std::string& printer, const std::string& grupIds) {
     PrintedTicket t;
+    t.jobId = o.jobId;
     t.printer = o.printer.empty() ? printer : o.printer;
     t.grupIds = grupIds;
     t.printed = o.ok && o.pages > 0;
     t.pages = o.pages;
     t.error = o.error;
     if (o.ok && o.pages == 0 && t.error.empty()) t.error = "yazdırılacak sayfa yok";
+    t.queue = t.printer;
     return t;
 }
 
@@ -66,7 +80,7 @@ int ReceiptPrinterIndex(IPrinters& printers, const SettingsStore& settings) {
 }
 
 bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID,
-                 const std::string& GrupIDs, PrintedTicket* ticket) {
+                 const std::string& GrupIDs, PrintedTicket* ticket, const std::string& backupOf) {
     ReportRequest r;
     r.templateFile = TemplatePath(s.settings.ProgramFolder(), job.DosyaAdi());
     std::error_code ec;
@@ -92,6 +106,9 @@ bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int G
             return true;
         }
     }
+    if (!r.datasets.empty())
+        SetColumn(r.datasets.front().second, kBackupField,
+                  DbValue::Text(backupOf.empty() ? std::string() : BackupHeading(backupOf)));
     LinkOptionsToLines(r);
     r.printDialog = job.IsDesign() || job.IsPrinter();
     r.printer = PrinterAt(s.printers, job.PrinterIndex());
@@ -102,6 +119,10 @@ bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int G
     return r.mode != ReportMode::Print || o.ok;
 }
 
+std::string BackupHeading(const std::string& mainPrinter) {
+    return "YEDEK YAZICI – asıl: " + mainPrinter;
+}
+
 std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID) {
     std::vector<PrintedTicket> tickets;
     TStoredProc spGrup(s.connection, "SP_SIPARIS_PLATFORM_DETAY_GRUP_LIST;1");
@@ -109,14 +130,15 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
     spGrup.SetParam("@BELGEID", DbValue::Text(SiparisID));
     const ResultSet groups = spGrup.Open();
 
+    // A name that is set is meant to print, installed or not: a missing one must not drop its lines.
     TPrinterGrupList main, copies;
     const std::vector<std::string> installed = s.printers.InstalledPrinters();
     for (std::size_t row = 0; row < groups.RowCount(); ++row) {
         const std::string grupId = groups.Value(row, "GRUPID").AsString();
         const std::string printer = s.settings.Read(sections::kPrinters, grupId);
-        if (IndexOfPrinter(installed, printer) >= 0) main.AddPrinterGrup(printer, grupId);
+        if (!printer.empty()) main.AddPrinterGrup(printer, grupId);
         const std::string copy = s.settings.Read(sections::kCopyPrinters, grupId);
-        if (IndexOfPrinter(installed, copy) >= 0) copies.AddPrinterGrup(copy, grupId);
+        if (!copy.empty()) copies.AddPrinterGrup(copy, grupId);
     }
 
     TStoredProc spDetay(s.connection, "PR_SIPARIS_PLATFORM_DETAY;1");
@@ -125,20 +147,56 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
     if (spDetay.HasParam("@ISPRINT")) spDetay.SetParam("@ISPRINT", DbValue::Bool(false));
     const bool narrows = spDetay.HasParam("@GRUPIDS");
 
+    // The first installed, working backup printer of the groups; empty when there is none.
+    const auto backupOf = [&](const std::string& grupIds) {
+        std::size_t from = 0;
+        for (std::size_t comma = grupIds.find(','); comma != std::string::npos;
+             from = comma + 1, comma = grupIds.find(',', from)) {
+            const std::string name = s.settings.Read(kBackupPrinters, grupIds.substr(from, comma - from));
+            const int index = IndexOfPrinter(installed, name);
+            if (index < 0) continue;
+            const std::string queue = installed[static_cast<std::size_t>(index)];
+            if (!PrinterBlocked(s.printers.QueryPrinter(queue))) return queue;
+        }
+        return std::string();
+    };
+
     auto printEntries = [&](const TPrinterGrupList& list, bool copy) {
         for (const auto& entry : list.Items()) {
             if (narrows) spDetay.SetParam("@GRUPIDS", DbValue::Text(entry->GrupIDs()));
-            const bool hasLines = !spDetay.Open().Empty();
-            const int index = IndexOfPrinter(installed, entry->PrinterAdi());
-            if (!hasLines || index < 0) continue;
+            if (spDetay.Open().Empty()) continue;
+            const std::string& name = entry->PrinterAdi();
+            const int index = IndexOfPrinter(installed, name);
+            std::string queue = index < 0 ? std::string() : installed[static_cast<std::size_t>(index)];
+            const PrinterStatus status = index < 0 ? PrinterStatus{} : s.printers.QueryPrinter(queue);
+            std::string standsFor, trouble, cause;
+            if (PrinterBlocked(status)) {
+                trouble = PrinterTroubleText(name, status);
+                cause = PrinterStatusForLog(status);
+                const std::string backup = backupOf(entry->GrupIDs());
+                if (backup.empty()) {
+                    PrintedTicket failed;
+                    failed.printer = name;
+                    failed.grupIds = entry->GrupIDs();
+                    failed.copy = copy;
+                    failed.error = trouble;
+                    failed.cause = cause;
+                    tickets.push_back(std::move(failed));
+                    continue;
+                }
+                queue = backup;
+                standsFor = name;
+            }
             TPrintItem job(s.connection, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false,
                            false);
-            job.SetPrinterIndex(index + 1);
+            job.SetPrinterIndex(IndexOfPrinter(installed, queue) + 1);
             PrintedTicket ticket;
-            RunPrintJob(s, job, SiparisID, 0, entry->GrupIDs(), &ticket);
-            ticket.printer = entry->PrinterAdi();
+            RunPrintJob(s, job, SiparisID, 0, entry->GrupIDs(), &ticket, standsFor);
+            ticket.printer = standsFor.empty() ? name : queue;
             ticket.grupIds = entry->GrupIDs();
             ticket.copy = copy;
+            ticket.backupOf = standsFor;
+            if (!standsFor.empty()) ticket.cause = trouble + " (" + cause + ")";
             tickets.push_back(std::move(ticket));
         }
     };
@@ -148,17 +206,6 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
 }
 
 namespace {
-
-// Sets the column on every row, adding it when the dataset does not have it yet.
-void SetColumn(ResultSet& rows, const std::string& name, const DbValue& value) {
-    const int at = rows.ColumnIndex(name);
-    if (at < 0) {
-        rows.columns.push_back(name);
-        for (auto& row : rows.rows) row.push_back(value);
-        return;
-    }
-    for (auto& row : rows.rows) row[static_cast<std::size_t>(at)] = value;
-}
 
 std::string Text(const ResultSet& rows, const char* column) {
     return rows.Empty() || rows.ColumnIndex(column) < 0 ? std::string() : rows.Value(0, column).AsString();

@@ -48,6 +48,7 @@ struct ReportOutcome {
     int pages = 0;
     std::string printer;  // where it went
     std::string error;
+    int jobId = 0;  // the print system's job; 0 when none was made
 };
 
 // What the desk needs of a report engine.
@@ -74,9 +75,20 @@ struct PrintedTicket {
     bool copy = false;
     bool printed = false;
     int pages = 0;
-    std::string error;      // why it was not printed
+    std::string error;      // why it was not printed, in staff words
     bool reported = false;  // the user has been told already
+    int jobId = 0;          // printed: the job the print system took, followed until it is done
+    std::string queue;      // printed: the installed printer it went to
+    std::string backupOf;   // printed on the group's backup printer instead of this one ("Mutfak")
+    std::string cause;      // the print system's own word on the trouble, for the log
 };
+
+// Section of the backup printers: one key per printer group id, as PRINTERS.
+inline constexpr const char* kBackupPrinters = "BACKUPPRINTERS";
+// Column of the kitchen ticket's first dataset: "YEDEK YAZICI – asıl: Mutfak" on a backup
+// printer, empty otherwise.
+inline constexpr const char* kBackupField = "YEDEKYAZICI";
+std::string BackupHeading(const std::string& mainPrinter);
 
 // The template's path: "Print" under the program folder, letter case as Windows ignores it.
 std::filesystem::path TemplatePath(const std::filesystem::path& programFolder, const std::string& name);
@@ -86,11 +98,15 @@ int ReceiptPrinterIndex(IPrinters& printers, const SettingsStore& settings);
 
 // Runs one job. False only when its print failed; a procedure that cannot be opened is told
 // and ends the job with nothing printed (true). ticket, when given, says what happened.
+// backupOf: the printer this job stands in for (kBackupField).
 bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID,
-                 const std::string& GrupIDs, PrintedTicket* ticket = nullptr);
+                 const std::string& GrupIDs, PrintedTicket* ticket = nullptr,
+                 const std::string& backupOf = {});
 
 // Every kitchen ticket of one order: copies first, then the main printers, in the order
-// their printers were first met. Groups without an installed printer are not printed.
+// their printers were first met. Groups without a printer set are not printed. A printer
+// that is not installed, paused or refusing jobs sends its ticket to the backup printer of
+// its groups (kBackupPrinters); without one the ticket is failed with why, nothing printed.
 std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID);
 
 // The kitchen's ticket of a cancellation or a split package: one per printer that serves the

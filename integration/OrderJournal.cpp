@@ -159,8 +159,18 @@ std::string PrintNoteText(const OrderJournal::OwedPrint& p) {
     j["siparisId"] = p.siparisId;
     j["platformType"] = p.platformType;
     j["orderId"] = p.orderId;
-    j["state"] = p.failed ? "failed" : "owed";
+    j["state"] = p.failed ? "failed" : p.sent ? "sent" : "owed";
     j["error"] = p.error;
+    if (!p.jobs.empty()) {
+        Json jobs = Json::array();
+        for (const auto& job : p.jobs)
+            jobs.push_back({{"printer", job.printer},
+                            {"queue", job.queue},
+                            {"groups", job.grupIds},
+                            {"copy", job.copy},
+                            {"job", job.jobId}});
+        j["jobs"] = std::move(jobs);
+    }
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -178,7 +188,15 @@ std::optional<OrderJournal::OwedPrint> ReadPrintNote(const std::filesystem::path
     p.platformType = j.value("platformType", -1);
     p.orderId = j.value("orderId", "");
     p.failed = j.value("state", "") == "failed";
+    p.sent = j.value("state", "") == "sent";
     p.error = j.value("error", "");
+    if (j.contains("jobs") && j["jobs"].is_array()) {
+        for (const auto& job : j["jobs"]) {
+            if (!job.is_object()) continue;
+            p.jobs.push_back({job.value("printer", ""), job.value("queue", ""), job.value("groups", ""),
+                              job.value("copy", false), job.value("job", 0)});
+        }
+    }
     return p;
 }
 
@@ -201,6 +219,19 @@ void OrderJournal::NotePrintFailed(int siparisId, const std::string& error) {
             p.error = error;
         }
     }
+    WritePrintNote(folder_, p);
+}
+
+void OrderJournal::NotePrintSent(int siparisId, const std::vector<OwedPrint::SentJob>& jobs) {
+    const auto lock = Lock();
+    OwedPrint p{siparisId, -1, {}, false, {}};
+    std::error_code ec;
+    if (std::filesystem::exists(PrintFile(folder_, siparisId), ec))
+        if (auto old = ReadPrintNote(PrintFile(folder_, siparisId))) p = *old;
+    p.failed = false;
+    p.error.clear();
+    p.sent = true;
+    p.jobs = jobs;
     WritePrintNote(folder_, p);
 }
 

@@ -56,9 +56,23 @@ public:
         std::string orderId;
         bool failed = false;
         std::string error;  // the last failure
+        // The print system took the tickets and they are followed until they come out: not
+        // owed any more (printing them again would print them twice), nor done yet.
+        struct SentJob {
+            std::string printer;  // as configured
+            std::string queue;    // where it went
+            std::string grupIds;
+            bool copy = false;
+            int jobId = 0;
+            bool operator==(const SentJob&) const = default;
+        };
+        bool sent = false;
+        std::vector<SentJob> jobs{};  // sent, or failed while followed
     };
     // Durable on return; throws std::runtime_error when the note could not be written.
     void NotePrintOwed(int siparisId, const TOrder& order);
+    // Keeps the note (writes one when there was none) as sent with these jobs.
+    void NotePrintSent(int siparisId, const std::vector<OwedPrint::SentJob>& jobs);
     // Keeps the note with the failure; writes one when there was none.
     void NotePrintFailed(int siparisId, const std::string& error);
     void PrintDone(int siparisId);

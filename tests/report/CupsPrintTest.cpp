@@ -21,6 +21,7 @@
 #include <regex>
 #include <thread>
 
+#include "CupsQueues.h"
 #include "OrderFolderFixture.h"
 #include "app/dmdPrj.h"
 #include "desk/Desk.h"
@@ -43,17 +44,6 @@ constexpr const char* kBar = "OrderDesk_Bar";
 constexpr const char* kRoll = "OrderDesk_C_Roll";  // 80 x 200 mm roll paper by default
 constexpr const char* kA4 = "OrderDesk_C_A4";
 
-std::string Output(const std::string& command, int* status = nullptr) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        const int rc = pclose(p);
-        if (status) *status = WEXITSTATUS(rc);
-    }
-    return out;
-}
-
 // The system's printers, with each job the print system took noted.
 class NotingPrinters final : public IPrinters {
 public:
@@ -72,56 +62,14 @@ public:
         if (r.ok) jobs.push_back({printer, r.jobId, std::string(std::istreambuf_iterator<char>(in), {})});
         return r;
     }
+    PrinterStatus QueryPrinter(const std::string& printer) override { return real_->QueryPrinter(printer); }
+    PrintJobStatus QueryJob(const std::string& printer, int jobId) override {
+        return real_->QueryJob(printer, jobId);
+    }
 
 private:
     std::unique_ptr<IPrinters> real_ = MakeSystemPrinters();
 };
-
-// The jobs CUPS has taken on `queue` ("OrderDesk_Bar-17  root  2048 ..."): which = "all" or
-// "completed" (the back end has written its file).
-std::vector<int> QueueJobs(const std::string& queue, const char* which = "all") {
-    const std::string jobs = Output(std::string("lpstat -W ") + which + " -o " + queue);
-    const std::string prefix = queue + "-";
-    std::vector<int> ids;
-    for (std::size_t at = jobs.find(prefix); at != std::string::npos; at = jobs.find(prefix, at + 1))
-        ids.push_back(std::atoi(jobs.c_str() + at + prefix.size()));
-    return ids;
-}
-
-// The PDF of a job of `queue`, once CUPS says the job is done there. cups-pdf names its file
-// after the job's title and ends it with "job_<id>.pdf", in the output folder of the job's
-// user; both queues write to that folder, so the job's queue is CUPS's word.
-fs::path WaitForPdf(const std::string& queue, int jobId) {
-    std::vector<fs::path> folders;
-    if (const char* dir = std::getenv("ORDERDESK_CUPS_PDF_DIR")) folders.emplace_back(dir);
-    if (const char* home = std::getenv("HOME")) folders.push_back(fs::path(home) / "PDF");
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)  // cups-pdf goes by the account
-        folders.push_back(fs::path(user->pw_dir) / "PDF");
-    folders.emplace_back("/var/spool/cups-pdf/ANONYMOUS");
-    const std::string suffix = "job_" + std::to_string(jobId) + ".pdf";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::vector<int> done = QueueJobs(queue, "completed");
-        const bool finished = std::find(done.begin(), done.end(), jobId) != done.end();
-        for (const auto& folder : finished ? folders : std::vector<fs::path>{}) {
-            std::error_code ec;
-            for (const auto& item : fs::directory_iterator(folder, ec)) {
-                const std::string name = item.path().filename().string();
-                if (name.size() >= suffix.size() &&
-                    name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-                    item.file_size(ec) > 0)
-                    return item.path();
-            }
-        }
-        // The queue's back end finishes the file on its own time; look again shortly.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
-}
-
-std::string PdfText(const fs::path& pdf) {
-    return Output("pdftotext -layout '" + pdf.string() + "' - 2>&1");
-}
 
 class CupsPrintTest : public OrderFolderFixture {
 protected:

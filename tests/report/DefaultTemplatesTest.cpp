@@ -175,6 +175,28 @@ TEST(DefaultTemplatesTest, KitchenTicketShowsBigNumberTimeLinesAndNoPrices) {
     ExpectFitsTheRoll(page);
 }
 
+// On a backup printer the kitchen sees whose ticket it is before anything else; on the
+// group's own printer the line takes no room.
+TEST(DefaultTemplatesTest, AKitchenTicketOnABackupPrinterSaysSoOnTop) {
+    const auto kitchen = [](const char* backup) {
+        ReportData data;
+        data.AddDataset(QStringLiteral("Data_0"),
+                        Table({"ORDERID", "CONFIRMATIONID", "GRUPADI", "YEDEKYAZICI"},
+                              {{T("GY-1001"), T("K7Q2"), T("Mutfak"), T(backup)}}));
+        AddLines(data, QStringLiteral("Data_1"), QStringLiteral("Data_2"));
+        return data;
+    };
+    const PreparedPage own = PrepareOne("ONLINEGRUPSIPARIS.FR3", kitchen(""));
+    const PreparedPage backup = PrepareOne("ONLINEGRUPSIPARIS.FR3", kitchen("YEDEK YAZICI – asıl: Mutfak"));
+    EXPECT_TRUE(LinesOf(own, QStringLiteral("mmBackup")).isEmpty());
+    EXPECT_EQ(LinesOf(backup, QStringLiteral("mmBackup")),
+              QStringList{QString::fromUtf8("YEDEK YAZICI – asıl: Mutfak")});
+    const auto heading = TextsOf(backup, QStringLiteral("mmBackup"));
+    ASSERT_EQ(heading.size(), 1u);
+    EXPECT_LT(heading[0]->rect.top(), TextsOf(backup, QStringLiteral("mmGroup")).at(0)->rect.top());
+    EXPECT_NEAR(TextsOf(own, QStringLiteral("mmGroup")).at(0)->rect.top(), heading[0]->rect.top(), 0.01);
+}
+
 // The cancellation ticket's datasets as the desk gives them: the order row with the added
 // columns, and the cancelled lines from the journal's note (three burgers, one of them meant).
 ReportData CancelData(const char* title, const char* reason) {
