@@ -301,6 +301,18 @@ bool OrderTick::PollYemekSepeti() {
         ysAcceptance_ =
             std::make_unique<YemekSepetiAcceptance>(services_.settings.ProgramFolder(), services_.clock);
 
+    // The poll's acceptances are remembered with one write at its end.
+    ysAcceptance_->Defer();
+    struct Flush {
+        OrderTick& tick;
+        ~Flush() {
+            try {
+                tick.ysAcceptance_->Flush();
+            } catch (const std::exception& e) {
+                tick.Fail(std::string(kYemekSepetiPrefix) + "kabul kaydı yazılamadı: " + e.what());
+            }
+        }
+    } flush{*this};
     bool anyNew = false;
     std::set<std::string> seen;
     for (std::size_t row = 0; row < rows.RowCount(); ++row) {

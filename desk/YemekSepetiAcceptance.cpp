@@ -71,29 +71,51 @@ bool YemekSepetiAcceptance::Accepted(const std::string& rowId) const {
 }
 
 void YemekSepetiAcceptance::Change(const std::function<bool()>& change) {
+    if (deferring_) {
+        change();
+        deferred_.push_back(change);
+        return;
+    }
     const auto lock = OrderJournal(programFolder_).Lock();
     Load();
     if (change()) Save();
 }
 
+void YemekSepetiAcceptance::Defer() {
+    deferring_ = true;
+}
+
+void YemekSepetiAcceptance::Flush() {
+    deferring_ = false;
+    if (deferred_.empty()) return;
+    const auto changes = std::move(deferred_);
+    deferred_.clear();
+    const auto lock = OrderJournal(programFolder_).Lock();
+    Load();
+    bool changed = false;
+    for (const auto& change : changes) changed = change() || changed;
+    if (changed) Save();
+}
+
+// The changes own their values: a deferred one runs again at the Flush.
 void YemekSepetiAcceptance::MarkAccepted(const std::string& rowId) {
-    Change([&] {
-        accepted_[rowId] = clock_.Now();
+    Change([this, rowId, at = clock_.Now()] {
+        accepted_[rowId] = at;
         pending_.erase(rowId);
         return true;
     });
 }
 
 void YemekSepetiAcceptance::MarkFailed(const std::string& rowId, const std::string& orderId) {
-    Change([&] {
-        auto [it, added] = pending_.try_emplace(rowId, Pending{rowId, orderId, clock_.Now()});
+    Change([this, rowId, orderId, at = clock_.Now()] {
+        auto [it, added] = pending_.try_emplace(rowId, Pending{rowId, orderId, at});
         if (!added) it->second.orderId = orderId;
         return true;
     });
 }
 
 void YemekSepetiAcceptance::Forget(const std::string& rowId) {
-    Change([&] { return pending_.erase(rowId) > 0; });
+    Change([this, rowId] { return pending_.erase(rowId) > 0; });
 }
 
 std::vector<YemekSepetiAcceptance::Pending> YemekSepetiAcceptance::PendingRows() const {

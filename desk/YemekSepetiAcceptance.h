@@ -29,6 +29,12 @@ public:
     // Remembers the row for the next tick; the first failure's time is kept.
     void MarkFailed(const std::string& rowId, const std::string& orderId);
     void Forget(const std::string& rowId);
+    // From Defer until Flush the changes are kept in memory and written together by Flush (one
+    // flush of the disk for a poll's rows instead of one per row); Flush writes them under the
+    // lock over the file as it is then. A kill before the Flush forgets them: the rows are
+    // accepted once more at the next start.
+    void Defer();
+    void Flush();
 
     struct Pending {
         std::string rowId;
@@ -47,6 +53,8 @@ private:
     std::filesystem::path programFolder_;
     std::filesystem::path file_;
     const IClock& clock_;
+    bool deferring_ = false;
+    std::vector<std::function<bool()>> deferred_;
     std::map<std::string, TimePoint> accepted_;
     std::map<std::string, Pending> pending_;
 };

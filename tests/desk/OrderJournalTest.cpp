@@ -278,15 +278,21 @@ TEST_F(JournalStore, PrintNotesFromTwoThreadsAtOnceKeepTheOrder) {
 TEST_F(JournalStore, YemekSepetiAcceptancesFromTwoWritersAreAllKept) {
     FakeClock clock;
     constexpr int kRows = 50;
-    auto writer = [&](const std::string& prefix) {
+    // Each row on its own, or a poll's rows held back and written together at its end.
+    auto writer = [&](const std::string& prefix, bool deferred) {
         YemekSepetiAcceptance acceptance(dir_, clock);
+        if (deferred) acceptance.Defer();
         for (int row = 0; row < kRows; ++row) {
             acceptance.MarkAccepted(prefix + std::to_string(row));
             acceptance.MarkFailed(prefix + "f" + std::to_string(row), "order-" + std::to_string(row));
+            if (deferred) {
+                EXPECT_TRUE(acceptance.Accepted(prefix + std::to_string(row)));
+            }
         }
+        if (deferred) acceptance.Flush();
     };
-    std::thread first(writer, "a");
-    std::thread second(writer, "b");
+    std::thread first(writer, "a", false);
+    std::thread second(writer, "b", true);
     first.join();
     second.join();
 
