@@ -6,6 +6,7 @@
 // in the program folder, so a damaged file costs one order's record, not all of them.
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,13 +105,35 @@ public:
     // hand): only then is the kitchen told of a cancellation on paper.
     void NoteKitchenPrinted(int siparisId);
     bool KitchenPrinted(int siparisId) const;
+    // The row's kitchen tickets as their last print left them, one per printer: printing the
+    // order again goes only where a ticket did not print.
+    struct KitchenTicket {
+        std::string printer;
+        bool copy = false;
+        bool printed = false;
+        bool operator==(const KitchenTicket&) const = default;
+    };
+    // A printer's earlier entry is replaced, the other printers' are kept. Durable on return;
+    // throws std::runtime_error when it could not be written.
+    void NoteKitchenTickets(int siparisId, const std::vector<KitchenTicket>& tickets);
+    std::vector<KitchenTicket> KitchenTickets(int siparisId) const;
     // The packages met of one customer order (Trendyol Yemek's order number), oldest first: a
     // new package of a known order replaces the stored one instead of becoming a second order.
     // Durable on return; throws std::runtime_error when it could not be written.
     void NotePackage(int platformType, const std::string& orderNumber, const std::string& packageId);
     std::vector<std::string> PackagesOf(int platformType, const std::string& orderNumber) const;
 
-    // Drops printed cancellation tickets, kitchen marks and package lists older than `age`.
+    // Rows another program stores for the platform (Yemeksepeti's) as the tick has met them,
+    // row id → local time first met: each row met for the first time prints once. nullopt
+    // while the desk has no record yet (rows that were there before it kept one never print).
+    using RowsMet = std::map<int, TDateTime>;
+    std::optional<RowsMet> RowsMetOf(int platformType) const;
+    // Replaces the record; durable on return. Throws std::runtime_error when it could not be
+    // written.
+    void KeepRowsMet(int platformType, const RowsMet& rows);
+
+    // Drops printed cancellation tickets, kitchen marks and records and package lists older
+    // than `age`.
     void DropOldRecords(std::chrono::hours age = std::chrono::hours(48));
 
     // The folder's lock, held for every read-change-write of a file in it: the window's thread
