@@ -15,7 +15,8 @@ Desk::Desk(DeskParts parts, std::variant<OwnThreads, SameThread> workers, DeskPr
         ownPrinter_ = std::make_unique<DeskTicketPrinter>(TicketPrinterServices{
             parts.settings, parts.connection, *printing.printers, *printing.reports, *parts.dialogs,
             [log](const std::string& text) { log->Log(text); },
-            [board](int id, bool failed, const std::string& error) { board->MarkPrint(id, failed, error); }});
+            [board](int id, bool failed, const std::string& error) { board->MarkPrint(id, failed, error); },
+            &parts.clock});
         printer_ = ownPrinter_.get();
     } else {
         printer_ = printing.printer;

@@ -5,16 +5,25 @@
 #include <exception>
 
 #include "integration/OrderJournal.h"
+#include "settings/DateTime.h"
 
 namespace od {
 namespace {
 
-std::string TicketLine(const PrintedTicket& t, const std::string& orderNo) {
+std::string TicketLine(const PrintedTicket& t, const std::string& orderNo, bool reprint) {
     std::string line = std::string(t.copy ? "Mutfak fişi kopyası" : "Mutfak fişi") +
                        (t.printed ? " yazdırıldı: " : " yazdırılamadı: ") + "sipariş no " + orderNo +
                        ", yazıcı " + t.printer + ", gruplar " + t.grupIds;
-    if (t.printed) return line + ", " + std::to_string(t.pages) + " sayfa";
+    if (t.printed)
+        return line + ", " + std::to_string(t.pages) + " sayfa" + (reprint ? ", tekrar baskı" : "");
     return line + " : " + t.error;
+}
+
+// "TEKRAR BASKI 05.03.2026 12:00": when the kitchen got the order again.
+std::string ReprintMark(const IClock* clock) {
+    const SystemClock system;
+    const std::string at = FormatTurkish(LocalNow(clock ? *clock : system));
+    return std::string(kReprintMark) + " " + at.substr(0, at.rfind(':'));
 }
 
 std::string CancelTicketLine(const char* kind, const PrintedTicket& t, const std::string& orderId) {
@@ -65,24 +74,48 @@ void DeskTicketPrinter::PrintOrder(const std::string& siparisId, const std::stri
 
 void DeskTicketPrinter::PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo,
                                            bool automatic) {
+    PrintKitchen(siparisId, orderNo, automatic, false);
+}
+
+void DeskTicketPrinter::ReprintAllKitchenGroups(const std::string& siparisId, const std::string& orderNo) {
+    PrintKitchen(siparisId, orderNo, false, true);
+}
+
+void DeskTicketPrinter::PrintKitchen(const std::string& siparisId, const std::string& orderNo, bool automatic,
+                                     bool all) {
     PrintServices ps = Services(orderNo, automatic);
+    const int row = RowId(siparisId);
+    // The kitchen has had this order before: the tickets say so, and unless all are asked
+    // for they go only where the last print did not come out.
+    KitchenPrintRun run;
+    if (row > 0) {
+        try {
+            OrderJournal journal(s_.settings.ProgramFolder());
+            const auto earlier = journal.KitchenTickets(row);
+            if (all || !earlier.empty() || journal.KitchenPrinted(row)) run.reprint = ReprintMark(s_.clock);
+            if (!all)
+                for (const auto& t : earlier)
+                    if (!t.printed) run.only.emplace_back(t.copy, t.printer);
+        } catch (const std::exception& e) {
+            s_.log(std::string("Sipariş Günlüğü : ") + e.what());
+        }
+    }
     std::vector<PrintedTicket> tickets;
     std::string failure;
     bool told = false;  // by hand, a failure the job already showed is not shown twice
     try {
-        tickets = od::PrintKitchenGroups(ps, siparisId);
+        tickets = od::PrintKitchenGroups(ps, siparisId, run);
     } catch (const std::exception& e) {
         // By hand the window shows it as any other error; unattended it must not stop anything.
         if (!automatic) {
-            if (const int row = RowId(siparisId); row > 0 && s_.printState)
-                s_.printState(row, true, e.what());
+            if (row > 0 && s_.printState) s_.printState(row, true, e.what());
             throw;
         }
         failure = std::string("Mutfak fişi yazdırılamadı: sipariş no ") + orderNo + " : " + e.what();
         s_.log(failure);
     }
     for (const PrintedTicket& t : tickets) {
-        const std::string line = TicketLine(t, orderNo);
+        const std::string line = TicketLine(t, orderNo, !run.reprint.empty());
         s_.log(line);
         if (!t.printed && failure.empty()) {
             failure = line;
@@ -92,10 +125,12 @@ void DeskTicketPrinter::PrintKitchenGroups(const std::string& siparisId, const s
     if (tickets.empty() && failure.empty())
         s_.log("Mutfak fişi: siparişin gruplarına kurulu yazıcı tanımlı değil, sipariş no " + orderNo);
 
-    const int row = RowId(siparisId);
     if (row > 0) {
         OrderJournal journal(s_.settings.ProgramFolder());
         try {
+            std::vector<OrderJournal::KitchenTicket> outcome;
+            for (const PrintedTicket& t : tickets) outcome.push_back({t.printer, t.copy, t.printed});
+            if (!outcome.empty()) journal.NoteKitchenTickets(row, outcome);
             // The kitchen has the order on paper: a later cancellation is printed for it.
             if (std::any_of(tickets.begin(), tickets.end(), [](const PrintedTicket& t) { return t.printed; }))
                 journal.NoteKitchenPrinted(row);

@@ -1,5 +1,6 @@
 #include "desk/TicketPrinting.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -37,6 +38,17 @@ void LinkOptionsToLines(ReportRequest& r) {
     }
 }
 
+// Sets the column on every row, adding it when the dataset does not have it yet.
+void SetColumn(ResultSet& rows, const std::string& name, const DbValue& value) {
+    const int at = rows.ColumnIndex(name);
+    if (at < 0) {
+        rows.columns.push_back(name);
+        for (auto& row : rows.rows) row.push_back(value);
+        return;
+    }
+    for (auto& row : rows.rows) row[static_cast<std::size_t>(at)] = value;
+}
+
 PrintedTicket Outcome(const ReportOutcome& o, const std::string& printer, const std::string& grupIds) {
     PrintedTicket t;
     t.printer = o.printer.empty() ? printer : o.printer;
@@ -66,7 +78,7 @@ int ReceiptPrinterIndex(IPrinters& printers, const SettingsStore& settings) {
 }
 
 bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID,
-                 const std::string& GrupIDs, PrintedTicket* ticket) {
+                 const std::string& GrupIDs, PrintedTicket* ticket, const TicketMarks& marks) {
     ReportRequest r;
     r.templateFile = TemplatePath(s.settings.ProgramFolder(), job.DosyaAdi());
     std::error_code ec;
@@ -92,6 +104,9 @@ bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int G
             return true;
         }
     }
+    if (!r.datasets.empty())
+        for (const auto& [name, text] : marks)
+            SetColumn(r.datasets.front().second, name, DbValue::Text(text));
     LinkOptionsToLines(r);
     r.printDialog = job.IsDesign() || job.IsPrinter();
     r.printer = PrinterAt(s.printers, job.PrinterIndex());
@@ -102,7 +117,8 @@ bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int G
     return r.mode != ReportMode::Print || o.ok;
 }
 
-std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID) {
+std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID,
+                                              const KitchenPrintRun& run) {
     std::vector<PrintedTicket> tickets;
     TStoredProc spGrup(s.connection, "SP_SIPARIS_PLATFORM_DETAY_GRUP_LIST;1");
     spGrup.Refresh();
@@ -131,11 +147,15 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
             const bool hasLines = !spDetay.Open().Empty();
             const int index = IndexOfPrinter(installed, entry->PrinterAdi());
             if (!hasLines || index < 0) continue;
+            const std::pair<bool, std::string> which{copy, entry->PrinterAdi()};
+            if (!run.only.empty() && std::find(run.only.begin(), run.only.end(), which) == run.only.end())
+                continue;
             TPrintItem job(s.connection, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false,
                            false);
             job.SetPrinterIndex(index + 1);
             PrintedTicket ticket;
-            RunPrintJob(s, job, SiparisID, 0, entry->GrupIDs(), &ticket);
+            RunPrintJob(s, job, SiparisID, 0, entry->GrupIDs(), &ticket,
+                        {{kCopyField, copy ? kCopyMark : ""}, {kReprintField, run.reprint}});
             ticket.printer = entry->PrinterAdi();
             ticket.grupIds = entry->GrupIDs();
             ticket.copy = copy;
@@ -148,17 +168,6 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
 }
 
 namespace {
-
-// Sets the column on every row, adding it when the dataset does not have it yet.
-void SetColumn(ResultSet& rows, const std::string& name, const DbValue& value) {
-    const int at = rows.ColumnIndex(name);
-    if (at < 0) {
-        rows.columns.push_back(name);
-        for (auto& row : rows.rows) row.push_back(value);
-        return;
-    }
-    for (auto& row : rows.rows) row[static_cast<std::size_t>(at)] = value;
-}
 
 std::string Text(const ResultSet& rows, const char* column) {
     return rows.Empty() || rows.ColumnIndex(column) < 0 ? std::string() : rows.Value(0, column).AsString();

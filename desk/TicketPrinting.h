@@ -84,14 +84,33 @@ std::filesystem::path TemplatePath(const std::filesystem::path& programFolder, c
 // 1-based position of ADISYONPRINTER among the installed printers (case ignored); 0 when not installed.
 int ReceiptPrinterIndex(IPrinters& printers, const SettingsStore& settings);
 
+// Columns a job adds to its first dataset (name → text), e.g. a kitchen ticket's marks.
+using TicketMarks = std::vector<std::pair<std::string, std::string>>;
+
 // Runs one job. False only when its print failed; a procedure that cannot be opened is told
 // and ends the job with nothing printed (true). ticket, when given, says what happened.
 bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID,
-                 const std::string& GrupIDs, PrintedTicket* ticket = nullptr);
+                 const std::string& GrupIDs, PrintedTicket* ticket = nullptr, const TicketMarks& marks = {});
+
+// A kitchen ticket's Data_0 always has KOPYA ("KOPYA" on a copy printer's ticket) and
+// TEKRARBASKI ("TEKRAR BASKI" and the time, when the order's kitchen tickets print again),
+// empty otherwise; a template that does not show them prints as before.
+inline constexpr const char* kCopyField = "KOPYA";
+inline constexpr const char* kReprintField = "TEKRARBASKI";
+inline constexpr const char* kCopyMark = "KOPYA";
+inline constexpr const char* kReprintMark = "TEKRAR BASKI";
+
+// Which kitchen tickets of an order print, and whether as a reprint.
+struct KitchenPrintRun {
+    std::string reprint;  // the reprint's mark with its time; empty: a first print
+    // Only the tickets of these printers (copy or main, the name as configured); empty: all.
+    std::vector<std::pair<bool, std::string>> only;
+};
 
 // Every kitchen ticket of one order: copies first, then the main printers, in the order
 // their printers were first met. Groups without an installed printer are not printed.
-std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID);
+std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID,
+                                              const KitchenPrintRun& run = {});
 
 // The kitchen's ticket of a cancellation or a split package: one per printer that serves the
 // groups of its lines, copies first, as the kitchen tickets went. Lines without a group or

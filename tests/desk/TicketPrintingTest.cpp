@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "desk/TicketPrinter.h"
 #include "integration/OrderJournal.h"
@@ -26,10 +27,12 @@ class RecordingReport final : public IReportComponent {
 public:
     std::vector<ReportRequest> runs;
     ReportOutcome answer{true, 1, {}, {}};
-    std::string throwText;  // raise this (a broken template) instead of answering
+    std::string throwText;           // raise this (a broken template) instead of answering
+    std::set<std::string> refusing;  // printers whose tickets do not print
     ReportOutcome Run(const ReportRequest& r) override {
         runs.push_back(r);
         if (!throwText.empty()) throw std::runtime_error(throwText);
+        if (refusing.count(r.printer)) return {false, 1, r.printer, "kağıt yok"};
         ReportOutcome o = answer;
         if (o.printer.empty()) o.printer = r.printer;
         return o;
@@ -425,7 +428,8 @@ protected:
                                   [this](const std::string& l) { log_.push_back(l); },
                                   [this](int id, bool failed, const std::string& e) {
                                       marks_.push_back({id, failed, e});
-                                  }});
+                                  },
+                                  &clock_});
     }
     bool Logged(const std::string& part) const {
         for (const auto& l : log_)
@@ -614,6 +618,74 @@ TEST_F(DeskTicketPrinterTest, ACancelTicketThatFailsIsKeptAndMarkedUntilItPrints
     EXPECT_TRUE(Logged("Değişiklik fişi yazdırıldı: sipariş TY-778"));
     EXPECT_TRUE(Logged("İptal fişi: iptal edilen satırların gruplarına kurulu yazıcı tanımlı değil"));
     EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// Printing an order's kitchen tickets again goes only to the printers whose ticket did not come
+// out last time, unless all are asked for; every ticket of a reprint says so with the time, and
+// a copy printer's ticket says it is a copy, first print or not.
+TEST_F(DeskTicketPrinterTest, AReprintGoesWhereTheTicketsFailedAndSaysSo) {
+    Map("PRINTERS", {{"1", "Mutfak"}, {"2", "Bar Yazıcısı"}, {"3", "Mutfak"}});
+    Map("COPYPRINTERS", {{"1", "Kasa"}});
+    const std::vector<std::string> every{"Kasa", "Mutfak", "Bar Yazıcısı"};
+    struct Case {
+        const char* name;
+        bool firstAutomatic;
+        std::set<std::string> failing;  // on the first print
+        bool all;                       // "Tümünü Yeniden Yazdır"
+        std::vector<std::string> reprinted;
+    } cases[] = {
+        {"BarFailedUnattended", true, {"Bar Yazıcısı"}, false, {"Bar Yazıcısı"}},
+        {"BarFailedByHand", false, {"Bar Yazıcısı"}, false, {"Bar Yazıcısı"}},
+        {"CopyFailed", true, {"Kasa"}, false, {"Kasa"}},
+        {"TwoFailed", true, {"Kasa", "Mutfak"}, false, {"Kasa", "Mutfak"}},
+        {"NoneFailed", false, {}, false, every},
+        {"AllAskedFor", true, {"Bar Yazıcısı"}, true, every},
+    };
+    const auto printers = [](const std::vector<ReportRequest>& runs, std::size_t from) {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < runs.size(); ++i) out.push_back(runs[i].printer);
+        return out;
+    };
+    const auto mark = [](const ReportRequest& r, const char* field) {
+        return Dataset(r, "Data_0").Value(0, field).AsString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        report_.runs.clear();
+        report_.refusing = c.failing;
+        Printer().PrintKitchenGroups(Id(), "T778", c.firstAutomatic);
+        ASSERT_EQ(printers(report_.runs, 0), every);
+        for (const ReportRequest& r : report_.runs) {
+            EXPECT_EQ(mark(r, kReprintField), "") << r.printer;
+            EXPECT_EQ(mark(r, kCopyField), r.printer == "Kasa" ? "KOPYA" : "") << r.printer;
+        }
+
+        report_.refusing.clear();
+        marks_.clear();
+        log_.clear();
+        dialogs_.shown.clear();
+        const std::size_t first = report_.runs.size();
+        if (c.all)
+            Printer().ReprintAllKitchenGroups(Id(), "T778");
+        else
+            Printer().PrintKitchenGroups(Id(), "T778", false);
+        EXPECT_EQ(printers(report_.runs, first), c.reprinted);
+        for (std::size_t i = first; i < report_.runs.size(); ++i) {
+            const ReportRequest& r = report_.runs[i];
+            EXPECT_EQ(mark(r, kReprintField).rfind("TEKRAR BASKI ", 0), 0u) << mark(r, kReprintField);
+            EXPECT_EQ(mark(r, kReprintField).size(), std::string("TEKRAR BASKI 05.03.2026 12:00").size());
+            EXPECT_EQ(mark(r, kCopyField), r.printer == "Kasa" ? "KOPYA" : "") << r.printer;
+        }
+        EXPECT_TRUE(Logged("tekrar baskı"));
+        EXPECT_TRUE(dialogs_.shown.empty());
+        // Everything is on paper now: the failure's note and the board's mark are gone.
+        EXPECT_FALSE(OrderJournal(dir_).HasPrintNote(static_cast<int>(order_)));
+        ASSERT_EQ(marks_.size(), 1u);
+        EXPECT_FALSE(marks_[0].failed);
+        for (const auto& t : OrderJournal(dir_).KitchenTickets(static_cast<int>(order_)))
+            EXPECT_TRUE(t.printed) << t.printer;
+    }
 }
 
 }  // namespace
