@@ -71,6 +71,7 @@ void Desk::Start(const OrderBoard::TickPrint& print, const OrderBoard::CancelPri
         },
         PrintCancelOr(printCancel));
     if (!done) throw std::logic_error("Desk::Start needs workers on the caller's thread");
+    if (printer_) printer_->FollowPrints();
     if (error) std::rethrow_exception(error);
     for (StorePlatform p : kStorePlatforms)
         if (board_->RestaurantConfigured(p)) board_->RestaurantButtonClick(p);
@@ -88,6 +89,7 @@ void Desk::Tick(const OrderBoard::TickPrint& print, const OrderBoard::CancelPrin
             PrintCancelOr(printCancel)))
         return;
     if (!done) throw std::logic_error("Desk::Tick needs workers on the caller's thread");
+    if (printer_) printer_->FollowPrints();
     if (error) std::rethrow_exception(error);
 }
 

@@ -115,7 +115,8 @@ bool OrderTick::Start(TickResult& result) {
                 if (added) notes.KeepRowsMet(kPlatformYemekSepeti, *met);
             }
             for (const auto& owed : owedPrints) {
-                if (owed.failed) continue;
+                // Sent ones are with the print system already; the printer follows them.
+                if (owed.failed || owed.sent) continue;
                 Log("Yazdırılmamış mutfak fişi yazdırılıyor: " +
                     std::string(PlatformName(owed.platformType)) + " " + owed.orderId);
                 prints_.push_back({owed.siparisId, owed.orderId});

@@ -359,6 +359,12 @@ void TfrmOnlineSiparisler::PostTick(bool atStart) {
 }
 
 void TfrmOnlineSiparisler::TickDone(std::exception_ptr failure) {
+    // The kitchen tickets still with the print system: asked once per tick, never waited for.
+    try {
+        desk_.printer.FollowPrints();
+    } catch (const std::exception& e) {
+        desk_.board.Log(std::string("Mutfak fişi takibinde hata : ") + e.what());
+    }
     std::string error;
     try {
         if (failure) std::rethrow_exception(failure);

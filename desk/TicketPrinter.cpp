@@ -10,13 +10,31 @@
 namespace od {
 namespace {
 
-std::string TicketLine(const PrintedTicket& t, const std::string& orderNo, bool reprint) {
-    std::string line = std::string(t.copy ? "Mutfak fişi kopyası" : "Mutfak fişi") +
-                       (t.printed ? " yazdırıldı: " : " yazdırılamadı: ") + "sipariş no " + orderNo +
-                       ", yazıcı " + t.printer + ", gruplar " + t.grupIds;
-    if (t.printed)
-        return line + ", " + std::to_string(t.pages) + " sayfa" + (reprint ? ", tekrar baskı" : "");
+// done: the print system printed it ("yazdırıldı"); otherwise it took it ("gönderildi").
+std::string TicketLine(const PrintedTicket& t, const std::string& orderNo, bool done = true,
+                       bool reprint = false) {
+    const bool backup = !t.backupOf.empty();
+    const char* what = !t.printed ? " yazdırılamadı: "
+                       : !done    ? (backup ? " yedek yazıcıya gönderildi: " : " yazıcıya gönderildi: ")
+                                  : (backup ? " yedek yazıcıya yazdırıldı: " : " yazdırıldı: ");
+    std::string line = std::string(t.copy ? "Mutfak fişi kopyası" : "Mutfak fişi") + what + "sipariş no " +
+                       orderNo + ", yazıcı " + t.printer + ", gruplar " + t.grupIds;
+    if (t.printed) {
+        line += ", " + std::to_string(t.pages) + " sayfa";
+        if (reprint) line += ", tekrar baskı";
+        if (!t.backupOf.empty()) line += ", asıl yazıcı " + t.backupOf + " : " + t.cause;
+        return line;
+    }
     return line + " : " + t.error;
+}
+
+// A followed ticket that did not come out: the board's text, and the log's with the print
+// system's own words.
+std::string FollowedFailure(const PrintFollower::Event& e) {
+    PrintedTicket t = e.job.ticket;
+    t.printed = false;
+    t.error = e.error;
+    return TicketLine(t, e.job.orderNo);
 }
 
 // "TEKRAR BASKI 05.03.2026 12:00": when the kitchen got the order again.
@@ -26,12 +44,23 @@ std::string ReprintMark(const IClock* clock) {
     return std::string(kReprintMark) + " " + at.substr(0, at.rfind(':'));
 }
 
+// The ticket's entry in the order's kitchen record: under the printer as configured, whichever
+// backup printed it, so a reprint goes to that printer (or its backup) again.
+OrderJournal::KitchenTicket KitchenEntry(const PrintedTicket& t, bool printed) {
+    return {t.backupOf.empty() ? t.printer : t.backupOf, t.copy, printed, t.grupIds};
+}
+
 std::string CancelTicketLine(const char* kind, const PrintedTicket& t, const std::string& orderId) {
     std::string line = std::string(kind) + (t.copy ? " kopyası" : "") +
                        (t.printed ? " yazdırıldı: " : " yazdırılamadı: ") + "sipariş " + orderId +
                        ", yazıcı " + t.printer + ", gruplar " + t.grupIds;
     if (t.printed) return line + ", " + std::to_string(t.pages) + " sayfa";
     return line + " : " + t.error;
+}
+
+const IClock& SystemTime() {
+    static const SystemClock clock;
+    return clock;
 }
 
 int RowId(const std::string& siparisId) {
@@ -72,6 +101,10 @@ void DeskTicketPrinter::PrintOrder(const std::string& siparisId, const std::stri
     s_.dialogs.Error(text);
 }
 
+DeskTicketPrinter::DeskTicketPrinter(TicketPrinterServices services)
+    : s_(std::move(services)),
+      follower_(s_.printers, s_.clock ? *s_.clock : SystemTime(), PrintTimeout(s_.settings)) {}
+
 void DeskTicketPrinter::PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo,
                                            bool automatic) {
     PrintKitchen(siparisId, orderNo, automatic, false);
@@ -93,9 +126,7 @@ void DeskTicketPrinter::PrintKitchen(const std::string& siparisId, const std::st
             OrderJournal journal(s_.settings.ProgramFolder());
             const auto earlier = journal.KitchenTickets(row);
             if (all || !earlier.empty() || journal.KitchenPrinted(row)) run.reprint = ReprintMark(s_.clock);
-            if (!all)
-                for (const auto& t : earlier)
-                    if (!t.printed) run.only.emplace_back(t.copy, t.printer);
+            if (!all) run.earlier = earlier;
         } catch (const std::exception& e) {
             s_.log(std::string("Sipariş Günlüğü : ") + e.what());
         }
@@ -114,37 +145,190 @@ void DeskTicketPrinter::PrintKitchen(const std::string& siparisId, const std::st
         failure = std::string("Mutfak fişi yazdırılamadı: sipariş no ") + orderNo + " : " + e.what();
         s_.log(failure);
     }
+    // Jobs the print system took are followed; many are done by the time it is asked. A
+    // ticket sent again replaces its earlier job: a late one no longer counts either way.
     for (const PrintedTicket& t : tickets) {
-        const std::string line = TicketLine(t, orderNo, !run.reprint.empty());
-        s_.log(line);
-        if (!t.printed && failure.empty()) {
+        if (!t.printed || t.jobId <= 0) continue;
+        const auto entry = KitchenEntry(t, true);
+        follower_.Forget(row, [&](const PrintedTicket& old) {
+            const auto was = KitchenEntry(old, true);
+            return was.copy == entry.copy && was.printer == entry.printer;
+        });
+        follower_.Follow({row, orderNo, t, {}, false});
+    }
+    std::vector<PrintFollower::Event> others;
+    std::map<int, const PrintFollower::Event*> mine;  // job id → what became of it
+    const auto events = follower_.Check();
+    for (const auto& e : events) {
+        const bool ours =
+            e.job.siparisId == row &&
+            std::any_of(tickets.begin(), tickets.end(), [&](const PrintedTicket& t) {
+                return t.printed && t.jobId == e.job.ticket.jobId && t.queue == e.job.ticket.queue;
+            });
+        if (ours)
+            mine[e.job.ticket.jobId] = &e;
+        else
+            others.push_back(e);
+    }
+    std::string standing = failure;
+    for (const PrintedTicket& t : tickets) {
+        const auto it = t.printed && t.jobId > 0 ? mine.find(t.jobId) : mine.end();
+        std::string line;
+        if (it != mine.end() && it->second->change != PrintFollower::Change::Printed) {
+            line = FollowedFailure(*it->second);
+            s_.log(line + " (" + it->second->cause + ")");
+            if (it->second->change == PrintFollower::Change::Lost && standing.empty()) standing = line;
+        } else {
+            const bool done = !t.printed || t.jobId == 0 || it != mine.end();
+            line = TicketLine(t, orderNo, done, !run.reprint.empty());
+            s_.log(line + (!t.printed && !t.cause.empty() ? " (" + t.cause + ")" : ""));
+            if (!t.printed && standing.empty()) standing = line;
+        }
+        if (line.find(" yazdırılamadı: ") != std::string::npos && failure.empty()) {
             failure = line;
-            told = t.reported;
+            told = !t.printed && t.reported;
         }
     }
-    if (tickets.empty() && failure.empty())
-        s_.log("Mutfak fişi: siparişin gruplarına kurulu yazıcı tanımlı değil, sipariş no " + orderNo);
+    // Nothing for the kitchen at all is a failed print, not a quiet one.
+    if (tickets.empty() && failure.empty()) {
+        failure = standing = "Mutfak fişi yazdırılamadı: sipariş no " + orderNo + " : " + kNoPrinterForGroups;
+        s_.log(failure);
+    }
 
+    const bool pending = !follower_.Jobs(row).empty();
     if (row > 0) {
+        if (standing.empty())
+            standing_.erase(row);
+        else
+            standing_[row] = standing;
         OrderJournal journal(s_.settings.ProgramFolder());
         try {
             std::vector<OrderJournal::KitchenTicket> outcome;
-            for (const PrintedTicket& t : tickets) outcome.push_back({t.printer, t.copy, t.printed});
+            for (const PrintedTicket& t : tickets) {
+                const auto it = t.printed && t.jobId > 0 ? mine.find(t.jobId) : mine.end();
+                const bool out = it == mine.end() || it->second->change == PrintFollower::Change::Printed;
+                outcome.push_back(KitchenEntry(t, t.printed && out));
+            }
             if (!outcome.empty()) journal.NoteKitchenTickets(row, outcome);
             // The kitchen has the order on paper: a later cancellation is printed for it.
             if (std::any_of(tickets.begin(), tickets.end(), [](const PrintedTicket& t) { return t.printed; }))
                 journal.NoteKitchenPrinted(row);
+            if (pending && (automatic || journal.HasPrintNote(row))) NoteSent(row);
             if (failure.empty()) {
-                journal.PrintDone(row);
+                if (!pending) journal.PrintDone(row);
             } else if (automatic || journal.HasPrintNote(row)) {
                 journal.NotePrintFailed(row, failure);
             }
         } catch (const std::exception& e) {
             s_.log(std::string("Sipariş Günlüğü : ") + e.what());
         }
-        if (s_.printState) s_.printState(row, !failure.empty(), failure);
+        // Still with the print system and nothing failed: the mark waits for its word.
+        if (s_.printState && (!failure.empty() || !pending)) s_.printState(row, !failure.empty(), failure);
     }
+    Settle(others);
     if (!failure.empty() && !automatic && !told) s_.dialogs.Error(failure);
+}
+
+void DeskTicketPrinter::NoteSent(int row) {
+    std::vector<OrderJournal::OwedPrint::SentJob> jobs;
+    for (const auto& j : follower_.Jobs(row))
+        jobs.push_back({j.ticket.printer, j.ticket.queue, j.ticket.grupIds, j.ticket.copy, j.ticket.jobId,
+                        j.ticket.backupOf});
+    OrderJournal(s_.settings.ProgramFolder()).NotePrintSent(row, jobs);
+}
+
+void DeskTicketPrinter::FollowPrints() {
+    if (!resumed_) {
+        // Jobs a former run of the desk sent are followed again, never printed again.
+        resumed_ = true;
+        try {
+            for (const auto& owed : OrderJournal(s_.settings.ProgramFolder()).OwedPrints()) {
+                const auto followed = follower_.Jobs(owed.siparisId);
+                for (const auto& j : owed.jobs) {
+                    // Sent by this run already: followed since.
+                    if (std::any_of(followed.begin(), followed.end(), [&](const PrintFollower::Job& f) {
+                            return f.ticket.jobId == j.jobId && f.ticket.queue == j.queue;
+                        }))
+                        continue;
+                    PrintedTicket t;
+                    t.printer = j.printer;
+                    t.queue = j.queue;
+                    t.grupIds = j.grupIds;
+                    t.copy = j.copy;
+                    t.jobId = j.jobId;
+                    t.backupOf = j.backupOf;
+                    t.printed = true;
+                    follower_.Follow({owed.siparisId, owed.orderId, t, {}, owed.failed});
+                }
+                if (owed.failed && !owed.jobs.empty()) standing_.erase(owed.siparisId);
+            }
+        } catch (const std::exception& e) {
+            s_.log(std::string("Sipariş Günlüğü : ") + e.what());
+        }
+    }
+    if (follower_.Empty()) return;
+    Settle(follower_.Check());
+}
+
+void DeskTicketPrinter::Settle(const std::vector<PrintFollower::Event>& events) {
+    std::map<int, std::string> failed;  // order row → its first failure of these events
+    std::map<int, bool> printed;
+    // What a reprint of the order goes to: the tickets that did not come out after all, and
+    // those that came out late.
+    std::map<int, std::vector<OrderJournal::KitchenTicket>> outcomes;
+    for (const auto& e : events) {
+        const int row = e.job.siparisId;
+        const bool out = e.change == PrintFollower::Change::Printed;
+        if (row > 0 && (!out || e.job.failed)) outcomes[row].push_back(KitchenEntry(e.job.ticket, out));
+        if (e.change == PrintFollower::Change::Printed) {
+            PrintedTicket t = e.job.ticket;
+            std::string line = TicketLine(t, e.job.orderNo);
+            if (e.job.failed) line += " (geç)";
+            s_.log(line);
+            printed[row] = true;
+            continue;
+        }
+        const std::string line = FollowedFailure(e);
+        s_.log(line + " (" + e.cause + ")");
+        if (e.change == PrintFollower::Change::Lost && row > 0) standing_.emplace(row, line);
+        failed.emplace(row, line);
+    }
+    for (const auto& [row, tickets] : outcomes) {
+        try {
+            OrderJournal(s_.settings.ProgramFolder()).NoteKitchenTickets(row, tickets);
+        } catch (const std::exception& e) {
+            s_.log(std::string("Sipariş Günlüğü : ") + e.what());
+        }
+    }
+    for (const auto& [row, line] : failed) {
+        if (row <= 0) continue;
+        try {
+            OrderJournal journal(s_.settings.ProgramFolder());
+            if (!follower_.Jobs(row).empty()) NoteSent(row);
+            journal.NotePrintFailed(row, line);
+        } catch (const std::exception& e) {
+            s_.log(std::string("Sipariş Günlüğü : ") + e.what());
+        }
+        if (s_.printState) s_.printState(row, true, line);
+    }
+    for (const auto& [row, any] : printed) {
+        if (row <= 0 || failed.count(row)) continue;
+        const auto jobs = follower_.Jobs(row);
+        const bool stillFailed = standing_.count(row) || std::any_of(jobs.begin(), jobs.end(),
+                                                                     [](const auto& j) { return j.failed; });
+        if (stillFailed) continue;
+        try {
+            OrderJournal journal(s_.settings.ProgramFolder());
+            if (!jobs.empty()) {
+                if (journal.HasPrintNote(row)) NoteSent(row);
+                continue;
+            }
+            journal.PrintDone(row);
+        } catch (const std::exception& e) {
+            s_.log(std::string("Sipariş Günlüğü : ") + e.what());
+        }
+        if (s_.printState) s_.printState(row, false, {});
+    }
 }
 
 void DeskTicketPrinter::PreviewOrder(const std::string& siparisId, const std::string& orderNo) {
@@ -216,7 +400,10 @@ void DeskTicketPrinter::PrintOwedCancelTickets(const std::string& siparisId, con
 void DeskTicketPrinter::OpenDesigner(TicketTemplate which, const std::string& siparisId,
                                      const std::string& orderNo) {
     PrintServices ps = Services(orderNo, false);
-    PrintOrderTicket(ps, siparisId, which == TicketTemplate::Order ? 1 : 2);
+    if (which == TicketTemplate::Order)
+        PrintOrderTicket(ps, siparisId, 1);
+    else
+        DesignKitchenTicket(ps, siparisId);
 }
 
 }  // namespace od

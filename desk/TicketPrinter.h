@@ -6,8 +6,11 @@
 // tells the user, logs each ticket, and keeps the order journal's notes of tickets still
 // owed and of orders whose kitchen tickets were printed.
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "desk/PrintFollower.h"
 #include "desk/TicketPrinting.h"
 #include "os/Clock.h"
 #include "ui/Dialogs.h"
@@ -15,6 +18,9 @@
 namespace od {
 
 enum class TicketTemplate { Order, KitchenGroups };
+
+// Why an order's kitchen tickets went nowhere: no printer is set for any of its groups.
+inline constexpr const char* kNoPrinterForGroups = "siparişin gruplarına yazıcı tanımlı değil (PRINTERS)";
 
 class ITicketPrinter {
 public:
@@ -42,6 +48,10 @@ public:
     // By hand from the order window: the order's cancellation tickets that did not print
     // (failed, or still owed), each again; a failure is shown, as is having none.
     virtual void PrintOwedCancelTickets(const std::string& siparisId, const std::string& orderNo) = 0;
+    // Asks the print system about kitchen tickets it took that have not come out yet: one
+    // that will not is failed (logged, kept, marked), one that came out after all clears
+    // its mark. Runs after each tick; never waits.
+    virtual void FollowPrints() {}
 };
 
 struct TicketPrinterServices {
@@ -53,12 +63,12 @@ struct TicketPrinterServices {
     std::function<void(const std::string&)> log;
     // A kitchen print of the order row failed (with why) or went through: the board's mark.
     std::function<void(int siparisId, bool failed, const std::string& error)> printState;
-    const IClock* clock = nullptr;  // the reprint mark's time; null: the system's
+    const IClock* clock = nullptr;  // the print's time limit, the reprint mark's time; null: the system's
 };
 
 class DeskTicketPrinter final : public ITicketPrinter {
 public:
-    explicit DeskTicketPrinter(TicketPrinterServices services) : s_(std::move(services)) {}
+    explicit DeskTicketPrinter(TicketPrinterServices services);
     void PrintOrder(const std::string& siparisId, const std::string& orderNo) override;
     void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo,
                             bool automatic) override;
@@ -68,11 +78,22 @@ public:
                       const std::string& orderNo) override;
     void PrintCancelTicket(const OrderJournal::CancelTicket& ticket) override;
     void PrintOwedCancelTickets(const std::string& siparisId, const std::string& orderNo) override;
+    void FollowPrints() override;
+    // Kitchen tickets the print system took and has not printed yet.
+    const PrintFollower& Follower() const { return follower_; }
 
 private:
     PrintServices Services(const std::string& orderNo, bool automatic);
     void PrintKitchen(const std::string& siparisId, const std::string& orderNo, bool automatic, bool all);
+    // Logs the follower's news; the journal and the marks of the orders it concerns.
+    void Settle(const std::vector<PrintFollower::Event>& events);
+    void NoteSent(int row);
     TicketPrinterServices s_;
+    PrintFollower follower_;
+    bool resumed_ = false;  // the journal's sent jobs are followed again
+    // Orders whose latest print failed other than through a followed job (no printer, a job
+    // the print system dropped): a late job does not clear their mark.
+    std::map<int, std::string> standing_;
 };
 
 }  // namespace od

@@ -4,6 +4,7 @@
 #include <exception>
 #include <system_error>
 
+#include "desk/PrinterTrouble.h"
 #include "settings/SettingKeys.h"
 #include "settings/TextCodec.h"
 
@@ -51,12 +52,14 @@ void SetColumn(ResultSet& rows, const std::string& name, const DbValue& value) {
 
 PrintedTicket Outcome(const ReportOutcome& o, const std::string& printer, const std::string& grupIds) {
     PrintedTicket t;
+    t.jobId = o.jobId;
     t.printer = o.printer.empty() ? printer : o.printer;
     t.grupIds = grupIds;
     t.printed = o.ok && o.pages > 0;
     t.pages = o.pages;
     t.error = o.error;
     if (o.ok && o.pages == 0 && t.error.empty()) t.error = "yazdırılacak sayfa yok";
+    t.queue = t.printer;
     return t;
 }
 
@@ -78,7 +81,8 @@ int ReceiptPrinterIndex(IPrinters& printers, const SettingsStore& settings) {
 }
 
 bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID,
-                 const std::string& GrupIDs, PrintedTicket* ticket, const TicketMarks& marks) {
+                 const std::string& GrupIDs, PrintedTicket* ticket, const std::string& backupOf,
+                 const TicketMarks& marks) {
     ReportRequest r;
     r.templateFile = TemplatePath(s.settings.ProgramFolder(), job.DosyaAdi());
     std::error_code ec;
@@ -104,9 +108,12 @@ bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int G
             return true;
         }
     }
-    if (!r.datasets.empty())
+    if (!r.datasets.empty()) {
+        SetColumn(r.datasets.front().second, kBackupField,
+                  DbValue::Text(backupOf.empty() ? std::string() : BackupHeading(backupOf)));
         for (const auto& [name, text] : marks)
             SetColumn(r.datasets.front().second, name, DbValue::Text(text));
+    }
     LinkOptionsToLines(r);
     r.printDialog = job.IsDesign() || job.IsPrinter();
     r.printer = PrinterAt(s.printers, job.PrinterIndex());
@@ -117,6 +124,10 @@ bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int G
     return r.mode != ReportMode::Print || o.ok;
 }
 
+std::string BackupHeading(const std::string& mainPrinter) {
+    return "YEDEK YAZICI – asıl: " + mainPrinter;
+}
+
 std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID,
                                               const KitchenPrintRun& run) {
     std::vector<PrintedTicket> tickets;
@@ -125,14 +136,15 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
     spGrup.SetParam("@BELGEID", DbValue::Text(SiparisID));
     const ResultSet groups = spGrup.Open();
 
+    // A name that is set is meant to print, installed or not: a missing one must not drop its lines.
     TPrinterGrupList main, copies;
     const std::vector<std::string> installed = s.printers.InstalledPrinters();
     for (std::size_t row = 0; row < groups.RowCount(); ++row) {
         const std::string grupId = groups.Value(row, "GRUPID").AsString();
         const std::string printer = s.settings.Read(sections::kPrinters, grupId);
-        if (IndexOfPrinter(installed, printer) >= 0) main.AddPrinterGrup(printer, grupId);
+        if (!printer.empty()) main.AddPrinterGrup(printer, grupId);
         const std::string copy = s.settings.Read(sections::kCopyPrinters, grupId);
-        if (IndexOfPrinter(installed, copy) >= 0) copies.AddPrinterGrup(copy, grupId);
+        if (!copy.empty()) copies.AddPrinterGrup(copy, grupId);
     }
 
     TStoredProc spDetay(s.connection, "PR_SIPARIS_PLATFORM_DETAY;1");
@@ -141,29 +153,72 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
     if (spDetay.HasParam("@ISPRINT")) spDetay.SetParam("@ISPRINT", DbValue::Bool(false));
     const bool narrows = spDetay.HasParam("@GRUPIDS");
 
-    auto printEntries = [&](const TPrinterGrupList& list, bool copy) {
-        for (const auto& entry : list.Items()) {
-            if (narrows) spDetay.SetParam("@GRUPIDS", DbValue::Text(entry->GrupIDs()));
-            const bool hasLines = !spDetay.Open().Empty();
-            const int index = IndexOfPrinter(installed, entry->PrinterAdi());
-            if (!hasLines || index < 0) continue;
-            const std::pair<bool, std::string> which{copy, entry->PrinterAdi()};
-            if (!run.only.empty() && std::find(run.only.begin(), run.only.end(), which) == run.only.end())
-                continue;
-            TPrintItem job(s.connection, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false,
-                           false);
-            job.SetPrinterIndex(index + 1);
-            PrintedTicket ticket;
-            RunPrintJob(s, job, SiparisID, 0, entry->GrupIDs(), &ticket,
-                        {{kCopyField, copy ? kCopyMark : ""}, {kReprintField, run.reprint}});
-            ticket.printer = entry->PrinterAdi();
-            ticket.grupIds = entry->GrupIDs();
-            ticket.copy = copy;
-            tickets.push_back(std::move(ticket));
+    // The first installed, working backup printer of the groups; empty when there is none.
+    const auto backupOf = [&](const std::string& grupIds) {
+        std::size_t from = 0;
+        for (std::size_t comma = grupIds.find(','); comma != std::string::npos;
+             from = comma + 1, comma = grupIds.find(',', from)) {
+            const std::string name = s.settings.Read(kBackupPrinters, grupIds.substr(from, comma - from));
+            const int index = IndexOfPrinter(installed, name);
+            if (index < 0) continue;
+            const std::string queue = installed[static_cast<std::size_t>(index)];
+            if (!PrinterBlocked(s.printers.QueryPrinter(queue))) return queue;
         }
+        return std::string();
     };
-    printEntries(copies, true);
-    printEntries(main, false);
+
+    // The tickets with lines, copies first; a reprint leaves out those the last print got out,
+    // unless that is every one of them.
+    std::vector<std::pair<const TPrinterGrup*, bool>> due;
+    for (const auto& [list, copy] : {std::pair{&copies, true}, std::pair{&main, false}}) {
+        for (const auto& entry : list->Items()) {
+            if (narrows) spDetay.SetParam("@GRUPIDS", DbValue::Text(entry->GrupIDs()));
+            if (!spDetay.Open().Empty()) due.emplace_back(entry.get(), copy);
+        }
+    }
+    const auto printedBefore = [&](const std::pair<const TPrinterGrup*, bool>& d) {
+        return std::any_of(run.earlier.begin(), run.earlier.end(), [&](const OrderJournal::KitchenTicket& t) {
+            return t.printed && t.copy == d.second && t.printer == d.first->PrinterAdi() &&
+                   t.grupIds == d.first->GrupIDs();
+        });
+    };
+    if (!std::all_of(due.begin(), due.end(), printedBefore)) std::erase_if(due, printedBefore);
+
+    for (const auto& [entry, copy] : due) {
+        const std::string& name = entry->PrinterAdi();
+        const int index = IndexOfPrinter(installed, name);
+        std::string queue = index < 0 ? std::string() : installed[static_cast<std::size_t>(index)];
+        const PrinterStatus status = index < 0 ? PrinterStatus{} : s.printers.QueryPrinter(queue);
+        std::string standsFor, trouble, cause;
+        if (PrinterBlocked(status)) {
+            trouble = PrinterTroubleText(name, status);
+            cause = PrinterStatusForLog(status);
+            const std::string backup = backupOf(entry->GrupIDs());
+            if (backup.empty()) {
+                PrintedTicket failed;
+                failed.printer = name;
+                failed.grupIds = entry->GrupIDs();
+                failed.copy = copy;
+                failed.error = trouble;
+                failed.cause = cause;
+                tickets.push_back(std::move(failed));
+                continue;
+            }
+            queue = backup;
+            standsFor = name;
+        }
+        TPrintItem job(s.connection, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false, false);
+        job.SetPrinterIndex(IndexOfPrinter(installed, queue) + 1);
+        PrintedTicket ticket;
+        RunPrintJob(s, job, SiparisID, 0, entry->GrupIDs(), &ticket, standsFor,
+                    {{kCopyField, copy ? kCopyMark : ""}, {kReprintField, run.reprint}});
+        ticket.printer = standsFor.empty() ? name : queue;
+        ticket.grupIds = entry->GrupIDs();
+        ticket.copy = copy;
+        ticket.backupOf = standsFor;
+        if (!standsFor.empty()) ticket.cause = trouble + " (" + cause + ")";
+        tickets.push_back(std::move(ticket));
+    }
     return tickets;
 }
 
@@ -263,10 +318,31 @@ std::vector<PrintedTicket> PrintCancelTicket(PrintServices& s, const OrderJourna
     return tickets;
 }
 
+PrintedTicket DesignKitchenTicket(PrintServices& s, const std::string& SiparisID) {
+    TStoredProc spGrup(s.connection, "SP_SIPARIS_PLATFORM_DETAY_GRUP_LIST;1");
+    spGrup.Refresh();
+    spGrup.SetParam("@BELGEID", DbValue::Text(SiparisID));
+    const ResultSet groups = spGrup.Open();
+    std::string grupIds;
+    for (std::size_t row = 0; row < groups.RowCount(); ++row)
+        grupIds += groups.Value(row, "GRUPID").AsString() + ",";
+    TPrintItem job(s.connection, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false, true);
+    // The designer starts a missing template itself: nothing to tell.
+    PrintServices quiet = s;
+    const std::string missing = std::string(kKitchenTicketTemplate) + kTemplateMissing;
+    quiet.message = [&s, missing](const std::string& text) {
+        if (text != missing) s.message(text);
+    };
+    PrintedTicket ticket;
+    // The marks' columns as a print has them, empty, for the designer to place.
+    RunPrintJob(quiet, job, SiparisID, 0, grupIds, &ticket, {}, {{kCopyField, ""}, {kReprintField, ""}});
+    return ticket;
+}
+
 PrintedTicket PrintOrderTicket(PrintServices& s, const std::string& SiparisID, int tag) {
+    if (tag == 2) return DesignKitchenTicket(s, SiparisID);
     ReportRequest r;
-    r.templateFile =
-        TemplatePath(s.settings.ProgramFolder(), tag == 2 ? kKitchenTicketTemplate : kOrderTicketTemplate);
+    r.templateFile = TemplatePath(s.settings.ProgramFolder(), kOrderTicketTemplate);
     std::error_code ec;
     r.templateExists = std::filesystem::is_regular_file(r.templateFile, ec);
 

@@ -48,6 +48,7 @@ struct ReportOutcome {
     int pages = 0;
     std::string printer;  // where it went
     std::string error;
+    int jobId = 0;  // the print system's job; 0 when none was made
 };
 
 // What the desk needs of a report engine.
@@ -74,9 +75,20 @@ struct PrintedTicket {
     bool copy = false;
     bool printed = false;
     int pages = 0;
-    std::string error;      // why it was not printed
+    std::string error;      // why it was not printed, in staff words
     bool reported = false;  // the user has been told already
+    int jobId = 0;          // printed: the job the print system took, followed until it is done
+    std::string queue;      // printed: the installed printer it went to
+    std::string backupOf;   // printed on the group's backup printer instead of this one ("Mutfak")
+    std::string cause;      // the print system's own word on the trouble, for the log
 };
+
+// Section of the backup printers: one key per printer group id, as PRINTERS.
+inline constexpr const char* kBackupPrinters = "BACKUPPRINTERS";
+// Column of the kitchen ticket's first dataset: "YEDEK YAZICI – asıl: Mutfak" on a backup
+// printer, empty otherwise.
+inline constexpr const char* kBackupField = "YEDEKYAZICI";
+std::string BackupHeading(const std::string& mainPrinter);
 
 // The template's path: "Print" under the program folder, letter case as Windows ignores it.
 std::filesystem::path TemplatePath(const std::filesystem::path& programFolder, const std::string& name);
@@ -89,8 +101,10 @@ using TicketMarks = std::vector<std::pair<std::string, std::string>>;
 
 // Runs one job. False only when its print failed; a procedure that cannot be opened is told
 // and ends the job with nothing printed (true). ticket, when given, says what happened.
+// backupOf: the printer this job stands in for (kBackupField).
 bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID,
-                 const std::string& GrupIDs, PrintedTicket* ticket = nullptr, const TicketMarks& marks = {});
+                 const std::string& GrupIDs, PrintedTicket* ticket = nullptr,
+                 const std::string& backupOf = {}, const TicketMarks& marks = {});
 
 // A kitchen ticket's Data_0 always has KOPYA ("KOPYA" on a copy printer's ticket) and
 // TEKRARBASKI ("TEKRAR BASKI" and the time, when the order's kitchen tickets print again),
@@ -103,12 +117,16 @@ inline constexpr const char* kReprintMark = "TEKRAR BASKI";
 // Which kitchen tickets of an order print, and whether as a reprint.
 struct KitchenPrintRun {
     std::string reprint;  // the reprint's mark with its time; empty: a first print
-    // Only the tickets of these printers (copy or main, the name as configured); empty: all.
-    std::vector<std::pair<bool, std::string>> only;
+    // The order's tickets as the last print left them. Those it got out (copy or main, the
+    // printer as configured whatever backup stood in for it, with the same groups) are not
+    // printed again unless every ticket due now is one of them; empty: all print.
+    std::vector<OrderJournal::KitchenTicket> earlier;
 };
 
 // Every kitchen ticket of one order: copies first, then the main printers, in the order
-// their printers were first met. Groups without an installed printer are not printed.
+// their printers were first met. Groups without a printer set are not printed. A printer
+// that is not installed, paused or refusing jobs sends its ticket to the backup printer of
+// its groups (kBackupPrinters); without one the ticket is failed with why, nothing printed.
 std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID,
                                               const KitchenPrintRun& run = {});
 
@@ -126,8 +144,13 @@ std::vector<std::pair<std::string, ResultSet>> CancelTicketDatasets(TConnection&
                                                                     const std::string& grupIds);
 
 // "YAZDIR" and its menu items: tag 0 prints the order ticket on the receipt printer,
-// 1 designs the order ticket, 2 the kitchen ticket (with the order ticket's datasets),
+// 1 designs the order ticket, 2 the kitchen ticket (as DesignKitchenTicket),
 // 3 shows the order ticket in the preview (its "YAZDIR" asks for the printer).
 PrintedTicket PrintOrderTicket(PrintServices& s, const std::string& SiparisID, int tag);
+
+// The kitchen ticket in the designer with what its print fills: Data_0..Data_2 of the kitchen
+// procedures, for all the groups of the order's lines, so the field list and the preview
+// offer nothing that prints blank.
+PrintedTicket DesignKitchenTicket(PrintServices& s, const std::string& SiparisID);
 
 }  // namespace od

@@ -11,7 +11,9 @@
 namespace od {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // The template's printer by the name it was saved with, if this system has it.
 std::string InstalledName(const std::vector<std::string>& installed, const QString& name) {
@@ -26,25 +28,17 @@ std::string InstalledName(const std::vector<std::string>& installed, const QStri
 
 std::shared_ptr<report::ReportData> ReportDataOf(const ReportRequest& request) {
     auto data = std::make_shared<report::ReportData>();
-    const bool aliases = request.mode == ReportMode::Design;
-    int position = 0;
-    for (const auto& [name, rows] : request.datasets) {
-        auto dataset = std::make_shared<ResultSetDataset>(rows);
-        data->AddDataset(Q(name), dataset);
-        const QString alias = QStringLiteral("Data_%1").arg(position++);
-        if (aliases && alias != Q(name)) data->AddDataset(alias, dataset);
-    }
+    for (const auto& [name, rows] : request.datasets)
+        data->AddDataset(Q(name), std::make_shared<ResultSetDataset>(rows));
     for (const auto& l : request.links) {
         data->LinkDetail({Q(l.detail), Q(l.detailField), Q(l.master), Q(l.masterField)});
     }
-    if (aliases && request.links.size() == 1 && request.datasets.size() == 3 && request.links[0].detail != "Data_2")
-        data->LinkDetail({QStringLiteral("Data_2"), Q(request.links[0].detailField), QStringLiteral("Data_1"),
-                          Q(request.links[0].masterField)});
     return data;
 }
 
 TicketReportComponent::TicketReportComponent(IPrinters& printers, report::TemplateCache& templates,
-                                             std::function<void(const std::string&)> log, TicketReportHooks hooks)
+                                             std::function<void(const std::string&)> log,
+                                             TicketReportHooks hooks)
     : printers_(printers), templates_(templates), log_(std::move(log)), hooks_(std::move(hooks)) {}
 
 ReportOutcome TicketReportComponent::Run(const ReportRequest& request) {
@@ -54,9 +48,10 @@ ReportOutcome TicketReportComponent::Run(const ReportRequest& request) {
 
     if (request.mode == ReportMode::Design && hooks_.design) {
         // The designer reads (and reports) the template itself; a missing one starts empty.
-        hooks_.design(file, data, [this, title, preset = request.printer](const report::PreparedReport& pages) {
-            return PrintChosen(pages, preset, {}, 1, title);
-        });
+        hooks_.design(file, data,
+                      [this, title, preset = request.printer](const report::PreparedReport& pages) {
+                          return PrintChosen(pages, preset, {}, 1, title);
+                      });
         return {};
     }
     if (!request.templateExists) {
@@ -97,7 +92,8 @@ ReportOutcome TicketReportComponent::Run(const ReportRequest& request) {
 }
 
 bool TicketReportComponent::PrintChosen(const report::PreparedReport& pages, const std::string& preset,
-                                        const QString& templatePrinter, int copies, const std::string& title) {
+                                        const QString& templatePrinter, int copies,
+                                        const std::string& title) {
     std::string printer = ChoosePrinter(preset, templatePrinter);
     if (hooks_.printDialog && !hooks_.printDialog(printer, copies)) return true;  // cancelled: nothing failed
     const ReportOutcome out = PrintPrepared(pages, printer, templatePrinter, copies, title);
@@ -111,9 +107,9 @@ std::string TicketReportComponent::ChoosePrinter(const std::string& asked, const
     return printer.empty() ? printers_.DefaultPrinter() : printer;
 }
 
-ReportOutcome TicketReportComponent::PrintPrepared(const report::PreparedReport& prepared, std::string printer,
-                                                   const QString& templatePrinter, int copies,
-                                                   const std::string& title) {
+ReportOutcome TicketReportComponent::PrintPrepared(const report::PreparedReport& prepared,
+                                                   std::string printer, const QString& templatePrinter,
+                                                   int copies, const std::string& title) {
     ReportOutcome o;
     o.pages = static_cast<int>(prepared.pages.size());
     printer = ChoosePrinter(printer, templatePrinter);
@@ -129,13 +125,14 @@ ReportOutcome TicketReportComponent::PrintPrepared(const report::PreparedReport&
     }
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orderdesk-print-XXXXXX"));
     const QString pdf = dir.filePath(QStringLiteral("ticket.pdf"));
-    if (!dir.isValid() || !report::WritePdf(prepared, pdf)) {
+    if (!dir.isValid() || !report::WritePdf(report::UprightPages(prepared), pdf)) {
         o.ok = false;
         o.error = "yazdırma dosyası yazılamadı (" + QDir::tempPath().toStdString() + ")";
         return o;
     }
     const PrintJobResult job = printers_.PrintFile(printer, pdf.toStdString(), title, copies);
     o.ok = job.ok;
+    o.jobId = job.ok ? job.jobId : 0;
     if (!job.ok) o.error = job.error;
     return o;
 }

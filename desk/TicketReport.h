@@ -59,9 +59,8 @@ private:
     TicketReportHooks hooks_;
 };
 
-// The request's datasets as the report engine takes them. For the designer each is also
-// offered as "Data_" + its position, the names the kitchen ticket's memos use, so both
-// templates show the order's values there.
+// The request's datasets as the report engine takes them, under their own names only: the
+// designer offers just what the template's print fills.
 std::shared_ptr<report::ReportData> ReportDataOf(const ReportRequest& request);
 
 }  // namespace od

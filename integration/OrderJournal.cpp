@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -55,6 +56,17 @@ std::string ReadWhole(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::string> ReadPackageList(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    const Json j = Json::parse(ReadWhole(file), nullptr, false);
+    std::vector<std::string> ids;
+    if (!j.is_array()) return ids;
+    for (const Json& id : j)
+        if (id.is_string()) ids.push_back(id.get<std::string>());
+    return ids;
+}
+
 }  // namespace
 
 OrderJournal::OrderJournal(std::filesystem::path programFolder)
@@ -71,14 +83,21 @@ std::filesystem::path OrderJournal::FileOf(int platformType, const std::string& 
     return folder_ / (FileStem(platformType, orderId) + kSuffix);
 }
 
-void OrderJournal::Write(const TOrder& order, const std::string& subeId, Stage stage) {
-    CreateFolder(folder_);
+namespace {
+
+std::string EntryText(const TOrder& order, const std::string& subeId, OrderJournal::Stage stage) {
     Json j = Json::object();
-    j["stage"] = stage == Stage::Accepted ? "accepted" : "fetched";
+    j["stage"] = stage == OrderJournal::Stage::Accepted ? "accepted" : "fetched";
     j["subeId"] = subeId;
     j["order"] = OrderToExactJson(order);
-    WriteFileDurably(FileOf(order.PlatformType, order.Id),
-                     j.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void OrderJournal::Write(const TOrder& order, const std::string& subeId, Stage stage) {
+    CreateFolder(folder_);
+    WriteFileDurably(FileOf(order.PlatformType, order.Id), EntryText(order, subeId, stage));
 }
 
 void OrderJournal::Remove(int platformType, const std::string& orderId) {
@@ -137,15 +156,31 @@ std::filesystem::path PrintFile(const std::filesystem::path& folder, int siparis
     return folder / (std::to_string(siparisId) + kPrintSuffix);
 }
 
-void WritePrintNote(const std::filesystem::path& folder, const OrderJournal::OwedPrint& p) {
-    CreateFolder(folder);
+std::string PrintNoteText(const OrderJournal::OwedPrint& p) {
     Json j = Json::object();
     j["siparisId"] = p.siparisId;
     j["platformType"] = p.platformType;
     j["orderId"] = p.orderId;
-    j["state"] = p.failed ? "failed" : "owed";
+    j["state"] = p.failed ? "failed" : p.sent ? "sent" : "owed";
     j["error"] = p.error;
-    WriteFileDurably(PrintFile(folder, p.siparisId), j.dump(-1, ' ', false, Json::error_handler_t::replace));
+    if (!p.jobs.empty()) {
+        Json jobs = Json::array();
+        for (const auto& job : p.jobs) {
+            jobs.push_back({{"printer", job.printer},
+                            {"queue", job.queue},
+                            {"groups", job.grupIds},
+                            {"copy", job.copy},
+                            {"job", job.jobId}});
+            if (!job.backupOf.empty()) jobs.back()["backupOf"] = job.backupOf;
+        }
+        j["jobs"] = std::move(jobs);
+    }
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void WritePrintNote(const std::filesystem::path& folder, const OrderJournal::OwedPrint& p) {
+    CreateFolder(folder);
+    WriteFileDurably(PrintFile(folder, p.siparisId), PrintNoteText(p));
 }
 
 std::optional<OrderJournal::OwedPrint> ReadPrintNote(const std::filesystem::path& file) {
@@ -157,7 +192,15 @@ std::optional<OrderJournal::OwedPrint> ReadPrintNote(const std::filesystem::path
     p.platformType = j.value("platformType", -1);
     p.orderId = j.value("orderId", "");
     p.failed = j.value("state", "") == "failed";
+    p.sent = j.value("state", "") == "sent";
     p.error = j.value("error", "");
+    if (j.contains("jobs") && j["jobs"].is_array()) {
+        for (const auto& job : j["jobs"]) {
+            if (!job.is_object()) continue;
+            p.jobs.push_back({job.value("printer", ""), job.value("queue", ""), job.value("groups", ""),
+                              job.value("copy", false), job.value("job", 0), job.value("backupOf", "")});
+        }
+    }
     return p;
 }
 
@@ -180,6 +223,19 @@ void OrderJournal::NotePrintFailed(int siparisId, const std::string& error) {
             p.error = error;
         }
     }
+    WritePrintNote(folder_, p);
+}
+
+void OrderJournal::NotePrintSent(int siparisId, const std::vector<OwedPrint::SentJob>& jobs) {
+    const auto lock = Lock();
+    OwedPrint p{siparisId, -1, {}, false, {}};
+    std::error_code ec;
+    if (std::filesystem::exists(PrintFile(folder_, siparisId), ec))
+        if (auto old = ReadPrintNote(PrintFile(folder_, siparisId))) p = *old;
+    p.failed = false;
+    p.error.clear();
+    p.sent = true;
+    p.jobs = jobs;
     WritePrintNote(folder_, p);
 }
 
@@ -367,7 +423,8 @@ void OrderJournal::NoteKitchenTickets(int siparisId, const std::vector<KitchenTi
     }
     Json j = Json::array();
     for (const KitchenTicket& t : all)
-        j.push_back({{"printer", t.printer}, {"copy", t.copy}, {"printed", t.printed}});
+        j.push_back(
+            {{"printer", t.printer}, {"copy", t.copy}, {"printed", t.printed}, {"groups", t.grupIds}});
     WriteFileDurably(folder_ / (std::to_string(siparisId) + kTicketsSuffix),
                      j.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
@@ -381,8 +438,8 @@ std::vector<OrderJournal::KitchenTicket> OrderJournal::KitchenTickets(int sipari
     if (!j.is_array()) return tickets;
     for (const Json& t : j) {
         if (!t.is_object() || !t.contains("printer") || !t["printer"].is_string()) continue;
-        tickets.push_back(
-            {t["printer"].get<std::string>(), t.value("copy", false), t.value("printed", false)});
+        tickets.push_back({t["printer"].get<std::string>(), t.value("copy", false), t.value("printed", false),
+                           t.value("groups", "")});
     }
     return tickets;
 }
@@ -397,16 +454,45 @@ void OrderJournal::NotePackage(int platformType, const std::string& orderNumber,
                      Json(ids).dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+void OrderJournal::Batch::Write(const TOrder& order, const std::string& subeId, Stage stage) {
+    changes_.push_back({journal_.FileOf(order.PlatformType, order.Id), EntryText(order, subeId, stage)});
+}
+
+void OrderJournal::Batch::NotePackage(int platformType, const std::string& orderNumber,
+                                      const std::string& packageId) {
+    packages_.emplace_back(journal_.folder_ / (FileStem(platformType, orderNumber) + kPackagesSuffix),
+                           packageId);
+}
+
+void OrderJournal::Batch::NotePrintOwed(int siparisId, const TOrder& order) {
+    changes_.push_back({PrintFile(journal_.folder_, siparisId),
+                        PrintNoteText({siparisId, order.PlatformType, order.Id, false, {}})});
+}
+
+void OrderJournal::Batch::Remove(int platformType, const std::string& orderId) {
+    changes_.push_back({journal_.FileOf(platformType, orderId), std::nullopt});
+}
+
+void OrderJournal::Batch::Commit() {
+    if (Empty()) return;
+    // Package lists and print notes are read-change-write files other writers share.
+    const auto lock = journal_.Lock();
+    std::vector<FileChange> all = std::move(changes_);
+    changes_.clear();
+    std::map<std::filesystem::path, std::vector<std::string>> lists;
+    for (const auto& [file, id] : packages_) {
+        auto [at, fresh] = lists.try_emplace(file);
+        if (fresh) at->second = ReadPackageList(file);
+        if (std::find(at->second.begin(), at->second.end(), id) == at->second.end()) at->second.push_back(id);
+    }
+    packages_.clear();
+    for (const auto& [file, ids] : lists)
+        all.push_back({file, Json(ids).dump(-1, ' ', false, Json::error_handler_t::replace)});
+    ApplyDurably(all);
+}
+
 std::vector<std::string> OrderJournal::PackagesOf(int platformType, const std::string& orderNumber) const {
-    const auto file = folder_ / (FileStem(platformType, orderNumber) + kPackagesSuffix);
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return {};
-    const Json j = Json::parse(ReadWhole(file), nullptr, false);
-    std::vector<std::string> ids;
-    if (!j.is_array()) return ids;
-    for (const Json& id : j)
-        if (id.is_string()) ids.push_back(id.get<std::string>());
-    return ids;
+    return ReadPackageList(folder_ / (FileStem(platformType, orderNumber) + kPackagesSuffix));
 }
 
 std::optional<OrderJournal::RowsMet> OrderJournal::RowsMetOf(int platformType) const {

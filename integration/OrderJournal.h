@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "integration/OrderModel.h"
+#include "os/DurableFile.h"
 #include "os/FileLock.h"
 
 namespace od {
@@ -56,9 +57,24 @@ public:
         std::string orderId;
         bool failed = false;
         std::string error;  // the last failure
+        // The print system took the tickets and they are followed until they come out: not
+        // owed any more (printing them again would print them twice), nor done yet.
+        struct SentJob {
+            std::string printer;  // as configured
+            std::string queue;    // where it went
+            std::string grupIds;
+            bool copy = false;
+            int jobId = 0;
+            std::string backupOf{};  // the printer it stood in for, as configured; empty: none
+            bool operator==(const SentJob&) const = default;
+        };
+        bool sent = false;
+        std::vector<SentJob> jobs{};  // sent, or failed while followed
     };
     // Durable on return; throws std::runtime_error when the note could not be written.
     void NotePrintOwed(int siparisId, const TOrder& order);
+    // Keeps the note (writes one when there was none) as sent with these jobs.
+    void NotePrintSent(int siparisId, const std::vector<OwedPrint::SentJob>& jobs);
     // Keeps the note with the failure; writes one when there was none.
     void NotePrintFailed(int siparisId, const std::string& error);
     void PrintDone(int siparisId);
@@ -108,9 +124,10 @@ public:
     // The row's kitchen tickets as their last print left them, one per printer: printing the
     // order again goes only where a ticket did not print.
     struct KitchenTicket {
-        std::string printer;
+        std::string printer;  // as configured
         bool copy = false;
         bool printed = false;
+        std::string grupIds{};  // the groups it had: "1,3,"
         bool operator==(const KitchenTicket&) const = default;
     };
     // A printer's earlier entry is replaced, the other printers' are kept. Durable on return;
@@ -131,6 +148,26 @@ public:
     // Replaces the record; durable on return. Throws std::runtime_error when it could not be
     // written.
     void KeepRowsMet(int platformType, const RowsMet& rows);
+
+    // Changes to several orders' records made durable together by Commit (one flush for all,
+    // instead of a few per order): a poll's fetched orders before any is accepted, their
+    // acceptances, their print notes and their removal once their rows are committed. Nothing
+    // reaches the disk before Commit; Commit throws std::runtime_error when it could not write.
+    class Batch {
+    public:
+        explicit Batch(OrderJournal& journal) : journal_(journal) {}
+        void Write(const TOrder& order, const std::string& subeId, Stage stage);
+        void NotePackage(int platformType, const std::string& orderNumber, const std::string& packageId);
+        void NotePrintOwed(int siparisId, const TOrder& order);
+        void Remove(int platformType, const std::string& orderId);
+        bool Empty() const { return changes_.empty() && packages_.empty(); }
+        void Commit();
+
+    private:
+        OrderJournal& journal_;
+        std::vector<FileChange> changes_;
+        std::vector<std::pair<std::filesystem::path, std::string>> packages_;  // file, package id
+    };
 
     // Drops printed cancellation tickets, kitchen marks and records and package lists older
     // than `age`.

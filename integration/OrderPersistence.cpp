@@ -441,6 +441,107 @@ void DropStoredEntry(OrderJournal& journal, OrderWriter& writer, const SettingsS
     }
 }
 
+// The accepted orders of one poll, written in one transaction so that one flush of the
+// database covers them all, their journal entries removed together once it is committed. A
+// package replacing a stored one is written on its own (its change ticket is noted first);
+// when one order's rows cannot be written, the others are written one by one, so that a bad
+// order costs only itself. Returns the first error; the orders it concerns stay in the journal.
+std::string StoreAccepted(TConnection& conn, OrderWriter& writer, OrderJournal& journal,
+                          const SettingsStore& settings, const std::vector<TOrder*>& accepted,
+                          const std::string& subeId, const SavePointHook& hook,
+                          const AutoPrintHook& autoPrint, const SplitHook& splitHook, TDateTime now,
+                          int& stored) {
+    std::string firstError;
+    auto printWanted = [&](const TOrder& order) {
+        return autoPrint && AutoPrintWanted(settings, order.PlatformType);
+    };
+    auto single = [&](TOrder& order) {
+        StoreOutcome out;
+        if (std::string error =
+                StoreAndCommit(conn, writer, journal, order, subeId, hook, printWanted(order), now, out);
+            !error.empty()) {
+            if (firstError.empty()) firstError = error;
+            return;
+        }
+        ++stored;
+        // After the commit, so a slow printer never holds the POS database's write lock. A
+        // failing print never undoes the order: the platform has it as accepted already.
+        if (out.split) {
+            if (splitHook) splitHook(*out.split);
+        } else if (printWanted(order)) {
+            autoPrint(out.orderRowId, order.Id);
+        }
+    };
+
+    RollbackGuard guard{conn};
+    std::vector<std::pair<TOrder*, int>> batch;  // written in the open transaction, with their rows
+    auto oneByOne = [&] {
+        if (conn.InTransaction()) conn.RollbackTrans();
+        auto again = std::move(batch);
+        batch.clear();
+        for (auto& [order, row] : again) single(*order);
+    };
+    auto commitBatch = [&] {
+        if (batch.empty()) return;
+        try {
+            conn.CommitTrans();
+        } catch (const std::exception& e) {
+            // A failing commit (a full disk, say) fails for each order alike: all of them wait
+            // in the journal.
+            if (conn.InTransaction()) conn.RollbackTrans();
+            batch.clear();
+            if (firstError.empty())
+                firstError = std::string("Sipariş Bilgileri Veritabanına Yazılamadı. Hata : ") + e.what();
+            return;
+        }
+        Reach(hook, SavePoint::AfterCommit);
+        auto written = std::move(batch);
+        batch.clear();
+        // The kitchen tickets are noted as owed before the orders' own entries go, so that no
+        // crash between the commit and the printer loses them.
+        try {
+            OrderJournal::Batch notes(journal);
+            for (auto& [order, row] : written)
+                if (printWanted(*order)) notes.NotePrintOwed(row, *order);
+            for (auto& [order, row] : written) notes.Remove(order->PlatformType, order->Id);
+            notes.Commit();
+        } catch (const std::exception&) {
+            for (auto& [order, row] : written) {
+                if (printWanted(*order)) NotePrintOwed(journal, row, *order);
+                try {
+                    journal.Remove(order->PlatformType, order->Id);
+                } catch (const std::exception&) {
+                    // The rows are committed; the next recovery finds them stored and removes the entry.
+                }
+            }
+        }
+        for (auto& [order, row] : written) {
+            ++stored;
+            if (printWanted(*order)) autoPrint(row, order->Id);
+        }
+    };
+
+    for (TOrder* order : accepted) {
+        std::string earlierId;
+        if (writer.EarlierPackageRow(journal, *order, earlierId) > 0) {
+            commitBatch();
+            single(*order);
+            continue;
+        }
+        if (!conn.InTransaction()) conn.BeginTrans();
+        int row = 0;
+        if (std::string error = writer.Write(*order, subeId, row); !error.empty()) {
+            oneByOne();
+            single(*order);
+            continue;
+        }
+        Reach(hook, SavePoint::AfterHeader);
+        batch.emplace_back(order, row);
+    }
+    commitBatch();
+    return firstError;
+}
+
 }  // namespace
 
 const char* SavePointName(SavePoint point) {
@@ -469,66 +570,87 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
     OrderWriter writer(conn);
     writer.Prepare();
 
+    std::vector<TOrder*> fresh;
     for (const auto& orderPtr : orders) {
         TOrder& order = *orderPtr;
-        if (!writer.Stored(order)) {
-            if (order.PlatformType == kPlatformTrendyolYemek && order.orderStatus == 0) order.orderStatus = 1;
-
-            // Nothing is accepted that is not on disk first: once accepted, the platform no
-            // longer lists the order, and this record is all that is left of it.
-            try {
-                journal.Write(order, client.SubeId, OrderJournal::Stage::Fetched);
-            } catch (const std::exception& e) {
-                result->ErrorMessage =
-                    std::string("Sipariş günlüğe yazılamadı, kabul edilmedi. Hata : ") + e.what();
-                return result;
-            }
-            NotePackage(journal, order);
-            Reach(savePoint, SavePoint::AfterJournal);
-
-            if (!AcceptanceOff(settings)) {
-                std::string error;
-                switch (AcceptOnPlatform(client, order, error)) {
-                    case AcceptanceAnswer::Accepted:
-                        break;
-                    case AcceptanceAnswer::Refused:
-                        try {
-                            journal.Remove(order.PlatformType, order.Id);
-                        } catch (const std::exception&) {
-                            // A leftover entry is tried again and refused again; nothing is lost.
-                        }
-                        result->ErrorMessage = error;
-                        return result;
-                    case AcceptanceAnswer::Unknown:
-                        // Kept in the journal: the next tick asks again and stores it once accepted.
-                        result->ErrorMessage =
-                            OrderName(order) + " için kabul yanıtı belirsiz; günlükte bekliyor: " + error;
-                        return result;
-                }
-                NoteAccepted(journal, order, client.SubeId);
-            }
-            Reach(savePoint, SavePoint::AfterAcceptance);
-
-            const bool printWanted = autoPrint && AutoPrintWanted(settings, order.PlatformType);
-            StoreOutcome stored;
-            if (std::string error = StoreAndCommit(conn, writer, journal, order, client.SubeId, savePoint,
-                                                   printWanted, LocalNow(ctx.clock), stored);
-                !error.empty()) {
-                result->ErrorMessage = error;
-                return result;
-            }
-            // After the commit, so a slow printer never holds the POS database's write lock. A
-            // failing print never undoes the order: the platform has it as accepted already.
-            if (stored.split) {
-                if (splitHook) splitHook(*stored.split);
-            } else if (printWanted) {
-                autoPrint(stored.orderRowId, order.Id);
-            }
-        } else {
+        if (writer.Stored(order)) {
             DropStoredEntry(journal, writer, settings, order, autoPrint);
+            continue;
         }
-        SignalPos(settings);
+        if (order.PlatformType == kPlatformTrendyolYemek && order.orderStatus == 0) order.orderStatus = 1;
+        fresh.push_back(&order);
     }
+    if (fresh.empty()) {
+        if (!orders.empty()) SignalPos(settings);
+        return result;
+    }
+
+    // Nothing is accepted that is not on disk first: once accepted, the platform no longer
+    // lists the order, and this record is all that is left of it. The poll's orders share
+    // one flush.
+    try {
+        OrderJournal::Batch batch(journal);
+        for (TOrder* order : fresh) {
+            batch.Write(*order, client.SubeId, OrderJournal::Stage::Fetched);
+            // Every package of a customer order is listed before it is accepted, so that one
+            // replacing it is known for what it is also after a crash.
+            if (!order->OrderNumber.empty())
+                batch.NotePackage(order->PlatformType, order->OrderNumber, order->Id);
+        }
+        batch.Commit();
+    } catch (const std::exception& e) {
+        result->ErrorMessage = std::string("Sipariş günlüğe yazılamadı, kabul edilmedi. Hata : ") + e.what();
+        return result;
+    }
+    Reach(savePoint, SavePoint::AfterJournal);
+
+    // The first answer that is not an acceptance ends the poll's acceptances; the orders after
+    // it wait in the journal, which the next tick takes up first.
+    std::vector<TOrder*> accepted;
+    std::string acceptanceError;
+    if (AcceptanceOff(settings)) {
+        accepted = fresh;
+    } else {
+        for (TOrder* order : fresh) {
+            std::string error;
+            const AcceptanceAnswer answer = AcceptOnPlatform(client, *order, error);
+            if (answer == AcceptanceAnswer::Refused) {
+                try {
+                    journal.Remove(order->PlatformType, order->Id);
+                } catch (const std::exception&) {
+                    // A leftover entry is tried again and refused again; nothing is lost.
+                }
+                acceptanceError = error;
+                break;
+            }
+            if (answer == AcceptanceAnswer::Unknown) {
+                // Kept in the journal: the next tick asks again and stores it once accepted.
+                acceptanceError =
+                    OrderName(*order) + " için kabul yanıtı belirsiz; günlükte bekliyor: " + error;
+                break;
+            }
+            accepted.push_back(order);
+            Reach(savePoint, SavePoint::AfterAcceptance);
+        }
+        // Spares a second acceptance after a crash; when it cannot be written, the fetched
+        // entries still stand and recovery asks again ("already accepted" counts as accepted).
+        try {
+            OrderJournal::Batch batch(journal);
+            for (TOrder* order : accepted) batch.Write(*order, client.SubeId, OrderJournal::Stage::Accepted);
+            batch.Commit();
+        } catch (const std::exception&) {
+        }
+    }
+
+    int stored = 0;
+    const std::string storeError =
+        StoreAccepted(conn, writer, journal, settings, accepted, client.SubeId, savePoint, autoPrint,
+                      splitHook, LocalNow(ctx.clock), stored);
+    if (stored > 0 || fresh.size() < orders.size()) SignalPos(settings);
+    if (!acceptanceError.empty() && !storeError.empty())
+        result->ErrorMessage = acceptanceError + "; " + storeError;
+    else
+        result->ErrorMessage = acceptanceError.empty() ? storeError : acceptanceError;
     return result;
 }
 

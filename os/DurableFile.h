@@ -2,7 +2,10 @@
 // Files that survive a crash or a power cut the moment the call returns: what the
 // order journal needs, since an accepted order exists nowhere else until it is stored.
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace od {
 
@@ -12,5 +15,17 @@ void WriteFileDurably(const std::filesystem::path& path, std::string_view bytes)
 
 // Removes `path` (no error when it is already gone) and flushes its folder.
 void RemoveFileDurably(const std::filesystem::path& path);
+
+// One file's new content, or (no bytes) its removal.
+struct FileChange {
+    std::filesystem::path path;
+    std::optional<std::string> bytes;
+};
+
+// Several changes durable together on return, each as atomic as the calls above: a poll's
+// orders cost one flush of their contents and one per folder for their names, not a few
+// flushes each. On an error some changes may be in place and others not (each whole or
+// absent); it throws std::runtime_error with the reason.
+void ApplyDurably(const std::vector<FileChange>& changes);
 
 }  // namespace od

@@ -1,9 +1,11 @@
 #pragma once
 // Test doubles for the OS seams: each holds what a test sets up (processes, windows,
 // printers, results) and records what the code under test asked of the system.
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -156,13 +158,32 @@ public:
     std::set<std::string> refusing;  // printers whose jobs the print system refuses
 
     std::string DefaultPrinter() override { return defaultPrinter; }
-    PrintJobResult PrintFile(const std::string& printer, const std::filesystem::path& pdf, const std::string& title,
-                             int copies) override {
+    PrintJobResult PrintFile(const std::string& printer, const std::filesystem::path& pdf,
+                             const std::string& title, int copies) override {
         if (refusing.count(printer)) return {false, 0, "yazıcı işi reddetti"};
         std::ifstream in(pdf, std::ios::binary);
         jobs.push_back({printer, title, copies,
                         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
         return {true, static_cast<int>(jobs.size()), {}};
+    }
+
+    // Queues set here answer with their status; others are idle when installed. Jobs are
+    // completed unless jobStates says otherwise (job id = position in jobs, from 1).
+    std::map<std::string, PrinterStatus> statuses;
+    std::map<int, PrintJobState> jobStates;
+    int jobQueries = 0;
+
+    PrinterStatus QueryPrinter(const std::string& printer) override {
+        if (const auto it = statuses.find(printer); it != statuses.end()) return it->second;
+        PrinterStatus s;
+        s.installed = std::find(printers.begin(), printers.end(), printer) != printers.end();
+        s.state = s.installed ? PrinterQueueState::Idle : PrinterQueueState::Unknown;
+        return s;
+    }
+    PrintJobStatus QueryJob(const std::string& printer, int jobId) override {
+        ++jobQueries;
+        const auto it = jobStates.find(jobId);
+        return {it == jobStates.end() ? PrintJobState::Completed : it->second, QueryPrinter(printer)};
     }
 };
 

@@ -55,6 +55,24 @@ struct PrintJobResult {
     std::string error;
 };
 
+// Where a job is, as the print system tells it.
+enum class PrintJobState { Pending, Held, Processing, Stopped, Canceled, Aborted, Completed, Unknown };
+enum class PrinterQueueState { Idle, Processing, Stopped, Unknown };
+
+// A queue as the print system sees it: stopped (paused by hand, or by the system itself on
+// paper out, cover open, no connection), taking jobs or not, and its reasons ("media-empty-error").
+struct PrinterStatus {
+    bool installed = false;
+    PrinterQueueState state = PrinterQueueState::Unknown;
+    bool accepting = true;
+    std::vector<std::string> reasons;
+};
+
+struct PrintJobStatus {
+    PrintJobState state = PrintJobState::Unknown;
+    PrinterStatus printer;  // the job's queue
+};
+
 class IPrinters {
 public:
     virtual ~IPrinters() = default;
@@ -65,6 +83,11 @@ public:
     // Sends a PDF file to a printer as one job of `copies` copies.
     virtual PrintJobResult PrintFile(const std::string& printer, const std::filesystem::path& pdf,
                                      const std::string& title, int copies) = 0;
+    // The queue's state now; a name the system does not have is not installed.
+    virtual PrinterStatus QueryPrinter(const std::string& printer) = 0;
+    // A job PrintFile sent to `printer`, with its queue's state; Unknown when the system
+    // cannot say.
+    virtual PrintJobStatus QueryJob(const std::string& printer, int jobId) = 0;
 };
 
 // A named, system-wide marker held until the holder goes away.

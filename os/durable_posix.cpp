@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,7 @@ public:
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     int get() const { return fd_; }
     // close() can report a write error that write() did not.
     int Close() {
@@ -42,27 +44,36 @@ void SyncFolder(const std::filesystem::path& folder) {
     if (::fsync(dir.get()) != 0) Fail("klasör diske yazılamadı", folder, errno);
 }
 
+// A name of this writer's own: two processes replacing one file never share a temporary.
+std::filesystem::path TempBeside(const std::filesystem::path& path) {
+    static std::atomic<unsigned> counter{0};
+    return path.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+}
+
+// `bytes` into a new file at `temp`, not yet flushed; the file is removed again on failure.
+Fd WriteTemp(const std::filesystem::path& temp, std::string_view bytes) {
+    Fd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0) Fail("dosya oluşturulamadı", temp, errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::unlink(temp.c_str());
+            Fail("dosya yazılamadı", temp, error);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return file;
+}
+
 }  // namespace
 
 void WriteFileDurably(const std::filesystem::path& path, std::string_view bytes) {
-    // A name of this writer's own: two processes replacing one file never share a temporary.
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path temp =
-        path.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+    const std::filesystem::path temp = TempBeside(path);
     {
-        Fd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (file.get() < 0) Fail("dosya oluşturulamadı", temp, errno);
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                const int error = errno;
-                ::unlink(temp.c_str());
-                Fail("dosya yazılamadı", temp, error);
-            }
-            done += static_cast<std::size_t>(n);
-        }
+        Fd file = WriteTemp(temp, bytes);
         if (::fsync(file.get()) != 0 || file.Close() != 0) {
             const int error = errno;
             ::unlink(temp.c_str());
@@ -75,6 +86,58 @@ void WriteFileDurably(const std::filesystem::path& path, std::string_view bytes)
         Fail("dosya yerine konamadı", path, error);
     }
     SyncFolder(path.parent_path());
+}
+
+void ApplyDurably(const std::vector<FileChange>& changes) {
+    struct Pending {
+        std::filesystem::path temp;
+        const FileChange* change;
+        Fd file;
+    };
+    std::vector<Pending> written;
+    written.reserve(changes.size());
+    auto dropTemps = [&written](std::size_t from) {
+        for (std::size_t i = from; i < written.size(); ++i) ::unlink(written[i].temp.c_str());
+    };
+    try {
+        for (const FileChange& c : changes) {
+            if (!c.bytes) continue;
+            const std::filesystem::path temp = TempBeside(c.path);
+            written.push_back({temp, &c, WriteTemp(temp, *c.bytes)});
+        }
+        // The new contents reach the disk before any name points at them.
+#ifdef __linux__
+        // One flush of the file system covers every file written above.
+        if (!written.empty() && ::syncfs(written.front().file.get()) != 0)
+            Fail("dosyalar diske yazılamadı", written.front().temp, errno);
+#else
+        for (Pending& p : written)
+            if (::fsync(p.file.get()) != 0) Fail("dosya diske yazılamadı", p.temp, errno);
+#endif
+        for (Pending& p : written)
+            if (p.file.Close() != 0) Fail("dosya diske yazılamadı", p.temp, errno);
+    } catch (...) {
+        dropTemps(0);
+        throw;
+    }
+    std::set<std::filesystem::path> folders;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (::rename(written[i].temp.c_str(), written[i].change->path.c_str()) != 0) {
+            const int error = errno;
+            dropTemps(i);
+            Fail("dosya yerine konamadı", written[i].change->path, error);
+        }
+        folders.insert(written[i].change->path.parent_path());
+    }
+    for (const FileChange& c : changes) {
+        if (c.bytes) continue;
+        if (::unlink(c.path.c_str()) != 0) {
+            if (errno == ENOENT) continue;
+            Fail("dosya silinemedi", c.path, errno);
+        }
+        folders.insert(c.path.parent_path());
+    }
+    for (const std::filesystem::path& folder : folders) SyncFolder(folder);
 }
 
 void RemoveFileDurably(const std::filesystem::path& path) {

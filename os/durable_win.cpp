@@ -80,4 +80,15 @@ void RemoveFileDurably(const std::filesystem::path& path) {
     }
 }
 
+// Windows has no flush of many files at once short of the whole volume: each change is made
+// durable on its own.
+void ApplyDurably(const std::vector<FileChange>& changes) {
+    for (const FileChange& c : changes) {
+        if (c.bytes)
+            WriteFileDurably(c.path, *c.bytes);
+        else
+            RemoveFileDurably(c.path);
+    }
+}
+
 }  // namespace od

@@ -5,6 +5,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPolygonF>
+#include <algorithm>
 
 namespace od::report {
 
@@ -91,6 +92,11 @@ bool PaintReport(QPagedPaintDevice& device, const PreparedReport& report) {
         PaintPage(painter, report.pages[i]);
     }
     return painter.end();
+}
+
+PreparedReport UprightPages(PreparedReport report) {
+    for (PreparedPage& page : report.pages) page.heightMm = std::max(page.heightMm, page.widthMm);
+    return report;
 }
 
 bool WritePdf(const PreparedReport& report, const QString& path) {

@@ -17,6 +17,11 @@ void PaintPage(QPainter& painter, const PreparedPage& page);
 // False when the device cannot be painted on.
 bool PaintReport(QPagedPaintDevice& device, const PreparedReport& report);
 
+// The pages as a print system should get them: one shorter than it is wide (a one-line roll
+// ticket) is lengthened to a square, else the spooler takes it for landscape and turns and
+// shrinks it onto its paper. Nothing moves on the page.
+PreparedReport UprightPages(PreparedReport report);
+
 // Writes the report as a PDF file; false when the file cannot be written.
 bool WritePdf(const PreparedReport& report, const QString& path);
 

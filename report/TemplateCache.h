@@ -13,7 +13,9 @@ namespace od::report {
 
 class TemplateCache {
 public:
-    // log gets what a template's reading skipped, once each time a file is (re)read.
+    // log gets what a template's reading skipped, once per version of the file (time and
+    // size) in this process, whichever cache reads it: a print path with a cache of its own
+    // does not repeat it at every print.
     explicit TemplateCache(std::function<void(const QString&)> log = {}) : log_(std::move(log)) {}
 
     // Throws ReportError when the file is missing or cannot be read.

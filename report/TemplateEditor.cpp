@@ -64,6 +64,18 @@ void CollectNames(const Fr3Element& e, QSet<QString>& names) {
     for (const auto& c : e.children) CollectNames(c, names);
 }
 
+// A dot-matrix object prints on the printer's character grid: 9.6 px a column, 17 px a row.
+constexpr double kCharColumnPx = 9.6, kCharRowPx = 17;
+
+bool OnCharacterGrid(const Fr3Element& e) {
+    return e.tag.startsWith("TfrxDMP");
+}
+
+// A step of the arrow keys on the grid: one cell the same way.
+double CellStep(double delta, double cell) {
+    return delta > 0 ? cell : delta < 0 ? -cell : 0;
+}
+
 }  // namespace
 
 const std::vector<BandType>& BandTypes() {
@@ -201,6 +213,21 @@ bool TemplateEditor::SetAttr(Fr3Element& e, const QString& name, const QString& 
 bool TemplateEditor::SetNum(Fr3Element& e, const QString& name, double value) {
     if (e.Has(name) && std::abs(e.Number(name, value + 1) - value) < 1e-6) return false;
     return SetAttr(e, name, doc_.FormatNumber(value));
+}
+
+void TemplateEditor::KeepOnCharacterGrid(Fr3Element& e) {
+    if (!OnCharacterGrid(e)) return;
+    const auto cells = [&](const char* attr, double cell, bool extent) {
+        const QString name = QString::fromLatin1(attr);
+        const double v = e.Number(name, 0);
+        double snapped = std::round(v / cell) * cell;
+        if (extent && v > 0 && snapped <= 0) snapped = cell;  // a line stays a line, a memo keeps a cell
+        SetNum(e, name, snapped);
+    };
+    cells("Left", kCharColumnPx, false);
+    cells("Top", kCharRowPx, false);
+    cells("Width", kCharColumnPx, true);
+    cells("Height", kCharRowPx, true);
 }
 
 bool TemplateEditor::RemoveAttr(Fr3Element& e, const QString& name) {
@@ -359,6 +386,7 @@ void TemplateEditor::MoveSelection(QPointF delta, bool snap, const QString& toBa
             Fr3Element* e = ObjectElement(name, &band);
             SetNum(*e, QStringLiteral("Left"), e->Number(QStringLiteral("Left"), 0) + delta.x());
             SetNum(*e, QStringLiteral("Top"), e->Number(QStringLiteral("Top"), 0) + delta.y());
+            KeepOnCharacterGrid(*e);
             if (!target || band == target) continue;
             for (std::size_t i = 0; i < band->children.size(); ++i) {
                 if (&band->children[i] != e) continue;
@@ -375,6 +403,8 @@ void TemplateEditor::MoveSelection(QPointF delta, bool snap, const QString& toBa
 
 void TemplateEditor::Nudge(QPointF delta) {
     if (selection_.isEmpty()) return;
+    if (const Fr3Element* e = ObjectElement(selection_.front()); e && OnCharacterGrid(*e))
+        delta = QPointF(CellStep(delta.x(), kCharColumnPx), CellStep(delta.y(), kCharRowPx));
     Edit([&] { MoveSelection(delta, false); }, QStringLiteral("move:") + selection_.join(u','));
 }
 
@@ -386,8 +416,12 @@ void TemplateEditor::ResizeSelection(QSizeF delta) {
                 Fr3Element* e = ObjectElement(name);
                 const double w = e->Number(QStringLiteral("Width"), 0),
                              h = e->Number(QStringLiteral("Height"), 0);
-                SetNum(*e, QStringLiteral("Width"), std::max(0.0, w + delta.width()));
-                SetNum(*e, QStringLiteral("Height"), std::max(0.0, h + delta.height()));
+                const bool grid = OnCharacterGrid(*e);
+                const double dw = grid ? CellStep(delta.width(), kCharColumnPx) : delta.width();
+                const double dh = grid ? CellStep(delta.height(), kCharRowPx) : delta.height();
+                SetNum(*e, QStringLiteral("Width"), std::max(0.0, w + dw));
+                SetNum(*e, QStringLiteral("Height"), std::max(0.0, h + dh));
+                KeepOnCharacterGrid(*e);
             }
         },
         QStringLiteral("resize:") + selection_.join(u','));
@@ -412,6 +446,7 @@ void TemplateEditor::SetRect(const QString& object, QRectF rect, bool snap) {
         SetNum(*e, QStringLiteral("Top"), r.top());
         SetNum(*e, QStringLiteral("Width"), r.width());
         SetNum(*e, QStringLiteral("Height"), r.height());
+        KeepOnCharacterGrid(*e);
     });
 }
 

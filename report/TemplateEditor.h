@@ -157,6 +157,8 @@ private:
     bool SetAttr(Fr3Element& e, const QString& name, const QString& value);
     bool SetNum(Fr3Element& e, const QString& name, double value);
     bool RemoveAttr(Fr3Element& e, const QString& name);
+    // A dot-matrix object's box back on the printer's character grid after a move or resize.
+    void KeepOnCharacterGrid(Fr3Element& e);
 
     Fr3Element* PageElement();
     const Fr3Element* PageElement() const;

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace od::report {
@@ -177,29 +178,88 @@ private:
     QSet<QString> used_;
 };
 
+// Windows' system colours by their COLOR_ index, as a stock Windows shows them; the Windows
+// designer stores them as 0xFF000000 | index (a negative number), or by their Delphi name.
+struct SystemColour {
+    const char* name;
+    QRgb rgb;
+};
+constexpr SystemColour kSystemColours[] = {
+    {"clscrollbar", 0xC8C8C8},
+    {"clbackground", 0x000000},
+    {"clactivecaption", 0x99B4D1},
+    {"clinactivecaption", 0xBFCDDB},
+    {"clmenu", 0xF0F0F0},
+    {"clwindow", 0xFFFFFF},
+    {"clwindowframe", 0x646464},
+    {"clmenutext", 0x000000},
+    {"clwindowtext", 0x000000},
+    {"clcaptiontext", 0x000000},
+    {"clactiveborder", 0xB4B4B4},
+    {"clinactiveborder", 0xF4F7FC},
+    {"clappworkspace", 0xABABAB},
+    {"clhighlight", 0x0078D7},
+    {"clhighlighttext", 0xFFFFFF},
+    {"clbtnface", 0xF0F0F0},
+    {"clbtnshadow", 0xA0A0A0},
+    {"clgraytext", 0x6D6D6D},
+    {"clbtntext", 0x000000},
+    {"clinactivecaptiontext", 0x000000},
+    {"clbtnhighlight", 0xFFFFFF},
+    {"cl3ddkshadow", 0x696969},
+    {"cl3dlight", 0xE3E3E3},
+    {"clinfotext", 0x000000},
+    {"clinfobk", 0xFFFFE1},
+    {"", 0x000000},  // no colour of its own
+    {"clhotlight", 0x0066CC},
+    {"clgradientactivecaption", 0xB9D1EA},
+    {"clgradientinactivecaption", 0xD7E4F2},
+    {"clmenuhighlight", 0x3399FF},
+    {"clmenubar", 0xF0F0F0},
+};
+
 QColor ParseColor(const QString& text, const QColor& def) {
     if (text.isEmpty()) return def;
-    static const QHash<QString, QColor> named = {{QStringLiteral("clblack"), Qt::black},
-                                                 {QStringLiteral("clwhite"), Qt::white},
-                                                 {QStringLiteral("clred"), QColor(255, 0, 0)},
-                                                 {QStringLiteral("clgray"), QColor(128, 128, 128)},
-                                                 {QStringLiteral("clsilver"), QColor(192, 192, 192)},
-                                                 {QStringLiteral("clmaroon"), QColor(128, 0, 0)},
-                                                 {QStringLiteral("clnavy"), QColor(0, 0, 128)},
-                                                 {QStringLiteral("clblue"), QColor(0, 0, 255)},
-                                                 {QStringLiteral("clgreen"), QColor(0, 128, 0)},
-                                                 {QStringLiteral("clnone"), QColor()}};
+    static const QHash<QString, QColor> named = [] {
+        QHash<QString, QColor> h = {{QStringLiteral("clblack"), Qt::black},
+                                    {QStringLiteral("clwhite"), Qt::white},
+                                    {QStringLiteral("clred"), QColor(255, 0, 0)},
+                                    {QStringLiteral("clgray"), QColor(128, 128, 128)},
+                                    {QStringLiteral("clsilver"), QColor(192, 192, 192)},
+                                    {QStringLiteral("clmaroon"), QColor(128, 0, 0)},
+                                    {QStringLiteral("clnavy"), QColor(0, 0, 128)},
+                                    {QStringLiteral("clblue"), QColor(0, 0, 255)},
+                                    {QStringLiteral("clgreen"), QColor(0, 128, 0)},
+                                    {QStringLiteral("clolive"), QColor(128, 128, 0)},
+                                    {QStringLiteral("clpurple"), QColor(128, 0, 128)},
+                                    {QStringLiteral("clteal"), QColor(0, 128, 128)},
+                                    {QStringLiteral("cllime"), QColor(0, 255, 0)},
+                                    {QStringLiteral("clyellow"), QColor(255, 255, 0)},
+                                    {QStringLiteral("clfuchsia"), QColor(255, 0, 255)},
+                                    {QStringLiteral("claqua"), QColor(0, 255, 255)},
+                                    {QStringLiteral("clltgray"), QColor(192, 192, 192)},
+                                    {QStringLiteral("cldkgray"), QColor(128, 128, 128)},
+                                    {QStringLiteral("clmoneygreen"), QColor(192, 220, 192)},
+                                    {QStringLiteral("clskyblue"), QColor(166, 202, 240)},
+                                    {QStringLiteral("clcream"), QColor(255, 251, 240)},
+                                    {QStringLiteral("clmedgray"), QColor(160, 160, 164)},
+                                    {QStringLiteral("clnone"), QColor()},
+                                    {QStringLiteral("cldefault"), QColor()}};
+        for (const SystemColour& c : kSystemColours)
+            if (*c.name) h.insert(QString::fromLatin1(c.name), QColor(c.rgb));
+        return h;
+    }();
     const QString lower = text.toLower();
     if (named.contains(lower)) return named.value(lower);
     bool ok = false;
     long long v = text.startsWith(u'$') ? text.mid(1).toLongLong(&ok, 16) : text.toLongLong(&ok);
     if (!ok) return def;
     if (v == 536870911 || v == 536870912) return QColor();  // none, default
-    if (v < 0) {  // a Windows system colour: window (5) and button face (15) are light, the rest text
-        const int index = static_cast<int>(v & 0xFF);
-        if (index == 5) return Qt::white;
-        if (index == 15) return QColor(240, 240, 240);
-        return Qt::black;
+    if (v >= 0x80000000LL && v <= 0xFFFFFFFFLL) v -= 0x100000000LL;  // "$FF00000F" is the same colour
+    if (v < 0) {
+        const long long index = v & 0xFFFFFF;
+        if (v >> 24 != -1 || index >= static_cast<long long>(std::size(kSystemColours))) return def;
+        return QColor(kSystemColours[index].rgb);
     }
     return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
                   static_cast<int>((v >> 16) & 0xFF));

@@ -97,6 +97,9 @@ inline constexpr SettingKey kHttpTimeout{sections::kServinek, "HTTPTIMEOUT", "50
 inline constexpr SettingKey kHttpTotalTimeout{sections::kServinek, "HTTPTOTALTIMEOUT", "60"};
 // Largest reply body in whole megabytes; a larger one is refused.
 inline constexpr SettingKey kHttpMaxReplyMb{sections::kServinek, "HTTPMAXREPLYMB", "8"};
+// Whole seconds the print system has to print a kitchen ticket it took; after that the
+// ticket counts as failed (and still clears itself if it comes out later).
+inline constexpr SettingKey kPrintTimeout{sections::kServinek, "PRINTTIMEOUT", "60"};
 // PEM file of trusted roots for HTTPS; empty = the system's store.
 inline constexpr SettingKey kHttpCaBundle{sections::kServinek, "CABUNDLE", ""};
 

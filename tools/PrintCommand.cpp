@@ -1,14 +1,18 @@
 #include "tools/PrintCommand.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "app/dmdPrj.h"
 #include "desk/DeskLog.h"
+#include "desk/PrintFollower.h"
 #include "desk/TicketReport.h"
 #include "integration/OrderJournal.h"
 #include "os/Platform.h"
@@ -52,8 +56,33 @@ private:
 void Line(std::ostream& out, const PrintedTicket& t, const char* kind) {
     out << (t.printer.empty() ? "-" : t.printer) << "\t" << (t.grupIds.empty() ? "-" : t.grupIds) << "\t"
         << t.pages << (t.pages == 1 ? " page" : " pages") << "\t" << kind;
+    if (!t.backupOf.empty()) out << "\tBACKUP for " << t.backupOf << ": " << t.cause;
     if (!t.printed) out << "\tFAILED: " << t.error;
     out << "\n";
+}
+
+// Waits (bounded by SERVINEK/PRINTTIMEOUT) until the print system printed each job it took,
+// or said it will not now; such a ticket turns failed with why.
+void WaitUntilPrinted(std::vector<PrintedTicket>& tickets, IPrinters& printers, const SettingsStore& settings,
+                      std::ostream& err) {
+    static const SystemClock clock;
+    PrintFollower follower(printers, clock, PrintTimeout(settings));
+    for (std::size_t i = 0; i < tickets.size(); ++i)
+        if (tickets[i].printed && tickets[i].jobId > 0)
+            follower.Follow({static_cast<int>(i) + 1, {}, tickets[i], {}, false});
+    for (;;) {
+        for (const auto& e : follower.Check()) {
+            if (e.change == PrintFollower::Change::Printed) continue;
+            PrintedTicket& t = tickets[static_cast<std::size_t>(e.job.siparisId - 1)];
+            t.printed = false;
+            t.error = e.error;
+            err << "job " << t.jobId << " on " << t.queue << ": " << e.cause << "\n";
+        }
+        const auto waiting = follower.Jobs();
+        if (std::none_of(waiting.begin(), waiting.end(), [](const auto& j) { return !j.failed; })) return;
+        // The queue's back end prints on its own time; ask again shortly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 }  // namespace
@@ -99,21 +128,26 @@ int RunPrintCommand(const std::vector<std::string>& args, std::ostream& out, std
                     "Sipariş " + orderId};
     bool failed = false;
     if (kitchen) {
-        const auto tickets = PrintKitchenGroups(s, orderId);
-        bool printed = false;
+        auto tickets = PrintKitchenGroups(s, orderId);
+        // As from the order window: the kitchen has the order, a later cancellation prints for it.
+        if (const auto row = ParseRowId(orderId);
+            row &&
+            std::any_of(tickets.begin(), tickets.end(), [](const PrintedTicket& t) { return t.printed; }))
+            OrderJournal(settings.ProgramFolder()).NoteKitchenPrinted(*row);
+        WaitUntilPrinted(tickets, *printers, settings, err);
         for (const auto& t : tickets) {
             Line(out, t, t.copy ? "copy" : "main");
             failed |= !t.printed;
-            printed |= t.printed;
         }
-        // As from the order window: the kitchen has the order, a later cancellation prints for it.
-        if (const auto row = ParseRowId(orderId); printed && row)
-            OrderJournal(settings.ProgramFolder()).NoteKitchenPrinted(*row);
-        if (tickets.empty()) err << "no installed printer is set for the order's printer groups (PRINTERS)\n";
+        if (tickets.empty()) {
+            err << "no printer is set for the order's printer groups (PRINTERS)\n";
+            failed = true;
+        }
     } else {
-        const PrintedTicket t = PrintOrderTicket(s, orderId, 0);
-        Line(out, t, "order");
-        failed = !t.printed;
+        std::vector<PrintedTicket> tickets{PrintOrderTicket(s, orderId, 0)};
+        WaitUntilPrinted(tickets, *printers, settings, err);
+        Line(out, tickets[0], "order");
+        failed = !tickets[0].printed;
     }
     return failed ? 1 : 0;
 }

@@ -15,7 +15,9 @@ namespace od::report {
 enum class SaveAnswer { Save, Discard, Cancel };
 
 struct DesignerServices {
-    // The open order's datasets (MainData/DetailData/OptionData): the field list and the preview.
+    // The open order's datasets as the template's print fills them (the order ticket's
+    // MainData/DetailData/OptionData, the kitchen ticket's Data_0..Data_2): the field list
+    // and the preview.
     std::shared_ptr<const ReportData> data;
     // Prints from the designer through the host's print path; empty: no print button.
     std::function<bool(const PreparedReport&, QWidget* parent)> print;

@@ -571,8 +571,8 @@ TEST_F(JournalBoard, AnAcceptanceCutByThePollsBoundEndsTheRecoveryAndWaits) {
     clients.SetPollDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
     RecoveryScope scope;  // no deadline of its own: only the exchange knows it was cut
     const RecoveryResult r = RecoverJournal(
-        conn_, settings_, dir_, [&](int type) { return MakePlatformClient(clients, settings_, type); }, {}, {},
-        {}, &clock_, scope);
+        conn_, settings_, dir_, [&](int type) { return MakePlatformClient(clients, settings_, type); }, {},
+        {}, {}, &clock_, scope);
     EXPECT_TRUE(r.outOfTime);
     EXPECT_EQ(r.stored, 0);
     EXPECT_THAT(r.messages, ::testing::Not(::testing::Contains(HasSubstr("belirsiz"))));
@@ -582,6 +582,57 @@ TEST_F(JournalBoard, AnAcceptanceCutByThePollsBoundEndsTheRecoveryAndWaits) {
     Tick();
     EXPECT_EQ(OrderRow(kPlatformGetirYemek, id).RowCount(), 1u);
     EXPECT_TRUE(sim_.GetirReceived(id));
+}
+
+// The embedded database, refusing the header of one order (as a server refuses a value it
+// cannot take) while `refusing` holds.
+class OneOrderRefusedBackend final : public EmbeddedDecorator {
+public:
+    OneOrderRefusedBackend(std::string path, std::string orderId, const bool& refusing)
+        : EmbeddedDecorator(std::move(path)), orderId_(std::move(orderId)), refusing_(refusing) {}
+    ProcResult CallProcedure(const std::string& n, const std::vector<ProcParameter>& p) override {
+        for (const ProcParameter& param : p)
+            if (refusing_ && param.name == "@ORDERID" && param.value.AsString() == orderId_)
+                throw DbError("Arithmetic overflow error converting numeric to data type money");
+        return inner_.CallProcedure(n, p);
+    }
+
+private:
+    std::string orderId_;
+    const bool& refusing_;
+};
+
+// A poll's orders share one transaction; one whose rows cannot be written costs only itself:
+// the others are stored in the same poll, it waits in the journal, accepted, until it can be.
+TEST_F(JournalBoard, AnOrderTheDatabaseRefusesCostsOnlyItselfAndWaitsInTheJournal) {
+    OnlyPlatform(kPlatformTrendyolYemek);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 4; ++i) ids.push_back(sim_.GenerateOrder(SimPlatform::TrendyolYemek));
+    bool refusing = true;
+    TConnection refused;
+    refused.AttachBackend(
+        std::make_unique<OneOrderRefusedBackend>((dir_ / "pos.db").string(), ids[1], refusing));
+    refused.Open();
+    PlatformClientFactory clients(TClientContext{settings_, &refused, clock_, transport_, dir_});
+    auto client = clients.TrendyolYemek();
+
+    const auto fetched = client->GetOrders();
+    ASSERT_TRUE(fetched && fetched->Results().size() == ids.size());
+    EXPECT_THAT(SaveOrders(*client, fetched->Results())->ErrorMessage, HasSubstr("Arithmetic overflow"));
+    EXPECT_FALSE(refused.InTransaction());
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(id);
+        const bool bad = id == ids[1];
+        EXPECT_EQ(sim_.TrendyolStatus(id), "Picking");
+        EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, id).RowCount(), bad ? 0u : 1u);
+        EXPECT_EQ(OrderJournal(dir_).Has(kPlatformTrendyolYemek, id), bad);
+    }
+
+    refusing = false;
+    EXPECT_EQ(RecoverJournal(refused, settings_, dir_, {}).stored, 1);
+    EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, ids[1]).RowCount(), 1u);
+    EXPECT_EQ(CountRows(), 4);
+    EXPECT_TRUE(OrderJournal(dir_).Entries().empty());
 }
 
 // ---- the process dies at a named point of the save path ----

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 
+#include "desk/PrinterTrouble.h"
 #include "desk/TicketPrinter.h"
 #include "integration/OrderJournal.h"
 #include "os/Clock.h"
@@ -29,12 +31,14 @@ public:
     ReportOutcome answer{true, 1, {}, {}};
     std::string throwText;           // raise this (a broken template) instead of answering
     std::set<std::string> refusing;  // printers whose tickets do not print
+    bool numberJobs = false;         // a print the printer took gets the job id 1, 2, ... (its run)
     ReportOutcome Run(const ReportRequest& r) override {
         runs.push_back(r);
         if (!throwText.empty()) throw std::runtime_error(throwText);
         if (refusing.count(r.printer)) return {false, 1, r.printer, "kağıt yok"};
         ReportOutcome o = answer;
         if (o.printer.empty()) o.printer = r.printer;
+        if (numberJobs && o.ok) o.jobId = static_cast<int>(runs.size());
         return o;
     }
 };
@@ -171,13 +175,13 @@ TEST_F(TicketPrintingTest, EachPrinterGetsTheLinesOfItsGroupsCopiesFirst) {
     EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(TicketPrintingTest, GroupsWithoutAnInstalledPrinterPrintNothingAndSayNothing) {
+// The desk's printer makes a failure of an order that printed nowhere at all.
+TEST_F(TicketPrintingTest, GroupsWithoutAPrinterSetPrintNothingAndSayNothing) {
     struct Case {
         const char* name;
         std::map<std::string, std::string> printers, copies;
     } cases[] = {
         {"NoKeys", {}, {}},
-        {"NotInstalled", {{"1", "Eski Yazıcı"}, {"2", "Eski Yazıcı"}}, {{"3", "Depo"}}},
         {"OtherGroupsOnly", {{"9", "Mutfak"}}, {}},
     };
     for (const auto& c : cases) {
@@ -191,6 +195,140 @@ TEST_F(TicketPrintingTest, GroupsWithoutAnInstalledPrinterPrintNothingAndSayNoth
         EXPECT_TRUE(PrintKitchenGroups(s, Id()).empty());
         EXPECT_TRUE(report_.runs.empty());
         EXPECT_TRUE(messages_.empty());
+    }
+}
+
+TEST_F(TicketPrintingTest, APrinterThatCannotTakeTheTicketSendsItToTheBackupOrFailsIt) {
+    PrinterStatus paused{true, PrinterQueueState::Stopped, true, {"paused", "media-empty-error"}};
+    PrinterStatus refusing{true, PrinterQueueState::Idle, false, {}};
+    PrinterStatus coverOpen{true, PrinterQueueState::Stopped, true, {"cover-open-error", "media-low-report"}};
+    struct Expect {
+        std::string printer, groups;
+        bool printed;
+        std::string error, backupOf;
+    };
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> printers, copies, backups;
+        std::map<std::string, PrinterStatus> statuses;
+        std::vector<Expect> expected;
+    } cases[] = {
+        {"MisspeltName",
+         {{"1", "Mutfakk"}, {"2", "Bar Yazıcısı"}, {"3", "Mutfak"}},
+         {},
+         {},
+         {},
+         {{"Mutfakk", "1,", false, "Mutfakk yazıcısı kurulu değil", ""},
+          {"Bar Yazıcısı", "2,", true, "", ""},
+          {"Mutfak", "3,", true, "", ""}}},
+        {"PausedOutOfPaper",
+         {{"1", "Mutfak"}, {"3", "Mutfak"}},
+         {},
+         {},
+         {{"Mutfak", paused}},
+         {{"Mutfak", "1,3,", false, "Mutfak yazıcısı duraklatıldı: kağıt yok", ""}}},
+        {"CoverOpen",
+         {{"1", "Mutfak"}},
+         {},
+         {},
+         {{"Mutfak", coverOpen}},
+         {{"Mutfak", "1,", false, "Mutfak yazıcısı duraklatıldı: kapak açık", ""}}},
+        {"Refusing",
+         {{"2", "Bar Yazıcısı"}},
+         {},
+         {},
+         {{"Bar Yazıcısı", refusing}},
+         {{"Bar Yazıcısı", "2,", false, "Bar Yazıcısı yazıcısı iş kabul etmiyor", ""}}},
+        {"MissingCopyPrinter",
+         {{"1", "Mutfak"}},
+         {{"1", "Depo"}},
+         {},
+         {},
+         {{"Depo", "1,", false, "Depo yazıcısı kurulu değil", ""}, {"Mutfak", "1,", true, "", ""}}},
+        {"PausedToItsBackup",
+         {{"1", "Mutfak"}, {"3", "Mutfak"}},
+         {},
+         {{"3", "tatlı"}},
+         {{"Mutfak", paused}},
+         {{"Tatlı", "1,3,", true, "", "Mutfak"}}},
+        {"MisspeltToItsBackup",
+         {{"1", "Mutfakk"}},
+         {},
+         {{"1", "Kasa"}},
+         {},
+         {{"Kasa", "1,", true, "", "Mutfakk"}}},
+        {"BackupPausedToo",
+         {{"1", "Mutfak"}},
+         {},
+         {{"1", "Tatlı"}},
+         {{"Mutfak", paused}, {"Tatlı", paused}},
+         {{"Mutfak", "1,", false, "Mutfak yazıcısı duraklatıldı: kağıt yok", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* section : {"PRINTERS", "COPYPRINTERS", kBackupPrinters})
+            for (const char* g : {"1", "2", "3"}) settings_.Write(section, g, "");
+        Map("PRINTERS", c.printers);
+        Map("COPYPRINTERS", c.copies);
+        Map(kBackupPrinters, c.backups);
+        printers_.statuses = c.statuses;
+        report_.runs.clear();
+        PrintServices s = Services();
+        const auto tickets = PrintKitchenGroups(s, Id());
+        ASSERT_EQ(tickets.size(), c.expected.size());
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < tickets.size(); ++i) {
+            const Expect& e = c.expected[i];
+            SCOPED_TRACE(e.printer);
+            EXPECT_EQ(tickets[i].printer, e.printer);
+            EXPECT_EQ(tickets[i].grupIds, e.groups);
+            EXPECT_EQ(tickets[i].printed, e.printed);
+            EXPECT_EQ(tickets[i].error, e.error);
+            EXPECT_EQ(tickets[i].backupOf, e.backupOf);
+            if (!e.printed) {
+                EXPECT_FALSE(tickets[i].cause.empty()) << "the print system's words for the log";
+                continue;
+            }
+            ASSERT_LT(run, report_.runs.size());
+            const ReportRequest& r = report_.runs[run++];
+            EXPECT_EQ(r.printer, e.printer);
+            EXPECT_EQ(Dataset(r, "Data_0").Value(0, kBackupField).AsString(),
+                      e.backupOf.empty() ? "" : "YEDEK YAZICI – asıl: " + e.backupOf);
+        }
+        EXPECT_EQ(run, report_.runs.size()) << "nothing printed for a failed ticket";
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST(PrinterTroubleTest, AStoppedOrRefusingQueueIsToldInStaffWords) {
+    using Q = PrinterQueueState;
+    struct Case {
+        const char* name;
+        PrinterStatus status;
+        std::string words;  // empty: the queue can print
+    } cases[] = {
+        {"Idle", {true, Q::Idle, true, {}}, ""},
+        {"BusyWithAWarning", {true, Q::Processing, true, {"media-low-warning"}}, ""},
+        {"PausedByHand", {true, Q::Stopped, true, {"paused"}}, "Mutfak yazıcısı duraklatıldı"},
+        {"OutOfPaper",
+         {true, Q::Stopped, true, {"media-empty-error", "media-needed"}},
+         "Mutfak yazıcısı duraklatıldı: kağıt yok"},
+        {"CoverOpenAndUnplugged",
+         {true, Q::Stopped, true, {"cover-open-error", "offline-report"}},
+         "Mutfak yazıcısı duraklatıldı: kapak açık, bağlı değil"},
+        {"Connecting",
+         {true, Q::Stopped, true, {"connecting-to-device"}},
+         "Mutfak yazıcısı duraklatıldı: bağlı değil"},
+        {"AReasonWithoutWords",
+         {true, Q::Stopped, true, {"paused", "spool-area-full-error"}},
+         "Mutfak yazıcısı duraklatıldı: spool-area-full-error"},
+        {"Refusing", {true, Q::Idle, false, {}}, "Mutfak yazıcısı iş kabul etmiyor"},
+        {"NotInstalled", {}, "Mutfak yazıcısı kurulu değil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PrinterTroubleText("Mutfak", c.status), c.words);
+        EXPECT_EQ(PrinterBlocked(c.status), !c.words.empty());
     }
 }
 
@@ -243,7 +381,7 @@ TEST_F(TicketPrintingTest, ReceiptPrinterIndexIsThePositionOfTheInstalledName) {
     }
 }
 
-TEST_F(TicketPrintingTest, TheOrderTicketItsPreviewAndBothDesignItemsGetTheOrderTicketsDatasets) {
+TEST_F(TicketPrintingTest, TheOrderTicketItsPreviewAndItsDesignItemGetTheOrderTicketsDatasets) {
     settings_.Write("SETTINGS", "ADISYONPRINTER", "KASA");
     struct Case {
         int tag;
@@ -251,7 +389,6 @@ TEST_F(TicketPrintingTest, TheOrderTicketItsPreviewAndBothDesignItemsGetTheOrder
         const char* templ;
     } cases[] = {{0, ReportMode::Print, kOrderTicketTemplate},
                  {1, ReportMode::Design, kOrderTicketTemplate},
-                 {2, ReportMode::Design, kKitchenTicketTemplate},
                  {3, ReportMode::Preview, kOrderTicketTemplate}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -275,6 +412,48 @@ TEST_F(TicketPrintingTest, TheOrderTicketItsPreviewAndBothDesignItemsGetTheOrder
     PrintOrderTicket(s, Id(), 0);
     EXPECT_EQ(report_.runs.back().printer, "");
     EXPECT_TRUE(messages_.empty());
+}
+
+// What the designer offers for the kitchen ticket is what its print fills: the kitchen
+// procedures' Data_0..Data_2 for the order's groups, as one ticket with every group gets them.
+TEST_F(TicketPrintingTest, TheKitchenTicketsDesignItemGetsWhatTheKitchenPrintFills) {
+    Map("PRINTERS", {{"1", "Mutfak"}, {"2", "Mutfak"}, {"3", "Mutfak"}});
+    PrintServices s = Services();
+    ASSERT_EQ(PrintKitchenGroups(s, Id()).size(), 1u);
+    ASSERT_EQ(report_.runs.size(), 1u);
+    const ReportRequest printed = report_.runs[0];
+
+    struct Case {
+        const char* name;
+        bool templateThere;
+    } cases[] = {{"TemplateThere", true}, {"TemplateMissing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.templateThere) fs::remove(dir_ / "Print" / kKitchenTicketTemplate);
+        report_.runs.clear();
+        PrintOrderTicket(s, Id(), 2);
+        ASSERT_EQ(report_.runs.size(), 1u);
+        const ReportRequest& r = report_.runs[0];
+        EXPECT_EQ(r.mode, ReportMode::Design);
+        EXPECT_EQ(r.templateFile.filename(), kKitchenTicketTemplate);
+        EXPECT_EQ(r.templateExists, c.templateThere);
+        ASSERT_EQ(r.datasets.size(), printed.datasets.size());
+        for (std::size_t i = 0; i < r.datasets.size(); ++i) {
+            SCOPED_TRACE(printed.datasets[i].first);
+            EXPECT_EQ(r.datasets[i].first, printed.datasets[i].first);
+            EXPECT_EQ(r.datasets[i].second.columns, printed.datasets[i].second.columns);
+            EXPECT_EQ(r.datasets[i].second.RowCount(), printed.datasets[i].second.RowCount());
+        }
+        // The ticket's head names its groups, as on the kitchen's paper.
+        EXPECT_EQ(Dataset(r, "Data_0").Value(0, "GRUPADI").AsString(),
+                  Dataset(printed, "Data_0").Value(0, "GRUPADI").AsString());
+        EXPECT_FALSE(Dataset(r, "Data_0").Value(0, "GRUPADI").AsString().empty());
+        EXPECT_EQ(Names(Dataset(r, "Data_1")), (std::vector<std::string>{"Adana Kebap", "Ayran", "Künefe"}));
+        ASSERT_EQ(r.links.size(), 1u);
+        EXPECT_EQ(r.links[0].detail, "Data_2");
+        EXPECT_EQ(r.links[0].master, "Data_1");
+        EXPECT_TRUE(messages_.empty()) << "the designer starts a missing template itself";
+    }
 }
 
 // ---- the kitchen's ticket of a cancellation or a split package ----
@@ -501,6 +680,155 @@ TEST_F(DeskTicketPrinterTest, AnUnattendedFailureIsLoggedKeptAndMarkedUntilAPrin
     EXPECT_TRUE(Logged("Mutfak fişi yazdırıldı: sipariş no T778, yazıcı Mutfak, gruplar 1,, 1 sayfa"));
 }
 
+TEST_F(DeskTicketPrinterTest, AKitchenTicketIsPrintedWhenThePrintSystemSaysSoAndNeverPrintsTwice) {
+    Map("PRINTERS", {{"1", "Mutfak"}});  // one ticket: job 1
+    report_.numberJobs = true;
+    const PrinterStatus paused{true, PrinterQueueState::Stopped, true, {"paused"}};
+    const int row = static_cast<int>(order_);
+    using J = PrintJobState;
+    // Each step: the clock moves, the job (and its queue) are in this state, then the desk
+    // prints (first step), starts again over the folder, or follows its prints.
+    enum class Do { Print, Follow, Restart };
+    struct Step {
+        const char* what;
+        Do action;
+        int seconds;
+        J job;
+        bool queuePaused;
+        const char* logged;  // a line logged by this step; "" for none looked for
+        bool marked;         // the order's mark on the board afterwards
+        const char* note;    // the journal's print note: "", "sent" or "failed"
+    };
+    const char* kSent =
+        "Mutfak fişi yazıcıya gönderildi: sipariş no T778, yazıcı Mutfak, gruplar 1,, 1 sayfa";
+    const char* kLate = "Mutfak fişi yazdırıldı: sipariş no T778, yazıcı Mutfak, gruplar 1,, 1 sayfa (geç)";
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"DoneAtOnce",
+         {{"print", Do::Print, 0, J::Completed, false,
+           "Mutfak fişi yazdırıldı: sipariş no T778, yazıcı Mutfak, gruplar 1,, 1 sayfa", false, ""}}},
+        {"HeldThenReleased",
+         {{"print", Do::Print, 0, J::Held, false,
+           "Mutfak fişi yazdırılamadı: sipariş no T778, yazıcı Mutfak, gruplar 1, : Mutfak yazıcısında iş "
+           "bekletiliyor (job 1 pending-held",
+           true, "failed"},
+          {"still held", Do::Follow, 5, J::Held, false, "", true, "failed"},
+          {"released", Do::Follow, 5, J::Completed, false, kLate, false, ""}}},
+        {"QueuePausedAfterItTookTheJob",
+         {{"print", Do::Print, 0, J::Pending, false, kSent, false, "sent"},
+          {"paused", Do::Follow, 1, J::Pending, true, "Mutfak yazıcısı duraklatıldı", true, "failed"},
+          {"enabled again", Do::Follow, 1, J::Completed, false, kLate, false, ""}}},
+        {"NotDoneInTime",
+         {{"print", Do::Print, 0, J::Pending, false, kSent, false, "sent"},
+          {"within the limit", Do::Follow, 59, J::Processing, false, "", false, "sent"},
+          {"at the limit", Do::Follow, 1, J::Processing, false, "Mutfak yazıcısı fişi 60 saniyede basmadı",
+           true, "failed"},
+          {"done at last", Do::Follow, 30, J::Completed, false, kLate, false, ""}}},
+        {"PrintSystemSilent",
+         {{"print", Do::Print, 0, J::Unknown, false, kSent, false, "sent"},
+          {"within the limit", Do::Follow, 59, J::Unknown, false, "", false, "sent"},
+          {"at the limit", Do::Follow, 1, J::Unknown, false, "Mutfak yazıcısı fişi 60 saniyede basmadı", true,
+           "failed"}}},
+        {"CancelledInTheQueue",
+         {{"print", Do::Print, 0, J::Pending, false, kSent, false, "sent"},
+          {"cancelled", Do::Follow, 1, J::Canceled, false, "Mutfak yazıcısında iş iptal edildi", true,
+           "failed"},
+          {"no longer followed", Do::Follow, 100, J::Completed, false, "", true, "failed"}}},
+        {"FollowedAgainAfterARestart",
+         {{"print", Do::Print, 0, J::Pending, false, kSent, false, "sent"},
+          {"desk started again", Do::Restart, 1, J::Pending, false, "", false, "sent"},
+          {"done", Do::Follow, 1, J::Completed, false, "Mutfak fişi yazdırıldı: sipariş no TY-778", false,
+           ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        TOrder order;
+        order.PlatformType = 5;
+        order.Id = "TY-778";
+        OrderJournal(dir_).NotePrintOwed(row, order);
+        report_.runs.clear();
+        marks_.clear();
+        printers_.statuses.clear();
+        auto printer = std::make_unique<DeskTicketPrinter>(Printer());
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.what);
+            clock_.Advance(std::chrono::seconds(step.seconds));
+            printers_.jobStates[1] = step.job;
+            if (step.queuePaused)
+                printers_.statuses["Mutfak"] = paused;
+            else
+                printers_.statuses.erase("Mutfak");
+            log_.clear();
+            if (step.action == Do::Print) {
+                printer->PrintKitchenGroups(Id(), "T778", true);
+            } else {
+                if (step.action == Do::Restart) printer = std::make_unique<DeskTicketPrinter>(Printer());
+                printer->FollowPrints();
+            }
+            if (*step.logged) {
+                EXPECT_TRUE(Logged(step.logged)) << ::testing::PrintToString(log_);
+                EXPECT_EQ(log_.size(), 1u) << "one line per ticket: " << ::testing::PrintToString(log_);
+            }
+            for (const auto& line : log_)
+                EXPECT_EQ(line.find("yazdırılamadı") != std::string::npos, step.marked && *step.logged)
+                    << "red only when it failed now: " << line;
+            const bool marked = !marks_.empty() && marks_.back().id == row && marks_.back().failed;
+            EXPECT_EQ(marked, step.marked);
+            if (marked) {
+                EXPECT_EQ(marks_.back().error.find("(job"), std::string::npos) << "staff words only";
+            }
+            std::string note;
+            for (const auto& owed : OrderJournal(dir_).OwedPrints())
+                if (owed.siparisId == row) note = owed.failed ? "failed" : owed.sent ? "sent" : "owed";
+            EXPECT_EQ(note, step.note);
+        }
+        EXPECT_EQ(report_.runs.size(), 1u) << "printed once";
+        EXPECT_TRUE(dialogs_.shown.empty());
+    }
+}
+
+TEST_F(DeskTicketPrinterTest, AnOrderThatPrintsNowhereIsAFailureShownByHand) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> printers;
+        bool automatic;
+        const char* why;
+    } cases[] = {
+        {"NoPrinterForItsGroupsUnattended", {}, true, kNoPrinterForGroups},
+        {"NoPrinterForItsGroupsByHand", {}, false, kNoPrinterForGroups},
+        {"PrinterRemovedByHand", {{"1", "Eski Mutfak"}}, false, "Eski Mutfak yazıcısı kurulu değil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* g : {"1", "2", "3"}) settings_.Write("PRINTERS", g, "");
+        Map("PRINTERS", c.printers);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        log_.clear();
+        marks_.clear();
+        dialogs_.shown.clear();
+        Printer().PrintKitchenGroups(Id(), "T778", c.automatic);
+        EXPECT_TRUE(Logged(std::string("Mutfak fişi yazdırılamadı: sipariş no T778")))
+            << ::testing::PrintToString(log_);
+        EXPECT_TRUE(Logged(c.why));
+        ASSERT_FALSE(marks_.empty());
+        EXPECT_TRUE(marks_.back().failed);
+        EXPECT_NE(marks_.back().error.find(c.why), std::string::npos);
+        if (c.automatic) {
+            EXPECT_TRUE(dialogs_.shown.empty());
+            const auto owed = OrderJournal(dir_).OwedPrints();
+            ASSERT_EQ(owed.size(), 1u);
+            EXPECT_TRUE(owed[0].failed);
+        } else {
+            ASSERT_EQ(dialogs_.shown.size(), 1u);
+            EXPECT_EQ(dialogs_.shown[0].kind, "error");
+            EXPECT_NE(dialogs_.shown[0].text.find(c.why), std::string::npos);
+        }
+    }
+}
+
 TEST_F(DeskTicketPrinterTest, TheOrderTicketByHandSaysWhenItDidNotPrint) {
     report_.answer = {false, 1, "Kasa", "yazıcı çevrim dışı"};
     Printer().PrintOrder(Id(), "T778");
@@ -685,6 +1013,154 @@ TEST_F(DeskTicketPrinterTest, AReprintGoesWhereTheTicketsFailedAndSaysSo) {
         EXPECT_FALSE(marks_[0].failed);
         for (const auto& t : OrderJournal(dir_).KitchenTickets(static_cast<int>(order_)))
             EXPECT_TRUE(t.printed) << t.printer;
+    }
+}
+
+// The printers set for the groups may change between the failed print and its reprint: a
+// ticket goes again unless the same printer got the same groups out last time, and when every
+// ticket due now did, all go again.
+TEST_F(DeskTicketPrinterTest, AReprintFollowsThePrintersSetForTheGroupsNow) {
+    Map("COPYPRINTERS", {{"1", "Kasa"}});
+    struct Case {
+        const char* name;
+        const char* barNow;  // group 2's printer when printed again
+        std::vector<std::string> reprinted;
+        std::vector<std::string> groups;  // of each reprinted ticket
+    } cases[] = {
+        {"BarToANewPrinter", "Tatlı", {"Tatlı"}, {"2,"}},
+        {"BarToTheKitchen", "Mutfak", {"Mutfak"}, {"1,2,3,"}},
+        {"BarDropped", "", {"Kasa", "Mutfak"}, {"1,", "1,3,"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        Map("PRINTERS", {{"1", "Mutfak"}, {"2", "Bar Yazıcısı"}, {"3", "Mutfak"}});
+        report_.runs.clear();
+        report_.refusing = {"Bar Yazıcısı"};
+        Printer().PrintKitchenGroups(Id(), "T778", true);
+        ASSERT_EQ(report_.runs.size(), 3u);
+
+        report_.refusing.clear();
+        settings_.Write("PRINTERS", "2", c.barNow);
+        Printer().PrintKitchenGroups(Id(), "T778", false);
+        ASSERT_EQ(report_.runs.size(), 3 + c.reprinted.size());
+        for (std::size_t i = 0; i < c.reprinted.size(); ++i) {
+            const ReportRequest& r = report_.runs[3 + i];
+            EXPECT_EQ(r.printer, c.reprinted[i]);
+            EXPECT_EQ(Dataset(r, "Data_0").Value(0, kReprintField).AsString().rfind("TEKRAR BASKI ", 0), 0u);
+        }
+        const auto tickets = OrderJournal(dir_).KitchenTickets(static_cast<int>(order_));
+        for (std::size_t i = 0; i < c.reprinted.size(); ++i) {
+            SCOPED_TRACE(c.reprinted[i]);
+            const auto it = std::find_if(tickets.begin(), tickets.end(), [&](const auto& t) {
+                return t.printer == c.reprinted[i] && t.copy == (c.reprinted[i] == "Kasa");
+            });
+            ASSERT_NE(it, tickets.end());
+            EXPECT_TRUE(it->printed);
+            EXPECT_EQ(it->grupIds, c.groups[i]);
+        }
+        EXPECT_TRUE(dialogs_.shown.empty());
+    }
+}
+
+// A reprint is a print like any other: its job is followed until the print system says it came
+// out, a paused printer sends it to the group's backup, and it takes the place of the earlier
+// job of its ticket, which no longer keeps the order marked. What the print system failed after
+// taking it (held, not done in time) is where a reprint goes.
+TEST_F(DeskTicketPrinterTest, AReprintIsFollowedGoesToTheBackupAndReplacesTheFailedJob) {
+    Map("PRINTERS", {{"1", "Mutfak"}, {"2", "Bar Yazıcısı"}, {"3", "Mutfak"}});
+    Map(kBackupPrinters, {{"2", "Tatlı"}});
+    report_.numberJobs = true;  // the first print: job 1 on Mutfak, job 2 on the bar; a reprint: 3
+    const int row = static_cast<int>(order_);
+    using J = PrintJobState;
+    struct Reprinted {
+        std::string printer, backupHeading;
+    };
+    struct Case {
+        const char* name;
+        std::map<int, J> first;  // the first print's jobs
+        int waited;              // seconds until the tickets are followed before the reprint; 0: not
+        bool barPaused;          // when printed again
+        J reprint;               // job 3
+        std::vector<Reprinted> reprinted;
+        bool marked;  // after the reprint
+    } cases[] = {
+        {"HeldOnTheBar",
+         {{1, J::Completed}, {2, J::Held}},
+         0,
+         false,
+         J::Completed,
+         {{"Bar Yazıcısı", ""}},
+         false},
+        {"BarPausedWhenPrintedAgain",
+         {{1, J::Completed}, {2, J::Held}},
+         0,
+         true,
+         J::Completed,
+         {{"Tatlı", "YEDEK YAZICI – asıl: Bar Yazıcısı"}},
+         false},
+        {"HeldAgain", {{1, J::Completed}, {2, J::Held}}, 0, false, J::Held, {{"Bar Yazıcısı", ""}}, true},
+        {"KitchenNotDoneInTime",
+         {{1, J::Processing}, {2, J::Completed}},
+         60,
+         false,
+         J::Completed,
+         {{"Mutfak", ""}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        TOrder order;
+        order.PlatformType = 5;
+        order.Id = "TY-778";
+        OrderJournal(dir_).NotePrintOwed(row, order);
+        report_.runs.clear();
+        marks_.clear();
+        dialogs_.shown.clear();
+        printers_.statuses.clear();
+        printers_.jobStates = c.first;
+        auto printer = std::make_unique<DeskTicketPrinter>(Printer());
+        printer->PrintKitchenGroups(Id(), "T778", true);
+        ASSERT_EQ(report_.runs.size(), 2u);
+        if (c.waited > 0) {
+            clock_.Advance(std::chrono::seconds(c.waited));
+            printer->FollowPrints();
+        }
+        ASSERT_FALSE(marks_.empty());
+        EXPECT_TRUE(marks_.back().failed) << "the first print failed";
+
+        if (c.barPaused)
+            printers_.statuses["Bar Yazıcısı"] = {true, PrinterQueueState::Stopped, true, {"paused"}};
+        printers_.jobStates[3] = c.reprint;
+        log_.clear();
+        printer->PrintKitchenGroups(Id(), "T778", false);
+        ASSERT_EQ(report_.runs.size(), 2 + c.reprinted.size());
+        for (std::size_t i = 0; i < c.reprinted.size(); ++i) {
+            const ReportRequest& r = report_.runs[2 + i];
+            EXPECT_EQ(r.printer, c.reprinted[i].printer);
+            const ResultSet& head = Dataset(r, "Data_0");
+            EXPECT_EQ(head.Value(0, kBackupField).AsString(), c.reprinted[i].backupHeading);
+            EXPECT_EQ(head.Value(0, kReprintField).AsString(),
+                      "TEKRAR BASKI 05.03.2026 12:0" + std::string(c.waited > 0 ? "1" : "0"));
+        }
+        EXPECT_EQ(!marks_.empty() && marks_.back().failed, c.marked) << ::testing::PrintToString(log_);
+        EXPECT_EQ(Logged("tekrar baskı"), !c.marked) << ::testing::PrintToString(log_);
+        const auto tickets = OrderJournal(dir_).KitchenTickets(row);
+        EXPECT_EQ(std::count_if(tickets.begin(), tickets.end(), [](const auto& t) { return !t.printed; }),
+                  c.marked ? 1 : 0);
+        EXPECT_EQ(OrderJournal(dir_).HasPrintNote(row), c.marked);
+        EXPECT_EQ(dialogs_.shown.size(), c.marked ? 1u : 0u) << "by hand a failure is shown";
+
+        // Whatever is still with the print system comes out: nothing stays marked or owed.
+        for (int job = 1; job <= 3; ++job) printers_.jobStates[job] = J::Completed;
+        printers_.statuses.clear();
+        printer->FollowPrints();
+        ASSERT_FALSE(marks_.empty());
+        EXPECT_FALSE(marks_.back().failed);
+        EXPECT_FALSE(OrderJournal(dir_).HasPrintNote(row));
+        for (const auto& t : OrderJournal(dir_).KitchenTickets(row)) EXPECT_TRUE(t.printed) << t.printer;
+        EXPECT_EQ(report_.runs.size(), 2 + c.reprinted.size()) << "nothing printed by itself";
     }
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -108,8 +109,11 @@ TEST_F(PollOnce, PrintsOneLinePerCancellationApplied) {
 // answers for each ticket as the printer named would.
 class FakeHeadlessPrinting final : public HeadlessPrinting, public IReportComponent {
 public:
-    FakeHeadlessPrinting(std::vector<std::string>& printed, std::string refusing)
-        : printed_(printed), refusing_(std::move(refusing)) {}
+    FakeHeadlessPrinting(std::vector<std::string>& printed, std::string refusing,
+                         std::map<int, PrintJobState> jobStates = {})
+        : printed_(printed), refusing_(std::move(refusing)) {
+        printers_.jobStates = std::move(jobStates);
+    }
     IPrinters& Printers() override { return printers_; }
     IReportComponent& Reports() override { return *this; }
     ReportOutcome Run(const ReportRequest& r) override {
@@ -174,6 +178,51 @@ TEST_F(PollOnce, PrintsNewOrdersKitchenTicketsWhenThePlatformPrints) {
         } else {
             EXPECT_TRUE(owed.empty());
         }
+    }
+}
+
+// Jobs an earlier run left with the print system are followed by a headless tick as by the
+// window program's: one that came out clears its note, one held fails it for the board.
+TEST_F(PollOnce, FollowsTheJobsAnEarlierRunSent) {
+    struct Case {
+        const char* name;
+        PrintJobState state;
+        const char* logged;
+        const char* failure;  // nullptr: done, the note gone
+    } cases[] = {
+        {"CameOut", PrintJobState::Completed, "Mutfak fişi yazdırıldı: sipariş no GY-77", nullptr},
+        {"Held", PrintJobState::Held, "Mutfak fişi yazdırılamadı: sipariş no GY-77",
+         "Mutfak yazıcısında iş bekletiliyor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        {
+            OrderJournal journal(dir_);
+            TOrder order;
+            order.PlatformType = kPlatformGetirYemek;
+            order.Id = "GY-77";
+            journal.NotePrintOwed(4242, order);
+            journal.NotePrintSent(4242, {{"Mutfak", "Mutfak", "1,", false, 7}});
+        }
+        std::vector<std::string> printed;
+        const MakeHeadlessPrinting printing = [&](const SettingsStore&, DeskLog&) {
+            return std::make_unique<FakeHeadlessPrinting>(printed, "",
+                                                          std::map<int, PrintJobState>{{7, c.state}});
+        };
+        std::ostringstream out, err;
+        ASSERT_EQ(RunPollCommand({"poll-once", dir_.string()}, out, err, printing), 0) << err.str();
+
+        EXPECT_TRUE(printed.empty()) << "printed again: " << ::testing::PrintToString(printed);
+        EXPECT_THAT(out.str(), HasSubstr(c.logged));
+        const auto owed = OrderJournal(dir_).OwedPrints();
+        if (!c.failure) {
+            EXPECT_TRUE(owed.empty());
+            continue;
+        }
+        ASSERT_EQ(owed.size(), 1u);
+        EXPECT_TRUE(owed[0].failed);
+        EXPECT_THAT(owed[0].error, HasSubstr(c.failure));
     }
 }
 

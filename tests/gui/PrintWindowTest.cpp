@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "GuiFixture.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
@@ -221,6 +222,58 @@ TEST_F(PrintWindowTest, DesignItemsOpenTheDesignerWithTheOrdersDataAndItSaves) {
     EXPECT_EQ(fs::file_size(fs::path(file.string() + ".bak")), before);
     EXPECT_NE(fs::file_size(file), before) << "the moved memo was saved";
     EXPECT_NO_THROW(report::ReadTemplateFile(QString::fromStdString(file.string())));
+    EXPECT_TRUE(printers_.jobs.empty());
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// The field list and the preview of each design item offer the datasets that template's print
+// fills, with the open order's values: a field dragged in from there does not print blank.
+TEST_F(PrintWindowTest, EachDesignItemOffersTheDatasetsItsPrintFills) {
+    const auto log = [this](const std::string& l) { board_->Log(l); };
+    TicketReportComponent reports(printers_, templates_, log, WindowReportHooks(printers_, log));
+    DeskTicketPrinter tickets({settings_, conn_, printers_, reports, dialogs_, log, {}});
+    DeskWindows desk{*board_,  settings_, conn_, os_,      *recording_,
+                     dialogs_, tickets,   log_,  *ticker_, *actions_};
+    TfrmOnlineSiparisDetayi detail(desk, std::to_string(id_), "TY-778", false);
+    detail.show();
+
+    struct Case {
+        const char* action;  // "Yazdırma Dizaynı" of the print button and of the kitchen button
+        QStringList datasets;
+        const char* memo;
+        QString shown;  // as the print fills it
+    } cases[] = {
+        {"D1",
+         {"MainData", "DetailData", "OptionData"},
+         "mmCustomer",
+         QStringLiteral("Müşteri: Mehmet Öztürk")},
+        // One ticket carries every group here (all print on Mutfak): its head names them.
+        {"MenuItem1", {"Data_0", "Data_1", "Data_2"}, "mmGroup", QStringLiteral("Mutfak, Bar, Tatlı")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        QStringList offered;
+        QString shown;
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto* w = qobject_cast<report::DesignerWindow*>(QApplication::activeModalWidget());
+            if (!w) return;
+            opened = true;
+            const auto* fields = w->findChild<QTreeWidget*>(QStringLiteral("fields"));
+            for (int i = 0; fields && i < fields->topLevelItemCount(); ++i)
+                offered << fields->topLevelItem(i)->text(0);
+            if (const auto prepared = w->Prepare())
+                for (const auto& item : prepared->pages.at(0).items)
+                    if (item.object == QLatin1String(c.memo)) shown += item.text;
+            w->close();
+        });
+        auto* design = detail.findChild<QAction*>(c.action);
+        ASSERT_NE(design, nullptr);
+        design->trigger();
+        ASSERT_TRUE(opened) << "the designer did not open";
+        EXPECT_EQ(offered, c.datasets);
+        EXPECT_EQ(shown, c.shown);
+    }
     EXPECT_TRUE(printers_.jobs.empty());
     EXPECT_TRUE(dialogs_.shown.empty());
 }

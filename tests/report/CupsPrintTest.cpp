@@ -1,8 +1,9 @@
 // Real printing: the kitchen tickets of a demo order go through the desk's own path to two
 // CUPS PDF queues, and the PDFs that come out are read back with pdftotext; so do the
 // cancellation tickets of an order the simulated platform cancels, also when the desk dies
-// between the cancellation and its ticket. ./run test starts the CUPS daemon and adds the
-// queues (OrderDesk_Mutfak, OrderDesk_Bar).
+// between the cancellation and its ticket; a one-line ticket comes out upright at 100 % on a
+// roll queue and on an A4 one. ./run test starts the CUPS daemon and adds the queues
+// (OrderDesk_Mutfak, OrderDesk_Bar, OrderDesk_C_Roll, OrderDesk_C_A4).
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -14,10 +15,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
+#include <regex>
 #include <set>
 #include <thread>
 
+#include "CupsQueues.h"
 #include "OrderFolderFixture.h"
 #include "app/dmdPrj.h"
 #include "desk/Desk.h"
@@ -37,17 +42,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kKitchen = "OrderDesk_Mutfak";
 constexpr const char* kBar = "OrderDesk_Bar";
-
-std::string Output(const std::string& command, int* status = nullptr) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        const int rc = pclose(p);
-        if (status) *status = WEXITSTATUS(rc);
-    }
-    return out;
-}
+constexpr const char* kRoll = "OrderDesk_C_Roll";  // 80 x 200 mm roll paper by default
+constexpr const char* kA4 = "OrderDesk_C_A4";
 
 // The system's printers, with each job the print system took noted.
 class NotingPrinters final : public IPrinters {
@@ -55,6 +51,7 @@ public:
     struct Job {
         std::string printer;
         int id;
+        std::string pdf;  // what the desk sent
     };
     std::vector<Job> jobs;
     std::set<std::string> refusing;  // answered as refused here, never sent to the queue
@@ -64,59 +61,18 @@ public:
                              int copies) override {
         if (refusing.count(printer)) return {false, 0, "kağıt yok"};
         PrintJobResult r = real_->PrintFile(printer, pdf, title, copies);
-        if (r.ok) jobs.push_back({printer, r.jobId});
+        std::ifstream in(pdf, std::ios::binary);
+        if (r.ok) jobs.push_back({printer, r.jobId, std::string(std::istreambuf_iterator<char>(in), {})});
         return r;
+    }
+    PrinterStatus QueryPrinter(const std::string& printer) override { return real_->QueryPrinter(printer); }
+    PrintJobStatus QueryJob(const std::string& printer, int jobId) override {
+        return real_->QueryJob(printer, jobId);
     }
 
 private:
     std::unique_ptr<IPrinters> real_ = MakeSystemPrinters();
 };
-
-// The jobs CUPS has taken on `queue` ("OrderDesk_Bar-17  root  2048 ..."): which = "all" or
-// "completed" (the back end has written its file).
-std::vector<int> QueueJobs(const std::string& queue, const char* which = "all") {
-    const std::string jobs = Output(std::string("lpstat -W ") + which + " -o " + queue);
-    const std::string prefix = queue + "-";
-    std::vector<int> ids;
-    for (std::size_t at = jobs.find(prefix); at != std::string::npos; at = jobs.find(prefix, at + 1))
-        ids.push_back(std::atoi(jobs.c_str() + at + prefix.size()));
-    return ids;
-}
-
-// The PDF of a job of `queue`, once CUPS says the job is done there. cups-pdf names its file
-// after the job's title and ends it with "job_<id>.pdf", in the output folder of the job's
-// user; both queues write to that folder, so the job's queue is CUPS's word.
-fs::path WaitForPdf(const std::string& queue, int jobId) {
-    std::vector<fs::path> folders;
-    if (const char* dir = std::getenv("ORDERDESK_CUPS_PDF_DIR")) folders.emplace_back(dir);
-    if (const char* home = std::getenv("HOME")) folders.push_back(fs::path(home) / "PDF");
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)  // cups-pdf goes by the account
-        folders.push_back(fs::path(user->pw_dir) / "PDF");
-    folders.emplace_back("/var/spool/cups-pdf/ANONYMOUS");
-    const std::string suffix = "job_" + std::to_string(jobId) + ".pdf";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::vector<int> done = QueueJobs(queue, "completed");
-        const bool finished = std::find(done.begin(), done.end(), jobId) != done.end();
-        for (const auto& folder : finished ? folders : std::vector<fs::path>{}) {
-            std::error_code ec;
-            for (const auto& item : fs::directory_iterator(folder, ec)) {
-                const std::string name = item.path().filename().string();
-                if (name.size() >= suffix.size() &&
-                    name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-                    item.file_size(ec) > 0)
-                    return item.path();
-            }
-        }
-        // The queue's back end finishes the file on its own time; look again shortly.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
-}
-
-std::string PdfText(const fs::path& pdf) {
-    return Output("pdftotext -layout '" + pdf.string() + "' - 2>&1");
-}
 
 class CupsPrintTest : public OrderFolderFixture {
 protected:
@@ -245,6 +201,63 @@ TEST_F(CupsPrintTest, DeskctlPrintsTheOrderTicketOnTheReceiptPrinter) {
     const std::string text = PdfText(pdf);
     for (const char* s : {"Mehmet Öztürk", "Adana Kebap", "Ayran", "Künefe", "825,00"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+}
+
+// ---- the paper the right way round ----
+
+struct WordBox {
+    double width = 0, height = 0;
+};
+
+// Where pdftotext finds a word on the first page ("<word xMin=.. yMin=.. xMax=.. yMax=..>Ayran").
+std::optional<WordBox> FindWord(const fs::path& pdf, const std::string& word) {
+    const std::string xml = Output("pdftotext -bbox -l 1 '" + pdf.string() + "' - 2>/dev/null");
+    const std::regex box(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" + word +
+        "</word>");
+    std::smatch m;
+    if (!std::regex_search(xml, m, box)) return std::nullopt;
+    return WordBox{std::stod(m[3]) - std::stod(m[1]), std::stod(m[4]) - std::stod(m[2])};
+}
+
+TEST_F(CupsPrintTest, AOneLineTicketComesOutUprightAtFullSizeOnRollAndSheetQueues) {
+    const auto installed = MakeSystemPrinters()->InstalledPrinters();
+    for (const char* queue : {kRoll, kA4})
+        if (std::find(installed.begin(), installed.end(), queue) == installed.end())
+            FAIL() << "CUPS queue " << queue << " is not set up; ./run test adds it";
+    // The bar's ticket: Ayran only, a ticket wider than it is long as the engine lays it out.
+    for (const char* queue : {kRoll, kA4}) {
+        SCOPED_TRACE(queue);
+        settings_->Write("PRINTERS", "2", queue);
+        NotingPrinters printers;
+        TemplateCache templates;
+        std::vector<std::string> log;
+        const auto logLine = [&log](const std::string& l) { log.push_back(l); };
+        TicketReportComponent reports(printers, templates, logLine);
+        FakeDialogs dialogs;
+        DeskTicketPrinter desk({*settings_, dm_.connDB, printers, reports, dialogs, logLine, {}});
+        desk.PrintKitchenGroups(std::to_string(order_), "TY-778", true);
+        ASSERT_EQ(printers.jobs.size(), 1u) << ::testing::PrintToString(log);
+
+        const fs::path sent = dir_ / "sent.pdf";
+        std::ofstream(sent, std::ios::binary | std::ios::trunc) << printers.jobs[0].pdf;
+        const fs::path pdf = WaitForPdf(queue, printers.jobs[0].id);
+        ASSERT_FALSE(pdf.empty()) << "no PDF for job " << printers.jobs[0].id;
+        const std::string info = Output("pdfinfo '" + pdf.string() + "' 2>&1");
+        EXPECT_NE(info.find("Page rot:        0\n"), std::string::npos) << info;
+        std::smatch size;
+        const std::regex pageSize("Page size: +([0-9.]+) x ([0-9.]+) pts");
+        ASSERT_TRUE(std::regex_search(info, size, pageSize)) << info;
+        // The ticket's own 80 mm, as long as it is wide: not the queue's roll or sheet.
+        EXPECT_NEAR(std::stod(size[1]), 80 / 25.4 * 72, 2) << info;
+        EXPECT_NEAR(std::stod(size[2]), 80 / 25.4 * 72, 2) << info;
+        // The dish reads left to right as wide as the desk sent it (the queue's PostScript step
+        // changes the font's ascent, so the box's height is no measure).
+        const auto before = FindWord(sent, "Ayran"), after = FindWord(pdf, "Ayran");
+        ASSERT_TRUE(before && after) << PdfText(pdf);
+        EXPECT_GT(after->width, after->height);
+        EXPECT_NEAR(after->width, before->width, 1);
+    }
 }
 
 // ---- the kitchen told of a cancellation ----

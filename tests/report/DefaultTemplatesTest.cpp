@@ -233,6 +233,56 @@ TEST(DefaultTemplatesTest, KitchenTicketShowsItsCopyAndReprintMarksAboveTheGroup
     }
 }
 
+// On a backup printer the kitchen sees whose ticket it is before anything else; on the
+// group's own printer the line takes no room.
+TEST(DefaultTemplatesTest, AKitchenTicketOnABackupPrinterSaysSoOnTop) {
+    const auto kitchen = [](const char* backup) {
+        ReportData data;
+        data.AddDataset(QStringLiteral("Data_0"),
+                        Table({"ORDERID", "CONFIRMATIONID", "GRUPADI", "YEDEKYAZICI"},
+                              {{T("GY-1001"), T("K7Q2"), T("Mutfak"), T(backup)}}));
+        AddLines(data, QStringLiteral("Data_1"), QStringLiteral("Data_2"));
+        return data;
+    };
+    const PreparedPage own = PrepareOne("ONLINEGRUPSIPARIS.FR3", kitchen(""));
+    const PreparedPage backup = PrepareOne("ONLINEGRUPSIPARIS.FR3", kitchen("YEDEK YAZICI – asıl: Mutfak"));
+    EXPECT_TRUE(LinesOf(own, QStringLiteral("mmBackup")).isEmpty());
+    EXPECT_EQ(LinesOf(backup, QStringLiteral("mmBackup")),
+              QStringList{QString::fromUtf8("YEDEK YAZICI – asıl: Mutfak")});
+    const auto heading = TextsOf(backup, QStringLiteral("mmBackup"));
+    ASSERT_EQ(heading.size(), 1u);
+    EXPECT_LT(heading[0]->rect.top(), TextsOf(backup, QStringLiteral("mmGroup")).at(0)->rect.top());
+    EXPECT_NEAR(TextsOf(own, QStringLiteral("mmGroup")).at(0)->rect.top(), heading[0]->rect.top(), 0.01);
+}
+
+// A reprinted copy on a backup printer: the backup heading on top, then the marks, then the
+// group's name, none hiding another.
+TEST(DefaultTemplatesTest, ABackupPrintersReprintedCopyShowsTheHeadingAndTheMarks) {
+    ReportData data;
+    data.AddDataset(QStringLiteral("Data_0"),
+                    Table({"ORDERID", "CONFIRMATIONID", "GRUPADI", "YEDEKYAZICI", "KOPYA", "TEKRARBASKI"},
+                          {{T("GY-1001"), T("K7Q2"), T("Mutfak"), T("YEDEK YAZICI – asıl: Mutfak"),
+                            T("KOPYA"), T("TEKRAR BASKI 13.12.2026 12:40")}}));
+    AddLines(data, QStringLiteral("Data_1"), QStringLiteral("Data_2"));
+    const PreparedPage page = PrepareOne("ONLINEGRUPSIPARIS.FR3", data);
+    EXPECT_EQ(LinesOf(page, QStringLiteral("mmBackup")),
+              QStringList{QString::fromUtf8("YEDEK YAZICI – asıl: Mutfak")});
+    const QStringList lines = LinesOf(page, QStringLiteral("mmGroup"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("Mutfak"));
+    EXPECT_EQ(lines.mid(0, lines.size() - 1).join(u' '),
+              QStringLiteral("KOPYA TEKRAR BASKI 13.12.2026 12:40"));
+    const auto heading = TextsOf(page, QStringLiteral("mmBackup"));
+    const auto group = TextsOf(page, QStringLiteral("mmGroup"));
+    const auto number = TextsOf(page, QStringLiteral("mmOrderNo"));
+    ASSERT_EQ(heading.size(), 1u);
+    ASSERT_FALSE(group.empty());
+    ASSERT_FALSE(number.empty());
+    EXPECT_LE(heading[0]->rect.bottom(), group.front()->rect.top() + 0.01);
+    EXPECT_LE(group.back()->rect.bottom(), number[0]->rect.top() + 0.01);
+    ExpectFitsTheRoll(page);
+}
+
 // The cancellation ticket's datasets as the desk gives them: the order row with the added
 // columns, and the cancelled lines from the journal's note (three burgers, one of them meant).
 ReportData CancelData(const char* title, const char* reason) {

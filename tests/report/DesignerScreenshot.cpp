@@ -25,13 +25,13 @@ int main(int argc, char** argv) {
                     QStringLiteral("CREATEDATE"), QStringLiteral("CUSTOMERNAME"), QStringLiteral("ORDERNOTE"),
                     QStringLiteral("GRUPADI"), QStringLiteral("ORDERTOTAL")});
     main->AddRow({});
-    data->AddDataset(QStringLiteral("MainData"), main);
+    data->AddDataset(QStringLiteral("Data_0"), main);  // the names the kitchen print fills
     auto detail = std::make_shared<TableDataset>(
         QStringList{QStringLiteral("NAME"), QStringLiteral("QUANTITY"), QStringLiteral("PORTION"),
                     QStringLiteral("LISTPRICE"), QStringLiteral("NOTE")});
-    data->AddDataset(QStringLiteral("DetailData"), detail);
-    data->AddDataset(QStringLiteral("OptionData"), std::make_shared<TableDataset>(QStringList{
-                                                       QStringLiteral("NAME"), QStringLiteral("PRICE")}));
+    data->AddDataset(QStringLiteral("Data_1"), detail);
+    data->AddDataset(QStringLiteral("Data_2"), std::make_shared<TableDataset>(QStringList{
+                                                   QStringLiteral("NAME"), QStringLiteral("PRICE")}));
 
     DesignerServices services;
     services.data = data;

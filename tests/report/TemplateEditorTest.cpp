@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "ReportTestSupport.h"
 #include "report/Fr3Document.h"
@@ -180,6 +181,56 @@ TEST_F(EditorFixture, MovesAndResizesSnapToTheGridAndArrowStepsDoNot) {
     EXPECT_NEAR(r.top(), 2, 1e-4);
     EXPECT_NEAR(r.right(), std::round(260 / g) * g, 1e-4);
     EXPECT_NEAR(r.height(), 18, 1e-4);
+}
+
+// A dot-matrix memo prints on the printer's character grid (9.6 x 17 px a cell): whatever the
+// designer's own grid, a move or resize leaves it on whole cells, and arrows step a cell.
+TEST_F(EditorFixture, DotMatrixObjectsStayOnTheCharacterGrid) {
+    const QString path = dir.filePath(QStringLiteral("DMP.FR3"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="6.0">
+  <TfrxDMPPage Name="Page1" PaperWidth="80" PaperHeight="100" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
+    <TfrxMasterData Name="B" Top="0" Width="302" Height="68" RowCount="1">
+      <TfrxDMPMemoView Name="mm" Left="9,6" Width="96" Height="17" Text="Satır"/>
+    </TfrxMasterData>
+  </TfrxDMPPage>
+</TfrxReport>
+)");
+    }
+    struct Case {
+        const char* name;
+        std::function<void(TemplateEditor&)> edit;
+        QRectF expected;
+    } cases[] = {
+        {"DraggedOffTheGrid", [](TemplateEditor& e) { e.MoveSelection(QPointF(13, 5), false); },
+         QRectF(19.2, 0, 96, 17)},
+        {"DraggedOnTheDesignersGrid", [](TemplateEditor& e) { e.MoveSelection(QPointF(0, 12), true); },
+         QRectF(9.6, 17, 96, 17)},
+        {"ArrowRight", [](TemplateEditor& e) { e.Nudge(QPointF(1, 0)); }, QRectF(19.2, 0, 96, 17)},
+        {"ArrowDown", [](TemplateEditor& e) { e.Nudge(QPointF(0, 1)); }, QRectF(9.6, 17, 96, 17)},
+        {"HandleDragged",
+         [](TemplateEditor& e) { e.SetRect(QStringLiteral("mm"), QRectF(9.6, 0, 130, 40), true); },
+         QRectF(9.6, 0, 134.4, 34)},
+        {"ResizedByArrows", [](TemplateEditor& e) { e.ResizeSelection(QSizeF(1, 1)); },
+         QRectF(9.6, 0, 105.6, 34)},
+        {"ShrunkBelowACell",
+         [](TemplateEditor& e) { e.SetRect(QStringLiteral("mm"), QRectF(9.6, 0, 3, 3), false); },
+         QRectF(9.6, 0, 9.6, 17)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ed.Open(path);
+        ed.SetSelection({QStringLiteral("mm")});
+        c.edit(ed);
+        const QRectF r = ed.Object(QStringLiteral("mm"))->rect;
+        EXPECT_NEAR(r.left(), c.expected.left(), 1e-3);
+        EXPECT_NEAR(r.top(), c.expected.top(), 1e-3);
+        EXPECT_NEAR(r.width(), c.expected.width(), 1e-3);
+        EXPECT_NEAR(r.height(), c.expected.height(), 1e-3);
+    }
 }
 
 TEST_F(EditorFixture, UndoAndRedoRestoreEveryEditExactly) {

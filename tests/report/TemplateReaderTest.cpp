@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <optional>
 
 #include "ReportTestSupport.h"
 #include "report/ReportEngine.h"
@@ -100,6 +101,51 @@ TEST(TemplateReaderTest, DotMatrixPagePrintsOnItsCharacterGrid) {
     EXPECT_NEAR(texts[1]->rect.top() - texts[0]->rect.top(), 17, 0.01);  // one grid row per line
 }
 
+// A template from another Windows machine names Windows' system colours (stored negative, or
+// by name): each paints as a stock Windows shows it, not as black.
+TEST(TemplateReaderTest, WindowsSystemColoursPaintAsWindowsShowsThem) {
+    struct Case {
+        const char* stored;
+        QColor color;  // invalid: none (the memo is not filled)
+    } cases[] = {
+        {"-16777201", QColor(0xF0, 0xF0, 0xF0)},  // clBtnFace
+        {"clBtnFace", QColor(0xF0, 0xF0, 0xF0)},
+        {"$FF00000F", QColor(0xF0, 0xF0, 0xF0)},
+        {"-16777216", QColor(0xC8, 0xC8, 0xC8)},  // clScrollBar
+        {"-16777214", QColor(0x99, 0xB4, 0xD1)},  // clActiveCaption
+        {"-16777211", Qt::white},                 // clWindow
+        {"-16777208", Qt::black},                 // clWindowText
+        {"-16777198", Qt::black},                 // clBtnText
+        {"-16777203", QColor(0x00, 0x78, 0xD7)},  // clHighlight
+        {"-16777192", QColor(0xFF, 0xFF, 0xE1)},  // clInfoBk
+        {"clInfoBk", QColor(0xFF, 0xFF, 0xE1)},
+        {"-16777186", QColor(0xF0, 0xF0, 0xF0)},  // clMenuBar, the last one
+        {"-16777185", QColor()},                  // past the table
+        {"16711680", QColor(0, 0, 255)},          // plain colours are BGR
+        {"clNone", QColor()},
+        {"536870911", QColor()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const auto tmpl = ReadTemplate(
+            OneMemoTemplate(QStringLiteral(R"(Color="%1" Text="x")").arg(QString::fromLatin1(c.stored))),
+            QStringLiteral("renk.fr3"));
+        const QColor fill = tmpl->pages.at(0).bands.at(0).objects.at(0).fill;
+        EXPECT_EQ(fill.isValid(), c.color.isValid());
+        if (c.color.isValid()) {
+            EXPECT_EQ(fill.rgb(), c.color.rgb()) << fill.name().toStdString();
+        }
+    }
+    // Text in the window's text colour on the button face reads dark on light.
+    const auto tmpl = ReadTemplate(
+        OneMemoTemplate(
+            QStringLiteral(R"(Color="-16777201" Font.Color="-16777208" ParentFont="False" Text="x")")),
+        QStringLiteral("renk.fr3"));
+    const ReportObject& memo = tmpl->pages.at(0).bands.at(0).objects.at(0);
+    EXPECT_EQ(memo.font.color.rgb(), QColor(Qt::black).rgb());
+    EXPECT_EQ(memo.fill.rgb(), QColor(0xF0, 0xF0, 0xF0).rgb());
+}
+
 struct BrokenCase {
     const char* name;
     const char* xml;
@@ -186,6 +232,34 @@ TEST(TemplateCacheTest, ParsesOnceUntilTheFileChangesAndLogsSkippedPartsOnce) {
     } catch (const ReportError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("YOK.FR3")));
     }
+}
+
+// The desk's window program and a print path with a cache of its own (deskctl, a worker)
+// read the same template: its skipped parts are in the log once per version of the file.
+TEST(TemplateCacheTest, SkippedPartsAreLoggedOncePerVersionOfTheFileWhicheverCacheReadsIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ONLINEGRUPSIPARIS.FR3"));
+    auto write = [&](const QString& memo) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(OneMemoTemplate(memo));
+    };
+    QStringList log;
+    const auto logLine = [&](const QString& line) { log << line; };
+    write(QStringLiteral(R"(FillGap.Top="2" Text="bir")"));
+    std::optional<TemplateCache> window(std::in_place, logLine), own(std::in_place, logLine);
+    for (int print = 0; print < 3; ++print) {
+        window->Get(path);
+        own->Get(path);
+        own.emplace(logLine);  // a fresh cache at each print
+    }
+    ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log[0].contains(QStringLiteral("FillGap"))) << log[0].toStdString();
+
+    write(QStringLiteral(R"(FillGap.Top="2" Text="iki, daha uzun")"));
+    own->Get(path);
+    window->Get(path);
+    EXPECT_EQ(log.size(), 2) << "the changed file once more";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/dmdPrj.h"
 #include "desk/TicketReport.h"
 #include "os/Fakes.h"
+#include "os/PdfPage.h"
 #include "report/ReportEngine.h"
 #include "report/TemplateReader.h"
 #include "settings/untGeneral.h"
@@ -31,11 +32,11 @@ protected:
         original_.assign(std::istreambuf_iterator<char>(in), {});
     }
 
-    // The kitchen ticket of every group, as the desk asks for it.
-    ReportRequest KitchenRequest(const std::string& printer) {
+    // The kitchen ticket of the groups (every group: ""), as the desk asks for it.
+    ReportRequest KitchenRequest(const std::string& printer, const std::string& groupIds = "") {
         PrintServices s{*settings_, dm_.connDB, printers_, recorder_, [](const std::string&) {}, "Sipariş TY-778"};
         TPrintItem job(dm_.connDB, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false, false);
-        RunPrintJob(s, job, std::to_string(order_), 0, "");
+        RunPrintJob(s, job, std::to_string(order_), 0, groupIds);
         ReportRequest r = recorder_.last;
         r.printer = printer;
         return r;
@@ -109,6 +110,32 @@ TEST_F(TicketReportTest, ATicketGoesToTheAskedTheTemplatesOrTheDefaultPrinter) {
     }
 }
 
+// A print system turns a page that is wider than long to fit its paper and shrinks it: the
+// one-line ticket of the bar goes out as long as it is wide, a long ticket as it is.
+TEST_F(TicketReportTest, TheJobsPageIsNeverWiderThanLong) {
+    struct Case {
+        const char* name;
+        std::string groupIds;
+        bool shorterThanWide;  // as prepared
+    } cases[] = {{"OneLine", "2,", true}, {"LongTicket", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        printers_.jobs.clear();
+        const ReportRequest r = KitchenRequest("Bar", c.groupIds);
+        const PreparedReport prepared = PrepareReport(
+            *ReadTemplateFile(QString::fromStdString(r.templateFile.string())), *ReportDataOf(r));
+        ASSERT_EQ(prepared.pages.size(), 1u);
+        const PreparedPage& page = prepared.pages[0];
+        EXPECT_EQ(page.heightMm < page.widthMm, c.shorterThanWide) << page.heightMm;
+        ASSERT_TRUE(Component().Run(r).ok);
+        ASSERT_EQ(printers_.jobs.size(), 1u);
+        const auto paper = FirstPdfPageSize(std::string_view(printers_.jobs[0].pdf));
+        ASSERT_TRUE(paper);
+        EXPECT_NEAR(paper->widthMm, 80, 0.5);
+        EXPECT_NEAR(paper->heightMm, std::max(page.heightMm, 80.0), 0.5);
+    }
+}
+
 TEST_F(TicketReportTest, ThePrintDialogChoosesPrinterAndCopiesOrCancels) {
     struct Case {
         const char* name;
@@ -175,17 +202,18 @@ TEST_F(TicketReportTest, DesignModeOpensTheDesignerOrUntilThenThePreview) {
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(printers_.jobs.empty());
 
-    // The order ticket's names in design mode carry the kitchen ticket's too.
+    // Each template is offered the names its print fills, and no others.
     ReportRequest order = r;
     order.datasets = {{"MainData", r.datasets[0].second},
                       {"DetailData", r.datasets[1].second},
                       {"OptionData", r.datasets[2].second}};
     order.links = {{"OptionData", "DETAYID", "DetailData", "ID"}};
     withDesigner.Run(order);
-    for (const char* name : {"MainData", "Data_0", "DetailData", "Data_1", "OptionData", "Data_2"})
-        EXPECT_NE(data->Dataset(QString::fromUtf8(name)), nullptr) << name;
-    ASSERT_NE(data->LinkFor(QStringLiteral("Data_2")), nullptr);
-    EXPECT_EQ(data->LinkFor(QStringLiteral("Data_2"))->master, QStringLiteral("Data_1"));
+    EXPECT_EQ(data->DatasetNames(), (QStringList{"MainData", "DetailData", "OptionData"}));
+    ASSERT_NE(data->LinkFor(QStringLiteral("OptionData")), nullptr);
+    EXPECT_EQ(data->LinkFor(QStringLiteral("OptionData"))->master, QStringLiteral("DetailData"));
+    withDesigner.Run(r);
+    EXPECT_EQ(data->DatasetNames(), (QStringList{"Data_0", "Data_1", "Data_2"}));
 
     // What the designer prints goes to the printer of the user's choice.
     printers_.defaultPrinter = "Kasa";

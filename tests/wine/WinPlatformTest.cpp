@@ -174,6 +174,12 @@ TEST(WinFiles, DurableWritesReplaceAndRemoveWithoutTemporaries) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_NO_THROW(RemoveFileDurably(file));
     EXPECT_THROW(WriteFileDurably(dir.Path() / "yok" / "x.json", "x"), std::runtime_error);
+
+    ApplyDurably({{dir.Path() / "a.order", std::string("bir")}, {dir.Path() / "b.order", std::string("iki")}});
+    ApplyDurably({{dir.Path() / "a.order", std::nullopt}, {dir.Path() / "b.order", std::string("üç")}});
+    EXPECT_FALSE(fs::exists(dir.Path() / "a.order"));
+    EXPECT_EQ(ReadBytes(dir.Path() / "b.order"), "üç");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(WinFiles, TheLockExcludesASecondHolderUntilReleased) {

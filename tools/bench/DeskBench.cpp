@@ -64,6 +64,33 @@ std::int64_t StoredOrders(TConnection& conn) {
     return conn.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_MAIN").Value(0, "N").AsInt();
 }
 
+// The system transport, with the time spent waiting for the platforms' replies summed: the
+// ingest's own work is the rest.
+class TimedTransport final : public IHttpTransport {
+public:
+    explicit TimedTransport(HttpTransportOptions options) : inner_(std::move(options)) {}
+    HttpResponse Send(const HttpRequestData& request) override {
+        const auto started = std::chrono::steady_clock::now();
+        struct Add {
+            std::chrono::steady_clock::time_point started;
+            std::atomic<std::int64_t>& total;
+            ~Add() {
+                total += std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - started)
+                             .count();
+            }
+        } add{started, waitedUs};
+        ++exchanges;
+        return inner_.Send(request);
+    }
+    void SetDeadline(Deadline deadline) override { inner_.SetDeadline(deadline); }
+    std::atomic<std::int64_t> waitedUs{0};
+    std::atomic<std::int64_t> exchanges{0};
+
+private:
+    SystemHttpTransport inner_;
+};
+
 // A demo folder with the simulator on it, and what the desk's window thread has over the
 // folder's database.
 struct Stand {
@@ -77,8 +104,7 @@ struct Stand {
         TSiparisYemekSepetNewEntegrasyon::ResetTokenCache();
         dm.Connect(*settings);
         log = std::make_unique<DeskLog>(dir, clock);
-        transport =
-            std::make_unique<SystemHttpTransport>(SystemHttpTransport::OptionsFromSettings(*settings));
+        transport = std::make_unique<TimedTransport>(SystemHttpTransport::OptionsFromSettings(*settings));
         clients = std::make_unique<PlatformClientFactory>(
             TClientContext{*settings, &dm.connDB, clock, *transport, dir});
     }
@@ -98,7 +124,7 @@ struct Stand {
     std::unique_ptr<SettingsStore> settings;
     TdmdPrj simDb, dm;
     std::unique_ptr<DeskLog> log;
-    std::unique_ptr<SystemHttpTransport> transport;
+    std::unique_ptr<TimedTransport> transport;
     std::unique_ptr<PlatformClientFactory> clients;
     FakeProcessApi os;
     FakeSound sound;
@@ -202,10 +228,16 @@ void IngestRun(int backlog) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double count = static_cast<double>(stored - before);
+    const double waited = static_cast<double>(stand.transport->waitedUs.load()) / 1e6;
     std::printf(
         "ingest, backlog of %d orders:        %.0f stored in %.1f s over %d tick(s): %.1f orders/s, "
         "%.1f ms per order\n",
         backlog / 3 * 3, count, seconds, ticks, count / seconds, seconds * 1000 / std::max(count, 1.0));
+    std::printf(
+        "  of which waiting for the platforms: %.1f s in %lld exchanges; the desk's own work %.2f ms per "
+        "order\n",
+        waited, static_cast<long long>(stand.transport->exchanges.load()),
+        (seconds - waited) * 1000 / std::max(count, 1.0));
     std::fflush(stdout);
 }
 

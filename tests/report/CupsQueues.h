@@ -1,0 +1,78 @@
+#pragma once
+// The CUPS side of the printing tests: what a queue holds and printed, as lpstat and the
+// cups-pdf output folder say, read back with pdftotext.
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace od::report::test {
+
+namespace fs = std::filesystem;
+
+inline std::string Output(const std::string& command, int* status = nullptr) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        const int rc = pclose(p);
+        if (status) *status = WEXITSTATUS(rc);
+    }
+    return out;
+}
+
+// The jobs CUPS has taken on `queue` ("OrderDesk_Bar-17  root  2048 ..."): which = "all" or
+// "completed" (the back end has written its file).
+inline std::vector<int> QueueJobs(const std::string& queue, const char* which = "all") {
+    const std::string jobs = Output(std::string("lpstat -W ") + which + " -o " + queue);
+    const std::string prefix = queue + "-";
+    std::vector<int> ids;
+    for (std::size_t at = jobs.find(prefix); at != std::string::npos; at = jobs.find(prefix, at + 1))
+        ids.push_back(std::atoi(jobs.c_str() + at + prefix.size()));
+    return ids;
+}
+
+// The PDF of a job of `queue`, once CUPS says the job is done there. cups-pdf names its file
+// after the job's title and ends it with "job_<id>.pdf", in the output folder of the job's
+// user; both queues write to that folder, so the job's queue is CUPS's word.
+inline fs::path WaitForPdf(const std::string& queue, int jobId) {
+    std::vector<fs::path> folders;
+    if (const char* dir = std::getenv("ORDERDESK_CUPS_PDF_DIR")) folders.emplace_back(dir);
+    if (const char* home = std::getenv("HOME")) folders.push_back(fs::path(home) / "PDF");
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)  // cups-pdf goes by the account
+        folders.push_back(fs::path(user->pw_dir) / "PDF");
+    folders.emplace_back("/var/spool/cups-pdf/ANONYMOUS");
+    const std::string suffix = "job_" + std::to_string(jobId) + ".pdf";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::vector<int> done = QueueJobs(queue, "completed");
+        const bool finished = std::find(done.begin(), done.end(), jobId) != done.end();
+        for (const auto& folder : finished ? folders : std::vector<fs::path>{}) {
+            std::error_code ec;
+            for (const auto& item : fs::directory_iterator(folder, ec)) {
+                const std::string name = item.path().filename().string();
+                if (name.size() >= suffix.size() &&
+                    name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                    item.file_size(ec) > 0)
+                    return item.path();
+            }
+        }
+        // The queue's back end finishes the file on its own time; look again shortly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+inline std::string PdfText(const fs::path& pdf) {
+    return Output("pdftotext -layout '" + pdf.string() + "' - 2>&1");
+}
+
+}  // namespace od::report::test
