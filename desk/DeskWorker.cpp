@@ -102,12 +102,18 @@ struct WorkerOwn {
 class DeskWorkerResources final : public WorkerResources {
 public:
     explicit DeskWorkerResources(const DeskWorkerSetup& s)
-        : own_(s), services_{s.settings, own_.connection, own_.clients} {}
-    WorkerServices& Services() override { return services_; }
+        : own_(s), services_{s.settings, own_.connection, own_.clients}, log_(s.log) {}
+    WorkerServices& Services() override {
+        // Before each staff action, as the tick does before each poll: a link the server
+        // dropped is opened again, a restored database file is the one written to.
+        if (auto reopened = own_.connection.CheckStillThere()) log_.Log("Veri Tabanı : " + *reopened);
+        return services_;
+    }
 
 private:
     WorkerOwn own_;
     WorkerServices services_;
+    DeskLog& log_;
 };
 
 class TickWorkerResources final : public TickResources {

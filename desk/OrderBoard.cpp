@@ -77,6 +77,14 @@ bool OrderBoard::PostTick(ITickWorker& ticker, bool atStart, TickPrint print, Ti
 
 std::exception_ptr OrderBoard::Apply(const TickResult& result) {
     std::exception_ptr error = result.error;
+    // The windows' own connection, checked each tick as the workers check theirs: after a
+    // server restart or a restored file the windows read and write where the POS does. A
+    // database still away is the tick's to report, on the same database.
+    try {
+        if (auto reopened = services_.connection.CheckStillThere())
+            services_.log.Log("Veri Tabanı : " + *reopened);
+    } catch (const std::exception&) {
+    }
     health_ = result.health;
     cancellations_.insert(cancellations_.end(), result.cancellations.begin(), result.cancellations.end());
     if (!result.cancellations.empty()) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 
 #include "pos/EmbeddedProcedures.h"
 
@@ -157,14 +156,37 @@ void SqliteBackend::OpenFile(bool create) {
     }
 }
 
+namespace {
+
+// Whether the file under `path` starts as a database does. Read through a connection of the
+// engine's own: a descriptor of this program's on the file, closed again, would drop every
+// POSIX lock the process holds on it, and another program (the POS) closing its connection
+// would then take the write-ahead log away from under the desk's. The engine keeps such a
+// descriptor open until its other connections let go.
+bool StartsAsDatabase(const std::string& path) {
+    static constexpr char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    struct Closer {
+        sqlite3* db;
+        ~Closer() { sqlite3_close_v2(db); }
+    } closer{raw};
+    if (rc != SQLITE_OK) return false;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(raw, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    char head[sizeof kMagic] = {};
+    return file->pMethods->xRead(file, head, sizeof head, 0) == SQLITE_OK &&
+           std::equal(head, head + sizeof head, kMagic);
+}
+
+}  // namespace
+
 SqliteBackend::FileState SqliteBackend::Inspect() const {
     const auto now = IdentityOf(path_);
     if (!now) return FileState::Missing;
-    static constexpr char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
-    char head[sizeof kMagic] = {};
-    std::ifstream in(path_, std::ios::binary);
-    if (!in.read(head, sizeof head) || !std::equal(head, head + sizeof head, kMagic))
-        return FileState::NotSqlite;
+    if (!StartsAsDatabase(path_)) return FileState::NotSqlite;
     return now == opened_ ? FileState::Same : FileState::Other;
 }
 

@@ -3,6 +3,7 @@
 // while that file is not the POS's database nothing is accepted.
 #include <gmock/gmock.h>
 
+#include "desk/DeskWorker.h"
 #include "pos/SqliteBackend.h"
 #include "tests/desk/BoardFixture.h"
 
@@ -138,6 +139,30 @@ INSTANTIATE_TEST_SUITE_P(
                       RestoreCase{"DeleteAndCopyBackDuringAStore", Swap::DeleteAndCopyBack, true},
                       RestoreCase{"RenameOverDuringAStore", Swap::RenameOver, true}),
     [](const ::testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
+
+// The staff's actions run on a connection of their own: after a restore it writes into the
+// file under the name too, and says so once.
+TEST_F(PosFileRestore, AStaffActionAfterARestoreWritesIntoTheRestoredFile) {
+    const std::vector<std::string> ids = NewOrders(1);
+    Tick();
+    const auto actions = MakeDeskWorkerResources(DeskWorkerSetup{settings_, clock_, log_, nullptr});
+    actions->Services();
+    const fs::path backup = Backup();
+    Apply(Swap::DeleteAndCopyBack, backup);
+    logLines_.clear();
+
+    actions->Services().connection.Execute(
+        "UPDATE TBL_SIPARIS_PLATFORM_MAIN SET ORDERSTATE = 5 WHERE ORDERID = ?", {DbValue::Text(ids[0])});
+    TConnection pos;
+    pos.AttachBackend(std::make_unique<SqliteBackend>(Db().string(), 8, false));
+    pos.Open();
+    EXPECT_EQ(pos.Query("SELECT ORDERSTATE FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ORDERID = ?",
+                        {DbValue::Text(ids[0])})
+                  .Value(0, "ORDERSTATE")
+                  .AsInt(),
+              5);
+    EXPECT_TRUE(LogHas("yeni dosya açıldı")) << ::testing::PrintToString(logLines_);
+}
 
 struct BadFileCase {
     const char* name;

@@ -12,9 +12,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -35,13 +38,16 @@ namespace fs = std::filesystem;
 using sim::SimFault;
 using sim::SimPlatform;
 
-// Starts "deskctl poll-once DIR" with its output thrown away.
-pid_t SpawnPollOnce(const fs::path& dir) {
+// Starts "deskctl COMMAND DIR" with its output thrown away, or kept in `output`.
+pid_t SpawnDeskctl(const fs::path& dir, std::string command = "poll-once",
+                   const fs::path& output = "/dev/null") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = OD_DESKCTL, command = "poll-once", folder = dir.string();
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    std::string program = OD_DESKCTL, folder = dir.string();
     char* argv[] = {program.data(), command.data(), folder.data(), nullptr};
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
@@ -85,6 +91,12 @@ enum class KillAt {
     AfterLostReply,       // after an acceptance the platform made whose answer was lost
     AfterCutReply,        // after an acceptance whose answer came cut short
     WhileAcceptingHangs,  // while the desk waits for an answer to an acceptance the platform made
+    // Answers that say nothing clear, each given once; the run goes on to its end or is killed
+    // right after the answer.
+    AfterRateLimitOnProcessed,  // a rate-limit answer to an acceptance the platform made
+    AfterHtmlPage,              // a proxy's HTML page with status 200: nothing was accepted
+    AfterNotJson,               // a body that is no JSON at all, after the platform accepted
+    kKinds
 };
 
 TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
@@ -116,7 +128,10 @@ TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
     // The moments of the kills are what the campaign varies; a fixed seed repeats a run.
     std::mt19937 random(20261213);
     auto pick = [&random](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
-    int runs = 0, killedWhileRunning = 0, killedMidIngestion = 0, lostReplies = 0, cutReplies = 0, hangs = 0;
+    int runs = 0, killedWhileRunning = 0, killedMidIngestion = 0, lostReplies = 0, cutReplies = 0, hangs = 0,
+        unclear = 0;
+    std::set<int> faultSpecs;  // kind and platform of the faults tried
+    std::chrono::steady_clock::duration longestRun{};
     auto enough = [&] {
         return killedMidIngestion >= kWanted && lostReplies >= kWanted && cutReplies >= kWanted;
     };
@@ -125,7 +140,8 @@ TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
             sim.GenerateOrder(SimPlatform::GetirYemek);
             sim.GenerateOrder(SimPlatform::TrendyolYemek);
         }
-        const auto at = static_cast<KillAt>(runs % 4);
+        const auto at = static_cast<KillAt>(runs % static_cast<int>(KillAt::kKinds));
+        const std::string& acceptPath = pick(0, 1) ? getirAccept : trendyolAccept;
         // Which of the run's acceptances on that path the fault hits.
         const int skip = pick(0, 1);
         switch (at) {
@@ -138,14 +154,29 @@ TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
                 sim.FailPath(trendyolAccept, SimFault::CutShort(), 1, skip);
                 break;
             case KillAt::WhileAcceptingHangs:
-                sim.FailPath(pick(0, 1) ? getirAccept : trendyolAccept,
-                             SimFault::AfterProcessing(SimFault::Hang()), 1, skip);
+                sim.FailPath(acceptPath, SimFault::AfterProcessing(SimFault::Hang()), 1, skip);
+                break;
+            case KillAt::AfterRateLimitOnProcessed:
+                sim.FailPath(acceptPath, SimFault::AfterProcessing(SimFault::RateLimit()), 1, skip);
+                break;
+            case KillAt::AfterHtmlPage:
+                sim.FailPath(acceptPath,
+                             SimFault::Status(200, "<html><body>Bakım çalışması</body></html>",
+                                              "text/html; charset=utf-8"),
+                             1, skip);
+                break;
+            case KillAt::AfterNotJson:
+                sim.FailPath(acceptPath, SimFault::AfterProcessing(SimFault::NotJson()), 1, skip);
+                break;
+            case KillAt::kKinds:
                 break;
         }
+        faultSpecs.insert(static_cast<int>(at) * 2 + (acceptPath == getirAccept));
         FaultsGiven(sim);
         const int acceptedBefore = AcceptedCount(sim);
-        const pid_t pid = SpawnPollOnce(dir);
+        const pid_t pid = SpawnDeskctl(dir);
         ASSERT_GT(pid, 0);
+        const auto started = std::chrono::steady_clock::now();
         int status = 0;
         bool ended = false;
         if (at == KillAt::Anywhere) {
@@ -155,13 +186,23 @@ TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
             lostReplies += given && at == KillAt::AfterLostReply;
             cutReplies += given && at == KillAt::AfterCutReply;
             hangs += given && at == KillAt::WhileAcceptingHangs;
+            unclear += given && at >= KillAt::AfterRateLimitOnProcessed;
             // After a lost or cut reply the desk goes on for a moment; a hanging one holds it.
             if (given && at != KillAt::WhileAcceptingHangs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 20)));
         }
+        // Half the unclear answers are left to the run's own end: the desk must keep the order
+        // in the journal by itself, not only through a kill.
+        if (!ended && at >= KillAt::AfterRateLimitOnProcessed && pick(0, 1)) {
+            ::waitpid(pid, &status, 0);
+            ended = true;
+            longestRun = std::max(longestRun, std::chrono::steady_clock::now() - started);
+        }
         if (!ended) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
+        } else if (WIFEXITED(status)) {
+            longestRun = std::max(longestRun, std::chrono::steady_clock::now() - started);
         }
         if (WIFSIGNALED(status)) {
             ++killedWhileRunning;
@@ -192,23 +233,30 @@ TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
         ++stored[{static_cast<int>(rows.Value(r, "PLATFORMTYPE").AsInt()),
                   rows.Value(r, "ORDERID").AsString()}];
 
-    int orders = 0, lost = 0, doubled = 0, notAccepted = 0;
+    int orders = 0, lost = 0, doubled = 0, notAccepted = 0, onlyAtTheDesk = 0;
     auto check = [&](int platform, const std::string& id, bool accepted) {
         ++orders;
         const int n = stored[{platform, id}];
         if (n == 0) ++lost;
         if (n > 1) ++doubled;
         if (!accepted) ++notAccepted;
+        if (n > 0 && !accepted) ++onlyAtTheDesk;  // stored as accepted, still waiting on the platform
     };
     for (const auto& id : sim.GetirOrderIds()) check(4, id, sim.GetirReceived(id));
     for (const auto& id : sim.TrendyolPackageIds()) check(5, id, sim.TrendyolStatus(id) == "Picking");
     std::cout << "kill campaign: " << runs << " runs, " << killedWhileRunning << " killed while running ("
               << killedMidIngestion << " of them mid-ingestion, " << hangs << " while an acceptance hung), "
-              << lostReplies << " acceptance replies lost, " << cutReplies << " cut short, " << acceptedBefore
-              << " orders accepted and " << waitingBefore << " waiting in the journal before the restart, "
-              << orders << " orders, " << lost << " lost, " << doubled << " stored twice, " << notAccepted
-              << " not accepted\n";
+              << lostReplies << " acceptance replies lost, " << cutReplies << " cut short, " << unclear
+              << " unclear answers (rate limit, HTML page, no JSON), " << faultSpecs.size()
+              << " fault specs tried, longest run that ended by itself "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(longestRun).count() << " ms, "
+              << acceptedBefore << " orders accepted and " << waitingBefore
+              << " waiting in the journal before the restart, " << orders << " orders, " << lost << " lost, "
+              << doubled << " stored twice, " << notAccepted << " not accepted, " << onlyAtTheDesk
+              << " accepted only at the desk\n";
     EXPECT_EQ(lost, 0);
+    EXPECT_EQ(onlyAtTheDesk, 0);
+    EXPECT_GE(unclear, kWanted);
     EXPECT_EQ(doubled, 0);
     EXPECT_EQ(notAccepted, 0);
     EXPECT_EQ(static_cast<int>(stored.size()), orders);
@@ -228,6 +276,108 @@ TEST(KillCampaign, OrdersSurviveKillsAndLostAcceptanceRepliesStoredOnceEach) {
     EXPECT_TRUE(OrderJournal(dir).Entries().empty());
 
     conn.Close();
+    sim.Stop();
+    fs::remove_all(dir);
+}
+
+// The POS database restored from a backup under a running `deskctl run` (deleted, then the
+// copy put back, as a restaurant's IT does it): every order accepted after the copy is in the
+// file the POS reads, once, and Ctrl+C still ends the desk.
+TEST(KillCampaign, ARestoreUnderARunningDeskLosesNoOrderAcceptedAfterIt) {
+    TSiparisGetirYemekEntegrasyon::ResetTokenCache();
+    const fs::path dir = fs::temp_directory_path() / ("restorecampaign-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    std::ostringstream out, err;
+    ASSERT_EQ(RunDeskCommand({"db-init", dir.string()}, out, err), 0) << err.str();
+    SystemClock clock;
+    sim::PlatformSimulator sim(clock, {}, 2712);
+    sim.Start();
+    const SettingsStore settings(dir);
+    sim.WriteSettings(settings);
+    settings.Write("YEMEKSEPETI", "APIURL", "");
+    const fs::path db = dir / "pos.db";
+
+    // Rows of the given orders in the file under the name, read as the POS reads it.
+    auto storedCounts = [&](const std::vector<std::string>& ids) {
+        std::map<std::string, int> n;
+        TConnection pos;
+        pos.SetBaseFolder(dir);
+        pos.SetConnectionString(settings.Read("SETTINGS", "CONNSTR"));
+        pos.Open();
+        for (const auto& id : ids)
+            n[id] = static_cast<int>(
+                pos.Query("SELECT COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ORDERID = ?",
+                          {DbValue::Text(id)})
+                    .Value(0, "N")
+                    .AsInt());
+        return n;
+    };
+    auto allStored = [&](const std::vector<std::string>& ids) {
+        const auto n = storedCounts(ids);
+        return std::all_of(n.begin(), n.end(), [](const auto& e) { return e.second >= 1; });
+    };
+    // The desk ticks every ten seconds; the bound only matters when it never stores them.
+    auto waitStored = [&](const std::vector<std::string>& ids) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!allStored(ids) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return allStored(ids);
+    };
+
+    const std::vector<std::string> before = {sim.GenerateOrder(SimPlatform::GetirYemek),
+                                             sim.GenerateOrder(SimPlatform::TrendyolYemek)};
+    const fs::path output = dir / "run-output.txt";
+    const pid_t pid = SpawnDeskctl(dir, "run", output);
+    ASSERT_GT(pid, 0);
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            if (::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+        }
+    } stop{pid};
+    auto shown = [&output] {
+        std::ifstream in(output);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_TRUE(waitStored(before)) << shown();
+
+    const fs::path backup = dir / "backup.db";
+    {
+        TConnection copy;
+        copy.SetBaseFolder(dir);
+        copy.SetConnectionString(settings.Read("SETTINGS", "CONNSTR"));
+        copy.Open();
+        copy.Execute("VACUUM INTO '" + backup.string() + "'");
+    }
+    fs::remove(db);  // its -wal and -shm stay, as a file manager leaves them
+    fs::copy_file(backup, db);
+    std::vector<std::string> after;
+    for (int i = 0; i < 3; ++i) {
+        after.push_back(sim.GenerateOrder(SimPlatform::GetirYemek));
+        after.push_back(sim.GenerateOrder(SimPlatform::TrendyolYemek));
+    }
+    // Nothing here opens the restored file before the desk has: a connection opened beside the
+    // old file's log would replay that log into the copy, which no program can prevent.
+    const auto reopenedBy = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (shown().find("yeni dosya açıldı") == std::string::npos &&
+           std::chrono::steady_clock::now() < reopenedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool storedAfter = waitStored(after);
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "Ctrl+C ends the desk";
+
+    EXPECT_TRUE(storedAfter) << shown();
+    std::vector<std::string> all = before;
+    all.insert(all.end(), after.begin(), after.end());
+    for (const auto& [id, n] : storedCounts(all)) EXPECT_EQ(n, 1) << id;
+    const std::vector<std::string> getirIds = sim.GetirOrderIds();
+    for (const auto& id : after) {
+        const bool getir = std::find(getirIds.begin(), getirIds.end(), id) != getirIds.end();
+        EXPECT_TRUE(getir ? sim.GetirReceived(id) : sim.TrendyolStatus(id) == "Picking") << id;
+    }
+    EXPECT_TRUE(OrderJournal(dir).Entries().empty());
     sim.Stop();
     fs::remove_all(dir);
 }
