@@ -142,6 +142,7 @@ public:
         services_.printer.PrintKitchenGroups(SiparisID, ConfirmationId, automatic);
     }
     void PreviewOrder() { services_.printer.PreviewOrder(SiparisID, ConfirmationId); }
+    void ReprintAllKitchenGroups() { services_.printer.ReprintAllKitchenGroups(SiparisID, ConfirmationId); }
     void PrintOwedCancelTickets() { services_.printer.PrintOwedCancelTickets(SiparisID, ConfirmationId); }
     void OpenDesigner(TicketTemplate t) { services_.printer.OpenDesigner(t, SiparisID, ConfirmationId); }
 

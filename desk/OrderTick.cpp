@@ -104,7 +104,17 @@ bool OrderTick::Start(TickResult& result) {
     // find their note and are not printed twice. Failed ones wait on the board for staff.
     if (printing_) {
         try {
-            for (const auto& owed : OrderJournal(services_.settings.ProgramFolder()).OwedPrints()) {
+            OrderJournal notes(services_.settings.ProgramFolder());
+            const auto owedPrints = notes.OwedPrints();
+            // A Yemeksepeti row owed before it was recorded as met is met: it prints only here.
+            if (auto met = notes.RowsMetOf(kPlatformYemekSepeti)) {
+                bool added = false;
+                for (const auto& owed : owedPrints)
+                    if (owed.platformType == kPlatformYemekSepeti)
+                        added = met->emplace(owed.siparisId, LocalNow(services_.clock)).second || added;
+                if (added) notes.KeepRowsMet(kPlatformYemekSepeti, *met);
+            }
+            for (const auto& owed : owedPrints) {
                 // Sent ones are with the print system already; the printer follows them.
                 if (owed.failed || owed.sent) continue;
                 Log("Yazdırılmamış mutfak fişi yazdırılıyor: " +
@@ -350,8 +360,10 @@ bool OrderTick::PollYemekSepeti() {
 
 void OrderTick::WatchYemekSepetiRows() {
     std::map<int, int> states;
-    for (const StoredOrderState& row : RecentStoredOrders(services_.connection, kPlatformYemekSepeti,
-                                                          LocalNow(services_.clock) - kCancelLookBackDays)) {
+    const std::vector<StoredOrderState> recent = RecentStoredOrders(
+        services_.connection, kPlatformYemekSepeti, LocalNow(services_.clock) - kCancelLookBackDays);
+    MeetYemekSepetiRows(recent);
+    for (const StoredOrderState& row : recent) {
         states[row.siparisId] = row.state;
         const auto seen = ysStates_.find(row.siparisId);
         if (!ysWatched_ || seen == ysStates_.end() || seen->second < 0 ||
@@ -374,6 +386,42 @@ void OrderTick::WatchYemekSepetiRows() {
     }
     ysStates_ = std::move(states);
     ysWatched_ = true;
+}
+
+void OrderTick::MeetYemekSepetiRows(const std::vector<StoredOrderState>& recent) {
+    try {
+        OrderJournal journal(services_.settings.ProgramFolder());
+        const auto known = journal.RowsMetOf(kPlatformYemekSepeti);
+        OrderJournal::RowsMet met = known.value_or(OrderJournal::RowsMet{});
+        const TDateTime now = LocalNow(services_.clock);
+        bool changed = !known;
+        // Rows leave the listing after a day; a record twice that old is never met again.
+        for (auto it = met.begin(); it != met.end();) {
+            if (it->second < now - 2 * kCancelLookBackDays) {
+                it = met.erase(it);
+                changed = true;
+            } else {
+                ++it;
+            }
+        }
+        const bool print = known && printing_ && AutoPrintWanted(services_.settings, kPlatformYemekSepeti);
+        for (const StoredOrderState& row : recent) {
+            if (met.count(row.siparisId)) continue;
+            // Owed before the row counts as met: a crash in between prints it at the start.
+            if (print && row.state != Ordinal(TSiparisDurumu::stIptalEdildi)) {
+                TOrder order;
+                order.PlatformType = kPlatformYemekSepeti;
+                order.Id = row.orderId;
+                journal.NotePrintOwed(row.siparisId, order);
+                prints_.push_back({row.siparisId, row.orderId});
+            }
+            met[row.siparisId] = now;
+            changed = true;
+        }
+        if (changed) journal.KeepRowsMet(kPlatformYemekSepeti, met);
+    } catch (const std::exception& e) {
+        Log(std::string(kJournalPrefix) + e.what());
+    }
 }
 
 void OrderTick::AcceptYemekSepetiRow(const std::string& url, const std::string& id,

@@ -130,6 +130,9 @@ private:
     // Notes the kitchen's cancellation ticket when the order's kitchen tickets were printed and
     // its platform prints by itself; the ticket is then handed back with the tick's result.
     void TellKitchen(const StoredOrderState& order, const std::string& reason);
+    // Yemeksepeti's rows reach the database from another program: each row of the last day met
+    // for the first time is owed its kitchen tickets when Yemeksepeti prints (PRINT), once.
+    void MeetYemekSepetiRows(const std::vector<StoredOrderState>& recent);
     void AcceptYemekSepetiRow(const std::string& url, const std::string& id, const std::string& orderId);
     // Logs a failure of the platform being polled and marks its health failing. Once a bounded
     // step's time is up, every later exchange fails the same way: that is logged once.

@@ -102,6 +102,10 @@ std::vector<PrintFollower::Event> PrintFollower::Check() {
     return events;
 }
 
+void PrintFollower::Forget(int siparisId, const std::function<bool(const PrintedTicket&)>& which) {
+    std::erase_if(jobs_, [&](const Job& j) { return j.siparisId == siparisId && which(j.ticket); });
+}
+
 std::vector<PrintFollower::Job> PrintFollower::Jobs(int siparisId) const {
     std::vector<Job> out;
     for (const auto& j : jobs_)

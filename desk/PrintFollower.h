@@ -4,6 +4,7 @@
 // one that is done after all is printed late. Asked by something that runs anyway (the end
 // of a tick, a command's loop): it never waits itself.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     void Follow(Job job);
     // Asks the print system once about each followed job. A failure is told once per job.
     std::vector<Event> Check();
+    // Stops following the order's jobs `which` picks: a ticket sent again replaces its job.
+    void Forget(int siparisId, const std::function<bool(const PrintedTicket&)>& which);
     // Followed jobs of the order (all orders for 0).
     std::vector<Job> Jobs(int siparisId = 0) const;
     bool Empty() const { return jobs_.empty(); }

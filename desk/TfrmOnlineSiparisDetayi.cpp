@@ -249,6 +249,10 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     preview->setObjectName("mnuOnizleme");
     connect(preview, &QAction::triggered, this, &TfrmOnlineSiparisDetayi::mnuOnizlemeClick);
     yazdirMenu->insertAction(yazdirMenu->actions().front(), preview);
+    // "MUTFAK (GRUP) YAZDIR" again goes only where a ticket did not print; this sends all.
+    auto* reprintAll = btnMutfak_->findChild<QMenu*>()->addAction(QStringLiteral("Tümünü Yeniden Yazdır"));
+    reprintAll->setObjectName("mnuTumunuYazdir");
+    connect(reprintAll, &QAction::triggered, this, &TfrmOnlineSiparisDetayi::mnuTumunuYazdirClick);
     // A cancellation ticket that failed stays marked until it is printed from here.
     auto* cancelTickets = btnMutfak_->findChild<QMenu*>()->addAction(QStringLiteral("İptal Fişini Yazdır"));
     cancelTickets->setObjectName("mnuIptalFisi");
@@ -560,6 +564,10 @@ void TfrmOnlineSiparisDetayi::btnMutfakClick() {
 
 void TfrmOnlineSiparisDetayi::MenuItem1Click() {
     Guarded([&] { detail_->OpenDesigner(TicketTemplate::KitchenGroups); });
+}
+
+void TfrmOnlineSiparisDetayi::mnuTumunuYazdirClick() {
+    Guarded([&] { detail_->ReprintAllKitchenGroups(); });
 }
 
 void TfrmOnlineSiparisDetayi::mnuIptalFisiClick() {

@@ -53,6 +53,8 @@ public:
     MenuItem1Click();  // "Yazdırma Dizaynı" on "MUTFAK (GRUP) YAZDIR": the kitchen ticket in the designer
     // "İptal Fişini Yazdır" on "MUTFAK (GRUP) YAZDIR": the order's cancellation tickets that did not print
     void mnuIptalFisiClick();
+    // "Tümünü Yeniden Yazdır" on "MUTFAK (GRUP) YAZDIR": every kitchen ticket again, as a reprint
+    void mnuTumunuYazdirClick();
     void tmrOtomatikTimer();
 
     // A platform call of this window is running: the state buttons are disabled until it ends.

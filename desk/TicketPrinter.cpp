@@ -5,12 +5,14 @@
 #include <exception>
 
 #include "integration/OrderJournal.h"
+#include "settings/DateTime.h"
 
 namespace od {
 namespace {
 
 // done: the print system printed it ("yazdırıldı"); otherwise it took it ("gönderildi").
-std::string TicketLine(const PrintedTicket& t, const std::string& orderNo, bool done = true) {
+std::string TicketLine(const PrintedTicket& t, const std::string& orderNo, bool done = true,
+                       bool reprint = false) {
     const bool backup = !t.backupOf.empty();
     const char* what = !t.printed ? " yazdırılamadı: "
                        : !done    ? (backup ? " yedek yazıcıya gönderildi: " : " yazıcıya gönderildi: ")
@@ -19,6 +21,7 @@ std::string TicketLine(const PrintedTicket& t, const std::string& orderNo, bool 
                        orderNo + ", yazıcı " + t.printer + ", gruplar " + t.grupIds;
     if (t.printed) {
         line += ", " + std::to_string(t.pages) + " sayfa";
+        if (reprint) line += ", tekrar baskı";
         if (!t.backupOf.empty()) line += ", asıl yazıcı " + t.backupOf + " : " + t.cause;
         return line;
     }
@@ -32,6 +35,19 @@ std::string FollowedFailure(const PrintFollower::Event& e) {
     t.printed = false;
     t.error = e.error;
     return TicketLine(t, e.job.orderNo);
+}
+
+// "TEKRAR BASKI 05.03.2026 12:00": when the kitchen got the order again.
+std::string ReprintMark(const IClock* clock) {
+    const SystemClock system;
+    const std::string at = FormatTurkish(LocalNow(clock ? *clock : system));
+    return std::string(kReprintMark) + " " + at.substr(0, at.rfind(':'));
+}
+
+// The ticket's entry in the order's kitchen record: under the printer as configured, whichever
+// backup printed it, so a reprint goes to that printer (or its backup) again.
+OrderJournal::KitchenTicket KitchenEntry(const PrintedTicket& t, bool printed) {
+    return {t.backupOf.empty() ? t.printer : t.backupOf, t.copy, printed, t.grupIds};
 }
 
 std::string CancelTicketLine(const char* kind, const PrintedTicket& t, const std::string& orderId) {
@@ -91,13 +107,35 @@ DeskTicketPrinter::DeskTicketPrinter(TicketPrinterServices services)
 
 void DeskTicketPrinter::PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo,
                                            bool automatic) {
+    PrintKitchen(siparisId, orderNo, automatic, false);
+}
+
+void DeskTicketPrinter::ReprintAllKitchenGroups(const std::string& siparisId, const std::string& orderNo) {
+    PrintKitchen(siparisId, orderNo, false, true);
+}
+
+void DeskTicketPrinter::PrintKitchen(const std::string& siparisId, const std::string& orderNo, bool automatic,
+                                     bool all) {
     PrintServices ps = Services(orderNo, automatic);
+    const int row = RowId(siparisId);
+    // The kitchen has had this order before: the tickets say so, and unless all are asked
+    // for they go only where the last print did not come out.
+    KitchenPrintRun run;
+    if (row > 0) {
+        try {
+            OrderJournal journal(s_.settings.ProgramFolder());
+            const auto earlier = journal.KitchenTickets(row);
+            if (all || !earlier.empty() || journal.KitchenPrinted(row)) run.reprint = ReprintMark(s_.clock);
+            if (!all) run.earlier = earlier;
+        } catch (const std::exception& e) {
+            s_.log(std::string("Sipariş Günlüğü : ") + e.what());
+        }
+    }
     std::vector<PrintedTicket> tickets;
     std::string failure;
     bool told = false;  // by hand, a failure the job already showed is not shown twice
-    const int row = RowId(siparisId);
     try {
-        tickets = od::PrintKitchenGroups(ps, siparisId);
+        tickets = od::PrintKitchenGroups(ps, siparisId, run);
     } catch (const std::exception& e) {
         // By hand the window shows it as any other error; unattended it must not stop anything.
         if (!automatic) {
@@ -107,9 +145,17 @@ void DeskTicketPrinter::PrintKitchenGroups(const std::string& siparisId, const s
         failure = std::string("Mutfak fişi yazdırılamadı: sipariş no ") + orderNo + " : " + e.what();
         s_.log(failure);
     }
-    // Jobs the print system took are followed; many are done by the time it is asked.
-    for (const PrintedTicket& t : tickets)
-        if (t.printed && t.jobId > 0) follower_.Follow({row, orderNo, t, {}, false});
+    // Jobs the print system took are followed; many are done by the time it is asked. A
+    // ticket sent again replaces its earlier job: a late one no longer counts either way.
+    for (const PrintedTicket& t : tickets) {
+        if (!t.printed || t.jobId <= 0) continue;
+        const auto entry = KitchenEntry(t, true);
+        follower_.Forget(row, [&](const PrintedTicket& old) {
+            const auto was = KitchenEntry(old, true);
+            return was.copy == entry.copy && was.printer == entry.printer;
+        });
+        follower_.Follow({row, orderNo, t, {}, false});
+    }
     std::vector<PrintFollower::Event> others;
     std::map<int, const PrintFollower::Event*> mine;  // job id → what became of it
     const auto events = follower_.Check();
@@ -134,7 +180,7 @@ void DeskTicketPrinter::PrintKitchenGroups(const std::string& siparisId, const s
             if (it->second->change == PrintFollower::Change::Lost && standing.empty()) standing = line;
         } else {
             const bool done = !t.printed || t.jobId == 0 || it != mine.end();
-            line = TicketLine(t, orderNo, done);
+            line = TicketLine(t, orderNo, done, !run.reprint.empty());
             s_.log(line + (!t.printed && !t.cause.empty() ? " (" + t.cause + ")" : ""));
             if (!t.printed && standing.empty()) standing = line;
         }
@@ -157,6 +203,13 @@ void DeskTicketPrinter::PrintKitchenGroups(const std::string& siparisId, const s
             standing_[row] = standing;
         OrderJournal journal(s_.settings.ProgramFolder());
         try {
+            std::vector<OrderJournal::KitchenTicket> outcome;
+            for (const PrintedTicket& t : tickets) {
+                const auto it = t.printed && t.jobId > 0 ? mine.find(t.jobId) : mine.end();
+                const bool out = it == mine.end() || it->second->change == PrintFollower::Change::Printed;
+                outcome.push_back(KitchenEntry(t, t.printed && out));
+            }
+            if (!outcome.empty()) journal.NoteKitchenTickets(row, outcome);
             // The kitchen has the order on paper: a later cancellation is printed for it.
             if (std::any_of(tickets.begin(), tickets.end(), [](const PrintedTicket& t) { return t.printed; }))
                 journal.NoteKitchenPrinted(row);
@@ -179,7 +232,8 @@ void DeskTicketPrinter::PrintKitchenGroups(const std::string& siparisId, const s
 void DeskTicketPrinter::NoteSent(int row) {
     std::vector<OrderJournal::OwedPrint::SentJob> jobs;
     for (const auto& j : follower_.Jobs(row))
-        jobs.push_back({j.ticket.printer, j.ticket.queue, j.ticket.grupIds, j.ticket.copy, j.ticket.jobId});
+        jobs.push_back({j.ticket.printer, j.ticket.queue, j.ticket.grupIds, j.ticket.copy, j.ticket.jobId,
+                        j.ticket.backupOf});
     OrderJournal(s_.settings.ProgramFolder()).NotePrintSent(row, jobs);
 }
 
@@ -202,6 +256,7 @@ void DeskTicketPrinter::FollowPrints() {
                     t.grupIds = j.grupIds;
                     t.copy = j.copy;
                     t.jobId = j.jobId;
+                    t.backupOf = j.backupOf;
                     t.printed = true;
                     follower_.Follow({owed.siparisId, owed.orderId, t, {}, owed.failed});
                 }
@@ -218,8 +273,13 @@ void DeskTicketPrinter::FollowPrints() {
 void DeskTicketPrinter::Settle(const std::vector<PrintFollower::Event>& events) {
     std::map<int, std::string> failed;  // order row → its first failure of these events
     std::map<int, bool> printed;
+    // What a reprint of the order goes to: the tickets that did not come out after all, and
+    // those that came out late.
+    std::map<int, std::vector<OrderJournal::KitchenTicket>> outcomes;
     for (const auto& e : events) {
         const int row = e.job.siparisId;
+        const bool out = e.change == PrintFollower::Change::Printed;
+        if (row > 0 && (!out || e.job.failed)) outcomes[row].push_back(KitchenEntry(e.job.ticket, out));
         if (e.change == PrintFollower::Change::Printed) {
             PrintedTicket t = e.job.ticket;
             std::string line = TicketLine(t, e.job.orderNo);
@@ -232,6 +292,13 @@ void DeskTicketPrinter::Settle(const std::vector<PrintFollower::Event>& events) 
         s_.log(line + " (" + e.cause + ")");
         if (e.change == PrintFollower::Change::Lost && row > 0) standing_.emplace(row, line);
         failed.emplace(row, line);
+    }
+    for (const auto& [row, tickets] : outcomes) {
+        try {
+            OrderJournal(s_.settings.ProgramFolder()).NoteKitchenTickets(row, tickets);
+        } catch (const std::exception& e) {
+            s_.log(std::string("Sipariş Günlüğü : ") + e.what());
+        }
     }
     for (const auto& [row, line] : failed) {
         if (row <= 0) continue;

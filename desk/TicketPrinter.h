@@ -12,6 +12,7 @@
 
 #include "desk/PrintFollower.h"
 #include "desk/TicketPrinting.h"
+#include "os/Clock.h"
 #include "ui/Dialogs.h"
 
 namespace od {
@@ -28,8 +29,14 @@ public:
     virtual void PrintOrder(const std::string& siparisId, const std::string& orderNo) = 0;
     // automatic: a new order's tickets with nobody at the desk: nothing modal; a failure is
     // logged, kept in the journal and marked on the board instead.
+    // Printed again, the tickets say "TEKRAR BASKI" with the time and go only to the printers
+    // whose ticket did not print the last time (all of them when every one printed).
     virtual void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo,
                                     bool automatic) = 0;
+    // By hand: every kitchen ticket of the order again, marked as a reprint.
+    virtual void ReprintAllKitchenGroups(const std::string& siparisId, const std::string& orderNo) {
+        PrintKitchenGroups(siparisId, orderNo, false);
+    }
     // The order ticket as it prints, on screen; printing from there asks for the printer.
     virtual void PreviewOrder(const std::string& siparisId, const std::string& orderNo) = 0;
     virtual void OpenDesigner(TicketTemplate which, const std::string& siparisId,
@@ -56,7 +63,7 @@ struct TicketPrinterServices {
     std::function<void(const std::string&)> log;
     // A kitchen print of the order row failed (with why) or went through: the board's mark.
     std::function<void(int siparisId, bool failed, const std::string& error)> printState;
-    const IClock* clock = nullptr;  // for the print's time limit; null: the system's
+    const IClock* clock = nullptr;  // the print's time limit, the reprint mark's time; null: the system's
 };
 
 class DeskTicketPrinter final : public ITicketPrinter {
@@ -65,6 +72,7 @@ public:
     void PrintOrder(const std::string& siparisId, const std::string& orderNo) override;
     void PrintKitchenGroups(const std::string& siparisId, const std::string& orderNo,
                             bool automatic) override;
+    void ReprintAllKitchenGroups(const std::string& siparisId, const std::string& orderNo) override;
     void PreviewOrder(const std::string& siparisId, const std::string& orderNo) override;
     void OpenDesigner(TicketTemplate which, const std::string& siparisId,
                       const std::string& orderNo) override;
@@ -76,6 +84,7 @@ public:
 
 private:
     PrintServices Services(const std::string& orderNo, bool automatic);
+    void PrintKitchen(const std::string& siparisId, const std::string& orderNo, bool automatic, bool all);
     // Logs the follower's news; the journal and the marks of the orders it concerns.
     void Settle(const std::vector<PrintFollower::Event>& events);
     void NoteSent(int row);

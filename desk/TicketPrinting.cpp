@@ -1,5 +1,6 @@
 #include "desk/TicketPrinting.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -80,7 +81,8 @@ int ReceiptPrinterIndex(IPrinters& printers, const SettingsStore& settings) {
 }
 
 bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID,
-                 const std::string& GrupIDs, PrintedTicket* ticket, const std::string& backupOf) {
+                 const std::string& GrupIDs, PrintedTicket* ticket, const std::string& backupOf,
+                 const TicketMarks& marks) {
     ReportRequest r;
     r.templateFile = TemplatePath(s.settings.ProgramFolder(), job.DosyaAdi());
     std::error_code ec;
@@ -106,9 +108,12 @@ bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int G
             return true;
         }
     }
-    if (!r.datasets.empty())
+    if (!r.datasets.empty()) {
         SetColumn(r.datasets.front().second, kBackupField,
                   DbValue::Text(backupOf.empty() ? std::string() : BackupHeading(backupOf)));
+        for (const auto& [name, text] : marks)
+            SetColumn(r.datasets.front().second, name, DbValue::Text(text));
+    }
     LinkOptionsToLines(r);
     r.printDialog = job.IsDesign() || job.IsPrinter();
     r.printer = PrinterAt(s.printers, job.PrinterIndex());
@@ -123,7 +128,8 @@ std::string BackupHeading(const std::string& mainPrinter) {
     return "YEDEK YAZICI – asıl: " + mainPrinter;
 }
 
-std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID) {
+std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID,
+                                              const KitchenPrintRun& run) {
     std::vector<PrintedTicket> tickets;
     TStoredProc spGrup(s.connection, "SP_SIPARIS_PLATFORM_DETAY_GRUP_LIST;1");
     spGrup.Refresh();
@@ -161,47 +167,58 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
         return std::string();
     };
 
-    auto printEntries = [&](const TPrinterGrupList& list, bool copy) {
-        for (const auto& entry : list.Items()) {
+    // The tickets with lines, copies first; a reprint leaves out those the last print got out,
+    // unless that is every one of them.
+    std::vector<std::pair<const TPrinterGrup*, bool>> due;
+    for (const auto& [list, copy] : {std::pair{&copies, true}, std::pair{&main, false}}) {
+        for (const auto& entry : list->Items()) {
             if (narrows) spDetay.SetParam("@GRUPIDS", DbValue::Text(entry->GrupIDs()));
-            if (spDetay.Open().Empty()) continue;
-            const std::string& name = entry->PrinterAdi();
-            const int index = IndexOfPrinter(installed, name);
-            std::string queue = index < 0 ? std::string() : installed[static_cast<std::size_t>(index)];
-            const PrinterStatus status = index < 0 ? PrinterStatus{} : s.printers.QueryPrinter(queue);
-            std::string standsFor, trouble, cause;
-            if (PrinterBlocked(status)) {
-                trouble = PrinterTroubleText(name, status);
-                cause = PrinterStatusForLog(status);
-                const std::string backup = backupOf(entry->GrupIDs());
-                if (backup.empty()) {
-                    PrintedTicket failed;
-                    failed.printer = name;
-                    failed.grupIds = entry->GrupIDs();
-                    failed.copy = copy;
-                    failed.error = trouble;
-                    failed.cause = cause;
-                    tickets.push_back(std::move(failed));
-                    continue;
-                }
-                queue = backup;
-                standsFor = name;
-            }
-            TPrintItem job(s.connection, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false,
-                           false);
-            job.SetPrinterIndex(IndexOfPrinter(installed, queue) + 1);
-            PrintedTicket ticket;
-            RunPrintJob(s, job, SiparisID, 0, entry->GrupIDs(), &ticket, standsFor);
-            ticket.printer = standsFor.empty() ? name : queue;
-            ticket.grupIds = entry->GrupIDs();
-            ticket.copy = copy;
-            ticket.backupOf = standsFor;
-            if (!standsFor.empty()) ticket.cause = trouble + " (" + cause + ")";
-            tickets.push_back(std::move(ticket));
+            if (!spDetay.Open().Empty()) due.emplace_back(entry.get(), copy);
         }
+    }
+    const auto printedBefore = [&](const std::pair<const TPrinterGrup*, bool>& d) {
+        return std::any_of(run.earlier.begin(), run.earlier.end(), [&](const OrderJournal::KitchenTicket& t) {
+            return t.printed && t.copy == d.second && t.printer == d.first->PrinterAdi() &&
+                   t.grupIds == d.first->GrupIDs();
+        });
     };
-    printEntries(copies, true);
-    printEntries(main, false);
+    if (!std::all_of(due.begin(), due.end(), printedBefore)) std::erase_if(due, printedBefore);
+
+    for (const auto& [entry, copy] : due) {
+        const std::string& name = entry->PrinterAdi();
+        const int index = IndexOfPrinter(installed, name);
+        std::string queue = index < 0 ? std::string() : installed[static_cast<std::size_t>(index)];
+        const PrinterStatus status = index < 0 ? PrinterStatus{} : s.printers.QueryPrinter(queue);
+        std::string standsFor, trouble, cause;
+        if (PrinterBlocked(status)) {
+            trouble = PrinterTroubleText(name, status);
+            cause = PrinterStatusForLog(status);
+            const std::string backup = backupOf(entry->GrupIDs());
+            if (backup.empty()) {
+                PrintedTicket failed;
+                failed.printer = name;
+                failed.grupIds = entry->GrupIDs();
+                failed.copy = copy;
+                failed.error = trouble;
+                failed.cause = cause;
+                tickets.push_back(std::move(failed));
+                continue;
+            }
+            queue = backup;
+            standsFor = name;
+        }
+        TPrintItem job(s.connection, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false, false);
+        job.SetPrinterIndex(IndexOfPrinter(installed, queue) + 1);
+        PrintedTicket ticket;
+        RunPrintJob(s, job, SiparisID, 0, entry->GrupIDs(), &ticket, standsFor,
+                    {{kCopyField, copy ? kCopyMark : ""}, {kReprintField, run.reprint}});
+        ticket.printer = standsFor.empty() ? name : queue;
+        ticket.grupIds = entry->GrupIDs();
+        ticket.copy = copy;
+        ticket.backupOf = standsFor;
+        if (!standsFor.empty()) ticket.cause = trouble + " (" + cause + ")";
+        tickets.push_back(std::move(ticket));
+    }
     return tickets;
 }
 
@@ -317,7 +334,8 @@ PrintedTicket DesignKitchenTicket(PrintServices& s, const std::string& SiparisID
         if (text != missing) s.message(text);
     };
     PrintedTicket ticket;
-    RunPrintJob(quiet, job, SiparisID, 0, grupIds, &ticket);
+    // The marks' columns as a print has them, empty, for the designer to place.
+    RunPrintJob(quiet, job, SiparisID, 0, grupIds, &ticket, {}, {{kCopyField, ""}, {kReprintField, ""}});
     return ticket;
 }
 

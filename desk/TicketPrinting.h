@@ -96,18 +96,39 @@ std::filesystem::path TemplatePath(const std::filesystem::path& programFolder, c
 // 1-based position of ADISYONPRINTER among the installed printers (case ignored); 0 when not installed.
 int ReceiptPrinterIndex(IPrinters& printers, const SettingsStore& settings);
 
+// Columns a job adds to its first dataset (name → text), e.g. a kitchen ticket's marks.
+using TicketMarks = std::vector<std::pair<std::string, std::string>>;
+
 // Runs one job. False only when its print failed; a procedure that cannot be opened is told
 // and ends the job with nothing printed (true). ticket, when given, says what happened.
 // backupOf: the printer this job stands in for (kBackupField).
 bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int GrupID,
                  const std::string& GrupIDs, PrintedTicket* ticket = nullptr,
-                 const std::string& backupOf = {});
+                 const std::string& backupOf = {}, const TicketMarks& marks = {});
+
+// A kitchen ticket's Data_0 always has KOPYA ("KOPYA" on a copy printer's ticket) and
+// TEKRARBASKI ("TEKRAR BASKI" and the time, when the order's kitchen tickets print again),
+// empty otherwise; a template that does not show them prints as before.
+inline constexpr const char* kCopyField = "KOPYA";
+inline constexpr const char* kReprintField = "TEKRARBASKI";
+inline constexpr const char* kCopyMark = "KOPYA";
+inline constexpr const char* kReprintMark = "TEKRAR BASKI";
+
+// Which kitchen tickets of an order print, and whether as a reprint.
+struct KitchenPrintRun {
+    std::string reprint;  // the reprint's mark with its time; empty: a first print
+    // The order's tickets as the last print left them. Those it got out (copy or main, the
+    // printer as configured whatever backup stood in for it, with the same groups) are not
+    // printed again unless every ticket due now is one of them; empty: all print.
+    std::vector<OrderJournal::KitchenTicket> earlier;
+};
 
 // Every kitchen ticket of one order: copies first, then the main printers, in the order
 // their printers were first met. Groups without a printer set are not printed. A printer
 // that is not installed, paused or refusing jobs sends its ticket to the backup printer of
 // its groups (kBackupPrinters); without one the ticket is failed with why, nothing printed.
-std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID);
+std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID,
+                                              const KitchenPrintRun& run = {});
 
 // The kitchen's ticket of a cancellation or a split package: one per printer that serves the
 // groups of its lines, copies first, as the kitchen tickets went. Lines without a group or

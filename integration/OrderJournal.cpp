@@ -18,6 +18,8 @@ constexpr const char* kPrintSuffix = ".print";
 constexpr const char* kCancelSuffix = ".cancel";
 constexpr const char* kPrintedSuffix = ".printed";
 constexpr const char* kPackagesSuffix = ".packages";
+constexpr const char* kRowsMetSuffix = ".rows";
+constexpr const char* kTicketsSuffix = ".tickets";
 // What the platforms said and the desk applied (written by the desk's tick), pruned here.
 constexpr const char* kSeenSuffix = ".seen";
 
@@ -163,12 +165,14 @@ std::string PrintNoteText(const OrderJournal::OwedPrint& p) {
     j["error"] = p.error;
     if (!p.jobs.empty()) {
         Json jobs = Json::array();
-        for (const auto& job : p.jobs)
+        for (const auto& job : p.jobs) {
             jobs.push_back({{"printer", job.printer},
                             {"queue", job.queue},
                             {"groups", job.grupIds},
                             {"copy", job.copy},
                             {"job", job.jobId}});
+            if (!job.backupOf.empty()) jobs.back()["backupOf"] = job.backupOf;
+        }
         j["jobs"] = std::move(jobs);
     }
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -194,7 +198,7 @@ std::optional<OrderJournal::OwedPrint> ReadPrintNote(const std::filesystem::path
         for (const auto& job : j["jobs"]) {
             if (!job.is_object()) continue;
             p.jobs.push_back({job.value("printer", ""), job.value("queue", ""), job.value("groups", ""),
-                              job.value("copy", false), job.value("job", 0)});
+                              job.value("copy", false), job.value("job", 0), job.value("backupOf", "")});
         }
     }
     return p;
@@ -405,6 +409,41 @@ bool OrderJournal::KitchenPrinted(int siparisId) const {
     return std::filesystem::exists(PrintedFile(folder_, siparisId), ec);
 }
 
+void OrderJournal::NoteKitchenTickets(int siparisId, const std::vector<KitchenTicket>& tickets) {
+    const auto lock = Lock();
+    std::vector<KitchenTicket> all = KitchenTickets(siparisId);
+    for (const KitchenTicket& t : tickets) {
+        const auto same = std::find_if(all.begin(), all.end(), [&](const KitchenTicket& old) {
+            return old.copy == t.copy && old.printer == t.printer;
+        });
+        if (same != all.end())
+            *same = t;
+        else
+            all.push_back(t);
+    }
+    Json j = Json::array();
+    for (const KitchenTicket& t : all)
+        j.push_back(
+            {{"printer", t.printer}, {"copy", t.copy}, {"printed", t.printed}, {"groups", t.grupIds}});
+    WriteFileDurably(folder_ / (std::to_string(siparisId) + kTicketsSuffix),
+                     j.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::vector<OrderJournal::KitchenTicket> OrderJournal::KitchenTickets(int siparisId) const {
+    const auto file = folder_ / (std::to_string(siparisId) + kTicketsSuffix);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    const Json j = Json::parse(ReadWhole(file), nullptr, false);
+    std::vector<KitchenTicket> tickets;
+    if (!j.is_array()) return tickets;
+    for (const Json& t : j) {
+        if (!t.is_object() || !t.contains("printer") || !t["printer"].is_string()) continue;
+        tickets.push_back({t["printer"].get<std::string>(), t.value("copy", false), t.value("printed", false),
+                           t.value("groups", "")});
+    }
+    return tickets;
+}
+
 void OrderJournal::NotePackage(int platformType, const std::string& orderNumber,
                                const std::string& packageId) {
     const auto lock = Lock();
@@ -456,6 +495,31 @@ std::vector<std::string> OrderJournal::PackagesOf(int platformType, const std::s
     return ReadPackageList(folder_ / (FileStem(platformType, orderNumber) + kPackagesSuffix));
 }
 
+std::optional<OrderJournal::RowsMet> OrderJournal::RowsMetOf(int platformType) const {
+    const auto file = folder_ / (std::to_string(platformType) + kRowsMetSuffix);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return std::nullopt;
+    // A damaged record counts as none: the rows listed now are taken as met, none prints twice.
+    const Json j = Json::parse(ReadWhole(file), nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    RowsMet rows;
+    for (const auto& [id, met] : j.items()) {
+        if (!met.is_number()) continue;
+        try {
+            rows[std::stoi(id)] = met.get<TDateTime>();
+        } catch (const std::exception&) {
+        }
+    }
+    return rows;
+}
+
+void OrderJournal::KeepRowsMet(int platformType, const RowsMet& rows) {
+    const auto lock = Lock();
+    Json j = Json::object();
+    for (const auto& [id, met] : rows) j[std::to_string(id)] = met;
+    WriteFileDurably(folder_ / (std::to_string(platformType) + kRowsMetSuffix), j.dump());
+}
+
 void OrderJournal::DropOldRecords(std::chrono::hours age) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder_, ec)) return;
@@ -463,8 +527,9 @@ void OrderJournal::DropOldRecords(std::chrono::hours age) {
     const auto lock = Lock();
     for (const auto& item : std::filesystem::directory_iterator(folder_, ec)) {
         const auto extension = item.path().extension();
-        if (!item.is_regular_file(ec) || (extension != kCancelSuffix && extension != kPrintedSuffix &&
-                                          extension != kPackagesSuffix && extension != kSeenSuffix))
+        if (!item.is_regular_file(ec) ||
+            (extension != kCancelSuffix && extension != kPrintedSuffix && extension != kTicketsSuffix &&
+             extension != kPackagesSuffix && extension != kSeenSuffix))
             continue;
         if (item.last_write_time(ec) >= before || ec) continue;
         if (extension == kCancelSuffix) {

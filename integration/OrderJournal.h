@@ -6,6 +6,7 @@
 // in the program folder, so a damaged file costs one order's record, not all of them.
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,7 @@ public:
             std::string grupIds;
             bool copy = false;
             int jobId = 0;
+            std::string backupOf{};  // the printer it stood in for, as configured; empty: none
             bool operator==(const SentJob&) const = default;
         };
         bool sent = false;
@@ -119,11 +121,33 @@ public:
     // hand): only then is the kitchen told of a cancellation on paper.
     void NoteKitchenPrinted(int siparisId);
     bool KitchenPrinted(int siparisId) const;
+    // The row's kitchen tickets as their last print left them, one per printer: printing the
+    // order again goes only where a ticket did not print.
+    struct KitchenTicket {
+        std::string printer;  // as configured
+        bool copy = false;
+        bool printed = false;
+        std::string grupIds{};  // the groups it had: "1,3,"
+        bool operator==(const KitchenTicket&) const = default;
+    };
+    // A printer's earlier entry is replaced, the other printers' are kept. Durable on return;
+    // throws std::runtime_error when it could not be written.
+    void NoteKitchenTickets(int siparisId, const std::vector<KitchenTicket>& tickets);
+    std::vector<KitchenTicket> KitchenTickets(int siparisId) const;
     // The packages met of one customer order (Trendyol Yemek's order number), oldest first: a
     // new package of a known order replaces the stored one instead of becoming a second order.
     // Durable on return; throws std::runtime_error when it could not be written.
     void NotePackage(int platformType, const std::string& orderNumber, const std::string& packageId);
     std::vector<std::string> PackagesOf(int platformType, const std::string& orderNumber) const;
+
+    // Rows another program stores for the platform (Yemeksepeti's) as the tick has met them,
+    // row id → local time first met: each row met for the first time prints once. nullopt
+    // while the desk has no record yet (rows that were there before it kept one never print).
+    using RowsMet = std::map<int, TDateTime>;
+    std::optional<RowsMet> RowsMetOf(int platformType) const;
+    // Replaces the record; durable on return. Throws std::runtime_error when it could not be
+    // written.
+    void KeepRowsMet(int platformType, const RowsMet& rows);
 
     // Changes to several orders' records made durable together by Commit (one flush for all,
     // instead of a few per order): a poll's fetched orders before any is accepted, their
@@ -145,7 +169,8 @@ public:
         std::vector<std::pair<std::filesystem::path, std::string>> packages_;  // file, package id
     };
 
-    // Drops printed cancellation tickets, kitchen marks and package lists older than `age`.
+    // Drops printed cancellation tickets, kitchen marks and records and package lists older
+    // than `age`.
     void DropOldRecords(std::chrono::hours age = std::chrono::hours(48));
 
     // The folder's lock, held for every read-change-write of a file in it: the window's thread

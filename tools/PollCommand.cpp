@@ -5,12 +5,15 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "app/dmdPrj.h"
 #include "desk/Desk.h"
 #include "integration/HttpTransport.h"
+#include "integration/OrderPersistence.h"
+#include "ui/Dialogs.h"
 
 namespace od {
 namespace {
@@ -29,6 +32,35 @@ extern "C" void OnStopSignal(int) {
     gAbort = true;
 }
 
+// The desk without windows has nobody to answer a box: what it would show is logged, and a
+// question is answered no.
+class LoggedDialogs final : public IDialogs {
+public:
+    explicit LoggedDialogs(DeskLog& log) : log_(log) {}
+    void Information(const std::string& text) override { log_.Log(text); }
+    void Error(const std::string& text) override { log_.Log(text); }
+    bool Confirm(const std::string& text) override {
+        log_.Log(text + " (ekran yok: hayır)");
+        return false;
+    }
+    bool AskYesNo(const std::string& text) override { return Confirm(text); }
+    std::optional<std::string> InputText(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> InputPassword(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+
+private:
+    DeskLog& log_;
+};
+
+bool AnyPlatformPrints(const SettingsStore& settings) {
+    for (const int platformType : {kPlatformGetirYemek, kPlatformYemekSepeti, kPlatformTrendyolYemek})
+        if (AutoPrintWanted(settings, platformType)) return true;
+    return false;
+}
+
 int Usage(std::ostream& err) {
     err << "usage: deskctl poll-once DIR\n       deskctl run DIR [--keep-open]\n";
     return 2;
@@ -36,7 +68,8 @@ int Usage(std::ostream& err) {
 
 }  // namespace
 
-int RunPollCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunPollCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const MakeHeadlessPrinting& printing) {
     const bool loop = args.at(0) == "run";
     bool keepOpen = false;
     if (args.size() == 3 && loop && args[2] == "--keep-open")
@@ -62,8 +95,14 @@ int RunPollCommand(const std::vector<std::string>& args, std::ostream& out, std:
     PlatformClientFactory clients(TClientContext{settings, &dm.connDB, clock, transport, dir});
     auto os = MakeSystemProcessApi();
     auto sound = MakeSystemSound();
-    // The desk's own tick and board on this thread; nothing is printed from here.
-    Desk desk({settings, dm.connDB, clock, *os, *sound, log, clients}, SameThread{});
+    // The desk's own tick and board on this thread; tickets print through the window
+    // program's printer when this build can print.
+    LoggedDialogs dialogs(log);
+    std::unique_ptr<HeadlessPrinting> printer = printing ? printing(settings, log) : nullptr;
+    if (!printer && AnyPlatformPrints(settings))
+        log.Log("Otomatik yazdırma açık, ancak bu deskctl fiş yazdıramıyor: fişler yazdırılmayacak");
+    Desk desk({settings, dm.connDB, clock, *os, *sound, log, clients, &dialogs}, SameThread{},
+              printer ? DeskPrinting{&printer->Printers(), &printer->Reports()} : DeskPrinting{});
     OrderBoard& board = desk.Board();
 
     auto tick = [&]() -> bool {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/dmdPrj.h"
+#include "desk/DeskLog.h"
 #include "desk/PrintFollower.h"
 #include "desk/TicketReport.h"
 #include "integration/OrderJournal.h"
@@ -34,6 +35,23 @@ int Usage(std::ostream& err) {
     err << "usage: deskctl print DIR ORDERID [--kitchen]\n";
     return 2;
 }
+
+class SystemHeadlessPrinting final : public HeadlessPrinting {
+public:
+    explicit SystemHeadlessPrinting(DeskLog& log)
+        : app_(EnsureGuiApplication()),
+          printers_(MakeSystemPrinters()),
+          templates_([&log](const QString& line) { log.Log(line.toStdString()); }),
+          reports_(*printers_, templates_, [&log](const std::string& line) { log.Log(line); }) {}
+    IPrinters& Printers() override { return *printers_; }
+    IReportComponent& Reports() override { return reports_; }
+
+private:
+    std::unique_ptr<QGuiApplication> app_;
+    std::unique_ptr<IPrinters> printers_;
+    report::TemplateCache templates_;
+    TicketReportComponent reports_;
+};
 
 void Line(std::ostream& out, const PrintedTicket& t, const char* kind) {
     out << (t.printer.empty() ? "-" : t.printer) << "\t" << (t.grupIds.empty() ? "-" : t.grupIds) << "\t"
@@ -68,6 +86,10 @@ void WaitUntilPrinted(std::vector<PrintedTicket>& tickets, IPrinters& printers, 
 }
 
 }  // namespace
+
+std::unique_ptr<HeadlessPrinting> MakeSystemHeadlessPrinting(const SettingsStore&, DeskLog& log) {
+    return std::make_unique<SystemHeadlessPrinting>(log);
+}
 
 int RunPrintCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::vector<std::string> a;

@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
 #ifdef ORDERDESK_HAVE_RENDER
         if (args[0] == "render") return od::RunRenderCommand(args, std::cout, std::cerr);
         if (args[0] == "print") return od::RunPrintCommand(args, std::cout, std::cerr);
+        if (args[0] == "poll-once" || args[0] == "run")
+            return od::RunPollCommand(args, std::cout, std::cerr, od::MakeSystemHeadlessPrinting);
 #endif
         return od::RunDeskCommand(args, std::cout, std::cerr);
     } catch (const std::exception& e) {

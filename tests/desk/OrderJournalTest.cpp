@@ -797,6 +797,52 @@ TEST_F(JournalBoard, AFailedYemekSepetiAcceptanceIsTriedAgainAndNoRowIsAcceptedT
     EXPECT_EQ(sim_.YemekSepetiOrder(second)->statuses.size(), 1u) << ::testing::PrintToString(logLines_);
 }
 
+// Yemeksepeti's rows come into the database from another program. With PRINT on, each row the
+// desk meets for the first time prints once, as the journal's owed print: not again on a later
+// tick or after a restart, and a row owed when the desk stopped prints at the start only. Rows
+// there before the desk kept its record of met rows, and rows met while PRINT was off, never print.
+TEST_F(JournalBoard, EachYemekSepetiRowPrintsOnceFromWhenTheDeskFirstMeetsIt) {
+    OnlyPlatform(kPlatformYemekSepeti);
+    settings_.Write("YEMEKSEPETI", "PRINT", "1");
+    const std::string before = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+    std::map<std::string, int> printed;
+    const auto print = [&](const AutoPrint& p) {
+        ++printed[p.orderId];
+        OrderJournal(dir_).PrintDone(p.siparisId);  // as the desk's printer does once it printed
+    };
+    const auto rowOf = [&](const std::string& token) {
+        return static_cast<int>(OrderRow(kPlatformYemekSepeti, token).Value(0, "ID").AsInt());
+    };
+    RenewDesk(/*printing=*/true);
+    desk_->Start(print);
+    Tick(print);
+
+    const std::string fresh = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+    Tick(print);
+    Tick(print);
+    settings_.Write("YEMEKSEPETI", "PRINT", "0");
+    const std::string quiet = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+    Tick(print);
+    settings_.Write("YEMEKSEPETI", "PRINT", "1");
+    // Stopped after the note, before the row was recorded as met.
+    const std::string cut = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+    TOrder owed;
+    owed.PlatformType = kPlatformYemekSepeti;
+    owed.Id = cut;
+    OrderJournal(dir_).NotePrintOwed(rowOf(cut), owed);
+
+    RenewDesk(/*printing=*/true);
+    desk_->Start(print);
+    Tick(print);
+    Tick(print);
+
+    EXPECT_EQ(printed, (std::map<std::string, int>{{fresh, 1}, {cut, 1}}))
+        << ::testing::PrintToString(logLines_);
+    EXPECT_TRUE(OrderJournal(dir_).OwedPrints().empty());
+    for (const auto& token : {before, fresh, quiet, cut})
+        EXPECT_EQ(OrderRow(kPlatformYemekSepeti, token).RowCount(), 1u);
+}
+
 // A row whose acceptance keeps failing is tried on every tick for a day after its first
 // failure, then given up with a log line and never sent again.
 TEST_F(JournalBoard, AYemekSepetiRowThatKeepsFailingIsGivenUpAfterADay) {

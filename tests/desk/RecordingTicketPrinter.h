@@ -14,6 +14,9 @@ public:
     void PrintKitchenGroups(const std::string& id, const std::string&, bool automatic) override {
         calls.push_back((automatic ? "auto kitchen " : "kitchen ") + id);
     }
+    void ReprintAllKitchenGroups(const std::string& id, const std::string&) override {
+        calls.push_back("reprint all kitchen " + id);
+    }
     void PreviewOrder(const std::string& id, const std::string&) override {
         calls.push_back("preview order " + id);
     }

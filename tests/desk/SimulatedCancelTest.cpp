@@ -369,12 +369,25 @@ TEST_F(PrintingDesk, AnEveningOfCancellationsAndSplitsIsAppliedOnceAndTicketedOn
         "SELECT CONFIRMATIONID, COUNT(*) AS N FROM TBL_SIPARIS_PLATFORM_MAIN WHERE PLATFORMTYPE = 5 "
         "GROUP BY CONFIRMATIONID HAVING COUNT(*) > 1");
     duplicates += doubled.RowCount();
-    // Yemeksepeti rows reach the database from outside and print nothing by themselves: no
-    // kitchen to tell. Every other cancellation and split was of an automatically printed order.
-    std::size_t expectedTickets = 0;
-    for (const auto& id : cancelledIds)
-        if (OrderRow(kPlatformYemekSepeti, id).RowCount() == 0) ++expectedTickets;
+    // Yemeksepeti rows reach the database from outside: they print when the desk first meets
+    // them, except the ones its first tick found (there before it kept a record of the rows it
+    // met) and ones already cancelled by then; those have no kitchen to tell. Every other
+    // cancellation and split was of an automatically printed order.
+    std::set<std::string> kitchenPrinted;
+    for (const auto& call : printer_.calls)
+        if (call.rfind("auto kitchen ", 0) == 0) kitchenPrinted.insert(call.substr(13));
+    std::size_t expectedTickets = 0, yemekSepetiTicketed = 0;
+    for (const auto& id : cancelledIds) {
+        const ResultSet row = OrderRow(kPlatformYemekSepeti, id);
+        if (row.RowCount() == 0) {
+            ++expectedTickets;
+        } else if (kitchenPrinted.count(row.Value(0, "ID").AsString())) {
+            ++expectedTickets;
+            ++yemekSepetiTicketed;
+        }
+    }
     expectedTickets += splitOld.size();
+    EXPECT_GT(yemekSepetiTicketed, 0u) << "Yemeksepeti rows met later print, and so do their cancellations";
 
     EXPECT_GT(cancelledIds.size(), 5u) << "a campaign worth the name";
     EXPECT_GT(splitOld.size(), 2u);

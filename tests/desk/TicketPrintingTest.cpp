@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "desk/PrinterTrouble.h"
 #include "desk/TicketPrinter.h"
@@ -28,11 +29,13 @@ class RecordingReport final : public IReportComponent {
 public:
     std::vector<ReportRequest> runs;
     ReportOutcome answer{true, 1, {}, {}};
-    std::string throwText;    // raise this (a broken template) instead of answering
-    bool numberJobs = false;  // a print the printer took gets the job id 1, 2, ... (its run)
+    std::string throwText;           // raise this (a broken template) instead of answering
+    std::set<std::string> refusing;  // printers whose tickets do not print
+    bool numberJobs = false;         // a print the printer took gets the job id 1, 2, ... (its run)
     ReportOutcome Run(const ReportRequest& r) override {
         runs.push_back(r);
         if (!throwText.empty()) throw std::runtime_error(throwText);
+        if (refusing.count(r.printer)) return {false, 1, r.printer, "kağıt yok"};
         ReportOutcome o = answer;
         if (o.printer.empty()) o.printer = r.printer;
         if (numberJobs && o.ok) o.jobId = static_cast<int>(runs.size());
@@ -943,6 +946,222 @@ TEST_F(DeskTicketPrinterTest, ACancelTicketThatFailsIsKeptAndMarkedUntilItPrints
     EXPECT_TRUE(Logged("Değişiklik fişi yazdırıldı: sipariş TY-778"));
     EXPECT_TRUE(Logged("İptal fişi: iptal edilen satırların gruplarına kurulu yazıcı tanımlı değil"));
     EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// Printing an order's kitchen tickets again goes only to the printers whose ticket did not come
+// out last time, unless all are asked for; every ticket of a reprint says so with the time, and
+// a copy printer's ticket says it is a copy, first print or not.
+TEST_F(DeskTicketPrinterTest, AReprintGoesWhereTheTicketsFailedAndSaysSo) {
+    Map("PRINTERS", {{"1", "Mutfak"}, {"2", "Bar Yazıcısı"}, {"3", "Mutfak"}});
+    Map("COPYPRINTERS", {{"1", "Kasa"}});
+    const std::vector<std::string> every{"Kasa", "Mutfak", "Bar Yazıcısı"};
+    struct Case {
+        const char* name;
+        bool firstAutomatic;
+        std::set<std::string> failing;  // on the first print
+        bool all;                       // "Tümünü Yeniden Yazdır"
+        std::vector<std::string> reprinted;
+    } cases[] = {
+        {"BarFailedUnattended", true, {"Bar Yazıcısı"}, false, {"Bar Yazıcısı"}},
+        {"BarFailedByHand", false, {"Bar Yazıcısı"}, false, {"Bar Yazıcısı"}},
+        {"CopyFailed", true, {"Kasa"}, false, {"Kasa"}},
+        {"TwoFailed", true, {"Kasa", "Mutfak"}, false, {"Kasa", "Mutfak"}},
+        {"NoneFailed", false, {}, false, every},
+        {"AllAskedFor", true, {"Bar Yazıcısı"}, true, every},
+    };
+    const auto printers = [](const std::vector<ReportRequest>& runs, std::size_t from) {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < runs.size(); ++i) out.push_back(runs[i].printer);
+        return out;
+    };
+    const auto mark = [](const ReportRequest& r, const char* field) {
+        return Dataset(r, "Data_0").Value(0, field).AsString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        report_.runs.clear();
+        report_.refusing = c.failing;
+        Printer().PrintKitchenGroups(Id(), "T778", c.firstAutomatic);
+        ASSERT_EQ(printers(report_.runs, 0), every);
+        for (const ReportRequest& r : report_.runs) {
+            EXPECT_EQ(mark(r, kReprintField), "") << r.printer;
+            EXPECT_EQ(mark(r, kCopyField), r.printer == "Kasa" ? "KOPYA" : "") << r.printer;
+        }
+
+        report_.refusing.clear();
+        marks_.clear();
+        log_.clear();
+        dialogs_.shown.clear();
+        const std::size_t first = report_.runs.size();
+        if (c.all)
+            Printer().ReprintAllKitchenGroups(Id(), "T778");
+        else
+            Printer().PrintKitchenGroups(Id(), "T778", false);
+        EXPECT_EQ(printers(report_.runs, first), c.reprinted);
+        for (std::size_t i = first; i < report_.runs.size(); ++i) {
+            const ReportRequest& r = report_.runs[i];
+            EXPECT_EQ(mark(r, kReprintField).rfind("TEKRAR BASKI ", 0), 0u) << mark(r, kReprintField);
+            EXPECT_EQ(mark(r, kReprintField).size(), std::string("TEKRAR BASKI 05.03.2026 12:00").size());
+            EXPECT_EQ(mark(r, kCopyField), r.printer == "Kasa" ? "KOPYA" : "") << r.printer;
+        }
+        EXPECT_TRUE(Logged("tekrar baskı"));
+        EXPECT_TRUE(dialogs_.shown.empty());
+        // Everything is on paper now: the failure's note and the board's mark are gone.
+        EXPECT_FALSE(OrderJournal(dir_).HasPrintNote(static_cast<int>(order_)));
+        ASSERT_EQ(marks_.size(), 1u);
+        EXPECT_FALSE(marks_[0].failed);
+        for (const auto& t : OrderJournal(dir_).KitchenTickets(static_cast<int>(order_)))
+            EXPECT_TRUE(t.printed) << t.printer;
+    }
+}
+
+// The printers set for the groups may change between the failed print and its reprint: a
+// ticket goes again unless the same printer got the same groups out last time, and when every
+// ticket due now did, all go again.
+TEST_F(DeskTicketPrinterTest, AReprintFollowsThePrintersSetForTheGroupsNow) {
+    Map("COPYPRINTERS", {{"1", "Kasa"}});
+    struct Case {
+        const char* name;
+        const char* barNow;  // group 2's printer when printed again
+        std::vector<std::string> reprinted;
+        std::vector<std::string> groups;  // of each reprinted ticket
+    } cases[] = {
+        {"BarToANewPrinter", "Tatlı", {"Tatlı"}, {"2,"}},
+        {"BarToTheKitchen", "Mutfak", {"Mutfak"}, {"1,2,3,"}},
+        {"BarDropped", "", {"Kasa", "Mutfak"}, {"1,", "1,3,"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        Map("PRINTERS", {{"1", "Mutfak"}, {"2", "Bar Yazıcısı"}, {"3", "Mutfak"}});
+        report_.runs.clear();
+        report_.refusing = {"Bar Yazıcısı"};
+        Printer().PrintKitchenGroups(Id(), "T778", true);
+        ASSERT_EQ(report_.runs.size(), 3u);
+
+        report_.refusing.clear();
+        settings_.Write("PRINTERS", "2", c.barNow);
+        Printer().PrintKitchenGroups(Id(), "T778", false);
+        ASSERT_EQ(report_.runs.size(), 3 + c.reprinted.size());
+        for (std::size_t i = 0; i < c.reprinted.size(); ++i) {
+            const ReportRequest& r = report_.runs[3 + i];
+            EXPECT_EQ(r.printer, c.reprinted[i]);
+            EXPECT_EQ(Dataset(r, "Data_0").Value(0, kReprintField).AsString().rfind("TEKRAR BASKI ", 0), 0u);
+        }
+        const auto tickets = OrderJournal(dir_).KitchenTickets(static_cast<int>(order_));
+        for (std::size_t i = 0; i < c.reprinted.size(); ++i) {
+            SCOPED_TRACE(c.reprinted[i]);
+            const auto it = std::find_if(tickets.begin(), tickets.end(), [&](const auto& t) {
+                return t.printer == c.reprinted[i] && t.copy == (c.reprinted[i] == "Kasa");
+            });
+            ASSERT_NE(it, tickets.end());
+            EXPECT_TRUE(it->printed);
+            EXPECT_EQ(it->grupIds, c.groups[i]);
+        }
+        EXPECT_TRUE(dialogs_.shown.empty());
+    }
+}
+
+// A reprint is a print like any other: its job is followed until the print system says it came
+// out, a paused printer sends it to the group's backup, and it takes the place of the earlier
+// job of its ticket, which no longer keeps the order marked. What the print system failed after
+// taking it (held, not done in time) is where a reprint goes.
+TEST_F(DeskTicketPrinterTest, AReprintIsFollowedGoesToTheBackupAndReplacesTheFailedJob) {
+    Map("PRINTERS", {{"1", "Mutfak"}, {"2", "Bar Yazıcısı"}, {"3", "Mutfak"}});
+    Map(kBackupPrinters, {{"2", "Tatlı"}});
+    report_.numberJobs = true;  // the first print: job 1 on Mutfak, job 2 on the bar; a reprint: 3
+    const int row = static_cast<int>(order_);
+    using J = PrintJobState;
+    struct Reprinted {
+        std::string printer, backupHeading;
+    };
+    struct Case {
+        const char* name;
+        std::map<int, J> first;  // the first print's jobs
+        int waited;              // seconds until the tickets are followed before the reprint; 0: not
+        bool barPaused;          // when printed again
+        J reprint;               // job 3
+        std::vector<Reprinted> reprinted;
+        bool marked;  // after the reprint
+    } cases[] = {
+        {"HeldOnTheBar",
+         {{1, J::Completed}, {2, J::Held}},
+         0,
+         false,
+         J::Completed,
+         {{"Bar Yazıcısı", ""}},
+         false},
+        {"BarPausedWhenPrintedAgain",
+         {{1, J::Completed}, {2, J::Held}},
+         0,
+         true,
+         J::Completed,
+         {{"Tatlı", "YEDEK YAZICI – asıl: Bar Yazıcısı"}},
+         false},
+        {"HeldAgain", {{1, J::Completed}, {2, J::Held}}, 0, false, J::Held, {{"Bar Yazıcısı", ""}}, true},
+        {"KitchenNotDoneInTime",
+         {{1, J::Processing}, {2, J::Completed}},
+         60,
+         false,
+         J::Completed,
+         {{"Mutfak", ""}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        TOrder order;
+        order.PlatformType = 5;
+        order.Id = "TY-778";
+        OrderJournal(dir_).NotePrintOwed(row, order);
+        report_.runs.clear();
+        marks_.clear();
+        dialogs_.shown.clear();
+        printers_.statuses.clear();
+        printers_.jobStates = c.first;
+        auto printer = std::make_unique<DeskTicketPrinter>(Printer());
+        printer->PrintKitchenGroups(Id(), "T778", true);
+        ASSERT_EQ(report_.runs.size(), 2u);
+        if (c.waited > 0) {
+            clock_.Advance(std::chrono::seconds(c.waited));
+            printer->FollowPrints();
+        }
+        ASSERT_FALSE(marks_.empty());
+        EXPECT_TRUE(marks_.back().failed) << "the first print failed";
+
+        if (c.barPaused)
+            printers_.statuses["Bar Yazıcısı"] = {true, PrinterQueueState::Stopped, true, {"paused"}};
+        printers_.jobStates[3] = c.reprint;
+        log_.clear();
+        printer->PrintKitchenGroups(Id(), "T778", false);
+        ASSERT_EQ(report_.runs.size(), 2 + c.reprinted.size());
+        for (std::size_t i = 0; i < c.reprinted.size(); ++i) {
+            const ReportRequest& r = report_.runs[2 + i];
+            EXPECT_EQ(r.printer, c.reprinted[i].printer);
+            const ResultSet& head = Dataset(r, "Data_0");
+            EXPECT_EQ(head.Value(0, kBackupField).AsString(), c.reprinted[i].backupHeading);
+            EXPECT_EQ(head.Value(0, kReprintField).AsString(),
+                      "TEKRAR BASKI 05.03.2026 12:0" + std::string(c.waited > 0 ? "1" : "0"));
+        }
+        EXPECT_EQ(!marks_.empty() && marks_.back().failed, c.marked) << ::testing::PrintToString(log_);
+        EXPECT_EQ(Logged("tekrar baskı"), !c.marked) << ::testing::PrintToString(log_);
+        const auto tickets = OrderJournal(dir_).KitchenTickets(row);
+        EXPECT_EQ(std::count_if(tickets.begin(), tickets.end(), [](const auto& t) { return !t.printed; }),
+                  c.marked ? 1 : 0);
+        EXPECT_EQ(OrderJournal(dir_).HasPrintNote(row), c.marked);
+        EXPECT_EQ(dialogs_.shown.size(), c.marked ? 1u : 0u) << "by hand a failure is shown";
+
+        // Whatever is still with the print system comes out: nothing stays marked or owed.
+        for (int job = 1; job <= 3; ++job) printers_.jobStates[job] = J::Completed;
+        printers_.statuses.clear();
+        printer->FollowPrints();
+        ASSERT_FALSE(marks_.empty());
+        EXPECT_FALSE(marks_.back().failed);
+        EXPECT_FALSE(OrderJournal(dir_).HasPrintNote(row));
+        for (const auto& t : OrderJournal(dir_).KitchenTickets(row)) EXPECT_TRUE(t.printed) << t.printer;
+        EXPECT_EQ(report_.runs.size(), 2 + c.reprinted.size()) << "nothing printed by itself";
+    }
 }
 
 }  // namespace

@@ -10,14 +10,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
 #include "integration/HttpTransport.h"
+#include "integration/OrderJournal.h"
 #include "integration/TSiparisYemekSepetNewEntegrasyon.h"
+#include "os/Fakes.h"
 #include "platforms/TSiparisGetirYemekEntegrasyon.h"
 #include "settings/untGeneral.h"
 #include "tools/DeskCommands.h"
+#include "tools/PollCommand.h"
 #include "tools/sim/PlatformSimulator.h"
 
 extern char** environ;
@@ -98,6 +102,127 @@ TEST_F(PollOnce, PrintsOneLinePerCancellationApplied) {
             EXPECT_THAT(out.str(), HasSubstr("platform iptal etti: Adres bulunamadı"));
             EXPECT_THAT(out.str(), HasSubstr("platform iptal etti: Sipariş gecikti, müşteri istemiyor"));
         }
+    }
+}
+
+// The printing a desk without windows is handed: fake printers and a report component that
+// answers for each ticket as the printer named would.
+class FakeHeadlessPrinting final : public HeadlessPrinting, public IReportComponent {
+public:
+    FakeHeadlessPrinting(std::vector<std::string>& printed, std::string refusing,
+                         std::map<int, PrintJobState> jobStates = {})
+        : printed_(printed), refusing_(std::move(refusing)) {
+        printers_.jobStates = std::move(jobStates);
+    }
+    IPrinters& Printers() override { return printers_; }
+    IReportComponent& Reports() override { return *this; }
+    ReportOutcome Run(const ReportRequest& r) override {
+        printed_.push_back(r.printer + " " + r.title);
+        if (r.printer == refusing_) return {false, 1, r.printer, "yazıcı işi reddetti"};
+        return {true, 1, r.printer, {}};
+    }
+
+private:
+    FakePrinters printers_{{"Mutfak", "Bar"}};
+    std::vector<std::string>& printed_;
+    std::string refusing_;
+};
+
+// PRINT = "1" prints a headless desk's new orders as the window program does: each kitchen
+// ticket through the desk's printer, logged, with the journal's notes (on paper; a failure
+// kept for the board and for staff).
+TEST_F(PollOnce, PrintsNewOrdersKitchenTicketsWhenThePlatformPrints) {
+    struct Case {
+        const char* name;
+        const char* printSetting;
+        std::string refusing;
+        bool prints, failed;
+        const char* logged;
+    } cases[] = {
+        {"Prints", "1", "", true, false, "Mutfak fişi yazdırıldı: sipariş no "},
+        {"PrinterRefuses", "1", "Mutfak", true, true, "Mutfak fişi yazdırılamadı: sipariş no "},
+        {"PrintingOff", "0", "", false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        const SettingsStore settings(dir_);
+        settings.Write(keys::kGetirPrint, c.printSetting);
+        settings.Write("PRINTERS", "1", "Mutfak");
+        settings.Write("PRINTERS", "2", "Mutfak");
+        settings.Write("PRINTERS", "3", "Mutfak");
+        const std::string orderId = sim_.GenerateOrder(sim::SimPlatform::GetirYemek);
+
+        std::vector<std::string> printed;
+        const MakeHeadlessPrinting printing = [&](const SettingsStore&, DeskLog&) {
+            return std::make_unique<FakeHeadlessPrinting>(printed, c.refusing);
+        };
+        std::ostringstream out, err;
+        ASSERT_EQ(RunPollCommand({"poll-once", dir_.string()}, out, err, printing), 0) << err.str();
+
+        const OrderJournal journal(dir_);
+        if (!c.prints) {
+            EXPECT_TRUE(printed.empty()) << ::testing::PrintToString(printed);
+            EXPECT_TRUE(journal.OwedPrints().empty());
+            continue;
+        }
+        ASSERT_EQ(printed.size(), 1u) << out.str();
+        EXPECT_THAT(printed[0], ::testing::StartsWith("Mutfak Sipariş "));
+        EXPECT_THAT(out.str(), HasSubstr(c.logged));
+        const auto owed = journal.OwedPrints();
+        if (c.failed) {
+            ASSERT_EQ(owed.size(), 1u);
+            EXPECT_TRUE(owed[0].failed);
+            EXPECT_EQ(owed[0].orderId, orderId);
+            EXPECT_THAT(owed[0].error, HasSubstr("yazıcı işi reddetti"));
+        } else {
+            EXPECT_TRUE(owed.empty());
+        }
+    }
+}
+
+// Jobs an earlier run left with the print system are followed by a headless tick as by the
+// window program's: one that came out clears its note, one held fails it for the board.
+TEST_F(PollOnce, FollowsTheJobsAnEarlierRunSent) {
+    struct Case {
+        const char* name;
+        PrintJobState state;
+        const char* logged;
+        const char* failure;  // nullptr: done, the note gone
+    } cases[] = {
+        {"CameOut", PrintJobState::Completed, "Mutfak fişi yazdırıldı: sipariş no GY-77", nullptr},
+        {"Held", PrintJobState::Held, "Mutfak fişi yazdırılamadı: sipariş no GY-77",
+         "Mutfak yazıcısında iş bekletiliyor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        {
+            OrderJournal journal(dir_);
+            TOrder order;
+            order.PlatformType = kPlatformGetirYemek;
+            order.Id = "GY-77";
+            journal.NotePrintOwed(4242, order);
+            journal.NotePrintSent(4242, {{"Mutfak", "Mutfak", "1,", false, 7}});
+        }
+        std::vector<std::string> printed;
+        const MakeHeadlessPrinting printing = [&](const SettingsStore&, DeskLog&) {
+            return std::make_unique<FakeHeadlessPrinting>(printed, "",
+                                                          std::map<int, PrintJobState>{{7, c.state}});
+        };
+        std::ostringstream out, err;
+        ASSERT_EQ(RunPollCommand({"poll-once", dir_.string()}, out, err, printing), 0) << err.str();
+
+        EXPECT_TRUE(printed.empty()) << "printed again: " << ::testing::PrintToString(printed);
+        EXPECT_THAT(out.str(), HasSubstr(c.logged));
+        const auto owed = OrderJournal(dir_).OwedPrints();
+        if (!c.failure) {
+            EXPECT_TRUE(owed.empty());
+            continue;
+        }
+        ASSERT_EQ(owed.size(), 1u);
+        EXPECT_TRUE(owed[0].failed);
+        EXPECT_THAT(owed[0].error, HasSubstr(c.failure));
     }
 }
 

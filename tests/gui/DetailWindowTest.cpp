@@ -413,14 +413,23 @@ TEST_F(DetailActionTest, PrintButtonsAndDesignItemsGoToThePrinter) {
                                                         "design order " + id_, "design kitchen " + id_}));
 }
 
-// A cancellation ticket that failed is printed again from the kitchen button's menu.
+// The kitchen button's menu: a cancellation ticket that failed is printed again, and every
+// kitchen ticket again on request (the button itself goes only where one did not print).
 TEST_F(DetailActionTest, TheKitchenButtonsMenuPrintsTheCancelTicketsAgain) {
+    struct Case {
+        const char* item;
+        const char* call;
+    } cases[] = {{"mnuIptalFisi", "owed cancel tickets "}, {"mnuTumunuYazdir", "reprint all kitchen "}};
     auto w = Open(kPlatformGetirYemek, 1);
-    auto* item = w->findChild<QAction*>("mnuIptalFisi");
-    ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(Find(*w, "btnMutfak")->findChild<QMenu*>()->actions().contains(item));
-    item->trigger();
-    EXPECT_EQ(printer_.calls, std::vector<std::string>{"owed cancel tickets " + id_});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        printer_.calls.clear();
+        auto* item = w->findChild<QAction*>(c.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(Find(*w, "btnMutfak")->findChild<QMenu*>()->actions().contains(item));
+        item->trigger();
+        EXPECT_EQ(printer_.calls, std::vector<std::string>{c.call + id_});
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "CupsQueues.h"
@@ -53,10 +54,12 @@ public:
         std::string pdf;  // what the desk sent
     };
     std::vector<Job> jobs;
+    std::set<std::string> refusing;  // answered as refused here, never sent to the queue
     std::vector<std::string> InstalledPrinters() override { return real_->InstalledPrinters(); }
     std::string DefaultPrinter() override { return real_->DefaultPrinter(); }
     PrintJobResult PrintFile(const std::string& printer, const fs::path& pdf, const std::string& title,
                              int copies) override {
+        if (refusing.count(printer)) return {false, 0, "kağıt yok"};
         PrintJobResult r = real_->PrintFile(printer, pdf, title, copies);
         std::ifstream in(pdf, std::ios::binary);
         if (r.ok) jobs.push_back({printer, r.jobId, std::string(std::istreambuf_iterator<char>(in), {})});
@@ -134,6 +137,49 @@ TEST_F(CupsPrintTest, EachPrinterGetsExactlyTheLinesOfItsGroupsTheCopyFirst) {
             EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
         // No prices on a kitchen ticket.
         EXPECT_EQ(text.find("640,00"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The bar's tickets (its own and the copy of the kitchen's group) did not print; pressed again,
+// only those two print, each saying it is a reprint, and the copy saying it is a copy.
+TEST_F(CupsPrintTest, AReprintGoesOnlyWhereItFailedAndSaysSoOnPaper) {
+    settings_->Write("PRINTERS", "1", kKitchen);
+    settings_->Write("PRINTERS", "2", kBar);
+    settings_->Write("PRINTERS", "3", kKitchen);
+    settings_->Write("COPYPRINTERS", "1", kBar);
+
+    NotingPrinters printers;
+    TemplateCache templates;
+    std::vector<std::string> log;
+    const auto logLine = [&log](const std::string& l) { log.push_back(l); };
+    TicketReportComponent reports(printers, templates, logLine);
+    FakeDialogs dialogs;
+    DeskTicketPrinter desk({*settings_, dm_.connDB, printers, reports, dialogs, logLine, {}});
+    printers.refusing = {kBar};
+    desk.PrintKitchenGroups(std::to_string(order_), "TY-778", true);
+    ASSERT_EQ(printers.jobs.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_EQ(printers.jobs[0].printer, kKitchen);
+
+    printers.refusing.clear();
+    printers.jobs.clear();
+    desk.PrintKitchenGroups(std::to_string(order_), "TY-778", false);
+    ASSERT_EQ(printers.jobs.size(), 2u) << ::testing::PrintToString(log);
+    struct Expect {
+        std::vector<const char*> has, hasNot;
+    } expected[] = {
+        {{"KOPYA", "TEKRAR BASKI", "Adana Kebap"}, {"Ayran"}},
+        {{"TEKRAR BASKI", "Ayran"}, {"KOPYA", "Adana Kebap"}},
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(printers.jobs[i].printer, kBar);
+        const fs::path pdf = WaitForPdf(kBar, printers.jobs[i].id);
+        ASSERT_FALSE(pdf.empty()) << "no PDF for job " << printers.jobs[i].id;
+        const std::string text = PdfText(pdf);
+        for (const char* s : expected[i].has) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const char* s : expected[i].hasNot)
+            EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
     }
     EXPECT_TRUE(dialogs.shown.empty());
 }

@@ -4,6 +4,8 @@
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
+#include <optional>
+#include <utility>
 
 #include "ReportTestSupport.h"
 #include "report/ReportEngine.h"
@@ -175,6 +177,62 @@ TEST(DefaultTemplatesTest, KitchenTicketShowsBigNumberTimeLinesAndNoPrices) {
     ExpectFitsTheRoll(page);
 }
 
+// The kitchen ticket's marks as the desk adds them to Data_0: a copy printer's ticket says
+// "KOPYA", a reprint "TEKRAR BASKI" with its time, above the printer group's name. Without them
+// (empty, or a desk that gives no such columns) the ticket looks as it always did.
+TEST(DefaultTemplatesTest, KitchenTicketShowsItsCopyAndReprintMarksAboveTheGroup) {
+    const auto marked = [](std::optional<std::pair<const char*, const char*>> marks) {
+        const auto header = Header("");
+        QStringList columns = header->ColumnNames();
+        std::vector<Value> row;
+        for (int c = 0; c < columns.size(); ++c) row.push_back(header->ValueAt(0, c));
+        if (marks) {
+            columns << QStringLiteral("KOPYA") << QStringLiteral("TEKRARBASKI");
+            row.push_back(T(marks->first));
+            row.push_back(T(marks->second));
+        }
+        auto table = std::make_shared<TableDataset>(columns);
+        table->AddRow(std::move(row));
+        ReportData data;
+        data.AddDataset(QStringLiteral("Data_0"), table);
+        AddLines(data, QStringLiteral("Data_1"), QStringLiteral("Data_2"));
+        return data;
+    };
+    const struct {
+        const char* name;
+        std::optional<std::pair<const char*, const char*>> marks;
+        QStringList shown;
+    } cases[] = {
+        {"OlderDesk", std::nullopt, {}},
+        {"FirstPrint", std::make_pair("", ""), {}},
+        {"Copy", std::make_pair("KOPYA", ""), {QStringLiteral("KOPYA")}},
+        {"Reprint",
+         std::make_pair("", "TEKRAR BASKI 13.12.2026 12:40"),
+         {QStringLiteral("TEKRAR BASKI 13.12.2026 12:40")}},
+        {"CopyReprinted",
+         std::make_pair("KOPYA", "TEKRAR BASKI 13.12.2026 12:40"),
+         {QStringLiteral("KOPYA TEKRAR BASKI 13.12.2026 12:40")}},
+    };
+    const PreparedPage plain = PrepareOne("ONLINEGRUPSIPARIS.FR3", KitchenData(""));
+    const double numberTop = TextsOf(plain, QStringLiteral("mmOrderNo")).at(0)->rect.top();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PreparedPage page = PrepareOne("ONLINEGRUPSIPARIS.FR3", marked(c.marks));
+        const QStringList group = LinesOf(page, QStringLiteral("mmGroup"));
+        ASSERT_FALSE(group.isEmpty());
+        EXPECT_EQ(group.last(), QStringLiteral("Mutfak, Tatlı"));
+        EXPECT_EQ(group.mid(0, group.size() - 1).join(u' '), c.shown.join(u' '));
+        const double top = TextsOf(page, QStringLiteral("mmOrderNo")).at(0)->rect.top();
+        if (c.shown.isEmpty()) {
+            EXPECT_NEAR(top, numberTop, 0.01) << "no room taken";
+            EXPECT_EQ(page.heightMm, plain.heightMm);
+        } else {
+            EXPECT_GT(top, numberTop);
+        }
+        ExpectFitsTheRoll(page);
+    }
+}
+
 // On a backup printer the kitchen sees whose ticket it is before anything else; on the
 // group's own printer the line takes no room.
 TEST(DefaultTemplatesTest, AKitchenTicketOnABackupPrinterSaysSoOnTop) {
@@ -195,6 +253,34 @@ TEST(DefaultTemplatesTest, AKitchenTicketOnABackupPrinterSaysSoOnTop) {
     ASSERT_EQ(heading.size(), 1u);
     EXPECT_LT(heading[0]->rect.top(), TextsOf(backup, QStringLiteral("mmGroup")).at(0)->rect.top());
     EXPECT_NEAR(TextsOf(own, QStringLiteral("mmGroup")).at(0)->rect.top(), heading[0]->rect.top(), 0.01);
+}
+
+// A reprinted copy on a backup printer: the backup heading on top, then the marks, then the
+// group's name, none hiding another.
+TEST(DefaultTemplatesTest, ABackupPrintersReprintedCopyShowsTheHeadingAndTheMarks) {
+    ReportData data;
+    data.AddDataset(QStringLiteral("Data_0"),
+                    Table({"ORDERID", "CONFIRMATIONID", "GRUPADI", "YEDEKYAZICI", "KOPYA", "TEKRARBASKI"},
+                          {{T("GY-1001"), T("K7Q2"), T("Mutfak"), T("YEDEK YAZICI – asıl: Mutfak"),
+                            T("KOPYA"), T("TEKRAR BASKI 13.12.2026 12:40")}}));
+    AddLines(data, QStringLiteral("Data_1"), QStringLiteral("Data_2"));
+    const PreparedPage page = PrepareOne("ONLINEGRUPSIPARIS.FR3", data);
+    EXPECT_EQ(LinesOf(page, QStringLiteral("mmBackup")),
+              QStringList{QString::fromUtf8("YEDEK YAZICI – asıl: Mutfak")});
+    const QStringList lines = LinesOf(page, QStringLiteral("mmGroup"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("Mutfak"));
+    EXPECT_EQ(lines.mid(0, lines.size() - 1).join(u' '),
+              QStringLiteral("KOPYA TEKRAR BASKI 13.12.2026 12:40"));
+    const auto heading = TextsOf(page, QStringLiteral("mmBackup"));
+    const auto group = TextsOf(page, QStringLiteral("mmGroup"));
+    const auto number = TextsOf(page, QStringLiteral("mmOrderNo"));
+    ASSERT_EQ(heading.size(), 1u);
+    ASSERT_FALSE(group.empty());
+    ASSERT_FALSE(number.empty());
+    EXPECT_LE(heading[0]->rect.bottom(), group.front()->rect.top() + 0.01);
+    EXPECT_LE(group.back()->rect.bottom(), number[0]->rect.top() + 0.01);
+    ExpectFitsTheRoll(page);
 }
 
 // The cancellation ticket's datasets as the desk gives them: the order row with the added
