@@ -12,10 +12,9 @@ namespace od {
 
 namespace {
 
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+using StmtPtr = std::unique_ptr<sqlite3_stmt, SqliteBackend::StmtFinalizer>;
+// Enough for the procedures' statements; a program that makes up more starts the cache anew.
+constexpr std::size_t kKeptStatements = 256;
 
 // The kind a column's declared type asks for; SQLite itself stores only integers, reals and text,
 // so money, date-time and flag columns are recognised by the type written in the schema.
@@ -106,6 +105,10 @@ void SqliteBackend::DbCloser::operator()(sqlite3* db) const {
     sqlite3_close_v2(db);
 }
 
+void SqliteBackend::StmtFinalizer::operator()(sqlite3_stmt* s) const {
+    sqlite3_finalize(s);
+}
+
 SqliteBackend::SqliteBackend(std::string path, int busyTimeoutSeconds, bool createMissing)
     : path_(std::move(path)), busyTimeout_(busyTimeoutSeconds), createMissing_(createMissing) {}
 
@@ -147,6 +150,7 @@ void SqliteBackend::OpenFile(bool create) {
         // A first read makes the write-ahead log exist; it keeps its identity while open.
         if (!inMemory) Query("SELECT COUNT(*) FROM sqlite_master", {});
     } catch (...) {
+        DropStatements();
         db_.reset();
         throw;
     }
@@ -242,6 +246,7 @@ std::optional<std::string> SqliteBackend::CheckStillThere() {
 }
 
 void SqliteBackend::Close() {
+    DropStatements();
     db_.reset();
     savepointDepth_ = 0;
     lost_ = false;
@@ -286,12 +291,38 @@ std::int64_t SqliteBackend::Run(const std::string& sql, const std::vector<DbValu
     bool filled = false;
     while (tail < end) {
         sqlite3_stmt* raw = nullptr;
-        const char* newTail = nullptr;
-        const int prc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &raw, &newTail);
-        StmtPtr stmt(raw);
-        if (prc != SQLITE_OK) Fail("SQL hazırlanamadı", prc);
-        tail = newTail;
-        if (!raw) continue;  // only whitespace or a comment was left
+        StmtPtr owned;
+        // A kept statement is reset after its run, whatever the outcome, so it holds no lock.
+        struct Reset {
+            sqlite3_stmt* stmt = nullptr;
+            ~Reset() {
+                if (stmt) {
+                    sqlite3_reset(stmt);
+                    sqlite3_clear_bindings(stmt);
+                }
+            }
+        } reset;
+        const bool whole = tail == sql.c_str();
+        if (const auto kept = whole ? statements_.find(sql) : statements_.end(); kept != statements_.end()) {
+            raw = kept->second.get();
+            reset.stmt = raw;
+            tail = end;
+        } else {
+            const char* newTail = nullptr;
+            const int prc = sqlite3_prepare_v3(db, tail, static_cast<int>(end - tail), SQLITE_PREPARE_PERSISTENT,
+                                               &raw, &newTail);
+            owned.reset(raw);
+            if (prc != SQLITE_OK) Fail("SQL hazırlanamadı", prc);
+            tail = newTail;
+            if (!raw) continue;  // only whitespace or a comment was left
+            const bool single =
+                whole && std::all_of(tail, end, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+            if (single) {
+                if (statements_.size() >= kKeptStatements) statements_.clear();
+                statements_.emplace(sql, std::move(owned));
+                reset.stmt = raw;
+            }
+        }
 
         const int count = sqlite3_bind_parameter_count(raw);
         if (next + static_cast<std::size_t>(count) > params.size())

@@ -6,16 +6,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "os/FileIdentity.h"
 #include "pos/Database.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace od {
 
 class SqliteBackend : public IDbBackend {
 public:
+    struct StmtFinalizer {
+        void operator()(sqlite3_stmt* s) const;
+    };
     // path is a file name or ":memory:"; busyTimeoutSeconds is how long a statement waits for
     // another connection's lock before failing.
     // createMissing: make a new empty file when there is none (otherwise that is an error).
@@ -73,6 +78,11 @@ private:
     std::optional<FileIdentity> openedWal_;  // its write-ahead log, which outlives a deleted file
     bool lost_ = false;                      // closed because the file under the name changed
     std::unique_ptr<sqlite3, DbCloser> db_;
+    // Single statements prepared once and used again: the procedures run the same few
+    // statements for every order. Finalized before the connection closes (declared after
+    // db_, so also on destruction).
+    std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, StmtFinalizer>> statements_;
+    void DropStatements() { statements_.clear(); }
 };
 
 }  // namespace od
