@@ -98,6 +98,10 @@ char32_t Fold(char32_t c) {
 }
 
 void ReplaceAllNoCase(std::u32string& text, std::u32string_view pattern, std::u32string_view replacement) {
+    // Most replies hold none of the patterns: they are left as they are without a copy.
+    if (pattern.empty() ||
+        std::none_of(text.begin(), text.end(), [first = Fold(pattern[0])](char32_t c) { return Fold(c) == first; }))
+        return;
     std::u32string out;
     std::size_t i = 0;
     while (i < text.size()) {

@@ -12,6 +12,7 @@ namespace {
 }  // namespace
 
 void SqliteBackend::DbCloser::operator()(sqlite3*) const {}
+void SqliteBackend::StmtFinalizer::operator()(sqlite3_stmt*) const {}
 
 SqliteBackend::SqliteBackend(std::string path, int busyTimeoutSeconds, bool createMissing)
     : path_(std::move(path)), busyTimeout_(busyTimeoutSeconds), createMissing_(createMissing) {}
