@@ -77,6 +77,31 @@ TEST_F(PollOnce, StoresTheWaitingOrdersOfAllPlatformsAndPrintsTheLog) {
     EXPECT_THROW(RunDeskCommand({"poll-once", (dir_ / "nope").string()}, out, err), std::runtime_error);
 }
 
+// Every exchange of every polled platform hangs (the simulator's any=hang): the tick still
+// ends, each platform's poll cut once at its bound, and the orders are taken on the next tick.
+TEST_F(PollOnce, ATickWhoseEveryExchangeHangsEndsWithOneBoundLinePerPlatform) {
+    SettingsStore(dir_).Write("SERVINEK", "HTTPTOTALTIMEOUT", "1");
+    sim_.GenerateOrder(sim::SimPlatform::GetirYemek);
+    sim_.GenerateOrder(sim::SimPlatform::TrendyolYemek);
+    sim_.FailNext(sim::SimFault::Hang(std::chrono::seconds(30)), 1'000'000);
+
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDeskCommand({"poll-once", dir_.string()}, out, err), 0) << err.str();
+    const std::string log = out.str();
+    std::size_t bounds = 0;
+    for (std::size_t at = log.find(SystemHttpTransport::kPastDeadline); at != std::string::npos;
+         at = log.find(SystemHttpTransport::kPastDeadline, at + 1))
+        ++bounds;
+    EXPECT_EQ(bounds, 2u) << log;
+    for (const char* prefix : {"Getir Yemek Sipariş Alımında Hata", "Trendyol Yemek Sipariş Alımında Hata"})
+        EXPECT_THAT(log, HasSubstr(prefix));
+
+    sim_.ClearFaults();
+    out.str("");
+    EXPECT_EQ(RunDeskCommand({"poll-once", dir_.string()}, out, err), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("2 order(s) listed")) << out.str();
+}
+
 // Each poll-once is a fresh start over the same folder: a cancellation is printed by the one
 // that applies it, and by no later one.
 TEST_F(PollOnce, PrintsOneLinePerCancellationApplied) {
