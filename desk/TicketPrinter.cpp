@@ -13,16 +13,21 @@ namespace {
 // done: the print system printed it ("yazdırıldı"); otherwise it took it ("gönderildi").
 std::string TicketLine(const PrintedTicket& t, const std::string& orderNo, bool done = true,
                        bool reprint = false) {
-    const bool backup = !t.backupOf.empty();
+    // A group without a printer that got its ticket out got it out on its backup.
+    const bool backup = !t.backupOf.empty() || (t.printer.empty() && t.printed);
+    const std::string& where = t.printer.empty() ? t.queue : t.printer;
     const char* what = !t.printed ? " yazdırılamadı: "
                        : !done    ? (backup ? " yedek yazıcıya gönderildi: " : " yazıcıya gönderildi: ")
                                   : (backup ? " yedek yazıcıya yazdırıldı: " : " yazdırıldı: ");
     std::string line = std::string(t.copy ? "Mutfak fişi kopyası" : "Mutfak fişi") + what + "sipariş no " +
-                       orderNo + ", yazıcı " + t.printer + ", gruplar " + t.grupIds;
+                       orderNo + (where.empty() ? "" : ", yazıcı " + where) + ", gruplar " + t.grupIds;
     if (t.printed) {
         line += ", " + std::to_string(t.pages) + " sayfa";
         if (reprint) line += ", tekrar baskı";
-        if (!t.backupOf.empty()) line += ", asıl yazıcı " + t.backupOf + " : " + t.cause;
+        if (!t.backupOf.empty())
+            line += ", asıl yazıcı " + t.backupOf + " : " + t.cause;
+        else if (backup && !t.cause.empty())
+            line += ", " + t.cause;
         return line;
     }
     return line + " : " + t.error;
@@ -48,6 +53,11 @@ std::string ReprintMark(const IClock* clock) {
 // backup printed it, so a reprint goes to that printer (or its backup) again.
 OrderJournal::KitchenTicket KitchenEntry(const PrintedTicket& t, bool printed) {
     return {t.backupOf.empty() ? t.printer : t.backupOf, t.copy, printed, t.grupIds};
+}
+
+// The same ticket of the order: the same printer as configured, or the same group without one.
+bool SameTicket(const OrderJournal::KitchenTicket& a, const OrderJournal::KitchenTicket& b) {
+    return a.copy == b.copy && a.printer == b.printer && (!a.printer.empty() || a.grupIds == b.grupIds);
 }
 
 std::string CancelTicketLine(const char* kind, const PrintedTicket& t, const std::string& orderId) {
@@ -150,10 +160,8 @@ void DeskTicketPrinter::PrintKitchen(const std::string& siparisId, const std::st
     for (const PrintedTicket& t : tickets) {
         if (!t.printed || t.jobId <= 0) continue;
         const auto entry = KitchenEntry(t, true);
-        follower_.Forget(row, [&](const PrintedTicket& old) {
-            const auto was = KitchenEntry(old, true);
-            return was.copy == entry.copy && was.printer == entry.printer;
-        });
+        follower_.Forget(
+            row, [&](const PrintedTicket& old) { return SameTicket(KitchenEntry(old, true), entry); });
         follower_.Follow({row, orderNo, t, {}, false});
     }
     std::vector<PrintFollower::Event> others;

@@ -414,7 +414,8 @@ void OrderJournal::NoteKitchenTickets(int siparisId, const std::vector<KitchenTi
     std::vector<KitchenTicket> all = KitchenTickets(siparisId);
     for (const KitchenTicket& t : tickets) {
         const auto same = std::find_if(all.begin(), all.end(), [&](const KitchenTicket& old) {
-            return old.copy == t.copy && old.printer == t.printer;
+            return old.copy == t.copy && old.printer == t.printer &&
+                   (!t.printer.empty() || old.grupIds == t.grupIds);
         });
         if (same != all.end())
             *same = t;

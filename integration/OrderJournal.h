@@ -124,13 +124,14 @@ public:
     // The row's kitchen tickets as their last print left them, one per printer: printing the
     // order again goes only where a ticket did not print.
     struct KitchenTicket {
-        std::string printer;  // as configured
+        std::string printer;  // as configured; empty: a group without a printer
         bool copy = false;
         bool printed = false;
         std::string grupIds{};  // the groups it had: "1,3,"
         bool operator==(const KitchenTicket&) const = default;
     };
-    // A printer's earlier entry is replaced, the other printers' are kept. Durable on return;
+    // A printer's earlier entry is replaced, the other printers' are kept; a group without a
+    // printer (printer empty) has an entry of its own. Durable on return;
     // throws std::runtime_error when it could not be written.
     void NoteKitchenTickets(int siparisId, const std::vector<KitchenTicket>& tickets);
     std::vector<KitchenTicket> KitchenTickets(int siparisId) const;

@@ -212,7 +212,11 @@ TEST_F(TicketPrintingTest, APrinterThatCannotTakeTheTicketSendsItToTheBackupOrFa
         std::map<std::string, std::string> printers, copies, backups;
         std::map<std::string, PrinterStatus> statuses;
         std::vector<Expect> expected;
-    } cases[] = {
+    };
+    // The groups left without a printer fail as well, after the printers' tickets.
+    const Expect kBarUnset{"", "2,", false, "Bar grubu için yazıcı tanımlı değil", ""};
+    const Expect kDessertUnset{"", "3,", false, "Tatlı grubu için yazıcı tanımlı değil", ""};
+    const Case cases[] = {
         {"MisspeltName",
          {{"1", "Mutfakk"}, {"2", "Bar Yazıcısı"}, {"3", "Mutfak"}},
          {},
@@ -226,43 +230,48 @@ TEST_F(TicketPrintingTest, APrinterThatCannotTakeTheTicketSendsItToTheBackupOrFa
          {},
          {},
          {{"Mutfak", paused}},
-         {{"Mutfak", "1,3,", false, "Mutfak yazıcısı duraklatıldı: kağıt yok", ""}}},
+         {{"Mutfak", "1,3,", false, "Mutfak yazıcısı duraklatıldı: kağıt yok", ""}, kBarUnset}},
         {"CoverOpen",
          {{"1", "Mutfak"}},
          {},
          {},
          {{"Mutfak", coverOpen}},
-         {{"Mutfak", "1,", false, "Mutfak yazıcısı duraklatıldı: kapak açık", ""}}},
+         {{"Mutfak", "1,", false, "Mutfak yazıcısı duraklatıldı: kapak açık", ""}, kBarUnset, kDessertUnset}},
         {"Refusing",
          {{"2", "Bar Yazıcısı"}},
          {},
          {},
          {{"Bar Yazıcısı", refusing}},
-         {{"Bar Yazıcısı", "2,", false, "Bar Yazıcısı yazıcısı iş kabul etmiyor", ""}}},
+         {{"Bar Yazıcısı", "2,", false, "Bar Yazıcısı yazıcısı iş kabul etmiyor", ""},
+          {"", "1,", false, "Mutfak grubu için yazıcı tanımlı değil", ""},
+          kDessertUnset}},
         {"MissingCopyPrinter",
          {{"1", "Mutfak"}},
          {{"1", "Depo"}},
          {},
          {},
-         {{"Depo", "1,", false, "Depo yazıcısı kurulu değil", ""}, {"Mutfak", "1,", true, "", ""}}},
+         {{"Depo", "1,", false, "Depo yazıcısı kurulu değil", ""},
+          {"Mutfak", "1,", true, "", ""},
+          kBarUnset,
+          kDessertUnset}},
         {"PausedToItsBackup",
          {{"1", "Mutfak"}, {"3", "Mutfak"}},
          {},
          {{"3", "tatlı"}},
          {{"Mutfak", paused}},
-         {{"Tatlı", "1,3,", true, "", "Mutfak"}}},
+         {{"Tatlı", "1,3,", true, "", "Mutfak"}, kBarUnset}},
         {"MisspeltToItsBackup",
          {{"1", "Mutfakk"}},
          {},
          {{"1", "Kasa"}},
          {},
-         {{"Kasa", "1,", true, "", "Mutfakk"}}},
+         {{"Kasa", "1,", true, "", "Mutfakk"}, kBarUnset, kDessertUnset}},
         {"BackupPausedToo",
          {{"1", "Mutfak"}},
          {},
          {{"1", "Tatlı"}},
          {{"Mutfak", paused}, {"Tatlı", paused}},
-         {{"Mutfak", "1,", false, "Mutfak yazıcısı duraklatıldı: kağıt yok", ""}}},
+         {{"Mutfak", "1,", false, "Mutfak yazıcısı duraklatıldı: kağıt yok", ""}, kBarUnset, kDessertUnset}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,7 +350,7 @@ TEST_F(TicketPrintingTest, AMissingTemplateIsToldAndTheJobRunsWithoutIt) {
     ASSERT_EQ(report_.runs.size(), 1u);
     EXPECT_FALSE(report_.runs[0].templateExists);
     EXPECT_EQ(messages_, std::vector<std::string>{std::string(kKitchenTicketTemplate) + kTemplateMissing});
-    ASSERT_EQ(tickets.size(), 1u);
+    ASSERT_EQ(tickets.size(), 3u) << "the bar's, and one failed for each group without a printer";
     EXPECT_FALSE(tickets[0].printed);
 }
 
@@ -610,6 +619,14 @@ protected:
                                   },
                                   &clock_});
     }
+    // The order with its group 1 line only (Adana Kebap and its options).
+    void KeepOnlyTheKitchensLine() {
+        conn_.Execute(
+            "DELETE FROM TBL_SIPARIS_PLATFORM_OPTION WHERE DETAYID IN (SELECT ID FROM "
+            "TBL_SIPARIS_PLATFORM_DETAY "
+            "WHERE NAME <> 'Adana Kebap')");
+        conn_.Execute("DELETE FROM TBL_SIPARIS_PLATFORM_DETAY WHERE NAME <> 'Adana Kebap'");
+    }
     bool Logged(const std::string& part) const {
         for (const auto& l : log_)
             if (l.find(part) != std::string::npos) return true;
@@ -671,6 +688,10 @@ TEST_F(DeskTicketPrinterTest, AnUnattendedFailureIsLoggedKeptAndMarkedUntilAPrin
     ASSERT_EQ(dialogs_.shown.size(), 1u);
     EXPECT_EQ(dialogs_.shown[0].kind, "error");
     EXPECT_TRUE(journal.HasPrintNote(static_cast<int>(order_)));
+    // The bar's and the dessert's groups have no printer: they fail too, until staff set one.
+    EXPECT_TRUE(Logged("Bar grubu için yazıcı tanımlı değil"));
+    EXPECT_TRUE(Logged("Tatlı grubu için yazıcı tanımlı değil"));
+    Map("PRINTERS", {{"2", "Bar Yazıcısı"}, {"3", "Tatlı"}});
     report_.answer = {true, 1, {}, {}};
     marks_.clear();
     Printer().PrintKitchenGroups(Id(), "T778", false);
@@ -681,7 +702,9 @@ TEST_F(DeskTicketPrinterTest, AnUnattendedFailureIsLoggedKeptAndMarkedUntilAPrin
 }
 
 TEST_F(DeskTicketPrinterTest, AKitchenTicketIsPrintedWhenThePrintSystemSaysSoAndNeverPrintsTwice) {
-    Map("PRINTERS", {{"1", "Mutfak"}});  // one ticket: job 1
+    // An order of Adana Kebap alone, its group's printer set: one ticket, job 1.
+    KeepOnlyTheKitchensLine();
+    Map("PRINTERS", {{"1", "Mutfak"}});
     report_.numberJobs = true;
     const PrinterStatus paused{true, PrinterQueueState::Stopped, true, {"paused"}};
     const int row = static_cast<int>(order_);
@@ -786,6 +809,98 @@ TEST_F(DeskTicketPrinterTest, AKitchenTicketIsPrintedWhenThePrintSystemSaysSoAnd
             EXPECT_EQ(note, step.note);
         }
         EXPECT_EQ(report_.runs.size(), 1u) << "printed once";
+        EXPECT_TRUE(dialogs_.shown.empty());
+    }
+}
+
+// A group of the order without a printer is a failed ticket like any other, also when the
+// order's other groups print: logged red, marked, kept in the journal, shown by hand; or it
+// goes to the group's backup. Once staff set its printer, printing again brings only it out.
+TEST_F(DeskTicketPrinterTest, AGroupWithoutAPrinterFailsOrGoesToItsBackup) {
+    const PrinterStatus paused{true, PrinterQueueState::Stopped, true, {"paused"}};
+    const int row = static_cast<int>(order_);
+    const std::string why = "Tatlı grubu için yazıcı tanımlı değil";
+    struct Case {
+        const char* name;
+        bool automatic;
+        const char* backup;  // BACKUPPRINTERS for the dessert group
+        bool backupPaused;
+        std::vector<std::string> printed;  // the printers, in order
+        bool failed;
+    } cases[] = {
+        {"Unattended", true, "", false, {"Mutfak", "Bar Yazıcısı"}, true},
+        {"ByHand", false, "", false, {"Mutfak", "Bar Yazıcısı"}, true},
+        {"ToItsBackup", true, "Kasa", false, {"Mutfak", "Bar Yazıcısı", "Kasa"}, false},
+        {"ItsBackupPaused", true, "Kasa", true, {"Mutfak", "Bar Yazıcısı"}, true},
+        {"ItsBackupNotInstalled", false, "Eski Kasa", false, {"Mutfak", "Bar Yazıcısı"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        settings_.Write("PRINTERS", "3", "");
+        Map("PRINTERS", {{"1", "Mutfak"}, {"2", "Bar Yazıcısı"}});
+        Map(kBackupPrinters, {{"3", c.backup}});
+        printers_.statuses.clear();
+        if (c.backupPaused) printers_.statuses["Kasa"] = paused;
+        TOrder order;
+        order.PlatformType = 5;
+        order.Id = "TY-778";
+        if (c.automatic) OrderJournal(dir_).NotePrintOwed(row, order);
+        report_.runs.clear();
+        log_.clear();
+        marks_.clear();
+        dialogs_.shown.clear();
+        Printer().PrintKitchenGroups(Id(), "T778", c.automatic);
+
+        std::vector<std::string> printed;
+        for (const auto& r : report_.runs) printed.push_back(r.printer);
+        EXPECT_EQ(printed, c.printed);
+        ASSERT_FALSE(marks_.empty());
+        EXPECT_EQ(marks_.back().failed, c.failed);
+        const auto record = OrderJournal(dir_).KitchenTickets(row);
+        const auto dessert = std::find_if(record.begin(), record.end(), [](const auto& t) {
+            return t.printer.empty() && t.grupIds == "3,";
+        });
+        ASSERT_NE(dessert, record.end()) << "the group's own entry in the kitchen record";
+        EXPECT_EQ(dessert->printed, !c.failed);
+        if (!c.failed) {
+            EXPECT_EQ(Dataset(report_.runs.back(), "Data_0").Value(0, kBackupField).AsString(),
+                      "YEDEK YAZICI – Tatlı grubuna yazıcı tanımlı değil");
+            EXPECT_TRUE(
+                Logged("Mutfak fişi yedek yazıcıya yazdırıldı: sipariş no T778, yazıcı Kasa, gruplar 3,"))
+                << ::testing::PrintToString(log_);
+            EXPECT_FALSE(OrderJournal(dir_).HasPrintNote(row));
+            EXPECT_TRUE(dialogs_.shown.empty());
+            continue;
+        }
+        EXPECT_NE(marks_.back().error.find(why), std::string::npos) << marks_.back().error;
+        EXPECT_TRUE(Logged("Mutfak fişi yazdırılamadı: sipariş no T778, gruplar 3, : " + why))
+            << ::testing::PrintToString(log_);
+        if (c.automatic) {
+            EXPECT_TRUE(dialogs_.shown.empty());
+            const auto owed = OrderJournal(dir_).OwedPrints();
+            ASSERT_EQ(owed.size(), 1u);
+            EXPECT_TRUE(owed[0].failed);
+            EXPECT_NE(owed[0].error.find(why), std::string::npos);
+        } else {
+            ASSERT_EQ(dialogs_.shown.size(), 1u);
+            EXPECT_EQ(dialogs_.shown[0].kind, "error");
+            EXPECT_NE(dialogs_.shown[0].text.find(why), std::string::npos);
+        }
+
+        // Staff set the group's printer: printed again, only the dessert's ticket comes out.
+        settings_.Write("PRINTERS", "3", "Tatlı");
+        const std::size_t first = report_.runs.size();
+        marks_.clear();
+        dialogs_.shown.clear();
+        Printer().PrintKitchenGroups(Id(), "T778", false);
+        ASSERT_EQ(report_.runs.size(), first + 1);
+        EXPECT_EQ(report_.runs.back().printer, "Tatlı");
+        EXPECT_EQ(Dataset(report_.runs.back(), "Data_0").Value(0, kReprintField).AsString(),
+                  "TEKRAR BASKI 05.03.2026 12:00");
+        ASSERT_EQ(marks_.size(), 1u);
+        EXPECT_FALSE(marks_[0].failed);
+        EXPECT_FALSE(OrderJournal(dir_).HasPrintNote(row));
         EXPECT_TRUE(dialogs_.shown.empty());
     }
 }
@@ -1026,10 +1141,12 @@ TEST_F(DeskTicketPrinterTest, AReprintFollowsThePrintersSetForTheGroupsNow) {
         const char* barNow;  // group 2's printer when printed again
         std::vector<std::string> reprinted;
         std::vector<std::string> groups;  // of each reprinted ticket
+        const char* shown;                // the failure shown; empty: none
     } cases[] = {
-        {"BarToANewPrinter", "Tatlı", {"Tatlı"}, {"2,"}},
-        {"BarToTheKitchen", "Mutfak", {"Mutfak"}, {"1,2,3,"}},
-        {"BarDropped", "", {"Kasa", "Mutfak"}, {"1,", "1,3,"}},
+        {"BarToANewPrinter", "Tatlı", {"Tatlı"}, {"2,"}, ""},
+        {"BarToTheKitchen", "Mutfak", {"Mutfak"}, {"1,2,3,"}, ""},
+        // Its group left without a printer: nothing prints, the ticket fails in staff words.
+        {"BarDropped", "", {}, {}, "Bar grubu için yazıcı tanımlı değil"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1058,6 +1175,12 @@ TEST_F(DeskTicketPrinterTest, AReprintFollowsThePrintersSetForTheGroupsNow) {
             ASSERT_NE(it, tickets.end());
             EXPECT_TRUE(it->printed);
             EXPECT_EQ(it->grupIds, c.groups[i]);
+        }
+        if (*c.shown) {
+            ASSERT_EQ(dialogs_.shown.size(), 1u);
+            EXPECT_NE(dialogs_.shown[0].text.find(c.shown), std::string::npos) << dialogs_.shown[0].text;
+            dialogs_.shown.clear();
+            continue;
         }
         EXPECT_TRUE(dialogs_.shown.empty());
     }

@@ -68,7 +68,13 @@ protected:
         OrderFolderFixture::SetUp();
         settings_ = std::make_unique<SettingsStore>(dir_);
         dm_.Connect(*settings_);
-        // Only Adana Kebap's group prints: one ticket per order.
+        // The order is Adana Kebap alone (a group without a printer would fail the order): one
+        // ticket per order.
+        dm_.connDB.Execute(
+            "DELETE FROM TBL_SIPARIS_PLATFORM_OPTION WHERE DETAYID IN (SELECT ID FROM "
+            "TBL_SIPARIS_PLATFORM_DETAY "
+            "WHERE NAME <> 'Adana Kebap')");
+        dm_.connDB.Execute("DELETE FROM TBL_SIPARIS_PLATFORM_DETAY WHERE NAME <> 'Adana Kebap'");
         settings_->Write("PRINTERS", "1", kMain);
         settings_->Write("PRINTERS", "2", "");
         settings_->Write("PRINTERS", "3", "");
