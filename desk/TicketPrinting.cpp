@@ -332,35 +332,95 @@ std::vector<std::pair<std::string, ResultSet>> CancelTicketDatasets(TConnection&
 }
 
 std::vector<PrintedTicket> PrintCancelTicket(PrintServices& s, const OrderJournal::CancelTicket& ticket) {
+    // As the kitchen tickets went: a name that is set is meant to print, installed or not, and a
+    // group without a printer is a ticket of its own.
     TPrinterGrupList main, copies;
+    std::vector<std::string> unset;  // group ids, in the order of the lines
     const std::vector<std::string> installed = s.printers.InstalledPrinters();
     for (const auto& line : ticket.lines) {
         if (line.grupId.empty()) continue;
         const std::string printer = s.settings.Read(sections::kPrinters, line.grupId);
-        if (IndexOfPrinter(installed, printer) >= 0) main.AddPrinterGrup(printer, line.grupId);
+        if (!printer.empty())
+            main.AddPrinterGrup(printer, line.grupId);
+        else if (std::find(unset.begin(), unset.end(), line.grupId) == unset.end())
+            unset.push_back(line.grupId);
         const std::string copy = s.settings.Read(sections::kCopyPrinters, line.grupId);
-        if (IndexOfPrinter(installed, copy) >= 0) copies.AddPrinterGrup(copy, line.grupId);
+        if (!copy.empty()) copies.AddPrinterGrup(copy, line.grupId);
     }
 
-    std::vector<PrintedTicket> tickets;
-    const auto printEntries = [&](const TPrinterGrupList& list, bool copy) {
-        for (const auto& entry : list.Items()) {
-            ReportRequest r;
-            r.templateFile = TemplatePath(s.settings.ProgramFolder(), kCancelTicketTemplate);
-            std::error_code ec;
-            r.templateExists = std::filesystem::is_regular_file(r.templateFile, ec);
-            if (!r.templateExists) s.message(std::string(kCancelTicketTemplate) + kTemplateMissing);
-            r.datasets = CancelTicketDatasets(s.connection, ticket, entry->GrupIDs());
-            r.printer = installed[static_cast<std::size_t>(IndexOfPrinter(installed, entry->PrinterAdi()))];
-            r.title = s.title;
-            PrintedTicket t = Outcome(s.report.Run(r), r.printer, entry->GrupIDs());
-            t.printer = entry->PrinterAdi();
-            t.copy = copy;
-            tickets.push_back(std::move(t));
+    // The first installed, working backup printer of the groups; empty when there is none.
+    const auto backupOf = [&](const std::string& grupIds) {
+        std::size_t from = 0;
+        for (std::size_t comma = grupIds.find(','); comma != std::string::npos;
+             from = comma + 1, comma = grupIds.find(',', from)) {
+            const int index = IndexOfPrinter(
+                installed, s.settings.Read(kBackupPrinters, grupIds.substr(from, comma - from)));
+            if (index < 0) continue;
+            const std::string queue = installed[static_cast<std::size_t>(index)];
+            if (!PrinterBlocked(s.printers.QueryPrinter(queue))) return queue;
         }
+        return std::string();
     };
-    printEntries(copies, true);
-    printEntries(main, false);
+
+    std::vector<PrintedTicket> tickets;
+    // printer: as configured, empty for a group without one.
+    const auto print = [&](const std::string& printer, const std::string& grupIds, bool copy) {
+        std::string queue, trouble, cause, heading;
+        if (printer.empty()) {
+            const std::string name = Text(CancelTicketMain(s.connection, ticket, grupIds), "GRUPADI");
+            const std::string group = name.empty() ? grupIds.substr(0, grupIds.size() - 1) : name;
+            trouble = group + " grubu için yazıcı tanımlı değil";
+            cause = std::string(sections::kPrinters) + "/" + grupIds.substr(0, grupIds.size() - 1) + " boş";
+            heading = UnsetGroupBackupHeading(group);
+        } else {
+            const int index = IndexOfPrinter(installed, printer);
+            queue = index < 0 ? std::string() : installed[static_cast<std::size_t>(index)];
+            const PrinterStatus status = index < 0 ? PrinterStatus{} : s.printers.QueryPrinter(queue);
+            if (PrinterBlocked(status)) {
+                trouble = PrinterTroubleText(printer, status);
+                cause = PrinterStatusForLog(status);
+                heading = BackupHeading(printer);
+                queue.clear();
+            }
+        }
+        if (queue.empty()) {
+            queue = backupOf(grupIds);
+            if (queue.empty()) {
+                PrintedTicket failed;
+                failed.printer = printer;
+                failed.grupIds = grupIds;
+                failed.copy = copy;
+                failed.error = trouble;
+                failed.cause = cause;
+                tickets.push_back(std::move(failed));
+                return;
+            }
+        }
+        ReportRequest r;
+        r.templateFile = TemplatePath(s.settings.ProgramFolder(), kCancelTicketTemplate);
+        std::error_code ec;
+        r.templateExists = std::filesystem::is_regular_file(r.templateFile, ec);
+        if (!r.templateExists) s.message(std::string(kCancelTicketTemplate) + kTemplateMissing);
+        r.datasets = CancelTicketDatasets(s.connection, ticket, grupIds);
+        SetColumn(r.datasets.front().second, kBackupField, DbValue::Text(trouble.empty() ? "" : heading));
+        r.printer = queue;
+        r.title = s.title;
+        PrintedTicket t = Outcome(s.report.Run(r), r.printer, grupIds);
+        t.copy = copy;
+        t.queue = queue;
+        if (trouble.empty()) {
+            t.printer = printer;
+        } else {
+            // On the backup: under the backup's name, standing for the printer as configured.
+            t.printer = printer.empty() ? std::string() : queue;
+            t.backupOf = printer;
+            t.cause = trouble + " (" + cause + ")";
+        }
+        tickets.push_back(std::move(t));
+    };
+    for (const auto& entry : copies.Items()) print(entry->PrinterAdi(), entry->GrupIDs(), true);
+    for (const auto& entry : main.Items()) print(entry->PrinterAdi(), entry->GrupIDs(), false);
+    for (const auto& grupId : unset) print({}, grupId + ",", false);
     return tickets;
 }
 

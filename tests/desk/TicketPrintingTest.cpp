@@ -512,6 +512,7 @@ TEST_F(TicketPrintingTest, ACancelTicketGoesToThePrintersOfItsLinesGroupsCopiesF
         CancelTicket ticket;
         std::map<std::string, std::string> printers, copies;
         std::vector<Expect> expected;
+        std::vector<std::string> failed{};  // why each ticket that did not print failed, after those that did
     } cases[] = {
         {"EveryLineWhereItsKitchenTicketWent",
          all,
@@ -531,7 +532,14 @@ TEST_F(TicketPrintingTest, ACancelTicketGoesToThePrintersOfItsLinesGroupsCopiesF
          kitchenAndBar,
          {{"1", "kasa"}},
          {{"Bar Yazıcısı", "Bar Yazıcısı", false, "2,", "Bar", {"Ayran"}, {""}}}},
-        {"NoInstalledPrinter", all, {{"1", "Eski Yazıcı"}, {"2", ""}, {"3", ""}}, {{"1", "Depo"}}, {}},
+        // Nothing prints; each printer and each group without one is a failed ticket.
+        {"NoInstalledPrinter",
+         all,
+         {{"1", "Eski Yazıcı"}, {"2", ""}, {"3", ""}},
+         {{"1", "Depo"}},
+         {},
+         {"Depo yazıcısı kurulu değil", "Eski Yazıcı yazıcısı kurulu değil",
+          "Bar grubu için yazıcı tanımlı değil", "Tatlı grubu için yazıcı tanımlı değil"}},
         {"OnlyLinesOfNoGroup", onlyUnmatched, kitchenAndBar, {{"1", "kasa"}}, {}},
     };
     for (const Case& c : cases) {
@@ -542,7 +550,12 @@ TEST_F(TicketPrintingTest, ACancelTicketGoesToThePrintersOfItsLinesGroupsCopiesF
         Map("COPYPRINTERS", c.copies);
         report_.runs.clear();
         PrintServices s = Services();
-        const auto tickets = PrintCancelTicket(s, c.ticket);
+        auto tickets = PrintCancelTicket(s, c.ticket);
+        std::vector<std::string> failed;
+        for (const auto& t : tickets)
+            if (!t.printed) failed.push_back(t.error);
+        EXPECT_EQ(failed, c.failed);
+        std::erase_if(tickets, [](const PrintedTicket& t) { return !t.printed; });
         ASSERT_EQ(tickets.size(), c.expected.size());
         ASSERT_EQ(report_.runs.size(), c.expected.size());
         const bool changed = c.ticket.kind == CancelTicket::Kind::Changed;
@@ -1018,6 +1031,12 @@ TEST_F(DeskTicketPrinterTest, ACancelTicketThatFailsIsKeptAndMarkedUntilItPrints
         EXPECT_EQ(state(), CancelTicket::State::Failed);
         EXPECT_NE(journal.FindCancelTicket(ticket.Key())->error.find(why), std::string::npos);
         ASSERT_EQ(journal.OwedCancelTickets().size(), 1u);
+        if (c.throwText.empty()) {
+            // The lines of the groups without a printer fail too.
+            EXPECT_TRUE(Logged(
+                "İptal fişi yazdırılamadı: sipariş TY-778, gruplar 2, : Bar grubu için yazıcı tanımlı değil"))
+                << ::testing::PrintToString(log_);
+        }
     }
 
     // Staff print it from the order window: a refusal is shown; a print ends the note and
@@ -1029,6 +1048,8 @@ TEST_F(DeskTicketPrinterTest, ACancelTicketThatFailsIsKeptAndMarkedUntilItPrints
     EXPECT_EQ(dialogs_.shown[0].kind, "error");
     EXPECT_NE(dialogs_.shown[0].text.find("kapak açık"), std::string::npos);
     EXPECT_EQ(state(), CancelTicket::State::Failed);
+    // Staff set the printers of the bar's and the dessert's groups.
+    Map("PRINTERS", {{"2", "Bar Yazıcısı"}, {"3", "Tatlı"}});
     report_.answer = {true, 1, {}, {}};
     log_.clear();
     marks_.clear();
@@ -1043,7 +1064,7 @@ TEST_F(DeskTicketPrinterTest, ACancelTicketThatFailsIsKeptAndMarkedUntilItPrints
     Printer().PrintOwedCancelTickets(Id(), "T778");
     ASSERT_EQ(dialogs_.shown.size(), 1u);
     EXPECT_EQ(dialogs_.shown[0].kind, "information");
-    EXPECT_EQ(report_.runs.size(), 5u) << "nothing printed again";
+    EXPECT_EQ(report_.runs.size(), 7u) << "nothing printed again";
     dialogs_.shown.clear();
 
     // A ticket that prints the first time leaves the board's marks alone (a failed kitchen
@@ -1061,6 +1082,173 @@ TEST_F(DeskTicketPrinterTest, ACancelTicketThatFailsIsKeptAndMarkedUntilItPrints
     EXPECT_TRUE(Logged("Değişiklik fişi yazdırıldı: sipariş TY-778"));
     EXPECT_TRUE(Logged("İptal fişi: iptal edilen satırların gruplarına kurulu yazıcı tanımlı değil"));
     EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// A cancellation ticket is accounted for as a kitchen ticket is: a printer that cannot take it
+// or a group without one fails it (or hands it to the group's backup, which says so on top),
+// and a job the print system took is followed until it comes out, printed once, its mark
+// cleared when it comes out late, also after the desk started again.
+TEST_F(DeskTicketPrinterTest, ACancelTicketFailsGoesToTheBackupOrIsFollowedLikeAKitchenTicket) {
+    std::ofstream(dir_ / "Print" / kCancelTicketTemplate) << "<TfrxReport/>";
+    const PrinterStatus paused{true, PrinterQueueState::Stopped, true, {"paused"}};
+    const PrinterStatus refusing{true, PrinterQueueState::Idle, false, {}};
+    using J = PrintJobState;
+    auto ticket = Cancellation(order_);
+    ticket.lines = {ticket.lines[0]};  // Adana Kebap: group 1
+    struct Case {
+        const char* name;
+        const char* printer;  // PRINTERS for group 1
+        const char* backup;   // BACKUPPRINTERS for group 1
+        std::map<std::string, PrinterStatus> statuses;
+        J job;                // the job the print system took, when one was sent
+        bool restart;         // the desk starts again before the job comes out
+        const char* sentTo;   // "" for nothing sent
+        const char* heading;  // the backup heading on the ticket
+        const char* why;      // the mark's reason; "" for none
+    } cases[] = {
+        {"PrinterNotInstalled",
+         "Eski Mutfak",
+         "",
+         {},
+         J::Completed,
+         false,
+         "",
+         "",
+         "Eski Mutfak yazıcısı kurulu değil"},
+        {"PrinterPaused",
+         "Mutfak",
+         "",
+         {{"Mutfak", paused}},
+         J::Completed,
+         false,
+         "",
+         "",
+         "Mutfak yazıcısı duraklatıldı"},
+        {"PrinterRefusing",
+         "Mutfak",
+         "",
+         {{"Mutfak", refusing}},
+         J::Completed,
+         false,
+         "",
+         "",
+         "Mutfak yazıcısı iş kabul etmiyor"},
+        {"GroupWithoutAPrinter",
+         "",
+         "",
+         {},
+         J::Completed,
+         false,
+         "",
+         "",
+         "Mutfak grubu için yazıcı tanımlı değil"},
+        {"PausedToItsBackup",
+         "Mutfak",
+         "Kasa",
+         {{"Mutfak", paused}},
+         J::Completed,
+         false,
+         "Kasa",
+         "YEDEK YAZICI – asıl: Mutfak",
+         ""},
+        {"NoPrinterToItsBackup",
+         "",
+         "Kasa",
+         {},
+         J::Completed,
+         false,
+         "Kasa",
+         "YEDEK YAZICI – Mutfak grubuna yazıcı tanımlı değil",
+         ""},
+        {"BackupPausedToo",
+         "Mutfak",
+         "Kasa",
+         {{"Mutfak", paused}, {"Kasa", paused}},
+         J::Completed,
+         false,
+         "",
+         "",
+         "Mutfak yazıcısı duraklatıldı"},
+        {"JobHeldInTheQueue",
+         "Mutfak",
+         "",
+         {},
+         J::Held,
+         false,
+         "Mutfak",
+         "",
+         "Mutfak yazıcısında iş bekletiliyor"},
+        {"JobHeldThenTheDeskStartsAgain",
+         "Mutfak",
+         "",
+         {},
+         J::Held,
+         true,
+         "Mutfak",
+         "",
+         "Mutfak yazıcısında iş bekletiliyor"},
+        {"JobWaitingThenTheDeskStartsAgain", "Mutfak", "", {}, J::Pending, true, "Mutfak", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        ASSERT_TRUE(OrderJournal(dir_).NoteCancelTicket(ticket));
+        Map("PRINTERS", {{"1", c.printer}});
+        Map(kBackupPrinters, {{"1", c.backup}});
+        printers_.statuses = c.statuses;
+        printers_.jobStates.clear();
+        printers_.jobStates[1] = c.job;
+        report_.numberJobs = true;
+        report_.runs.clear();
+        log_.clear();
+        marks_.clear();
+        auto printer = std::make_unique<DeskTicketPrinter>(Printer());
+        printer->PrintCancelTicket(ticket);
+
+        std::vector<std::string> sent;
+        for (const auto& r : report_.runs) sent.push_back(r.printer);
+        EXPECT_EQ(sent, *c.sentTo ? std::vector<std::string>{c.sentTo} : std::vector<std::string>{});
+        if (*c.heading) {
+            ASSERT_FALSE(report_.runs.empty());
+            EXPECT_EQ(Dataset(report_.runs[0], "MainData").Value(0, kBackupField).AsString(), c.heading);
+        }
+        const auto noted = OrderJournal(dir_).FindCancelTicket(ticket.Key());
+        ASSERT_TRUE(noted);
+        const bool marked = !marks_.empty() && marks_.back().failed;
+        EXPECT_EQ(marked, *c.why != 0) << ::testing::PrintToString(log_);
+        if (*c.why) {
+            EXPECT_EQ(marks_.back().id, order_);
+            EXPECT_NE(marks_.back().error.find(c.why), std::string::npos) << marks_.back().error;
+            EXPECT_TRUE(Logged(std::string("İptal fişi yazdırılamadı: sipariş TY-778")))
+                << ::testing::PrintToString(log_);
+            EXPECT_EQ(noted->state, CancelTicket::State::Failed);
+            EXPECT_NE(noted->error.find(c.why), std::string::npos) << noted->error;
+        } else if (c.job == J::Completed) {
+            EXPECT_EQ(noted->state, CancelTicket::State::Printed);
+            EXPECT_TRUE(Logged("İptal fişi yedek yazıcıya yazdırıldı: sipariş TY-778, yazıcı Kasa"))
+                << ::testing::PrintToString(log_);
+        } else {
+            EXPECT_EQ(noted->state, CancelTicket::State::Sent) << "with the print system: not owed again";
+        }
+        if (c.job == J::Completed) continue;
+
+        // The job comes out (after a restart the journal's job is followed again).
+        if (c.restart) printer = std::make_unique<DeskTicketPrinter>(Printer());
+        printer->FollowPrints();
+        printers_.jobStates[1] = J::Completed;
+        log_.clear();
+        printer->FollowPrints();
+        EXPECT_EQ(OrderJournal(dir_).FindCancelTicket(ticket.Key())->state, CancelTicket::State::Printed);
+        EXPECT_TRUE(Logged("İptal fişi yazdırıldı: sipariş TY-778, yazıcı Mutfak, gruplar 1,"))
+            << ::testing::PrintToString(log_);
+        if (*c.why) {
+            ASSERT_FALSE(marks_.empty());
+            EXPECT_FALSE(marks_.back().failed) << "the late print clears the mark";
+        }
+        printer->FollowPrints();
+        EXPECT_EQ(report_.runs.size(), 1u) << "printed once";
+    }
+    report_.numberJobs = false;
 }
 
 // Printing an order's kitchen tickets again goes only to the printers whose ticket did not come
