@@ -269,5 +269,61 @@ TEST_F(CupsTroubleTest, AJobThatWaitsInTheQueueIsFailedUntilItComesOutOnce) {
     }
 }
 
+// A cancellation ticket to a queue that stops just as the ticket arrives: failed and marked
+// while it waits, then, the queue enabled again, it comes out once and the mark goes.
+TEST_F(CupsTroubleTest, ACancelTicketThatWaitsInAPausedQueueComesOutOnceAndClearsItsMark) {
+    const std::string queue = "OrderDesk_D_Iptal";
+    const auto installed = MakeSystemPrinters()->InstalledPrinters();
+    if (std::find(installed.begin(), installed.end(), queue) == installed.end())
+        FAIL() << "CUPS queue " << queue << " is not set up; ./run test adds it";
+    struct Enable {
+        std::string queue;
+        ~Enable() {
+            Admin("cupsenable " + queue);
+            Admin("cupsaccept " + queue);
+        }
+    } enable{queue};
+    settings_->Write("PRINTERS", "1", queue);
+    OrderJournal::CancelTicket ticket;
+    ticket.siparisId = Row();
+    ticket.platformType = 5;
+    ticket.orderId = "TY-778";
+    ticket.customer = "Mehmet Öztürk";
+    ticket.reason = "Müşteri iptal talep etti";
+    ticket.lines = {{"Adana Kebap", 2, "Acılı, Ekstra Lavaş", "1"}};
+    ASSERT_TRUE(OrderJournal(dir_).NoteCancelTicket(ticket));
+    const auto state = [&] { return OrderJournal(dir_).FindCancelTicket(ticket.Key())->state; };
+
+    printers_.before = [&] { Admin("cupsdisable " + queue); };
+    DeskTicketPrinter desk = Printer();
+    desk.PrintCancelTicket(ticket);
+    printers_.before = nullptr;
+    ASSERT_EQ(printers_.jobs.size(), 1u) << ::testing::PrintToString(log_);
+    const int job = printers_.jobs[0].second;
+    const std::string waiting = queue + " yazıcısı duraklatıldı";
+    EXPECT_NE(Logged("İptal fişi yazdırılamadı: sipariş TY-778, yazıcı " + queue).find(waiting),
+              std::string::npos)
+        << ::testing::PrintToString(log_);
+    EXPECT_NE(marks_[Row()].find(waiting), std::string::npos) << marks_[Row()];
+    EXPECT_EQ(state(), OrderJournal::CancelTicket::State::Failed);
+    desk.FollowPrints();  // still waiting: nothing new
+    EXPECT_NE(marks_[Row()].find(waiting), std::string::npos) << marks_[Row()];
+
+    Admin("cupsenable " + queue);
+    const fs::path pdf = WaitForPdf(queue, job);
+    ASSERT_FALSE(pdf.empty()) << Output("lpstat -W all -o " + queue);
+    log_.clear();
+    desk.FollowPrints();
+    EXPECT_TRUE(marks_[Row()].empty()) << marks_[Row()];
+    EXPECT_EQ(state(), OrderJournal::CancelTicket::State::Printed);
+    EXPECT_FALSE(Logged("(geç)").empty()) << ::testing::PrintToString(log_);
+    desk.FollowPrints();
+    EXPECT_EQ(printers_.jobs.size(), 1u) << "printed once";
+    EXPECT_EQ(QueueJobs(queue).size(), QueueJobs(queue, "completed").size()) << "nothing left in the queue";
+    const std::string text = PdfText(pdf);
+    for (const char* word : {"Adana Kebap", "HAZIRLAMAYIN"})
+        EXPECT_NE(text.find(word), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace od::report::test
