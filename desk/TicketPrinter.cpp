@@ -49,10 +49,8 @@ std::string ReprintMark(const IClock* clock) {
     return std::string(kReprintMark) + " " + at.substr(0, at.rfind(':'));
 }
 
-// The ticket's entry in the order's kitchen record: under the printer as configured, whichever
-// backup printed it, so a reprint goes to that printer (or its backup) again.
 OrderJournal::KitchenTicket KitchenEntry(const PrintedTicket& t, bool printed) {
-    return {t.backupOf.empty() ? t.printer : t.backupOf, t.copy, printed, t.grupIds};
+    return KitchenRecord(t, printed);
 }
 
 // The same ticket of the order: the same printer as configured, or the same group without one.

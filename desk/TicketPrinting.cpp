@@ -128,6 +128,10 @@ std::string BackupHeading(const std::string& mainPrinter) {
     return "YEDEK YAZICI – asıl: " + mainPrinter;
 }
 
+OrderJournal::KitchenTicket KitchenRecord(const PrintedTicket& t, bool printed) {
+    return {t.backupOf.empty() ? t.printer : t.backupOf, t.copy, printed, t.grupIds};
+}
+
 std::string UnsetGroupBackupHeading(const std::string& groupName) {
     return "YEDEK YAZICI – " + groupName + " grubuna yazıcı tanımlı değil";
 }

@@ -127,6 +127,11 @@ struct KitchenPrintRun {
     std::vector<OrderJournal::KitchenTicket> earlier;
 };
 
+// The ticket's entry in the order's kitchen record (OrderJournal::NoteKitchenTickets): under
+// the printer as configured, whichever backup printed it, so a reprint goes to that printer
+// (or its backup) again.
+OrderJournal::KitchenTicket KitchenRecord(const PrintedTicket& t, bool printed);
+
 // Every kitchen ticket of one order: copies first, then the main printers, in the order
 // their printers were first met, then one per group without a printer set. A printer that
 // is not installed, paused or refusing jobs, and a group without a printer, send the ticket

@@ -269,6 +269,32 @@ TEST_F(CupsTroubleTest, AJobThatWaitsInTheQueueIsFailedUntilItComesOutOnce) {
     }
 }
 
+// deskctl print --kitchen keeps the kitchen record as the order window does: printed again from
+// the window, the order goes only where the command's print failed, marked as a reprint.
+TEST_F(CupsTroubleTest, AKitchenPrintFromTheCommandLineLeavesTheReprintTargetedAndMarked) {
+    settings_->Write("COPYPRINTERS", "1", kBackup);  // the copy prints, the main printer is paused
+    Admin(std::string("cupsdisable ") + kMain);
+    int status = -1;
+    const std::string out = Output(std::string(OD_DESKCTL) + " print '" + dir_.string() + "' " +
+                                       std::to_string(order_) + " --kitchen 2>&1",
+                                   &status);
+    EXPECT_EQ(status, 1) << out;
+    const auto record = OrderJournal(dir_).KitchenTickets(Row());
+    ASSERT_EQ(record.size(), 2u) << out;
+    for (const auto& t : record) EXPECT_EQ(t.printed, t.copy) << t.printer;
+
+    Admin(std::string("cupsenable ") + kMain);
+    log_.clear();
+    Printer().PrintKitchenGroups(std::to_string(order_), "TY-778", false);
+    ASSERT_EQ(printers_.jobs.size(), 1u) << ::testing::PrintToString(log_);
+    EXPECT_EQ(printers_.jobs[0].first, kMain);
+    EXPECT_FALSE(Logged("tekrar baskı").empty()) << ::testing::PrintToString(log_);
+    const fs::path pdf = WaitForPdf(kMain, printers_.jobs[0].second);
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_NE(PdfText(pdf).find("TEKRAR BASKI"), std::string::npos) << PdfText(pdf);
+    settings_->Write("COPYPRINTERS", "1", "");
+}
+
 // A cancellation ticket to a queue that stops just as the ticket arrives: failed and marked
 // while it waits, then, the queue enabled again, it comes out once and the mark goes.
 TEST_F(CupsTroubleTest, ACancelTicketThatWaitsInAPausedQueueComesOutOnceAndClearsItsMark) {
