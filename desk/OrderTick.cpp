@@ -124,7 +124,10 @@ bool OrderTick::Start(TickResult& result) {
             OrderJournal journal(services_.settings.ProgramFolder());
             journal.DropOldRecords();
             for (auto& owed : journal.OwedCancelTickets()) {
-                if (owed.state == OrderJournal::CancelTicket::State::Failed) continue;
+                // Failed ones wait for staff; sent ones are with the print system, followed.
+                if (owed.state == OrderJournal::CancelTicket::State::Failed ||
+                    owed.state == OrderJournal::CancelTicket::State::Sent)
+                    continue;
                 Log("Yazdırılmamış iptal fişi yazdırılıyor: " + std::string(PlatformName(owed.platformType)) +
                     " " + owed.orderId);
                 cancelTickets_.push_back(std::move(owed));

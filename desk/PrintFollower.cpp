@@ -102,8 +102,8 @@ std::vector<PrintFollower::Event> PrintFollower::Check() {
     return events;
 }
 
-void PrintFollower::Forget(int siparisId, const std::function<bool(const PrintedTicket&)>& which) {
-    std::erase_if(jobs_, [&](const Job& j) { return j.siparisId == siparisId && which(j.ticket); });
+void PrintFollower::Forget(int siparisId, const std::function<bool(const Job&)>& which) {
+    std::erase_if(jobs_, [&](const Job& j) { return j.siparisId == siparisId && which(j); });
 }
 
 std::vector<PrintFollower::Job> PrintFollower::Jobs(int siparisId) const {

@@ -26,6 +26,9 @@ public:
         PrintedTicket ticket;  // printed: its job id and queue are followed
         TimePoint sent{};
         bool failed = false;  // told as failed already
+        // A cancellation or change ticket's key in the journal; empty: a kitchen ticket.
+        std::string cancelKey{};
+        bool change = false;  // the cancel ticket is a change ticket ("DEĞİŞİKLİK")
     };
     enum class Change {
         Printed,  // done: it came out (after a failure: late)
@@ -47,7 +50,7 @@ public:
     // Asks the print system once about each followed job. A failure is told once per job.
     std::vector<Event> Check();
     // Stops following the order's jobs `which` picks: a ticket sent again replaces its job.
-    void Forget(int siparisId, const std::function<bool(const PrintedTicket&)>& which);
+    void Forget(int siparisId, const std::function<bool(const Job&)>& which);
     // Followed jobs of the order (all orders for 0).
     std::vector<Job> Jobs(int siparisId = 0) const;
     bool Empty() const { return jobs_.empty(); }

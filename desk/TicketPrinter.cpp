@@ -13,16 +13,21 @@ namespace {
 // done: the print system printed it ("yazdırıldı"); otherwise it took it ("gönderildi").
 std::string TicketLine(const PrintedTicket& t, const std::string& orderNo, bool done = true,
                        bool reprint = false) {
-    const bool backup = !t.backupOf.empty();
+    // A group without a printer that got its ticket out got it out on its backup.
+    const bool backup = !t.backupOf.empty() || (t.printer.empty() && t.printed);
+    const std::string& where = t.printer.empty() ? t.queue : t.printer;
     const char* what = !t.printed ? " yazdırılamadı: "
                        : !done    ? (backup ? " yedek yazıcıya gönderildi: " : " yazıcıya gönderildi: ")
                                   : (backup ? " yedek yazıcıya yazdırıldı: " : " yazdırıldı: ");
     std::string line = std::string(t.copy ? "Mutfak fişi kopyası" : "Mutfak fişi") + what + "sipariş no " +
-                       orderNo + ", yazıcı " + t.printer + ", gruplar " + t.grupIds;
+                       orderNo + (where.empty() ? "" : ", yazıcı " + where) + ", gruplar " + t.grupIds;
     if (t.printed) {
         line += ", " + std::to_string(t.pages) + " sayfa";
         if (reprint) line += ", tekrar baskı";
-        if (!t.backupOf.empty()) line += ", asıl yazıcı " + t.backupOf + " : " + t.cause;
+        if (!t.backupOf.empty())
+            line += ", asıl yazıcı " + t.backupOf + " : " + t.cause;
+        else if (backup && !t.cause.empty())
+            line += ", " + t.cause;
         return line;
     }
     return line + " : " + t.error;
@@ -44,18 +49,64 @@ std::string ReprintMark(const IClock* clock) {
     return std::string(kReprintMark) + " " + at.substr(0, at.rfind(':'));
 }
 
-// The ticket's entry in the order's kitchen record: under the printer as configured, whichever
-// backup printed it, so a reprint goes to that printer (or its backup) again.
 OrderJournal::KitchenTicket KitchenEntry(const PrintedTicket& t, bool printed) {
-    return {t.backupOf.empty() ? t.printer : t.backupOf, t.copy, printed, t.grupIds};
+    return KitchenRecord(t, printed);
 }
 
-std::string CancelTicketLine(const char* kind, const PrintedTicket& t, const std::string& orderId) {
-    std::string line = std::string(kind) + (t.copy ? " kopyası" : "") +
-                       (t.printed ? " yazdırıldı: " : " yazdırılamadı: ") + "sipariş " + orderId +
-                       ", yazıcı " + t.printer + ", gruplar " + t.grupIds;
-    if (t.printed) return line + ", " + std::to_string(t.pages) + " sayfa";
-    return line + " : " + t.error;
+// The same ticket of the order: the same printer as configured, or the same group without one.
+bool SameTicket(const OrderJournal::KitchenTicket& a, const OrderJournal::KitchenTicket& b) {
+    return a.copy == b.copy && a.printer == b.printer && (!a.printer.empty() || a.grupIds == b.grupIds);
+}
+
+std::string CancelTicketLine(const char* kind, const PrintedTicket& t, const std::string& orderId,
+                             bool done = true) {
+    const bool backup = !t.backupOf.empty() || (t.printer.empty() && t.printed);
+    const std::string& where = t.printer.empty() ? t.queue : t.printer;
+    const char* what = !t.printed ? " yazdırılamadı: "
+                       : !done    ? (backup ? " yedek yazıcıya gönderildi: " : " yazıcıya gönderildi: ")
+                                  : (backup ? " yedek yazıcıya yazdırıldı: " : " yazdırıldı: ");
+    std::string line = std::string(kind) + (t.copy ? " kopyası" : "") + what + "sipariş " + orderId +
+                       (where.empty() ? "" : ", yazıcı " + where) + ", gruplar " + t.grupIds;
+    if (!t.printed) return line + " : " + t.error;
+    line += ", " + std::to_string(t.pages) + " sayfa";
+    if (!t.backupOf.empty())
+        line += ", asıl yazıcı " + t.backupOf + " : " + t.cause;
+    else if (backup && !t.cause.empty())
+        line += ", " + t.cause;
+    return line;
+}
+
+const char* CancelKind(bool changed) {
+    return changed ? "Değişiklik fişi" : "İptal fişi";
+}
+
+// A followed cancel ticket that did not come out, in staff words.
+std::string CancelFollowedFailure(const PrintFollower::Event& e) {
+    PrintedTicket t = e.job.ticket;
+    t.printed = false;
+    t.error = e.error;
+    return CancelTicketLine(CancelKind(e.job.change), t, e.job.orderNo);
+}
+
+// A job the journal kept, followed again.
+PrintedTicket SentTicket(const OrderJournal::OwedPrint::SentJob& j) {
+    PrintedTicket t;
+    t.printer = j.printer;
+    t.queue = j.queue;
+    t.grupIds = j.grupIds;
+    t.copy = j.copy;
+    t.jobId = j.jobId;
+    t.backupOf = j.backupOf;
+    t.printed = true;
+    return t;
+}
+
+std::vector<OrderJournal::OwedPrint::SentJob> SentJobs(const std::vector<PrintFollower::Job>& followed) {
+    std::vector<OrderJournal::OwedPrint::SentJob> jobs;
+    for (const auto& j : followed)
+        jobs.push_back({j.ticket.printer, j.ticket.queue, j.ticket.grupIds, j.ticket.copy, j.ticket.jobId,
+                        j.ticket.backupOf});
+    return jobs;
 }
 
 const IClock& SystemTime() {
@@ -150,9 +201,8 @@ void DeskTicketPrinter::PrintKitchen(const std::string& siparisId, const std::st
     for (const PrintedTicket& t : tickets) {
         if (!t.printed || t.jobId <= 0) continue;
         const auto entry = KitchenEntry(t, true);
-        follower_.Forget(row, [&](const PrintedTicket& old) {
-            const auto was = KitchenEntry(old, true);
-            return was.copy == entry.copy && was.printer == entry.printer;
+        follower_.Forget(row, [&](const PrintFollower::Job& old) {
+            return old.cancelKey.empty() && SameTicket(KitchenEntry(old.ticket, true), entry);
         });
         follower_.Follow({row, orderNo, t, {}, false});
     }
@@ -161,7 +211,7 @@ void DeskTicketPrinter::PrintKitchen(const std::string& siparisId, const std::st
     const auto events = follower_.Check();
     for (const auto& e : events) {
         const bool ours =
-            e.job.siparisId == row &&
+            e.job.siparisId == row && e.job.cancelKey.empty() &&
             std::any_of(tickets.begin(), tickets.end(), [&](const PrintedTicket& t) {
                 return t.printed && t.jobId == e.job.ticket.jobId && t.queue == e.job.ticket.queue;
             });
@@ -195,7 +245,7 @@ void DeskTicketPrinter::PrintKitchen(const std::string& siparisId, const std::st
         s_.log(failure);
     }
 
-    const bool pending = !follower_.Jobs(row).empty();
+    const bool pending = !KitchenJobs(row).empty();
     if (row > 0) {
         if (standing.empty())
             standing_.erase(row);
@@ -230,11 +280,7 @@ void DeskTicketPrinter::PrintKitchen(const std::string& siparisId, const std::st
 }
 
 void DeskTicketPrinter::NoteSent(int row) {
-    std::vector<OrderJournal::OwedPrint::SentJob> jobs;
-    for (const auto& j : follower_.Jobs(row))
-        jobs.push_back({j.ticket.printer, j.ticket.queue, j.ticket.grupIds, j.ticket.copy, j.ticket.jobId,
-                        j.ticket.backupOf});
-    OrderJournal(s_.settings.ProgramFolder()).NotePrintSent(row, jobs);
+    OrderJournal(s_.settings.ProgramFolder()).NotePrintSent(row, SentJobs(KitchenJobs(row)));
 }
 
 void DeskTicketPrinter::FollowPrints() {
@@ -243,24 +289,32 @@ void DeskTicketPrinter::FollowPrints() {
         resumed_ = true;
         try {
             for (const auto& owed : OrderJournal(s_.settings.ProgramFolder()).OwedPrints()) {
-                const auto followed = follower_.Jobs(owed.siparisId);
+                const auto followed = KitchenJobs(owed.siparisId);
                 for (const auto& j : owed.jobs) {
                     // Sent by this run already: followed since.
                     if (std::any_of(followed.begin(), followed.end(), [&](const PrintFollower::Job& f) {
                             return f.ticket.jobId == j.jobId && f.ticket.queue == j.queue;
                         }))
                         continue;
-                    PrintedTicket t;
-                    t.printer = j.printer;
-                    t.queue = j.queue;
-                    t.grupIds = j.grupIds;
-                    t.copy = j.copy;
-                    t.jobId = j.jobId;
-                    t.backupOf = j.backupOf;
-                    t.printed = true;
-                    follower_.Follow({owed.siparisId, owed.orderId, t, {}, owed.failed});
+                    follower_.Follow({owed.siparisId, owed.orderId, SentTicket(j), {}, owed.failed});
                 }
                 if (owed.failed && !owed.jobs.empty()) standing_.erase(owed.siparisId);
+            }
+            for (const auto& owed : OrderJournal(s_.settings.ProgramFolder()).OwedCancelTickets()) {
+                const auto followed = CancelJobs(owed.Key());
+                for (const auto& j : owed.jobs) {
+                    if (std::any_of(followed.begin(), followed.end(), [&](const PrintFollower::Job& f) {
+                            return f.ticket.jobId == j.jobId && f.ticket.queue == j.queue;
+                        }))
+                        continue;
+                    follower_.Follow({owed.siparisId,
+                                      owed.orderId,
+                                      SentTicket(j),
+                                      {},
+                                      owed.state == OrderJournal::CancelTicket::State::Failed,
+                                      owed.Key(),
+                                      owed.kind == OrderJournal::CancelTicket::Kind::Changed});
+                }
             }
         } catch (const std::exception& e) {
             s_.log(std::string("Sipariş Günlüğü : ") + e.what());
@@ -270,7 +324,10 @@ void DeskTicketPrinter::FollowPrints() {
     Settle(follower_.Check());
 }
 
-void DeskTicketPrinter::Settle(const std::vector<PrintFollower::Event>& events) {
+void DeskTicketPrinter::Settle(const std::vector<PrintFollower::Event>& all) {
+    std::vector<PrintFollower::Event> events, cancels;
+    for (const auto& e : all) (e.job.cancelKey.empty() ? events : cancels).push_back(e);
+    SettleCancels(cancels);
     std::map<int, std::string> failed;  // order row → its first failure of these events
     std::map<int, bool> printed;
     // What a reprint of the order goes to: the tickets that did not come out after all, and
@@ -304,7 +361,7 @@ void DeskTicketPrinter::Settle(const std::vector<PrintFollower::Event>& events) 
         if (row <= 0) continue;
         try {
             OrderJournal journal(s_.settings.ProgramFolder());
-            if (!follower_.Jobs(row).empty()) NoteSent(row);
+            if (!KitchenJobs(row).empty()) NoteSent(row);
             journal.NotePrintFailed(row, line);
         } catch (const std::exception& e) {
             s_.log(std::string("Sipariş Günlüğü : ") + e.what());
@@ -313,7 +370,7 @@ void DeskTicketPrinter::Settle(const std::vector<PrintFollower::Event>& events) 
     }
     for (const auto& [row, any] : printed) {
         if (row <= 0 || failed.count(row)) continue;
-        const auto jobs = follower_.Jobs(row);
+        const auto jobs = KitchenJobs(row);
         const bool stillFailed = standing_.count(row) || std::any_of(jobs.begin(), jobs.end(),
                                                                      [](const auto& j) { return j.failed; });
         if (stillFailed) continue;
@@ -342,49 +399,150 @@ void DeskTicketPrinter::PreviewOrder(const std::string& siparisId, const std::st
 
 void DeskTicketPrinter::PrintCancelTicket(const OrderJournal::CancelTicket& ticket) {
     const bool changed = ticket.kind == OrderJournal::CancelTicket::Kind::Changed;
-    const char* kind = changed ? "Değişiklik fişi" : "İptal fişi";
+    const char* kind = CancelKind(changed);
+    const std::string key = ticket.Key();
     PrintServices ps = Services(ticket.orderId, true);
     ps.title = std::string(changed ? "Değişiklik " : "İptal ") + ticket.orderId;
     std::vector<PrintedTicket> tickets;
     std::string failure;
+    bool standing = false;  // failed other than through a job still followed
     try {
         tickets = od::PrintCancelTicket(ps, ticket);
     } catch (const std::exception& e) {
         failure = std::string(kind) + " yazdırılamadı: sipariş " + ticket.orderId + " : " + e.what();
         s_.log(failure);
+        standing = true;
+    }
+    // Printed again, the ticket's earlier jobs no longer count; the new ones are followed until
+    // the print system says they came out.
+    follower_.Forget(ticket.siparisId, [&](const PrintFollower::Job& j) { return j.cancelKey == key; });
+    for (const PrintedTicket& t : tickets)
+        if (t.printed && t.jobId > 0)
+            follower_.Follow({ticket.siparisId, ticket.orderId, t, {}, false, key, changed});
+    std::vector<PrintFollower::Event> others;
+    std::map<int, const PrintFollower::Event*> mine;  // job id → what became of it
+    const auto events = follower_.Check();
+    for (const auto& e : events) {
+        if (e.job.cancelKey == key)
+            mine[e.job.ticket.jobId] = &e;
+        else
+            others.push_back(e);
     }
     for (const PrintedTicket& t : tickets) {
-        const std::string line = CancelTicketLine(kind, t, ticket.orderId);
-        s_.log(line);
-        if (!t.printed && failure.empty()) failure = line;
+        const auto it = t.printed && t.jobId > 0 ? mine.find(t.jobId) : mine.end();
+        std::string line;
+        if (it != mine.end() && it->second->change != PrintFollower::Change::Printed) {
+            line = CancelFollowedFailure(*it->second);
+            s_.log(line + " (" + it->second->cause + ")");
+            standing = standing || it->second->change == PrintFollower::Change::Lost;
+        } else {
+            const bool done = !t.printed || t.jobId == 0 || it != mine.end();
+            line = CancelTicketLine(kind, t, ticket.orderId, done);
+            s_.log(line + (!t.printed && !t.cause.empty() ? " (" + t.cause + ")" : ""));
+            standing = standing || !t.printed;
+        }
+        if (line.find(" yazdırılamadı: ") != std::string::npos && failure.empty()) failure = line;
     }
     if (tickets.empty() && failure.empty())
         s_.log(std::string(kind) +
                ": iptal edilen satırların gruplarına kurulu yazıcı tanımlı değil, sipariş " + ticket.orderId);
 
+    const auto jobs = CancelJobs(key);
+    // A ticket that failed other than through a job still followed keeps the mark whatever a
+    // late job does.
+    if (standing)
+        cancelStanding_.insert(key);
+    else
+        cancelStanding_.erase(key);
     bool failedBefore = false;
     try {
         OrderJournal journal(s_.settings.ProgramFolder());
-        const auto noted = journal.FindCancelTicket(ticket.Key());
+        const auto noted = journal.FindCancelTicket(key);
         failedBefore = noted && noted->state == OrderJournal::CancelTicket::State::Failed;
-        if (failure.empty()) {
-            journal.CancelTicketPrinted(ticket.Key());
-        } else {
-            journal.CancelTicketFailed(ticket.Key(), failure);
-        }
+        if (!failure.empty())
+            journal.CancelTicketFailed(key, failure, SentJobs(jobs));
+        else if (!jobs.empty())
+            journal.CancelTicketSent(key, SentJobs(jobs));
+        else
+            journal.CancelTicketPrinted(key);
     } catch (const std::exception& e) {
         s_.log(std::string("Sipariş Günlüğü : ") + e.what());
     }
-    // A success clears only the mark an earlier failure of this ticket left.
-    if (s_.printState && (!failure.empty() || failedBefore))
+    // A success clears only the mark an earlier failure of this ticket left; one still with the
+    // print system waits for its word.
+    if (s_.printState && (!failure.empty() || (failedBefore && jobs.empty())))
         s_.printState(ticket.siparisId, !failure.empty(), failure);
+    Settle(others);
+}
+
+void DeskTicketPrinter::SettleCancels(const std::vector<PrintFollower::Event>& events) {
+    std::map<std::string, const PrintFollower::Event*> failed;  // key → its first failure
+    std::map<std::string, const PrintFollower::Event*> printed;
+    for (const auto& e : events) {
+        const std::string& key = e.job.cancelKey;
+        if (e.change == PrintFollower::Change::Printed) {
+            std::string line = CancelTicketLine(CancelKind(e.job.change), e.job.ticket, e.job.orderNo);
+            if (e.job.failed) line += " (geç)";
+            s_.log(line);
+            printed.emplace(key, &e);
+            continue;
+        }
+        const std::string line = CancelFollowedFailure(e);
+        s_.log(line + " (" + e.cause + ")");
+        if (e.change == PrintFollower::Change::Lost) cancelStanding_.insert(key);
+        failed.emplace(key, &e);
+    }
+    for (const auto& [key, e] : failed) {
+        const std::string line = CancelFollowedFailure(*e);
+        try {
+            OrderJournal(s_.settings.ProgramFolder())
+                .CancelTicketFailed(key, line, SentJobs(CancelJobs(key)));
+        } catch (const std::exception& ex) {
+            s_.log(std::string("Sipariş Günlüğü : ") + ex.what());
+        }
+        if (s_.printState) s_.printState(e->job.siparisId, true, line);
+    }
+    for (const auto& [key, e] : printed) {
+        if (failed.count(key) || cancelStanding_.count(key)) continue;
+        const auto jobs = CancelJobs(key);
+        if (std::any_of(jobs.begin(), jobs.end(), [](const PrintFollower::Job& j) { return j.failed; }))
+            continue;
+        bool failedBefore = false;
+        try {
+            OrderJournal journal(s_.settings.ProgramFolder());
+            const auto noted = journal.FindCancelTicket(key);
+            failedBefore = noted && noted->state == OrderJournal::CancelTicket::State::Failed;
+            if (!jobs.empty()) {
+                journal.CancelTicketSent(key, SentJobs(jobs));
+                continue;
+            }
+            journal.CancelTicketPrinted(key);
+        } catch (const std::exception& ex) {
+            s_.log(std::string("Sipariş Günlüğü : ") + ex.what());
+        }
+        if (s_.printState && (failedBefore || e->job.failed)) s_.printState(e->job.siparisId, false, {});
+    }
+}
+
+std::vector<PrintFollower::Job> DeskTicketPrinter::KitchenJobs(int row) const {
+    auto jobs = follower_.Jobs(row);
+    std::erase_if(jobs, [](const PrintFollower::Job& j) { return !j.cancelKey.empty(); });
+    return jobs;
+}
+
+std::vector<PrintFollower::Job> DeskTicketPrinter::CancelJobs(const std::string& key) const {
+    auto jobs = follower_.Jobs();
+    std::erase_if(jobs, [&](const PrintFollower::Job& j) { return j.cancelKey != key; });
+    return jobs;
 }
 
 void DeskTicketPrinter::PrintOwedCancelTickets(const std::string& siparisId, const std::string& orderNo) {
     const int row = RowId(siparisId);
     std::vector<OrderJournal::CancelTicket> owed;
+    // Those still with the print system are not owed: printed again they would come out twice.
     for (auto& t : OrderJournal(s_.settings.ProgramFolder()).OwedCancelTickets())
-        if (t.siparisId == row) owed.push_back(std::move(t));
+        if (t.siparisId == row && t.state != OrderJournal::CancelTicket::State::Sent)
+            owed.push_back(std::move(t));
     if (owed.empty()) {
         s_.dialogs.Information("Siparişin yazdırılmamış iptal fişi yok, sipariş no " + orderNo);
         return;

@@ -7,6 +7,7 @@
 // owed and of orders whose kitchen tickets were printed.
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,11 @@ public:
     virtual void OpenDesigner(TicketTemplate which, const std::string& siparisId,
                               const std::string& orderNo) = 0;
     // A cancellation or change ticket noted in the journal, printed with nobody at the desk:
-    // nothing modal. Printed: the note says so and it never prints again. Failed: the note
-    // keeps it as failed with why, and the order's row is marked like a failed kitchen print.
+    // nothing modal. Printed: the note says so and it never prints again. Failed (its printer
+    // not installed, paused or refusing, its group without a printer and no backup, a job the
+    // print system holds or drops): the note keeps it as failed with why, and the order's row
+    // is marked like a failed kitchen print. Taken by the print system: followed as the
+    // kitchen tickets are (FollowPrints); a late print clears the mark.
     virtual void PrintCancelTicket(const OrderJournal::CancelTicket& ticket) = 0;
     // By hand from the order window: the order's cancellation tickets that did not print
     // (failed, or still owed), each again; a failure is shown, as is having none.
@@ -87,6 +91,10 @@ private:
     void PrintKitchen(const std::string& siparisId, const std::string& orderNo, bool automatic, bool all);
     // Logs the follower's news; the journal and the marks of the orders it concerns.
     void Settle(const std::vector<PrintFollower::Event>& events);
+    // The same for cancellation and change tickets: their journal notes, the rows' marks.
+    void SettleCancels(const std::vector<PrintFollower::Event>& events);
+    std::vector<PrintFollower::Job> KitchenJobs(int row) const;
+    std::vector<PrintFollower::Job> CancelJobs(const std::string& key) const;
     void NoteSent(int row);
     TicketPrinterServices s_;
     PrintFollower follower_;
@@ -94,6 +102,8 @@ private:
     // Orders whose latest print failed other than through a followed job (no printer, a job
     // the print system dropped): a late job does not clear their mark.
     std::map<int, std::string> standing_;
+    // The same for cancellation tickets, by their journal key.
+    std::set<std::string> cancelStanding_;
 };
 
 }  // namespace od

@@ -128,6 +128,14 @@ std::string BackupHeading(const std::string& mainPrinter) {
     return "YEDEK YAZICI – asıl: " + mainPrinter;
 }
 
+OrderJournal::KitchenTicket KitchenRecord(const PrintedTicket& t, bool printed) {
+    return {t.backupOf.empty() ? t.printer : t.backupOf, t.copy, printed, t.grupIds};
+}
+
+std::string UnsetGroupBackupHeading(const std::string& groupName) {
+    return "YEDEK YAZICI – " + groupName + " grubuna yazıcı tanımlı değil";
+}
+
 std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID,
                                               const KitchenPrintRun& run) {
     std::vector<PrintedTicket> tickets;
@@ -138,6 +146,8 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
 
     // A name that is set is meant to print, installed or not: a missing one must not drop its lines.
     TPrinterGrupList main, copies;
+    std::vector<std::pair<std::string, std::string>> unset;  // groups without a printer: id, name
+    bool anySet = false;
     const std::vector<std::string> installed = s.printers.InstalledPrinters();
     for (std::size_t row = 0; row < groups.RowCount(); ++row) {
         const std::string grupId = groups.Value(row, "GRUPID").AsString();
@@ -145,7 +155,15 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
         if (!printer.empty()) main.AddPrinterGrup(printer, grupId);
         const std::string copy = s.settings.Read(sections::kCopyPrinters, grupId);
         if (!copy.empty()) copies.AddPrinterGrup(copy, grupId);
+        if (printer.empty()) {
+            const int name = groups.ColumnIndex("GRUPADI");
+            unset.emplace_back(grupId, name < 0 ? std::string() : groups.Value(row, "GRUPADI").AsString());
+        }
+        anySet =
+            anySet || !printer.empty() || !copy.empty() || !s.settings.Read(kBackupPrinters, grupId).empty();
     }
+    // Printing set up for none of its groups: the caller fails the order as a whole.
+    if (!anySet) unset.clear();
 
     TStoredProc spDetay(s.connection, "PR_SIPARIS_PLATFORM_DETAY;1");
     spDetay.Refresh();
@@ -167,25 +185,57 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
         return std::string();
     };
 
-    // The tickets with lines, copies first; a reprint leaves out those the last print got out,
-    // unless that is every one of them.
-    std::vector<std::pair<const TPrinterGrup*, bool>> due;
-    for (const auto& [list, copy] : {std::pair{&copies, true}, std::pair{&main, false}}) {
-        for (const auto& entry : list->Items()) {
-            if (narrows) spDetay.SetParam("@GRUPIDS", DbValue::Text(entry->GrupIDs()));
-            if (!spDetay.Open().Empty()) due.emplace_back(entry.get(), copy);
-        }
-    }
-    const auto printedBefore = [&](const std::pair<const TPrinterGrup*, bool>& d) {
+    // The tickets with lines, copies first, then the groups without a printer (printer empty);
+    // a reprint leaves out those the last print got out, unless that is every one of them.
+    struct Due {
+        std::string printer, grupIds;
+        bool copy = false;
+        std::string groupName;  // a group without a printer
+    };
+    std::vector<Due> due;
+    const auto addDue = [&](Due d) {
+        if (narrows) spDetay.SetParam("@GRUPIDS", DbValue::Text(d.grupIds));
+        if (!spDetay.Open().Empty()) due.push_back(std::move(d));
+    };
+    for (const auto& [list, copy] : {std::pair{&copies, true}, std::pair{&main, false}})
+        for (const auto& entry : list->Items()) addDue({entry->PrinterAdi(), entry->GrupIDs(), copy, {}});
+    for (const auto& [grupId, name] : unset) addDue({{}, grupId + ",", false, name.empty() ? grupId : name});
+    const auto printedBefore = [&](const Due& d) {
         return std::any_of(run.earlier.begin(), run.earlier.end(), [&](const OrderJournal::KitchenTicket& t) {
-            return t.printed && t.copy == d.second && t.printer == d.first->PrinterAdi() &&
-                   t.grupIds == d.first->GrupIDs();
+            return t.printed && t.copy == d.copy && t.printer == d.printer && t.grupIds == d.grupIds;
         });
     };
     if (!std::all_of(due.begin(), due.end(), printedBefore)) std::erase_if(due, printedBefore);
 
-    for (const auto& [entry, copy] : due) {
-        const std::string& name = entry->PrinterAdi();
+    for (const Due& d : due) {
+        if (d.printer.empty()) {
+            // No printer for the group: its backup, or a ticket failed in staff words.
+            const std::string trouble = d.groupName + " grubu için yazıcı tanımlı değil";
+            const std::string backup = backupOf(d.grupIds);
+            PrintedTicket ticket;
+            const std::string setting =
+                std::string(sections::kPrinters) + "/" + d.grupIds.substr(0, d.grupIds.size() - 1) + " boş";
+            if (backup.empty()) {
+                ticket.error = trouble;
+                ticket.cause = setting;
+            } else {
+                TPrintItem job(s.connection, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false,
+                               false);
+                job.SetPrinterIndex(IndexOfPrinter(installed, backup) + 1);
+                RunPrintJob(s, job, SiparisID, 0, d.grupIds, &ticket, {},
+                            {{kCopyField, ""},
+                             {kReprintField, run.reprint},
+                             {kBackupField, UnsetGroupBackupHeading(d.groupName)}});
+                ticket.queue = backup;
+                ticket.cause = trouble + " (" + setting + ")";
+            }
+            ticket.printer.clear();
+            ticket.grupIds = d.grupIds;
+            tickets.push_back(std::move(ticket));
+            continue;
+        }
+        const bool copy = d.copy;
+        const std::string& name = d.printer;
         const int index = IndexOfPrinter(installed, name);
         std::string queue = index < 0 ? std::string() : installed[static_cast<std::size_t>(index)];
         const PrinterStatus status = index < 0 ? PrinterStatus{} : s.printers.QueryPrinter(queue);
@@ -193,11 +243,11 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
         if (PrinterBlocked(status)) {
             trouble = PrinterTroubleText(name, status);
             cause = PrinterStatusForLog(status);
-            const std::string backup = backupOf(entry->GrupIDs());
+            const std::string backup = backupOf(d.grupIds);
             if (backup.empty()) {
                 PrintedTicket failed;
                 failed.printer = name;
-                failed.grupIds = entry->GrupIDs();
+                failed.grupIds = d.grupIds;
                 failed.copy = copy;
                 failed.error = trouble;
                 failed.cause = cause;
@@ -210,10 +260,10 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
         TPrintItem job(s.connection, kKitchenTicketTemplate, kKitchenTicketProcedures, false, false, false);
         job.SetPrinterIndex(IndexOfPrinter(installed, queue) + 1);
         PrintedTicket ticket;
-        RunPrintJob(s, job, SiparisID, 0, entry->GrupIDs(), &ticket, standsFor,
+        RunPrintJob(s, job, SiparisID, 0, d.grupIds, &ticket, standsFor,
                     {{kCopyField, copy ? kCopyMark : ""}, {kReprintField, run.reprint}});
         ticket.printer = standsFor.empty() ? name : queue;
-        ticket.grupIds = entry->GrupIDs();
+        ticket.grupIds = d.grupIds;
         ticket.copy = copy;
         ticket.backupOf = standsFor;
         if (!standsFor.empty()) ticket.cause = trouble + " (" + cause + ")";
@@ -286,35 +336,95 @@ std::vector<std::pair<std::string, ResultSet>> CancelTicketDatasets(TConnection&
 }
 
 std::vector<PrintedTicket> PrintCancelTicket(PrintServices& s, const OrderJournal::CancelTicket& ticket) {
+    // As the kitchen tickets went: a name that is set is meant to print, installed or not, and a
+    // group without a printer is a ticket of its own.
     TPrinterGrupList main, copies;
+    std::vector<std::string> unset;  // group ids, in the order of the lines
     const std::vector<std::string> installed = s.printers.InstalledPrinters();
     for (const auto& line : ticket.lines) {
         if (line.grupId.empty()) continue;
         const std::string printer = s.settings.Read(sections::kPrinters, line.grupId);
-        if (IndexOfPrinter(installed, printer) >= 0) main.AddPrinterGrup(printer, line.grupId);
+        if (!printer.empty())
+            main.AddPrinterGrup(printer, line.grupId);
+        else if (std::find(unset.begin(), unset.end(), line.grupId) == unset.end())
+            unset.push_back(line.grupId);
         const std::string copy = s.settings.Read(sections::kCopyPrinters, line.grupId);
-        if (IndexOfPrinter(installed, copy) >= 0) copies.AddPrinterGrup(copy, line.grupId);
+        if (!copy.empty()) copies.AddPrinterGrup(copy, line.grupId);
     }
 
-    std::vector<PrintedTicket> tickets;
-    const auto printEntries = [&](const TPrinterGrupList& list, bool copy) {
-        for (const auto& entry : list.Items()) {
-            ReportRequest r;
-            r.templateFile = TemplatePath(s.settings.ProgramFolder(), kCancelTicketTemplate);
-            std::error_code ec;
-            r.templateExists = std::filesystem::is_regular_file(r.templateFile, ec);
-            if (!r.templateExists) s.message(std::string(kCancelTicketTemplate) + kTemplateMissing);
-            r.datasets = CancelTicketDatasets(s.connection, ticket, entry->GrupIDs());
-            r.printer = installed[static_cast<std::size_t>(IndexOfPrinter(installed, entry->PrinterAdi()))];
-            r.title = s.title;
-            PrintedTicket t = Outcome(s.report.Run(r), r.printer, entry->GrupIDs());
-            t.printer = entry->PrinterAdi();
-            t.copy = copy;
-            tickets.push_back(std::move(t));
+    // The first installed, working backup printer of the groups; empty when there is none.
+    const auto backupOf = [&](const std::string& grupIds) {
+        std::size_t from = 0;
+        for (std::size_t comma = grupIds.find(','); comma != std::string::npos;
+             from = comma + 1, comma = grupIds.find(',', from)) {
+            const int index = IndexOfPrinter(
+                installed, s.settings.Read(kBackupPrinters, grupIds.substr(from, comma - from)));
+            if (index < 0) continue;
+            const std::string queue = installed[static_cast<std::size_t>(index)];
+            if (!PrinterBlocked(s.printers.QueryPrinter(queue))) return queue;
         }
+        return std::string();
     };
-    printEntries(copies, true);
-    printEntries(main, false);
+
+    std::vector<PrintedTicket> tickets;
+    // printer: as configured, empty for a group without one.
+    const auto print = [&](const std::string& printer, const std::string& grupIds, bool copy) {
+        std::string queue, trouble, cause, heading;
+        if (printer.empty()) {
+            const std::string name = Text(CancelTicketMain(s.connection, ticket, grupIds), "GRUPADI");
+            const std::string group = name.empty() ? grupIds.substr(0, grupIds.size() - 1) : name;
+            trouble = group + " grubu için yazıcı tanımlı değil";
+            cause = std::string(sections::kPrinters) + "/" + grupIds.substr(0, grupIds.size() - 1) + " boş";
+            heading = UnsetGroupBackupHeading(group);
+        } else {
+            const int index = IndexOfPrinter(installed, printer);
+            queue = index < 0 ? std::string() : installed[static_cast<std::size_t>(index)];
+            const PrinterStatus status = index < 0 ? PrinterStatus{} : s.printers.QueryPrinter(queue);
+            if (PrinterBlocked(status)) {
+                trouble = PrinterTroubleText(printer, status);
+                cause = PrinterStatusForLog(status);
+                heading = BackupHeading(printer);
+                queue.clear();
+            }
+        }
+        if (queue.empty()) {
+            queue = backupOf(grupIds);
+            if (queue.empty()) {
+                PrintedTicket failed;
+                failed.printer = printer;
+                failed.grupIds = grupIds;
+                failed.copy = copy;
+                failed.error = trouble;
+                failed.cause = cause;
+                tickets.push_back(std::move(failed));
+                return;
+            }
+        }
+        ReportRequest r;
+        r.templateFile = TemplatePath(s.settings.ProgramFolder(), kCancelTicketTemplate);
+        std::error_code ec;
+        r.templateExists = std::filesystem::is_regular_file(r.templateFile, ec);
+        if (!r.templateExists) s.message(std::string(kCancelTicketTemplate) + kTemplateMissing);
+        r.datasets = CancelTicketDatasets(s.connection, ticket, grupIds);
+        SetColumn(r.datasets.front().second, kBackupField, DbValue::Text(trouble.empty() ? "" : heading));
+        r.printer = queue;
+        r.title = s.title;
+        PrintedTicket t = Outcome(s.report.Run(r), r.printer, grupIds);
+        t.copy = copy;
+        t.queue = queue;
+        if (trouble.empty()) {
+            t.printer = printer;
+        } else {
+            // On the backup: under the backup's name, standing for the printer as configured.
+            t.printer = printer.empty() ? std::string() : queue;
+            t.backupOf = printer;
+            t.cause = trouble + " (" + cause + ")";
+        }
+        tickets.push_back(std::move(t));
+    };
+    for (const auto& entry : copies.Items()) print(entry->PrinterAdi(), entry->GrupIDs(), true);
+    for (const auto& entry : main.Items()) print(entry->PrinterAdi(), entry->GrupIDs(), false);
+    for (const auto& grupId : unset) print({}, grupId + ",", false);
     return tickets;
 }
 

@@ -80,7 +80,9 @@ struct PrintedTicket {
     int jobId = 0;          // printed: the job the print system took, followed until it is done
     std::string queue;      // printed: the installed printer it went to
     std::string backupOf;   // printed on the group's backup printer instead of this one ("Mutfak")
-    std::string cause;      // the print system's own word on the trouble, for the log
+    // A kitchen ticket of a group that has no printer set has printer empty: failed, or printed
+    // on the group's backup (queue).
+    std::string cause;  // the print system's own word on the trouble, for the log
 };
 
 // Section of the backup printers: one key per printer group id, as PRINTERS.
@@ -89,6 +91,8 @@ inline constexpr const char* kBackupPrinters = "BACKUPPRINTERS";
 // printer, empty otherwise.
 inline constexpr const char* kBackupField = "YEDEKYAZICI";
 std::string BackupHeading(const std::string& mainPrinter);
+// The heading on the backup printer of a group that has no printer set.
+std::string UnsetGroupBackupHeading(const std::string& groupName);
 
 // The template's path: "Print" under the program folder, letter case as Windows ignores it.
 std::filesystem::path TemplatePath(const std::filesystem::path& programFolder, const std::string& name);
@@ -123,10 +127,17 @@ struct KitchenPrintRun {
     std::vector<OrderJournal::KitchenTicket> earlier;
 };
 
+// The ticket's entry in the order's kitchen record (OrderJournal::NoteKitchenTickets): under
+// the printer as configured, whichever backup printed it, so a reprint goes to that printer
+// (or its backup) again.
+OrderJournal::KitchenTicket KitchenRecord(const PrintedTicket& t, bool printed);
+
 // Every kitchen ticket of one order: copies first, then the main printers, in the order
-// their printers were first met. Groups without a printer set are not printed. A printer
-// that is not installed, paused or refusing jobs sends its ticket to the backup printer of
-// its groups (kBackupPrinters); without one the ticket is failed with why, nothing printed.
+// their printers were first met, then one per group without a printer set. A printer that
+// is not installed, paused or refusing jobs, and a group without a printer, send the ticket
+// to the backup printer of its groups (kBackupPrinters); without one the ticket is failed
+// with why, nothing printed. When printing is set up for none of the order's groups (no
+// printer, copy or backup) there are no tickets at all.
 std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::string& SiparisID,
                                               const KitchenPrintRun& run = {});
 

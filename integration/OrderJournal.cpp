@@ -156,6 +156,31 @@ std::filesystem::path PrintFile(const std::filesystem::path& folder, int siparis
     return folder / (std::to_string(siparisId) + kPrintSuffix);
 }
 
+// The print system's jobs a note keeps while they are followed.
+Json JobsJson(const std::vector<OrderJournal::OwedPrint::SentJob>& sent) {
+    Json jobs = Json::array();
+    for (const auto& job : sent) {
+        jobs.push_back({{"printer", job.printer},
+                        {"queue", job.queue},
+                        {"groups", job.grupIds},
+                        {"copy", job.copy},
+                        {"job", job.jobId}});
+        if (!job.backupOf.empty()) jobs.back()["backupOf"] = job.backupOf;
+    }
+    return jobs;
+}
+
+std::vector<OrderJournal::OwedPrint::SentJob> JobsOf(const Json& j) {
+    std::vector<OrderJournal::OwedPrint::SentJob> out;
+    if (!j.contains("jobs") || !j["jobs"].is_array()) return out;
+    for (const auto& job : j["jobs"]) {
+        if (!job.is_object()) continue;
+        out.push_back({job.value("printer", ""), job.value("queue", ""), job.value("groups", ""),
+                       job.value("copy", false), job.value("job", 0), job.value("backupOf", "")});
+    }
+    return out;
+}
+
 std::string PrintNoteText(const OrderJournal::OwedPrint& p) {
     Json j = Json::object();
     j["siparisId"] = p.siparisId;
@@ -163,18 +188,7 @@ std::string PrintNoteText(const OrderJournal::OwedPrint& p) {
     j["orderId"] = p.orderId;
     j["state"] = p.failed ? "failed" : p.sent ? "sent" : "owed";
     j["error"] = p.error;
-    if (!p.jobs.empty()) {
-        Json jobs = Json::array();
-        for (const auto& job : p.jobs) {
-            jobs.push_back({{"printer", job.printer},
-                            {"queue", job.queue},
-                            {"groups", job.grupIds},
-                            {"copy", job.copy},
-                            {"job", job.jobId}});
-            if (!job.backupOf.empty()) jobs.back()["backupOf"] = job.backupOf;
-        }
-        j["jobs"] = std::move(jobs);
-    }
+    if (!p.jobs.empty()) j["jobs"] = JobsJson(p.jobs);
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -194,13 +208,7 @@ std::optional<OrderJournal::OwedPrint> ReadPrintNote(const std::filesystem::path
     p.failed = j.value("state", "") == "failed";
     p.sent = j.value("state", "") == "sent";
     p.error = j.value("error", "");
-    if (j.contains("jobs") && j["jobs"].is_array()) {
-        for (const auto& job : j["jobs"]) {
-            if (!job.is_object()) continue;
-            p.jobs.push_back({job.value("printer", ""), job.value("queue", ""), job.value("groups", ""),
-                              job.value("copy", false), job.value("job", 0), job.value("backupOf", "")});
-        }
-    }
+    p.jobs = JobsOf(j);
     return p;
 }
 
@@ -275,6 +283,8 @@ const char* StateName(OrderJournal::CancelTicket::State state) {
             return "owed";
         case OrderJournal::CancelTicket::State::Failed:
             return "failed";
+        case OrderJournal::CancelTicket::State::Sent:
+            return "sent";
         case OrderJournal::CancelTicket::State::Printed:
             return "printed";
     }
@@ -304,6 +314,7 @@ void WriteCancelNote(const std::filesystem::path& folder, const OrderJournal::Ca
     j["lines"] = std::move(lines);
     j["state"] = StateName(t.state);
     j["error"] = t.error;
+    if (!t.jobs.empty()) j["jobs"] = JobsJson(t.jobs);
     WriteFileDurably(CancelFile(folder, t.Key()), j.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -328,8 +339,10 @@ std::optional<OrderJournal::CancelTicket> ReadCancelNote(const std::filesystem::
         const std::string state = j.value("state", "");
         t.state = state == "printed"  ? OrderJournal::CancelTicket::State::Printed
                   : state == "failed" ? OrderJournal::CancelTicket::State::Failed
+                  : state == "sent"   ? OrderJournal::CancelTicket::State::Sent
                                       : OrderJournal::CancelTicket::State::Owed;
         t.error = j.value("error", "");
+        t.jobs = JobsOf(j);
         return t;
     } catch (const std::exception&) {
         return std::nullopt;  // a member of the wrong type: set aside like an unreadable note
@@ -362,21 +375,28 @@ std::optional<OrderJournal::CancelTicket> OrderJournal::FindCancelTicket(const s
 }
 
 void OrderJournal::CancelTicketPrinted(const std::string& key) {
-    SetCancelTicketState(key, CancelTicket::State::Printed, {});
+    SetCancelTicketState(key, CancelTicket::State::Printed, {}, {});
 }
 
-void OrderJournal::CancelTicketFailed(const std::string& key, const std::string& error) {
-    SetCancelTicketState(key, CancelTicket::State::Failed, error);
+void OrderJournal::CancelTicketFailed(const std::string& key, const std::string& error,
+                                      const std::vector<OwedPrint::SentJob>& jobs) {
+    SetCancelTicketState(key, CancelTicket::State::Failed, error, jobs);
+}
+
+void OrderJournal::CancelTicketSent(const std::string& key, const std::vector<OwedPrint::SentJob>& jobs) {
+    SetCancelTicketState(key, CancelTicket::State::Sent, {}, jobs);
 }
 
 void OrderJournal::SetCancelTicketState(const std::string& key, CancelTicket::State state,
-                                        const std::string& error) {
+                                        const std::string& error,
+                                        const std::vector<OwedPrint::SentJob>& jobs) {
     // The note read here is the one written back: no other writer's change comes in between.
     const auto lock = Lock();
     auto t = FindCancelTicket(key);
     if (!t) return;
     t->state = state;
     t->error = error;
+    t->jobs = jobs;
     WriteCancelNote(folder_, *t);
 }
 
@@ -414,7 +434,8 @@ void OrderJournal::NoteKitchenTickets(int siparisId, const std::vector<KitchenTi
     std::vector<KitchenTicket> all = KitchenTickets(siparisId);
     for (const KitchenTicket& t : tickets) {
         const auto same = std::find_if(all.begin(), all.end(), [&](const KitchenTicket& old) {
-            return old.copy == t.copy && old.printer == t.printer;
+            return old.copy == t.copy && old.printer == t.printer &&
+                   (!t.printer.empty() || old.grupIds == t.grupIds);
         });
         if (same != all.end())
             *same = t;

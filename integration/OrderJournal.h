@@ -87,7 +87,9 @@ public:
     // again prints it twice; records older than two days are dropped.
     struct CancelTicket {
         enum class Kind { Cancelled, Changed };
-        enum class State { Owed, Failed, Printed };
+        // Sent: the print system took its tickets and they are followed until they come out;
+        // neither owed (printing it again would print it twice) nor printed yet.
+        enum class State { Owed, Failed, Printed, Sent };
         struct Line {
             std::string name;
             double quantity = 1;
@@ -104,7 +106,8 @@ public:
         TDateTime at = 0;  // local time the desk learnt of it
         std::vector<Line> lines;
         State state = State::Owed;
-        std::string error;  // the last failure
+        std::string error;                       // the last failure
+        std::vector<OwedPrint::SentJob> jobs{};  // sent, or failed while followed
         // One ticket per cancellation of a row and per package that replaced its lines.
         std::string Key() const;
     };
@@ -112,8 +115,11 @@ public:
     // owed or printed. Throws std::runtime_error when the note could not be written.
     bool NoteCancelTicket(const CancelTicket& ticket);
     void CancelTicketPrinted(const std::string& key);
-    void CancelTicketFailed(const std::string& key, const std::string& error);
-    // Owed and failed tickets, oldest first.
+    // jobs: those still followed (a failed ticket's that may come out late).
+    void CancelTicketFailed(const std::string& key, const std::string& error,
+                            const std::vector<OwedPrint::SentJob>& jobs = {});
+    void CancelTicketSent(const std::string& key, const std::vector<OwedPrint::SentJob>& jobs);
+    // Owed, failed and sent tickets, oldest first.
     std::vector<CancelTicket> OwedCancelTickets() const;
     std::optional<CancelTicket> FindCancelTicket(const std::string& key) const;
 
@@ -124,13 +130,14 @@ public:
     // The row's kitchen tickets as their last print left them, one per printer: printing the
     // order again goes only where a ticket did not print.
     struct KitchenTicket {
-        std::string printer;  // as configured
+        std::string printer;  // as configured; empty: a group without a printer
         bool copy = false;
         bool printed = false;
         std::string grupIds{};  // the groups it had: "1,3,"
         bool operator==(const KitchenTicket&) const = default;
     };
-    // A printer's earlier entry is replaced, the other printers' are kept. Durable on return;
+    // A printer's earlier entry is replaced, the other printers' are kept; a group without a
+    // printer (printer empty) has an entry of its own. Durable on return;
     // throws std::runtime_error when it could not be written.
     void NoteKitchenTickets(int siparisId, const std::vector<KitchenTicket>& tickets);
     std::vector<KitchenTicket> KitchenTickets(int siparisId) const;
@@ -188,7 +195,8 @@ public:
     static constexpr const char* kLockName = "journal.lock";
 
 private:
-    void SetCancelTicketState(const std::string& key, CancelTicket::State state, const std::string& error);
+    void SetCancelTicketState(const std::string& key, CancelTicket::State state, const std::string& error,
+                              const std::vector<OwedPrint::SentJob>& jobs);
 
     std::filesystem::path folder_;
 };

@@ -54,8 +54,10 @@ private:
 };
 
 void Line(std::ostream& out, const PrintedTicket& t, const char* kind) {
-    out << (t.printer.empty() ? "-" : t.printer) << "\t" << (t.grupIds.empty() ? "-" : t.grupIds) << "\t"
-        << t.pages << (t.pages == 1 ? " page" : " pages") << "\t" << kind;
+    const std::string& where =
+        t.printer.empty() ? t.queue : t.printer;  // a group without a printer: its backup
+    out << (where.empty() ? "-" : where) << "\t" << (t.grupIds.empty() ? "-" : t.grupIds) << "\t" << t.pages
+        << (t.pages == 1 ? " page" : " pages") << "\t" << kind;
     if (!t.backupOf.empty()) out << "\tBACKUP for " << t.backupOf << ": " << t.cause;
     if (!t.printed) out << "\tFAILED: " << t.error;
     out << "\n";
@@ -138,6 +140,12 @@ int RunPrintCommand(const std::vector<std::string>& args, std::ostream& out, std
         for (const auto& t : tickets) {
             Line(out, t, t.copy ? "copy" : "main");
             failed |= !t.printed;
+        }
+        // The kitchen record, as the window keeps it: its reprint goes where this print failed.
+        if (const auto row = ParseRowId(orderId); row && !tickets.empty()) {
+            std::vector<OrderJournal::KitchenTicket> record;
+            for (const auto& t : tickets) record.push_back(KitchenRecord(t, t.printed));
+            OrderJournal(settings.ProgramFolder()).NoteKitchenTickets(*row, record);
         }
         if (tickets.empty()) {
             err << "no printer is set for the order's printer groups (PRINTERS)\n";

@@ -212,7 +212,11 @@ TEST_F(TicketPrintingTest, APrinterThatCannotTakeTheTicketSendsItToTheBackupOrFa
         std::map<std::string, std::string> printers, copies, backups;
         std::map<std::string, PrinterStatus> statuses;
         std::vector<Expect> expected;
-    } cases[] = {
+    };
+    // The groups left without a printer fail as well, after the printers' tickets.
+    const Expect kBarUnset{"", "2,", false, "Bar grubu için yazıcı tanımlı değil", ""};
+    const Expect kDessertUnset{"", "3,", false, "Tatlı grubu için yazıcı tanımlı değil", ""};
+    const Case cases[] = {
         {"MisspeltName",
          {{"1", "Mutfakk"}, {"2", "Bar Yazıcısı"}, {"3", "Mutfak"}},
          {},
@@ -226,43 +230,48 @@ TEST_F(TicketPrintingTest, APrinterThatCannotTakeTheTicketSendsItToTheBackupOrFa
          {},
          {},
          {{"Mutfak", paused}},
-         {{"Mutfak", "1,3,", false, "Mutfak yazıcısı duraklatıldı: kağıt yok", ""}}},
+         {{"Mutfak", "1,3,", false, "Mutfak yazıcısı duraklatıldı: kağıt yok", ""}, kBarUnset}},
         {"CoverOpen",
          {{"1", "Mutfak"}},
          {},
          {},
          {{"Mutfak", coverOpen}},
-         {{"Mutfak", "1,", false, "Mutfak yazıcısı duraklatıldı: kapak açık", ""}}},
+         {{"Mutfak", "1,", false, "Mutfak yazıcısı duraklatıldı: kapak açık", ""}, kBarUnset, kDessertUnset}},
         {"Refusing",
          {{"2", "Bar Yazıcısı"}},
          {},
          {},
          {{"Bar Yazıcısı", refusing}},
-         {{"Bar Yazıcısı", "2,", false, "Bar Yazıcısı yazıcısı iş kabul etmiyor", ""}}},
+         {{"Bar Yazıcısı", "2,", false, "Bar Yazıcısı yazıcısı iş kabul etmiyor", ""},
+          {"", "1,", false, "Mutfak grubu için yazıcı tanımlı değil", ""},
+          kDessertUnset}},
         {"MissingCopyPrinter",
          {{"1", "Mutfak"}},
          {{"1", "Depo"}},
          {},
          {},
-         {{"Depo", "1,", false, "Depo yazıcısı kurulu değil", ""}, {"Mutfak", "1,", true, "", ""}}},
+         {{"Depo", "1,", false, "Depo yazıcısı kurulu değil", ""},
+          {"Mutfak", "1,", true, "", ""},
+          kBarUnset,
+          kDessertUnset}},
         {"PausedToItsBackup",
          {{"1", "Mutfak"}, {"3", "Mutfak"}},
          {},
          {{"3", "tatlı"}},
          {{"Mutfak", paused}},
-         {{"Tatlı", "1,3,", true, "", "Mutfak"}}},
+         {{"Tatlı", "1,3,", true, "", "Mutfak"}, kBarUnset}},
         {"MisspeltToItsBackup",
          {{"1", "Mutfakk"}},
          {},
          {{"1", "Kasa"}},
          {},
-         {{"Kasa", "1,", true, "", "Mutfakk"}}},
+         {{"Kasa", "1,", true, "", "Mutfakk"}, kBarUnset, kDessertUnset}},
         {"BackupPausedToo",
          {{"1", "Mutfak"}},
          {},
          {{"1", "Tatlı"}},
          {{"Mutfak", paused}, {"Tatlı", paused}},
-         {{"Mutfak", "1,", false, "Mutfak yazıcısı duraklatıldı: kağıt yok", ""}}},
+         {{"Mutfak", "1,", false, "Mutfak yazıcısı duraklatıldı: kağıt yok", ""}, kBarUnset, kDessertUnset}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,7 +350,7 @@ TEST_F(TicketPrintingTest, AMissingTemplateIsToldAndTheJobRunsWithoutIt) {
     ASSERT_EQ(report_.runs.size(), 1u);
     EXPECT_FALSE(report_.runs[0].templateExists);
     EXPECT_EQ(messages_, std::vector<std::string>{std::string(kKitchenTicketTemplate) + kTemplateMissing});
-    ASSERT_EQ(tickets.size(), 1u);
+    ASSERT_EQ(tickets.size(), 3u) << "the bar's, and one failed for each group without a printer";
     EXPECT_FALSE(tickets[0].printed);
 }
 
@@ -503,6 +512,7 @@ TEST_F(TicketPrintingTest, ACancelTicketGoesToThePrintersOfItsLinesGroupsCopiesF
         CancelTicket ticket;
         std::map<std::string, std::string> printers, copies;
         std::vector<Expect> expected;
+        std::vector<std::string> failed{};  // why each ticket that did not print failed, after those that did
     } cases[] = {
         {"EveryLineWhereItsKitchenTicketWent",
          all,
@@ -522,7 +532,14 @@ TEST_F(TicketPrintingTest, ACancelTicketGoesToThePrintersOfItsLinesGroupsCopiesF
          kitchenAndBar,
          {{"1", "kasa"}},
          {{"Bar Yazıcısı", "Bar Yazıcısı", false, "2,", "Bar", {"Ayran"}, {""}}}},
-        {"NoInstalledPrinter", all, {{"1", "Eski Yazıcı"}, {"2", ""}, {"3", ""}}, {{"1", "Depo"}}, {}},
+        // Nothing prints; each printer and each group without one is a failed ticket.
+        {"NoInstalledPrinter",
+         all,
+         {{"1", "Eski Yazıcı"}, {"2", ""}, {"3", ""}},
+         {{"1", "Depo"}},
+         {},
+         {"Depo yazıcısı kurulu değil", "Eski Yazıcı yazıcısı kurulu değil",
+          "Bar grubu için yazıcı tanımlı değil", "Tatlı grubu için yazıcı tanımlı değil"}},
         {"OnlyLinesOfNoGroup", onlyUnmatched, kitchenAndBar, {{"1", "kasa"}}, {}},
     };
     for (const Case& c : cases) {
@@ -533,7 +550,12 @@ TEST_F(TicketPrintingTest, ACancelTicketGoesToThePrintersOfItsLinesGroupsCopiesF
         Map("COPYPRINTERS", c.copies);
         report_.runs.clear();
         PrintServices s = Services();
-        const auto tickets = PrintCancelTicket(s, c.ticket);
+        auto tickets = PrintCancelTicket(s, c.ticket);
+        std::vector<std::string> failed;
+        for (const auto& t : tickets)
+            if (!t.printed) failed.push_back(t.error);
+        EXPECT_EQ(failed, c.failed);
+        std::erase_if(tickets, [](const PrintedTicket& t) { return !t.printed; });
         ASSERT_EQ(tickets.size(), c.expected.size());
         ASSERT_EQ(report_.runs.size(), c.expected.size());
         const bool changed = c.ticket.kind == CancelTicket::Kind::Changed;
@@ -610,6 +632,14 @@ protected:
                                   },
                                   &clock_});
     }
+    // The order with its group 1 line only (Adana Kebap and its options).
+    void KeepOnlyTheKitchensLine() {
+        conn_.Execute(
+            "DELETE FROM TBL_SIPARIS_PLATFORM_OPTION WHERE DETAYID IN (SELECT ID FROM "
+            "TBL_SIPARIS_PLATFORM_DETAY "
+            "WHERE NAME <> 'Adana Kebap')");
+        conn_.Execute("DELETE FROM TBL_SIPARIS_PLATFORM_DETAY WHERE NAME <> 'Adana Kebap'");
+    }
     bool Logged(const std::string& part) const {
         for (const auto& l : log_)
             if (l.find(part) != std::string::npos) return true;
@@ -671,6 +701,10 @@ TEST_F(DeskTicketPrinterTest, AnUnattendedFailureIsLoggedKeptAndMarkedUntilAPrin
     ASSERT_EQ(dialogs_.shown.size(), 1u);
     EXPECT_EQ(dialogs_.shown[0].kind, "error");
     EXPECT_TRUE(journal.HasPrintNote(static_cast<int>(order_)));
+    // The bar's and the dessert's groups have no printer: they fail too, until staff set one.
+    EXPECT_TRUE(Logged("Bar grubu için yazıcı tanımlı değil"));
+    EXPECT_TRUE(Logged("Tatlı grubu için yazıcı tanımlı değil"));
+    Map("PRINTERS", {{"2", "Bar Yazıcısı"}, {"3", "Tatlı"}});
     report_.answer = {true, 1, {}, {}};
     marks_.clear();
     Printer().PrintKitchenGroups(Id(), "T778", false);
@@ -681,7 +715,9 @@ TEST_F(DeskTicketPrinterTest, AnUnattendedFailureIsLoggedKeptAndMarkedUntilAPrin
 }
 
 TEST_F(DeskTicketPrinterTest, AKitchenTicketIsPrintedWhenThePrintSystemSaysSoAndNeverPrintsTwice) {
-    Map("PRINTERS", {{"1", "Mutfak"}});  // one ticket: job 1
+    // An order of Adana Kebap alone, its group's printer set: one ticket, job 1.
+    KeepOnlyTheKitchensLine();
+    Map("PRINTERS", {{"1", "Mutfak"}});
     report_.numberJobs = true;
     const PrinterStatus paused{true, PrinterQueueState::Stopped, true, {"paused"}};
     const int row = static_cast<int>(order_);
@@ -786,6 +822,98 @@ TEST_F(DeskTicketPrinterTest, AKitchenTicketIsPrintedWhenThePrintSystemSaysSoAnd
             EXPECT_EQ(note, step.note);
         }
         EXPECT_EQ(report_.runs.size(), 1u) << "printed once";
+        EXPECT_TRUE(dialogs_.shown.empty());
+    }
+}
+
+// A group of the order without a printer is a failed ticket like any other, also when the
+// order's other groups print: logged red, marked, kept in the journal, shown by hand; or it
+// goes to the group's backup. Once staff set its printer, printing again brings only it out.
+TEST_F(DeskTicketPrinterTest, AGroupWithoutAPrinterFailsOrGoesToItsBackup) {
+    const PrinterStatus paused{true, PrinterQueueState::Stopped, true, {"paused"}};
+    const int row = static_cast<int>(order_);
+    const std::string why = "Tatlı grubu için yazıcı tanımlı değil";
+    struct Case {
+        const char* name;
+        bool automatic;
+        const char* backup;  // BACKUPPRINTERS for the dessert group
+        bool backupPaused;
+        std::vector<std::string> printed;  // the printers, in order
+        bool failed;
+    } cases[] = {
+        {"Unattended", true, "", false, {"Mutfak", "Bar Yazıcısı"}, true},
+        {"ByHand", false, "", false, {"Mutfak", "Bar Yazıcısı"}, true},
+        {"ToItsBackup", true, "Kasa", false, {"Mutfak", "Bar Yazıcısı", "Kasa"}, false},
+        {"ItsBackupPaused", true, "Kasa", true, {"Mutfak", "Bar Yazıcısı"}, true},
+        {"ItsBackupNotInstalled", false, "Eski Kasa", false, {"Mutfak", "Bar Yazıcısı"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        settings_.Write("PRINTERS", "3", "");
+        Map("PRINTERS", {{"1", "Mutfak"}, {"2", "Bar Yazıcısı"}});
+        Map(kBackupPrinters, {{"3", c.backup}});
+        printers_.statuses.clear();
+        if (c.backupPaused) printers_.statuses["Kasa"] = paused;
+        TOrder order;
+        order.PlatformType = 5;
+        order.Id = "TY-778";
+        if (c.automatic) OrderJournal(dir_).NotePrintOwed(row, order);
+        report_.runs.clear();
+        log_.clear();
+        marks_.clear();
+        dialogs_.shown.clear();
+        Printer().PrintKitchenGroups(Id(), "T778", c.automatic);
+
+        std::vector<std::string> printed;
+        for (const auto& r : report_.runs) printed.push_back(r.printer);
+        EXPECT_EQ(printed, c.printed);
+        ASSERT_FALSE(marks_.empty());
+        EXPECT_EQ(marks_.back().failed, c.failed);
+        const auto record = OrderJournal(dir_).KitchenTickets(row);
+        const auto dessert = std::find_if(record.begin(), record.end(), [](const auto& t) {
+            return t.printer.empty() && t.grupIds == "3,";
+        });
+        ASSERT_NE(dessert, record.end()) << "the group's own entry in the kitchen record";
+        EXPECT_EQ(dessert->printed, !c.failed);
+        if (!c.failed) {
+            EXPECT_EQ(Dataset(report_.runs.back(), "Data_0").Value(0, kBackupField).AsString(),
+                      "YEDEK YAZICI – Tatlı grubuna yazıcı tanımlı değil");
+            EXPECT_TRUE(
+                Logged("Mutfak fişi yedek yazıcıya yazdırıldı: sipariş no T778, yazıcı Kasa, gruplar 3,"))
+                << ::testing::PrintToString(log_);
+            EXPECT_FALSE(OrderJournal(dir_).HasPrintNote(row));
+            EXPECT_TRUE(dialogs_.shown.empty());
+            continue;
+        }
+        EXPECT_NE(marks_.back().error.find(why), std::string::npos) << marks_.back().error;
+        EXPECT_TRUE(Logged("Mutfak fişi yazdırılamadı: sipariş no T778, gruplar 3, : " + why))
+            << ::testing::PrintToString(log_);
+        if (c.automatic) {
+            EXPECT_TRUE(dialogs_.shown.empty());
+            const auto owed = OrderJournal(dir_).OwedPrints();
+            ASSERT_EQ(owed.size(), 1u);
+            EXPECT_TRUE(owed[0].failed);
+            EXPECT_NE(owed[0].error.find(why), std::string::npos);
+        } else {
+            ASSERT_EQ(dialogs_.shown.size(), 1u);
+            EXPECT_EQ(dialogs_.shown[0].kind, "error");
+            EXPECT_NE(dialogs_.shown[0].text.find(why), std::string::npos);
+        }
+
+        // Staff set the group's printer: printed again, only the dessert's ticket comes out.
+        settings_.Write("PRINTERS", "3", "Tatlı");
+        const std::size_t first = report_.runs.size();
+        marks_.clear();
+        dialogs_.shown.clear();
+        Printer().PrintKitchenGroups(Id(), "T778", false);
+        ASSERT_EQ(report_.runs.size(), first + 1);
+        EXPECT_EQ(report_.runs.back().printer, "Tatlı");
+        EXPECT_EQ(Dataset(report_.runs.back(), "Data_0").Value(0, kReprintField).AsString(),
+                  "TEKRAR BASKI 05.03.2026 12:00");
+        ASSERT_EQ(marks_.size(), 1u);
+        EXPECT_FALSE(marks_[0].failed);
+        EXPECT_FALSE(OrderJournal(dir_).HasPrintNote(row));
         EXPECT_TRUE(dialogs_.shown.empty());
     }
 }
@@ -903,6 +1031,12 @@ TEST_F(DeskTicketPrinterTest, ACancelTicketThatFailsIsKeptAndMarkedUntilItPrints
         EXPECT_EQ(state(), CancelTicket::State::Failed);
         EXPECT_NE(journal.FindCancelTicket(ticket.Key())->error.find(why), std::string::npos);
         ASSERT_EQ(journal.OwedCancelTickets().size(), 1u);
+        if (c.throwText.empty()) {
+            // The lines of the groups without a printer fail too.
+            EXPECT_TRUE(Logged(
+                "İptal fişi yazdırılamadı: sipariş TY-778, gruplar 2, : Bar grubu için yazıcı tanımlı değil"))
+                << ::testing::PrintToString(log_);
+        }
     }
 
     // Staff print it from the order window: a refusal is shown; a print ends the note and
@@ -914,6 +1048,8 @@ TEST_F(DeskTicketPrinterTest, ACancelTicketThatFailsIsKeptAndMarkedUntilItPrints
     EXPECT_EQ(dialogs_.shown[0].kind, "error");
     EXPECT_NE(dialogs_.shown[0].text.find("kapak açık"), std::string::npos);
     EXPECT_EQ(state(), CancelTicket::State::Failed);
+    // Staff set the printers of the bar's and the dessert's groups.
+    Map("PRINTERS", {{"2", "Bar Yazıcısı"}, {"3", "Tatlı"}});
     report_.answer = {true, 1, {}, {}};
     log_.clear();
     marks_.clear();
@@ -928,7 +1064,7 @@ TEST_F(DeskTicketPrinterTest, ACancelTicketThatFailsIsKeptAndMarkedUntilItPrints
     Printer().PrintOwedCancelTickets(Id(), "T778");
     ASSERT_EQ(dialogs_.shown.size(), 1u);
     EXPECT_EQ(dialogs_.shown[0].kind, "information");
-    EXPECT_EQ(report_.runs.size(), 5u) << "nothing printed again";
+    EXPECT_EQ(report_.runs.size(), 7u) << "nothing printed again";
     dialogs_.shown.clear();
 
     // A ticket that prints the first time leaves the board's marks alone (a failed kitchen
@@ -946,6 +1082,173 @@ TEST_F(DeskTicketPrinterTest, ACancelTicketThatFailsIsKeptAndMarkedUntilItPrints
     EXPECT_TRUE(Logged("Değişiklik fişi yazdırıldı: sipariş TY-778"));
     EXPECT_TRUE(Logged("İptal fişi: iptal edilen satırların gruplarına kurulu yazıcı tanımlı değil"));
     EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// A cancellation ticket is accounted for as a kitchen ticket is: a printer that cannot take it
+// or a group without one fails it (or hands it to the group's backup, which says so on top),
+// and a job the print system took is followed until it comes out, printed once, its mark
+// cleared when it comes out late, also after the desk started again.
+TEST_F(DeskTicketPrinterTest, ACancelTicketFailsGoesToTheBackupOrIsFollowedLikeAKitchenTicket) {
+    std::ofstream(dir_ / "Print" / kCancelTicketTemplate) << "<TfrxReport/>";
+    const PrinterStatus paused{true, PrinterQueueState::Stopped, true, {"paused"}};
+    const PrinterStatus refusing{true, PrinterQueueState::Idle, false, {}};
+    using J = PrintJobState;
+    auto ticket = Cancellation(order_);
+    ticket.lines = {ticket.lines[0]};  // Adana Kebap: group 1
+    struct Case {
+        const char* name;
+        const char* printer;  // PRINTERS for group 1
+        const char* backup;   // BACKUPPRINTERS for group 1
+        std::map<std::string, PrinterStatus> statuses;
+        J job;                // the job the print system took, when one was sent
+        bool restart;         // the desk starts again before the job comes out
+        const char* sentTo;   // "" for nothing sent
+        const char* heading;  // the backup heading on the ticket
+        const char* why;      // the mark's reason; "" for none
+    } cases[] = {
+        {"PrinterNotInstalled",
+         "Eski Mutfak",
+         "",
+         {},
+         J::Completed,
+         false,
+         "",
+         "",
+         "Eski Mutfak yazıcısı kurulu değil"},
+        {"PrinterPaused",
+         "Mutfak",
+         "",
+         {{"Mutfak", paused}},
+         J::Completed,
+         false,
+         "",
+         "",
+         "Mutfak yazıcısı duraklatıldı"},
+        {"PrinterRefusing",
+         "Mutfak",
+         "",
+         {{"Mutfak", refusing}},
+         J::Completed,
+         false,
+         "",
+         "",
+         "Mutfak yazıcısı iş kabul etmiyor"},
+        {"GroupWithoutAPrinter",
+         "",
+         "",
+         {},
+         J::Completed,
+         false,
+         "",
+         "",
+         "Mutfak grubu için yazıcı tanımlı değil"},
+        {"PausedToItsBackup",
+         "Mutfak",
+         "Kasa",
+         {{"Mutfak", paused}},
+         J::Completed,
+         false,
+         "Kasa",
+         "YEDEK YAZICI – asıl: Mutfak",
+         ""},
+        {"NoPrinterToItsBackup",
+         "",
+         "Kasa",
+         {},
+         J::Completed,
+         false,
+         "Kasa",
+         "YEDEK YAZICI – Mutfak grubuna yazıcı tanımlı değil",
+         ""},
+        {"BackupPausedToo",
+         "Mutfak",
+         "Kasa",
+         {{"Mutfak", paused}, {"Kasa", paused}},
+         J::Completed,
+         false,
+         "",
+         "",
+         "Mutfak yazıcısı duraklatıldı"},
+        {"JobHeldInTheQueue",
+         "Mutfak",
+         "",
+         {},
+         J::Held,
+         false,
+         "Mutfak",
+         "",
+         "Mutfak yazıcısında iş bekletiliyor"},
+        {"JobHeldThenTheDeskStartsAgain",
+         "Mutfak",
+         "",
+         {},
+         J::Held,
+         true,
+         "Mutfak",
+         "",
+         "Mutfak yazıcısında iş bekletiliyor"},
+        {"JobWaitingThenTheDeskStartsAgain", "Mutfak", "", {}, J::Pending, true, "Mutfak", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        ASSERT_TRUE(OrderJournal(dir_).NoteCancelTicket(ticket));
+        Map("PRINTERS", {{"1", c.printer}});
+        Map(kBackupPrinters, {{"1", c.backup}});
+        printers_.statuses = c.statuses;
+        printers_.jobStates.clear();
+        printers_.jobStates[1] = c.job;
+        report_.numberJobs = true;
+        report_.runs.clear();
+        log_.clear();
+        marks_.clear();
+        auto printer = std::make_unique<DeskTicketPrinter>(Printer());
+        printer->PrintCancelTicket(ticket);
+
+        std::vector<std::string> sent;
+        for (const auto& r : report_.runs) sent.push_back(r.printer);
+        EXPECT_EQ(sent, *c.sentTo ? std::vector<std::string>{c.sentTo} : std::vector<std::string>{});
+        if (*c.heading) {
+            ASSERT_FALSE(report_.runs.empty());
+            EXPECT_EQ(Dataset(report_.runs[0], "MainData").Value(0, kBackupField).AsString(), c.heading);
+        }
+        const auto noted = OrderJournal(dir_).FindCancelTicket(ticket.Key());
+        ASSERT_TRUE(noted);
+        const bool marked = !marks_.empty() && marks_.back().failed;
+        EXPECT_EQ(marked, *c.why != 0) << ::testing::PrintToString(log_);
+        if (*c.why) {
+            EXPECT_EQ(marks_.back().id, order_);
+            EXPECT_NE(marks_.back().error.find(c.why), std::string::npos) << marks_.back().error;
+            EXPECT_TRUE(Logged(std::string("İptal fişi yazdırılamadı: sipariş TY-778")))
+                << ::testing::PrintToString(log_);
+            EXPECT_EQ(noted->state, CancelTicket::State::Failed);
+            EXPECT_NE(noted->error.find(c.why), std::string::npos) << noted->error;
+        } else if (c.job == J::Completed) {
+            EXPECT_EQ(noted->state, CancelTicket::State::Printed);
+            EXPECT_TRUE(Logged("İptal fişi yedek yazıcıya yazdırıldı: sipariş TY-778, yazıcı Kasa"))
+                << ::testing::PrintToString(log_);
+        } else {
+            EXPECT_EQ(noted->state, CancelTicket::State::Sent) << "with the print system: not owed again";
+        }
+        if (c.job == J::Completed) continue;
+
+        // The job comes out (after a restart the journal's job is followed again).
+        if (c.restart) printer = std::make_unique<DeskTicketPrinter>(Printer());
+        printer->FollowPrints();
+        printers_.jobStates[1] = J::Completed;
+        log_.clear();
+        printer->FollowPrints();
+        EXPECT_EQ(OrderJournal(dir_).FindCancelTicket(ticket.Key())->state, CancelTicket::State::Printed);
+        EXPECT_TRUE(Logged("İptal fişi yazdırıldı: sipariş TY-778, yazıcı Mutfak, gruplar 1,"))
+            << ::testing::PrintToString(log_);
+        if (*c.why) {
+            ASSERT_FALSE(marks_.empty());
+            EXPECT_FALSE(marks_.back().failed) << "the late print clears the mark";
+        }
+        printer->FollowPrints();
+        EXPECT_EQ(report_.runs.size(), 1u) << "printed once";
+    }
+    report_.numberJobs = false;
 }
 
 // Printing an order's kitchen tickets again goes only to the printers whose ticket did not come
@@ -1026,10 +1329,12 @@ TEST_F(DeskTicketPrinterTest, AReprintFollowsThePrintersSetForTheGroupsNow) {
         const char* barNow;  // group 2's printer when printed again
         std::vector<std::string> reprinted;
         std::vector<std::string> groups;  // of each reprinted ticket
+        const char* shown;                // the failure shown; empty: none
     } cases[] = {
-        {"BarToANewPrinter", "Tatlı", {"Tatlı"}, {"2,"}},
-        {"BarToTheKitchen", "Mutfak", {"Mutfak"}, {"1,2,3,"}},
-        {"BarDropped", "", {"Kasa", "Mutfak"}, {"1,", "1,3,"}},
+        {"BarToANewPrinter", "Tatlı", {"Tatlı"}, {"2,"}, ""},
+        {"BarToTheKitchen", "Mutfak", {"Mutfak"}, {"1,2,3,"}, ""},
+        // Its group left without a printer: nothing prints, the ticket fails in staff words.
+        {"BarDropped", "", {}, {}, "Bar grubu için yazıcı tanımlı değil"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1058,6 +1363,12 @@ TEST_F(DeskTicketPrinterTest, AReprintFollowsThePrintersSetForTheGroupsNow) {
             ASSERT_NE(it, tickets.end());
             EXPECT_TRUE(it->printed);
             EXPECT_EQ(it->grupIds, c.groups[i]);
+        }
+        if (*c.shown) {
+            ASSERT_EQ(dialogs_.shown.size(), 1u);
+            EXPECT_NE(dialogs_.shown[0].text.find(c.shown), std::string::npos) << dialogs_.shown[0].text;
+            dialogs_.shown.clear();
+            continue;
         }
         EXPECT_TRUE(dialogs_.shown.empty());
     }

@@ -68,7 +68,13 @@ protected:
         OrderFolderFixture::SetUp();
         settings_ = std::make_unique<SettingsStore>(dir_);
         dm_.Connect(*settings_);
-        // Only Adana Kebap's group prints: one ticket per order.
+        // The order is Adana Kebap alone (a group without a printer would fail the order): one
+        // ticket per order.
+        dm_.connDB.Execute(
+            "DELETE FROM TBL_SIPARIS_PLATFORM_OPTION WHERE DETAYID IN (SELECT ID FROM "
+            "TBL_SIPARIS_PLATFORM_DETAY "
+            "WHERE NAME <> 'Adana Kebap')");
+        dm_.connDB.Execute("DELETE FROM TBL_SIPARIS_PLATFORM_DETAY WHERE NAME <> 'Adana Kebap'");
         settings_->Write("PRINTERS", "1", kMain);
         settings_->Write("PRINTERS", "2", "");
         settings_->Write("PRINTERS", "3", "");
@@ -261,6 +267,88 @@ TEST_F(CupsTroubleTest, AJobThatWaitsInTheQueueIsFailedUntilItComesOutOnce) {
         EXPECT_EQ(printers_.jobs.size(), 1u) << "printed once";
         EXPECT_NE(PdfText(pdf).find("Adana Kebap"), std::string::npos);
     }
+}
+
+// deskctl print --kitchen keeps the kitchen record as the order window does: printed again from
+// the window, the order goes only where the command's print failed, marked as a reprint.
+TEST_F(CupsTroubleTest, AKitchenPrintFromTheCommandLineLeavesTheReprintTargetedAndMarked) {
+    settings_->Write("COPYPRINTERS", "1", kBackup);  // the copy prints, the main printer is paused
+    Admin(std::string("cupsdisable ") + kMain);
+    int status = -1;
+    const std::string out = Output(std::string(OD_DESKCTL) + " print '" + dir_.string() + "' " +
+                                       std::to_string(order_) + " --kitchen 2>&1",
+                                   &status);
+    EXPECT_EQ(status, 1) << out;
+    const auto record = OrderJournal(dir_).KitchenTickets(Row());
+    ASSERT_EQ(record.size(), 2u) << out;
+    for (const auto& t : record) EXPECT_EQ(t.printed, t.copy) << t.printer;
+
+    Admin(std::string("cupsenable ") + kMain);
+    log_.clear();
+    Printer().PrintKitchenGroups(std::to_string(order_), "TY-778", false);
+    ASSERT_EQ(printers_.jobs.size(), 1u) << ::testing::PrintToString(log_);
+    EXPECT_EQ(printers_.jobs[0].first, kMain);
+    EXPECT_FALSE(Logged("tekrar baskı").empty()) << ::testing::PrintToString(log_);
+    const fs::path pdf = WaitForPdf(kMain, printers_.jobs[0].second);
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_NE(PdfText(pdf).find("TEKRAR BASKI"), std::string::npos) << PdfText(pdf);
+    settings_->Write("COPYPRINTERS", "1", "");
+}
+
+// A cancellation ticket to a queue that stops just as the ticket arrives: failed and marked
+// while it waits, then, the queue enabled again, it comes out once and the mark goes.
+TEST_F(CupsTroubleTest, ACancelTicketThatWaitsInAPausedQueueComesOutOnceAndClearsItsMark) {
+    const std::string queue = "OrderDesk_D_Iptal";
+    const auto installed = MakeSystemPrinters()->InstalledPrinters();
+    if (std::find(installed.begin(), installed.end(), queue) == installed.end())
+        FAIL() << "CUPS queue " << queue << " is not set up; ./run test adds it";
+    struct Enable {
+        std::string queue;
+        ~Enable() {
+            Admin("cupsenable " + queue);
+            Admin("cupsaccept " + queue);
+        }
+    } enable{queue};
+    settings_->Write("PRINTERS", "1", queue);
+    OrderJournal::CancelTicket ticket;
+    ticket.siparisId = Row();
+    ticket.platformType = 5;
+    ticket.orderId = "TY-778";
+    ticket.customer = "Mehmet Öztürk";
+    ticket.reason = "Müşteri iptal talep etti";
+    ticket.lines = {{"Adana Kebap", 2, "Acılı, Ekstra Lavaş", "1"}};
+    ASSERT_TRUE(OrderJournal(dir_).NoteCancelTicket(ticket));
+    const auto state = [&] { return OrderJournal(dir_).FindCancelTicket(ticket.Key())->state; };
+
+    printers_.before = [&] { Admin("cupsdisable " + queue); };
+    DeskTicketPrinter desk = Printer();
+    desk.PrintCancelTicket(ticket);
+    printers_.before = nullptr;
+    ASSERT_EQ(printers_.jobs.size(), 1u) << ::testing::PrintToString(log_);
+    const int job = printers_.jobs[0].second;
+    const std::string waiting = queue + " yazıcısı duraklatıldı";
+    EXPECT_NE(Logged("İptal fişi yazdırılamadı: sipariş TY-778, yazıcı " + queue).find(waiting),
+              std::string::npos)
+        << ::testing::PrintToString(log_);
+    EXPECT_NE(marks_[Row()].find(waiting), std::string::npos) << marks_[Row()];
+    EXPECT_EQ(state(), OrderJournal::CancelTicket::State::Failed);
+    desk.FollowPrints();  // still waiting: nothing new
+    EXPECT_NE(marks_[Row()].find(waiting), std::string::npos) << marks_[Row()];
+
+    Admin("cupsenable " + queue);
+    const fs::path pdf = WaitForPdf(queue, job);
+    ASSERT_FALSE(pdf.empty()) << Output("lpstat -W all -o " + queue);
+    log_.clear();
+    desk.FollowPrints();
+    EXPECT_TRUE(marks_[Row()].empty()) << marks_[Row()];
+    EXPECT_EQ(state(), OrderJournal::CancelTicket::State::Printed);
+    EXPECT_FALSE(Logged("(geç)").empty()) << ::testing::PrintToString(log_);
+    desk.FollowPrints();
+    EXPECT_EQ(printers_.jobs.size(), 1u) << "printed once";
+    EXPECT_EQ(QueueJobs(queue).size(), QueueJobs(queue, "completed").size()) << "nothing left in the queue";
+    const std::string text = PdfText(pdf);
+    for (const char* word : {"Adana Kebap", "HAZIRLAMAYIN"})
+        EXPECT_NE(text.find(word), std::string::npos) << text;
 }
 
 }  // namespace

@@ -285,14 +285,15 @@ TEST(DefaultTemplatesTest, ABackupPrintersReprintedCopyShowsTheHeadingAndTheMark
 
 // The cancellation ticket's datasets as the desk gives them: the order row with the added
 // columns, and the cancelled lines from the journal's note (three burgers, one of them meant).
-ReportData CancelData(const char* title, const char* reason) {
+ReportData CancelData(const char* title, const char* reason, const char* backup = "") {
     ReportData data;
-    data.AddDataset(QStringLiteral("MainData"),
-                    Table({"PLATFORM", "SIPARISNO", "CUSTOMERNAME", "ORDERNOTE", "CREATEDATE", "GRUPADI",
-                           "BASLIK", "IPTALNEDENI", "IPTALZAMANI"},
-                          {{T("Getir Yemek"), T("K7Q2"), T("Ayşe Yılmaz"), T("Kapıda arayın"),
-                            Value::Date(QDateTime(QDate(2026, 12, 13), QTime(12, 30))), T("Mutfak"), T(title),
-                            T(reason), Value::Date(QDateTime(QDate(2026, 12, 13), QTime(12, 41)))}}));
+    data.AddDataset(
+        QStringLiteral("MainData"),
+        Table({"PLATFORM", "SIPARISNO", "CUSTOMERNAME", "ORDERNOTE", "CREATEDATE", "GRUPADI", "BASLIK",
+               "IPTALNEDENI", "IPTALZAMANI", "YEDEKYAZICI"},
+              {{T("Getir Yemek"), T("K7Q2"), T("Ayşe Yılmaz"), T("Kapıda arayın"),
+                Value::Date(QDateTime(QDate(2026, 12, 13), QTime(12, 30))), T("Mutfak"), T(title), T(reason),
+                Value::Date(QDateTime(QDate(2026, 12, 13), QTime(12, 41))), T(backup)}}));
     data.AddDataset(QStringLiteral("DetailData"),
                     Table({"SIRA", "NAME", "QUANTITY", "OPTIONS", "GRUPID"},
                           {{N(1), T("Köfte Burger"), N(1), T("Acısız, Turşusuz"), T("1")},
@@ -300,6 +301,22 @@ ReportData CancelData(const char* title, const char* reason) {
                             T(""), T("1")}}));
     data.SetClock([] { return QDateTime(QDate(2026, 12, 13), QTime(12, 42)); });
     return data;
+}
+
+// On a backup printer the kitchen sees whose ticket it is right under the title; on the
+// group's own printer the line takes no room.
+TEST(DefaultTemplatesTest, ACancelTicketOnABackupPrinterSaysSoUnderItsTitle) {
+    const PreparedPage own = PrepareOne("ONLINEIPTAL.FR3", CancelData("İPTAL", ""));
+    const PreparedPage backup =
+        PrepareOne("ONLINEIPTAL.FR3", CancelData("İPTAL", "", "YEDEK YAZICI – asıl: Mutfak"));
+    EXPECT_TRUE(LinesOf(own, QStringLiteral("mmBackup")).isEmpty());
+    EXPECT_EQ(LinesOf(backup, QStringLiteral("mmBackup")),
+              QStringList{QString::fromUtf8("YEDEK YAZICI – asıl: Mutfak")});
+    const auto heading = TextsOf(backup, QStringLiteral("mmBackup"));
+    ASSERT_EQ(heading.size(), 1u);
+    EXPECT_GT(heading[0]->rect.top(), TextsOf(backup, QStringLiteral("mmTitle")).at(0)->rect.top());
+    EXPECT_LT(heading[0]->rect.top(), TextsOf(backup, QStringLiteral("mmGroup")).at(0)->rect.top());
+    EXPECT_NEAR(TextsOf(own, QStringLiteral("mmGroup")).at(0)->rect.top(), heading[0]->rect.top(), 0.01);
 }
 
 TEST(DefaultTemplatesTest, CancelTicketSaysWhatNotToCookInLargeLetters) {
