@@ -45,35 +45,6 @@ constexpr const char* kBar = "OrderDesk_Bar";
 constexpr const char* kRoll = "OrderDesk_C_Roll";  // 80 x 200 mm roll paper by default
 constexpr const char* kA4 = "OrderDesk_C_A4";
 
-// The system's printers, with each job the print system took noted.
-class NotingPrinters final : public IPrinters {
-public:
-    struct Job {
-        std::string printer;
-        int id;
-        std::string pdf;  // what the desk sent
-    };
-    std::vector<Job> jobs;
-    std::set<std::string> refusing;  // answered as refused here, never sent to the queue
-    std::vector<std::string> InstalledPrinters() override { return real_->InstalledPrinters(); }
-    std::string DefaultPrinter() override { return real_->DefaultPrinter(); }
-    PrintJobResult PrintFile(const std::string& printer, const fs::path& pdf, const std::string& title,
-                             int copies) override {
-        if (refusing.count(printer)) return {false, 0, "kağıt yok"};
-        PrintJobResult r = real_->PrintFile(printer, pdf, title, copies);
-        std::ifstream in(pdf, std::ios::binary);
-        if (r.ok) jobs.push_back({printer, r.jobId, std::string(std::istreambuf_iterator<char>(in), {})});
-        return r;
-    }
-    PrinterStatus QueryPrinter(const std::string& printer) override { return real_->QueryPrinter(printer); }
-    PrintJobStatus QueryJob(const std::string& printer, int jobId) override {
-        return real_->QueryJob(printer, jobId);
-    }
-
-private:
-    std::unique_ptr<IPrinters> real_ = MakeSystemPrinters();
-};
-
 class CupsPrintTest : public OrderFolderFixture {
 protected:
     void SetUp() override {

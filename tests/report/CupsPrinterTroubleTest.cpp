@@ -29,34 +29,6 @@ std::string Admin(const std::string& command) {
     return Output(std::string(geteuid() == 0 ? "" : "sudo -n ") + command + " 2>&1");
 }
 
-// The system's printers; the hooks run just before a job goes to CUPS (trouble starting as
-// the ticket arrives) and just after it, with the job's id.
-class HookedPrinters final : public IPrinters {
-public:
-    std::function<void()> before;
-    std::function<void(int)> after;
-    std::vector<std::pair<std::string, int>> jobs;
-    std::vector<std::string> InstalledPrinters() override { return real_->InstalledPrinters(); }
-    std::string DefaultPrinter() override { return real_->DefaultPrinter(); }
-    PrintJobResult PrintFile(const std::string& printer, const fs::path& pdf, const std::string& title,
-                             int copies) override {
-        if (before) before();
-        PrintJobResult r = real_->PrintFile(printer, pdf, title, copies);
-        if (r.ok) {
-            jobs.emplace_back(printer, r.jobId);
-            if (after) after(r.jobId);
-        }
-        return r;
-    }
-    PrinterStatus QueryPrinter(const std::string& printer) override { return real_->QueryPrinter(printer); }
-    PrintJobStatus QueryJob(const std::string& printer, int jobId) override {
-        return real_->QueryJob(printer, jobId);
-    }
-
-private:
-    std::unique_ptr<IPrinters> real_ = MakeSystemPrinters();
-};
-
 class CupsTroubleTest : public OrderFolderFixture {
 protected:
     void SetUp() override {
@@ -115,7 +87,7 @@ protected:
     std::unique_ptr<SettingsStore> settings_;
     TdmdPrj dm_;
     FakeClock clock_;  // the print's time limit never runs out here
-    HookedPrinters printers_;
+    NotingPrinters printers_;
     TemplateCache templates_;
     std::vector<std::string> log_;
     std::map<int, std::string> marks_;  // order row → its mark's text; empty: cleared
@@ -198,14 +170,14 @@ TEST_F(CupsTroubleTest, APrinterThatCannotPrintFailsTheTicketOrHandsItToTheBacku
             continue;
         }
         ASSERT_EQ(printers_.jobs.size(), 1u) << ::testing::PrintToString(log_);
-        EXPECT_EQ(printers_.jobs[0].first, c.backup);
+        EXPECT_EQ(printers_.jobs[0].printer, c.backup);
         const std::string line = Logged("Mutfak fişi yedek yazıcıya gönderildi: sipariş no TY-778, yazıcı " +
                                         c.backup + ", gruplar 1,");
         EXPECT_NE(line.find(std::string("asıl yazıcı ") + kMain), std::string::npos)
             << ::testing::PrintToString(log_);
         EXPECT_NE(line.find(c.cupsWords), std::string::npos) << line;
         EXPECT_TRUE(marks_[Row()].empty()) << marks_[Row()];
-        const fs::path pdf = WaitForPdf(c.backup, printers_.jobs[0].second);
+        const fs::path pdf = WaitForPdf(c.backup, printers_.jobs[0].id);
         ASSERT_FALSE(pdf.empty());
         const std::string text = PdfText(pdf);
         // "ı" does not survive the queue's PostScript step as text.
@@ -242,7 +214,7 @@ TEST_F(CupsTroubleTest, AJobThatWaitsInTheQueueIsFailedUntilItComesOutOnce) {
         printers_.before = nullptr;
         printers_.after = nullptr;
         ASSERT_EQ(printers_.jobs.size(), 1u) << ::testing::PrintToString(log_);
-        const int job = printers_.jobs[0].second;
+        const int job = printers_.jobs[0].id;
         EXPECT_NE(Logged("Mutfak fişi yazdırılamadı: sipariş no TY-778, yazıcı " + std::string(kMain))
                       .find(c.waiting),
                   std::string::npos)
@@ -287,9 +259,9 @@ TEST_F(CupsTroubleTest, AKitchenPrintFromTheCommandLineLeavesTheReprintTargetedA
     log_.clear();
     Printer().PrintKitchenGroups(std::to_string(order_), "TY-778", false);
     ASSERT_EQ(printers_.jobs.size(), 1u) << ::testing::PrintToString(log_);
-    EXPECT_EQ(printers_.jobs[0].first, kMain);
+    EXPECT_EQ(printers_.jobs[0].printer, kMain);
     EXPECT_FALSE(Logged("tekrar baskı").empty()) << ::testing::PrintToString(log_);
-    const fs::path pdf = WaitForPdf(kMain, printers_.jobs[0].second);
+    const fs::path pdf = WaitForPdf(kMain, printers_.jobs[0].id);
     ASSERT_FALSE(pdf.empty());
     EXPECT_NE(PdfText(pdf).find("TEKRAR BASKI"), std::string::npos) << PdfText(pdf);
     settings_->Write("COPYPRINTERS", "1", "");
@@ -325,7 +297,7 @@ TEST_F(CupsTroubleTest, ACancelTicketThatWaitsInAPausedQueueComesOutOnceAndClear
     desk.PrintCancelTicket(ticket);
     printers_.before = nullptr;
     ASSERT_EQ(printers_.jobs.size(), 1u) << ::testing::PrintToString(log_);
-    const int job = printers_.jobs[0].second;
+    const int job = printers_.jobs[0].id;
     const std::string waiting = queue + " yazıcısı duraklatıldı";
     EXPECT_NE(Logged("İptal fişi yazdırılamadı: sipariş TY-778, yazıcı " + queue).find(waiting),
               std::string::npos)

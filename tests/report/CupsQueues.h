@@ -10,13 +10,57 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "os/Platform.h"
+
 namespace od::report::test {
 
 namespace fs = std::filesystem;
+
+// The system's printers, with each job the print system took noted. `refusing` printers are
+// answered as refused here and never reach their queue; the hooks run just before a job goes
+// to CUPS (trouble starting as the ticket arrives) and just after it, with the job's id.
+class NotingPrinters final : public IPrinters {
+public:
+    struct Job {
+        std::string printer;
+        int id;
+        std::string pdf;  // what the desk sent
+    };
+    std::vector<Job> jobs;
+    std::set<std::string> refusing;
+    std::function<void()> before;
+    std::function<void(int)> after;
+    std::vector<std::string> InstalledPrinters() override { return real_->InstalledPrinters(); }
+    std::string DefaultPrinter() override { return real_->DefaultPrinter(); }
+    PrintJobResult PrintFile(const std::string& printer, const fs::path& pdf, const std::string& title,
+                             int copies) override {
+        if (refusing.count(printer)) return {false, 0, "kağıt yok"};
+        if (before) before();
+        PrintJobResult r = real_->PrintFile(printer, pdf, title, copies);
+        if (r.ok) {
+            std::ifstream in(pdf, std::ios::binary);
+            jobs.push_back({printer, r.jobId, std::string(std::istreambuf_iterator<char>(in), {})});
+            if (after) after(r.jobId);
+        }
+        return r;
+    }
+    PrinterStatus QueryPrinter(const std::string& printer) override { return real_->QueryPrinter(printer); }
+    PrintJobStatus QueryJob(const std::string& printer, int jobId) override {
+        return real_->QueryJob(printer, jobId);
+    }
+
+private:
+    std::unique_ptr<IPrinters> real_ = MakeSystemPrinters();
+};
 
 inline std::string Output(const std::string& command, int* status = nullptr) {
     std::string out;
