@@ -624,6 +624,19 @@ TEST_F(TicketPrintingTest, ACancelTicketNeedsNeitherTheLinesNorTheRowInTheDataba
 // hand clears.
 class DeskTicketPrinterTest : public TicketPrintingTest {
 protected:
+    // A followed print's case starts with the order's kitchen tickets owed, as the tick notes
+    // them, nothing run, marked or shown, and every printer ready.
+    void StartFollowedCase(int row) {
+        fs::remove_all(dir_ / OrderJournal::kFolderName);
+        TOrder order;
+        order.PlatformType = 5;
+        order.Id = "TY-778";
+        OrderJournal(dir_).NotePrintOwed(row, order);
+        report_.runs.clear();
+        marks_.clear();
+        dialogs_.shown.clear();
+        printers_.statuses.clear();
+    }
     DeskTicketPrinter Printer() {
         return DeskTicketPrinter({settings_, conn_, printers_, report_, dialogs_,
                                   [this](const std::string& l) { log_.push_back(l); },
@@ -780,14 +793,7 @@ TEST_F(DeskTicketPrinterTest, AKitchenTicketIsPrintedWhenThePrintSystemSaysSoAnd
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir_ / OrderJournal::kFolderName);
-        TOrder order;
-        order.PlatformType = 5;
-        order.Id = "TY-778";
-        OrderJournal(dir_).NotePrintOwed(row, order);
-        report_.runs.clear();
-        marks_.clear();
-        printers_.statuses.clear();
+        StartFollowedCase(row);
         auto printer = std::make_unique<DeskTicketPrinter>(Printer());
         for (const Step& step : c.steps) {
             SCOPED_TRACE(step.what);
@@ -1421,15 +1427,7 @@ TEST_F(DeskTicketPrinterTest, AReprintIsFollowedGoesToTheBackupAndReplacesTheFai
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir_ / OrderJournal::kFolderName);
-        TOrder order;
-        order.PlatformType = 5;
-        order.Id = "TY-778";
-        OrderJournal(dir_).NotePrintOwed(row, order);
-        report_.runs.clear();
-        marks_.clear();
-        dialogs_.shown.clear();
-        printers_.statuses.clear();
+        StartFollowedCase(row);
         printers_.jobStates = c.first;
         auto printer = std::make_unique<DeskTicketPrinter>(Printer());
         printer->PrintKitchenGroups(Id(), "T778", true);
