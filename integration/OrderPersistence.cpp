@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <set>
 
 #include "integration/HttpTransport.h"
 #include "integration/OrderJournal.h"
@@ -571,8 +572,11 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
     writer.Prepare();
 
     std::vector<TOrder*> fresh;
+    std::set<std::pair<int, std::string>> met;
     for (const auto& orderPtr : orders) {
         TOrder& order = *orderPtr;
+        // A reply listing an order twice (pages that overlap while orders come in) stores it once.
+        if (!met.emplace(order.PlatformType, order.Id).second) continue;
         if (writer.Stored(order)) {
             DropStoredEntry(journal, writer, settings, order, autoPrint);
             continue;

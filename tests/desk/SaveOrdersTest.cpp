@@ -80,6 +80,25 @@ TEST_F(SaveOrdersTest, AnOrderStoredBeforeIsSkippedButStillSignalsThePos) {
     EXPECT_EQ(settings_.Read("SERVINEK", "ISSIPARIS"), "1");
 }
 
+// Pages that overlap while orders come in can list an order twice in one reply.
+TEST_F(SaveOrdersTest, AnOrderListedTwiceInOneReplyIsStoredOnce) {
+    const std::string id = sim_.GenerateOrder(SimPlatform::GetirYemek);
+    OwnedList<TOrder> twice;
+    for (int i = 0; i < 2; ++i) {
+        auto fetched = client_->GetOrders();
+        ASSERT_TRUE(fetched && fetched->Results().size() == 1u);
+        twice.push_back(std::move(fetched->Results()[0]));
+    }
+    const auto lines = static_cast<std::int64_t>(twice[0]->ProductList.size());
+    sim_.ClearRequests();
+    EXPECT_EQ(SaveOrders(*client_, twice)->ErrorMessage, "");
+    EXPECT_EQ(OrderRow(kPlatformGetirYemek, id).RowCount(), 1u);
+    EXPECT_EQ(CountRows(), 1);
+    EXPECT_EQ(Count("TBL_SIPARIS_PLATFORM_DETAY"), lines);
+    EXPECT_EQ(sim_.RequestCount(), 1u) << "accepted once";
+    EXPECT_TRUE(OrderJournal(dir_).Entries().empty());
+}
+
 // The settings file is replaced by a rename on every write, so a second name for the file as
 // it was tells whether a batch rewrote it. A flag the POS has not cleared yet is left alone;
 // one it cleared is set again.
