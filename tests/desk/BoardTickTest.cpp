@@ -333,18 +333,20 @@ TEST_F(BoardTick, ASlowPlatformsPollEndsAtItsBoundAndTheOthersStillComeIn) {
     OnlyPlatform(-1);
     settings_.Write("GETIRYEMEK", "RESTAURANTSECRETKEY", sim_.Credentials().getirSecretKey);
     settings_.Write("TRENDYOLYEMEK", "RESTAURANTID", sim_.Credentials().trendyolStoreId);
-    settings_.Write("SERVINEK", "HTTPTOTALTIMEOUT", "1");
+    settings_.Write("SERVINEK", "HTTPTOTALTIMEOUT", "2");
     std::vector<std::string> getirOrders;
     for (int i = 0; i < 4; ++i) getirOrders.push_back(sim_.GenerateOrder(SimPlatform::GetirYemek));
     const std::string package = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
-    // Every acceptance step takes 400 ms: four orders would hold the tick for over three seconds.
-    sim_.FailPath("/restaurants/OrderStatus", SimFault::Delay(std::chrono::milliseconds(400)));
-    sim_.FailPath("/restaurants/OrderReceived", SimFault::Delay(std::chrono::milliseconds(400)));
+    // Every acceptance step takes 800 ms: four orders would hold the tick for over six seconds.
+    sim_.FailPath("/restaurants/OrderStatus", SimFault::Delay(std::chrono::milliseconds(800)));
+    sim_.FailPath("/restaurants/OrderReceived", SimFault::Delay(std::chrono::milliseconds(800)));
     Tick();
     EXPECT_TRUE(LogHas(SystemHttpTransport::kPastDeadline)) << ::testing::PrintToString(logLines_);
     EXPECT_EQ(OrderRow(kPlatformTrendyolYemek, package).RowCount(), 1u) << "Trendyol's turn came";
     EXPECT_LT(CountRows("PLATFORMTYPE = ?", {DbValue::Int(kPlatformGetirYemek)}), 4);
 
+    // The later tick has the usual bound, so a busy machine cannot cut it too.
+    settings_.Write("SERVINEK", "HTTPTOTALTIMEOUT", "60");
     sim_.ClearFaults();
     clock_.Advance(std::chrono::minutes(1));
     Tick();

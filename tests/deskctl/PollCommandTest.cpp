@@ -96,6 +96,8 @@ TEST_F(PollOnce, ATickWhoseEveryExchangeHangsEndsWithOneBoundLinePerPlatform) {
     for (const char* prefix : {"Getir Yemek Sipariş Alımında Hata", "Trendyol Yemek Sipariş Alımında Hata"})
         EXPECT_THAT(log, HasSubstr(prefix));
 
+    // The next tick with the usual bound, so a busy machine cannot cut it too.
+    SettingsStore(dir_).Write("SERVINEK", "HTTPTOTALTIMEOUT", "60");
     sim_.ClearFaults();
     out.str("");
     EXPECT_EQ(RunDeskCommand({"poll-once", dir_.string()}, out, err), 0) << err.str();
