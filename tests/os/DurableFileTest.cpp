@@ -45,7 +45,7 @@ TEST(DurableFiles, ABatchOfChangesLeavesTheFolderAsAskedOrUntouched) {
     const BatchCase cases[] = {
         {"writes, replaces and removes",
          {{"a.order", "eski"}, {"b.order", "silinecek"}},
-         {{"a.order", "yeni"}, {"c.order", std::string("ikinci\r\n").c_str()}, {"b.order", nullptr}},
+         {{"a.order", "yeni"}, {"c.order", "ikinci\r\n"}, {"b.order", nullptr}},
          {{"a.order", "yeni"}, {"c.order", "ikinci\r\n"}},
          false},
         {"removing what is gone already",
