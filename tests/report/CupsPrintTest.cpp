@@ -45,6 +45,25 @@ constexpr const char* kBar = "OrderDesk_Bar";
 constexpr const char* kRoll = "OrderDesk_C_Roll";  // 80 x 200 mm roll paper by default
 constexpr const char* kA4 = "OrderDesk_C_A4";
 
+// The desk's own printing path over the system's printers, its log kept.
+struct PrintingDesk {
+    PrintingDesk(const SettingsStore& settings, TConnection& conn)
+        : reports(printers, templates, [this](const std::string& l) { log.push_back(l); }),
+          desk({settings,
+                conn,
+                printers,
+                reports,
+                dialogs,
+                [this](const std::string& l) { log.push_back(l); },
+                {}}) {}
+    NotingPrinters printers;
+    TemplateCache templates;
+    std::vector<std::string> log;
+    TicketReportComponent reports;
+    FakeDialogs dialogs;
+    DeskTicketPrinter desk;
+};
+
 class CupsPrintTest : public OrderFolderFixture {
 protected:
     void SetUp() override {
@@ -70,13 +89,11 @@ TEST_F(CupsPrintTest, EachPrinterGetsExactlyTheLinesOfItsGroupsTheCopyFirst) {
     settings_->Write("PRINTERS", "3", kKitchen);
     settings_->Write("COPYPRINTERS", "1", kBar);
 
-    NotingPrinters printers;
-    TemplateCache templates;
-    std::vector<std::string> log;
-    const auto logLine = [&log](const std::string& l) { log.push_back(l); };
-    TicketReportComponent reports(printers, templates, logLine);
-    FakeDialogs dialogs;
-    DeskTicketPrinter desk({*settings_, dm_.connDB, printers, reports, dialogs, logLine, {}});
+    PrintingDesk stand(*settings_, dm_.connDB);
+    auto& printers = stand.printers;
+    auto& log = stand.log;
+    auto& desk = stand.desk;
+    auto& dialogs = stand.dialogs;
     desk.PrintKitchenGroups(std::to_string(order_), "TY-778", true);
 
     ASSERT_EQ(printers.jobs.size(), 3u) << ::testing::PrintToString(log);
@@ -120,13 +137,11 @@ TEST_F(CupsPrintTest, AReprintGoesOnlyWhereItFailedAndSaysSoOnPaper) {
     settings_->Write("PRINTERS", "3", kKitchen);
     settings_->Write("COPYPRINTERS", "1", kBar);
 
-    NotingPrinters printers;
-    TemplateCache templates;
-    std::vector<std::string> log;
-    const auto logLine = [&log](const std::string& l) { log.push_back(l); };
-    TicketReportComponent reports(printers, templates, logLine);
-    FakeDialogs dialogs;
-    DeskTicketPrinter desk({*settings_, dm_.connDB, printers, reports, dialogs, logLine, {}});
+    PrintingDesk stand(*settings_, dm_.connDB);
+    auto& printers = stand.printers;
+    auto& log = stand.log;
+    auto& desk = stand.desk;
+    auto& dialogs = stand.dialogs;
     printers.refusing = {kBar};
     desk.PrintKitchenGroups(std::to_string(order_), "TY-778", true);
     ASSERT_EQ(printers.jobs.size(), 1u) << ::testing::PrintToString(log);
@@ -200,13 +215,10 @@ TEST_F(CupsPrintTest, AOneLineTicketComesOutUprightAtFullSizeOnRollAndSheetQueue
     for (const char* queue : {kRoll, kA4}) {
         SCOPED_TRACE(queue);
         settings_->Write("PRINTERS", "2", queue);
-        NotingPrinters printers;
-        TemplateCache templates;
-        std::vector<std::string> log;
-        const auto logLine = [&log](const std::string& l) { log.push_back(l); };
-        TicketReportComponent reports(printers, templates, logLine);
-        FakeDialogs dialogs;
-        DeskTicketPrinter desk({*settings_, dm_.connDB, printers, reports, dialogs, logLine, {}});
+        PrintingDesk stand(*settings_, dm_.connDB);
+        auto& printers = stand.printers;
+        auto& log = stand.log;
+        auto& desk = stand.desk;
         desk.PrintKitchenGroups(std::to_string(order_), "TY-778", true);
         ASSERT_EQ(printers.jobs.size(), 1u) << ::testing::PrintToString(log);
 
