@@ -4,6 +4,7 @@
 #include <charconv>
 #include <functional>
 
+#include "integration/OrderTexts.h"
 #include "platforms/OrderReading.h"
 #include "settings/SettingKeys.h"
 #include "settings/untGeneral.h"
@@ -12,6 +13,8 @@ namespace od {
 namespace {
 
 constexpr std::string_view kLabel = "Trendyol Yemek";
+// The POS keeps an order's promotion text in a column of 50 characters.
+constexpr std::size_t kPromoCodeChars = 50;
 
 std::string Repaired(const Json& v) {
     return TrendyolJsonToTurkish(MemberText(v));
@@ -55,8 +58,100 @@ TSiparisDurumu StateOfPackage(const std::string& status) {
     return TSiparisDurumu::stIptalEdildi;
 }
 
-void MapLine(const Json& element, std::size_t index, const std::string& where, TOrder& order) {
+// An item the platform took off the package: it is neither made, nor paid, nor cancelled again.
+bool IsCancelledItem(const Json& item) {
+    const Json* flag = FindMember(item, "isCancelled");
+    if (!IsSet(flag)) return false;
+    std::string text = MemberText(*flag);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text == "true";
+}
+
+// The platform's share of a promotion or coupon ("trendyol"; older replies say "platform").
+Currency PlatformShare(const Json& amount, std::string_view where) {
+    for (const char* name : {"trendyol", "platform"})
+        if (const Json* share = FindMember(amount, name); IsSet(share))
+            return OrderMoney(amount, name, where);
+    return {};
+}
+
+// What a promotion or coupon is called in the reply, or the given word.
+std::string DiscountName(const Json& o, std::string_view where, const char* otherwise) {
+    if (const Json* d = FilledText(o, "description", where)) return Repaired(*d);
+    return otherwise;
+}
+
+void AddDiscount(std::vector<OrderDiscount>& discounts, std::string name, Currency amount) {
+    if (amount == Currency()) return;
+    for (OrderDiscount& d : discounts)
+        if (d.name == name) {
+            d.amount += amount;
+            return;
+        }
+    discounts.push_back({std::move(name), amount});
+}
+
+// " ( r1, r2 olmasın ) " for the removed ingredients of a line or a modifier.
+std::string RemovedSuffix(const Json& o, const std::string& where) {
+    const Json* removed = OptionalList(o, "removedIngredients", where);
+    if (!removed || removed->empty()) return {};
+    std::string names;
+    for (std::size_t r = 0; r < removed->size(); ++r) {
+        const std::string at = Where(MemberPath(where, "removedIngredients"), r);
+        names += " " + RequiredRepaired(ObjectAt((*removed)[r], at), "name", at) + ",";
+    }
+    names.pop_back();
+    return " ( " + names + " olmasın ) ";
+}
+
+std::string ModifiersSuffix(const Json& o, const std::string& where, TOrderProduct& line);
+
+// One chosen modifier product as the line's name holds it: its name, its own choices nested in
+// brackets and what it must be made without; its extra ingredients become options of the line
+// named after it, so the kitchen sees which product they belong to.
+std::string ModifierText(const Json& m, const std::string& at, TOrderProduct& line) {
+    const std::string name = RequiredRepaired(m, "name", at);
+    std::string text = name + ModifiersSuffix(m, at, line) + RemovedSuffix(m, at);
+    if (const Json* extras = OptionalList(m, "extraIngredients", at)) {
+        for (std::size_t e = 0; e < extras->size(); ++e) {
+            const std::string eat = Where(MemberPath(at, "extraIngredients"), e);
+            const Json& extra = ObjectAt((*extras)[e], eat);
+            TOrderOption& option = line.AddOption();
+            option.Id = OrderText(extra, "id", eat);
+            option.Name = name + ": " + RequiredRepaired(extra, "name", eat);
+            option.ProductOrderId = line.id;
+        }
+    }
+    return text;
+}
+
+// " (m1 - m2 )": the modifiers of a line or of a modifier, at every level the reply nests them.
+std::string ModifiersSuffix(const Json& o, const std::string& where, TOrderProduct& line) {
+    const Json* modifiers = OptionalList(o, "modifierProducts", where);
+    if (!modifiers || modifiers->empty()) return {};
+    std::string text = " (";
+    for (std::size_t m = 0; m < modifiers->size(); ++m) {
+        const std::string at = Where(MemberPath(where, "modifierProducts"), m);
+        if (m > 0) text += " - ";
+        text += ModifierText(ObjectAt((*modifiers)[m], at), at, line);
+    }
+    return text + " )";
+}
+
+void MapLine(const Json& element, const std::string& where, TOrder& order,
+             std::vector<OrderDiscount>& discounts) {
     const Json& l = ObjectAt(element, where);
+    // One element of "items" per unit; a unit the platform cancelled counts nowhere, and a line
+    // whose every unit it cancelled is not made at all.
+    const Json* items = OptionalList(l, "items", where);
+    std::vector<std::size_t> kept;
+    if (items)
+        for (std::size_t i = 0; i < items->size(); ++i) {
+            const std::string item = Where(MemberPath(where, "items"), i);
+            if (!IsCancelledItem(ObjectAt((*items)[i], item))) kept.push_back(i);
+        }
+    if (items && !items->empty() && kept.empty()) return;
+
     TOrderProduct& line = order.AddProduct();
     line.id = OrderText(l, "productId", where);
     line.ProductId = line.id;
@@ -64,56 +159,52 @@ void MapLine(const Json& element, std::size_t index, const std::string& where, T
     line.Price = OrderMoney(l, "unitSellingPrice", where);
     line.ListPrice = line.Price;
     line.Quantity = 1;
-    line.OrderIndex = static_cast<int>(index) + 1;
+    line.OrderIndex = static_cast<int>(order.ProductList.size());
 
-    // One element of "items" per unit: the line's price is the unit price times their count.
-    const Json* items = OptionalList(l, "items", where);
-    if (items && !items->empty()) {
-        const auto n = static_cast<double>(items->size());
+    if (!kept.empty()) {
+        const auto n = static_cast<double>(kept.size());
         if (n > kMaxQuantity)
             throw PlatformReplyError("\"" + MemberPath(where, "items") +
-                                     "\" geçersiz miktar: " + std::to_string(items->size()));
+                                     "\" geçersiz miktar: " + std::to_string(kept.size()));
         line.Quantity = n;
         line.Price = MoneyTimes(line.Price, n, MemberPath(where, "unitSellingPrice"));
         line.ListPrice = line.Price;
-        for (std::size_t i = 0; i < items->size(); ++i) {
+        for (const std::size_t i : kept) {
             const std::string item = Where(MemberPath(where, "items"), i);
-            const Json* promotions = OptionalList(ObjectAt((*items)[i], item), "promotions", item);
-            if (!promotions) continue;
-            for (std::size_t p = 0; p < promotions->size(); ++p) {
-                const std::string at = Where(MemberPath(item, "promotions"), p);
+            const Json& unit = ObjectAt((*items)[i], item);
+            if (const Json* promotions = OptionalList(unit, "promotions", item)) {
+                for (std::size_t p = 0; p < promotions->size(); ++p) {
+                    const std::string at = Where(MemberPath(item, "promotions"), p);
+                    const std::string amountAt = MemberPath(at, "amount");
+                    const Json& promotion = ObjectAt((*promotions)[p], at);
+                    const Json& amount = ObjectAt(OrderMember(promotion, "amount", at), amountAt);
+                    // The seller's share comes off the line and what the restaurant is paid; the
+                    // platform's share is a discount the line does not show.
+                    const Currency seller = OrderMoney(amount, "seller", amountAt);
+                    const std::string sellerAt = MemberPath(amountAt, "seller");
+                    line.Price = MoneySum(line.Price, -seller, sellerAt);
+                    line.ListPrice = MoneySum(line.ListPrice, -seller, sellerAt);
+                    order.OrderTotal = MoneySum(order.OrderTotal, -seller, sellerAt);
+                    AddDiscount(discounts, DiscountName(promotion, at, "Platform indirimi"),
+                                PlatformShare(amount, amountAt));
+                }
+            }
+            // A coupon comes off what the customer pays, whoever funds it.
+            if (const Json* coupon = FindMember(unit, "coupon"); IsSet(coupon)) {
+                const std::string at = MemberPath(item, "coupon");
                 const std::string amountAt = MemberPath(at, "amount");
-                // Only the seller's share comes off what the restaurant is paid.
-                const Json& amount =
-                    ObjectAt(OrderMember(ObjectAt((*promotions)[p], at), "amount", at), amountAt);
-                const Currency seller = OrderMoney(amount, "seller", amountAt);
-                const std::string sellerAt = MemberPath(amountAt, "seller");
-                line.Price = MoneySum(line.Price, -seller, sellerAt);
-                line.ListPrice = MoneySum(line.ListPrice, -seller, sellerAt);
-                order.OrderTotal = MoneySum(order.OrderTotal, -seller, sellerAt);
+                const Json& amount = ObjectAt(OrderMember(ObjectAt(*coupon, at), "amount", at), amountAt);
+                const Currency total = IsSet(FindMember(amount, "total"))
+                                           ? OrderMoney(amount, "total", amountAt)
+                                           : MoneySum(OrderMoney(amount, "seller", amountAt),
+                                                      PlatformShare(amount, amountAt), amountAt);
+                AddDiscount(discounts, DiscountName(*coupon, at, "Kupon"), total);
             }
         }
     }
 
-    if (const Json* modifiers = OptionalList(l, "modifierProducts", where);
-        modifiers && !modifiers->empty()) {
-        line.Name += " (";
-        for (std::size_t m = 0; m < modifiers->size(); ++m) {
-            const std::string at = Where(MemberPath(where, "modifierProducts"), m);
-            if (m > 0) line.Name += " - ";
-            line.Name += RequiredRepaired(ObjectAt((*modifiers)[m], at), "name", at);
-        }
-        line.Name += " )";
-    }
-    if (const Json* removed = OptionalList(l, "removedIngredients", where); removed && !removed->empty()) {
-        std::string names;
-        for (std::size_t r = 0; r < removed->size(); ++r) {
-            const std::string at = Where(MemberPath(where, "removedIngredients"), r);
-            names += " " + RequiredRepaired(ObjectAt((*removed)[r], at), "name", at) + ",";
-        }
-        names.pop_back();
-        line.Name += " ( " + names + " olmasın ) ";
-    }
+    line.Name += ModifiersSuffix(l, where, line);
+    line.Name += RemovedSuffix(l, where);
     if (const Json* extras = OptionalList(l, "extraIngredients", where)) {
         for (std::size_t e = 0; e < extras->size(); ++e) {
             const std::string at = Where(MemberPath(where, "extraIngredients"), e);
@@ -167,12 +258,27 @@ std::unique_ptr<TOrder> MapPackage(const Json& element, const IClock& clock) {
         if (const Json* d = FilledText(address, "addressDescription", "address"))
             order->Address += " (" + Repaired(*d) + ")";
     }
-    if (const Json* payment = FindMember(p, "payment"); IsSet(payment))
-        order->PaymentNote = RequiredRepaired(ObjectAt(*payment, "payment"), "paymentType", "payment");
+    if (const Json* found = FindMember(p, "payment"); IsSet(found)) {
+        const Json& payment = ObjectAt(*found, "payment");
+        // How the courier collects: at the door by what, or a meal card paid online.
+        std::string atDoor, mealCard;
+        if (const Json* d = FindMember(payment, "onDelivery"); IsSet(d))
+            if (const Json* kind =
+                    FilledText(ObjectAt(*d, "payment.onDelivery"), "paymentType", "payment.onDelivery"))
+                atDoor = Repaired(*kind);
+        if (const Json* m = FindMember(payment, "mealCard"); IsSet(m))
+            if (const Json* kind =
+                    FilledText(ObjectAt(*m, "payment.mealCard"), "cardSourceType", "payment.mealCard"))
+                mealCard = Repaired(*kind);
+        order->PaymentNote =
+            TrendyolPaymentText(RequiredRepaired(payment, "paymentType", "payment"), atDoor, mealCard);
+    }
     order->OrderNote = RequiredRepaired(p, "customerNote", "");
 
     const Json& lines = OrderList(p, "lines", "");
-    for (std::size_t i = 0; i < lines.size(); ++i) MapLine(lines[i], i, Where("lines", i), *order);
+    std::vector<OrderDiscount> discounts;
+    for (std::size_t i = 0; i < lines.size(); ++i) MapLine(lines[i], Where("lines", i), *order, discounts);
+    order->PromoCode = FormatDiscounts(discounts, kPromoCodeChars);
     return order;
 }
 
@@ -413,7 +519,8 @@ TSiparisTrendyolYemekEntegrasyon::ItemIds TSiparisTrendyolYemekEntegrasyon::Read
             const std::string at = Where("lines", i);
             const Json& items = RequiredArray((*lines)[i], "items", at);
             for (std::size_t k = 0; k < items.size(); ++k)
-                out.ids.push_back(RequiredText(items[k], "packageItemId", Where(at + ".items", k)));
+                if (!IsCancelledItem(items[k]))
+                    out.ids.push_back(RequiredText(items[k], "packageItemId", Where(at + ".items", k)));
         }
     } catch (const std::exception& e) {
         out.ids.clear();
