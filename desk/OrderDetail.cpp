@@ -35,7 +35,8 @@ void OrderDetail::Load() {
     TStoredProc header(services_.connection, "SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1");
     header.Refresh();
     header.SetParam("@ID", DbValue::Text(SiparisID));
-    const ResultSet row = header.Open();
+    ResultSet row = header.Open();
+    ShowOrderTexts(row);
     if (!row.Empty()) {
         DeliveryType = Text(row, 0, "DELIVERYTYPE");
         FSiparisDurumu = static_cast<int>(WholeOrZero(Text(row, 0, "ORDERSTATE")));
@@ -61,10 +62,14 @@ void OrderDetail::Load() {
     lines.Refresh();
     lines.SetParam("@BELGEID", DbValue::Text(SiparisID));
     const ResultSet products = lines.Open();
+    Currency lineSum;
     for (std::size_t i = 0; i < products.RowCount(); ++i) {
         if (!OrderProductIds.empty()) OrderProductIds += ",";
         OrderProductIds += "\"" + Text(products, i, "PRODUCTID") + "\"";
+        const DbValue listPrice = Column(products, i, "LISTPRICE");
+        if (!listPrice.IsNull()) lineSum += listPrice.AsCurrency();
     }
+    Sums = SumUp(lineSum, row.Empty() ? std::string() : Text(row, 0, "PROMOCODE"), Tutar);
 
     TStoredProc options(services_.connection, "SP_SIPARIS_PLATFORM_DETAY_OPTION_LIST;1");
     options.Refresh();
@@ -82,6 +87,11 @@ void OrderDetail::Load() {
 
     client_ = MakeOrderClient(services_.clients, services_.settings, PlatformType, SubeId);
     if (PlatformType == kPlatformYemekSepeti && DeliveryType == "2") YolEnabled = false;
+    PlatformCourier = PlatformCourierCarries(PlatformType, DeliveryType);
+}
+
+std::string OrderDetail::KuryeAdiShown() const {
+    return PlatformCourier && KuryeAdi.empty() ? kPlatformCourierName : KuryeAdi;
 }
 
 std::unique_ptr<TSiparisEntegrasyon> MakeOrderClient(IPlatformClientFactory& clients, const SettingsStore& s,
@@ -215,7 +225,9 @@ bool OrderDetail::CouriersDefined() {
 
 std::optional<StatusRequest> OrderDetail::PrepareYol(const std::string& courierName) {
     if (RefusedAsCancelled()) return std::nullopt;
-    return Request(TSiparisDurumu::stYolaCikti, courierName, "", "",
+    // A staff courier's "on the way" is for the restaurant's own deliveries; the platform
+    // refuses it for packages its couriers carry, which go out invoiced with no courier.
+    return Request(TSiparisDurumu::stYolaCikti, PlatformCourier ? std::string() : courierName, "", "",
                    "Sipariş Yola Çıktı Durumuna Geçirmede Hata : ");
 }
 

@@ -12,6 +12,7 @@
 
 #include "desk/OrderBoard.h"
 #include "desk/TicketPrinter.h"
+#include "integration/OrderTexts.h"
 #include "ui/Dialogs.h"
 
 namespace od {
@@ -90,6 +91,13 @@ public:
     std::vector<OrderDetailLine> Lines;
     std::string OrderProductIds;  // "\"a\",\"b\"" in line order
     bool YolEnabled = true;       // off for a Yemeksepeti order delivered by the platform
+    // The platform's couriers carry it (Trendyol Yemek "GO"): on the way needs no courier.
+    bool PlatformCourier = false;
+    static constexpr const char* kPlatformCourierName = "Platform kuryesi";
+    // The courier as the window shows it: the platform's couriers by that name.
+    std::string KuryeAdiShown() const;
+    // Lines, each discount and the total; lines − discounts = Tutar.
+    OrderSums Sums;
 
     // The platform cancelled this order (a tick applied it, or it had before the window opened):
     // state 4 is shown, and every state change and the hand-over are refused with the notice.

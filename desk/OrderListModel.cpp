@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "desk/OrderDetail.h"
+#include "integration/OrderTexts.h"
 #include "ui/DeskLook.h"
 
 namespace od {
@@ -40,6 +41,7 @@ const std::vector<OrderListModel::Column>& OrderListModel::Columns() {
 void OrderListModel::SetRows(const ResultSet& rows) {
     beginResetModel();
     rows_ = rows;
+    ShowOrderTexts(rows_);
     endResetModel();
 }
 

@@ -197,8 +197,14 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     edtTutar_->setStyleSheet("font-size: 18px; font-weight: bold;");
     auto* tutarCaption = Caption(this, "Sipariş Tutarı");
     tutarCaption->setStyleSheet("font-size: 16px; font-weight: bold;");
+    lblIndirimler_ = new QLabel(this);
+    lblIndirimler_->setObjectName("lblIndirimler");
+    lblIndirimler_->setTextFormat(Qt::PlainText);
+    lblIndirimler_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblIndirimler_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // never widens the window
+    lblIndirimler_->setStyleSheet("font-size: 14px;");
     total->addWidget(chkServinek_);
-    total->addStretch(1);
+    total->addWidget(lblIndirimler_, 1);
     total->addWidget(tutarCaption);
     total->addWidget(edtTutar_);
     left->addLayout(total);
@@ -331,10 +337,25 @@ void TfrmOnlineSiparisDetayi::FillFields() {
     edtAciklama_->setPlainText(look::Q(d.Aciklama));
     edtTutar_->setText(look::Q(FormatMoneyTr(d.Tutar)));
     lblSiparisNo_->setText(look::Q(d.SiparisNo));
-    edtKuryeAdi_->setText(look::Q(d.KuryeAdi));
+    edtKuryeAdi_->setText(look::Q(d.KuryeAdiShown()));
     chkServinek_->setChecked(d.HandedOver);
+    // Only when something came off: the line sum and each discount, so the total adds up.
+    QStringList sums;
+    if (!d.Sums.discounts.empty()) {
+        sums << QString::fromUtf8("Ara Toplam ") + look::Q(FormatMoneyTr(d.Sums.lines));
+        for (const OrderDiscount& x : d.Sums.discounts) {
+            const bool off = x.amount > Currency();
+            sums << look::Q(x.name + (off ? " -" : " +") + FormatMoneyTr(off ? x.amount : -x.amount));
+        }
+    }
+    lblIndirimler_->setText(sums.join(QStringLiteral("   ")));
+    lblIndirimler_->setToolTip(sums.join(u'\n'));
+    lblIndirimler_->setVisible(!sums.isEmpty());
     ShowOrderState(d.FSiparisDurumu);
     btnYol_->setEnabled(d.YolEnabled);
+    if (d.PlatformCourier)
+        btnYol_->setToolTip(
+            QString::fromUtf8("Platform kuryesi teslim alacak: kurye seçilmeden yola çıktı bildirilir"));
 
     grdSiparis_->setRowCount(static_cast<int>(d.Lines.size()));
     for (std::size_t i = 0; i < d.Lines.size(); ++i) {
@@ -440,7 +461,8 @@ void TfrmOnlineSiparisDetayi::btnYolClick() {
     Guarded([&] {
         if (detail_->RefusedAsCancelled()) return;  // before the courier list, not after it
         std::string courier;
-        if (detail_->CouriersDefined()) {
+        // The platform's couriers carry the package: nobody of the restaurant is chosen.
+        if (!detail_->PlatformCourier && detail_->CouriersDefined()) {
             // Closing the list is "not now": nothing goes to the platform. Leaving without a
             // courier is the list's first entry.
             TfrmKuryeTanimlari list(desk_.connection, desk_.dialogs, this, /*offerNoCourier=*/true,
@@ -449,8 +471,9 @@ void TfrmOnlineSiparisDetayi::btnYolClick() {
             courier = list.AktifKuryeAdi;
         }
         QPointer<QLineEdit> field = edtKuryeAdi_;
-        SendStateChange(btnYol_, detail_->PrepareYol(courier), [field, courier](bool changed) {
-            if (changed && field) field->setText(look::Q(courier));
+        const std::string shown = detail_->PlatformCourier ? OrderDetail::kPlatformCourierName : courier;
+        SendStateChange(btnYol_, detail_->PrepareYol(courier), [field, shown](bool changed) {
+            if (changed && field) field->setText(look::Q(shown));
         });
     });
 }

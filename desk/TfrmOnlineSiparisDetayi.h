@@ -90,6 +90,7 @@ private:
         *edtTutar_{};
     QPlainTextEdit *edtAdres_{}, *edtAciklama_{};
     QLabel *sImage1_{}, *lblSiparisNo_{}, *lblHata_{}, *lblPlatformIptal_{};
+    QLabel* lblIndirimler_{};  // the lines, each discount: what leads to the total
     int cancelListener_ = 0;
     QCheckBox* chkServinek_{};
     QTableWidget *grdSiparis_{}, *grdCancel_{};

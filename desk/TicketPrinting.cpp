@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "desk/PrinterTrouble.h"
+#include "integration/OrderTexts.h"
 #include "settings/SettingKeys.h"
 #include "settings/TextCodec.h"
 
@@ -109,6 +110,7 @@ bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int G
         }
     }
     if (!r.datasets.empty()) {
+        ShowOrderTexts(r.datasets.front().second);
         SetColumn(r.datasets.front().second, kBackupField,
                   DbValue::Text(backupOf.empty() ? std::string() : BackupHeading(backupOf)));
         for (const auto& [name, text] : marks)
@@ -465,6 +467,9 @@ PrintedTicket PrintOrderTicket(PrintServices& s, const std::string& SiparisID, i
         sp.SetParam("@ID", DbValue::Text(SiparisID));
         r.datasets.emplace_back(name, sp.Open());
     }
+    ShowOrderTexts(r.datasets[0].second);
+    // What is printed adds up: the lines, each discount, the total.
+    AddOrderSums(r.datasets[0].second, r.datasets[1].second);
     LinkOptionsToLines(r);
     r.printer = PrinterAt(s.printers, ReceiptPrinterIndex(s.printers, s.settings));
     r.mode = tag <= 0 ? ReportMode::Print : tag == 3 ? ReportMode::Preview : ReportMode::Design;

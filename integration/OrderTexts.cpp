@@ -94,6 +94,75 @@ std::string AddressText(int platformType, std::string_view deliveryType, std::st
                                                               : std::string(address);
 }
 
+void ShowOrderTexts(ResultSet& rows) {
+    const int platform = rows.ColumnIndex("PLATFORMTYPE");
+    const int delivery = rows.ColumnIndex("DELIVERYTYPE");
+    const int note = rows.ColumnIndex("PAYMENTNOTE");
+    const int method = rows.ColumnIndex("PAYMENTMETHOD");
+    const int shownNote = rows.ColumnIndex("VPAYMENTNOTE");
+    for (auto& row : rows.rows) {
+        const auto at = [&](int column) -> DbValue& { return row[static_cast<std::size_t>(column)]; };
+        const auto text = [&](int column) { return column < 0 ? std::string() : at(column).AsString(); };
+        const std::string stored = text(note);
+        const std::string payment = PaymentText(stored);
+        // The list's own column may be cut short (the POS gives it 18 characters): it is the
+        // stored text, shown in full.
+        if (method >= 0 && !stored.empty()) at(method) = DbValue::Text(payment);
+        if (shownNote >= 0 && !stored.empty() && text(shownNote).starts_with(stored))
+            at(shownNote) = DbValue::Text(payment + text(shownNote).substr(stored.size()));
+        if (note >= 0 && !at(note).IsNull()) at(note) = DbValue::Text(payment);
+        if (platform < 0 || delivery < 0) continue;
+        const int type = static_cast<int>(at(platform).AsInt());
+        const std::string deliveryType = text(delivery);
+        if (!PlatformCourierCarries(type, deliveryType)) continue;
+        for (const char* column : {"ADDRESS", "VADDRESS"})
+            if (const int c = rows.ColumnIndex(column); c >= 0)
+                at(c) = DbValue::Text(kPlatformCourierAddress);
+    }
+}
+
+namespace {
+
+void SetColumn(ResultSet& rows, const std::string& name, const DbValue& value) {
+    const int at = rows.ColumnIndex(name);
+    if (at < 0) {
+        rows.columns.push_back(name);
+        for (auto& row : rows.rows) row.push_back(value);
+        return;
+    }
+    for (auto& row : rows.rows) row[static_cast<std::size_t>(at)] = value;
+}
+
+Currency MoneyAt(const ResultSet& rows, std::size_t row, const char* column) {
+    if (rows.ColumnIndex(column) < 0) return {};
+    const DbValue& v = rows.Value(row, column);
+    return v.IsNull() ? Currency() : v.AsCurrency();
+}
+
+}  // namespace
+
+void AddOrderSums(ResultSet& main, const ResultSet& lines) {
+    if (main.Empty()) return;
+    Currency lineSum;
+    for (std::size_t i = 0; i < lines.RowCount(); ++i) lineSum += MoneyAt(lines, i, "LISTPRICE");
+    const std::string promoCode =
+        main.ColumnIndex("PROMOCODE") < 0 ? std::string() : main.Value(0, "PROMOCODE").AsString();
+    const OrderSums sums = SumUp(lineSum, promoCode, MoneyAt(main, 0, "ORDERTOTAL"));
+    std::string names, amounts;
+    if (!sums.discounts.empty()) {
+        names = "Ara Toplam";
+        amounts = FormatMoneyTr(sums.lines);
+        for (const OrderDiscount& d : sums.discounts) {
+            const bool off = d.amount > Currency();
+            names += "\n" + d.name;
+            amounts += std::string("\n") + (off ? "-" : "+") + FormatMoneyTr(off ? d.amount : -d.amount);
+        }
+    }
+    SetColumn(main, "ARATOPLAM", DbValue::Money(sums.lines));
+    SetColumn(main, "INDIRIMADLARI", DbValue::Text(names));
+    SetColumn(main, "INDIRIMTUTARLARI", DbValue::Text(amounts));
+}
+
 std::string FormatDiscounts(const std::vector<OrderDiscount>& discounts, std::size_t maxChars) {
     std::string text;
     for (const OrderDiscount& d : discounts) {

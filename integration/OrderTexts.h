@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pos/Database.h"
 #include "settings/Currency.h"
 
 namespace od {
@@ -28,6 +29,11 @@ inline constexpr const char* kPlatformCourierAddress = "Platform kuryesi teslim 
 // The address as it is shown: the placeholder of a platform courier's package reads as
 // kPlatformCourierAddress.
 std::string AddressText(int platformType, std::string_view deliveryType, std::string_view address);
+
+// Rows of the order list or a ticket's order dataset with their shown columns (PAYMENTMETHOD,
+// PAYMENTNOTE, VPAYMENTNOTE, ADDRESS, VADDRESS) as staff read them; columns a row set lacks
+// are left alone.
+void ShowOrderTexts(ResultSet& rows);
 
 // One reduction of an order that its stored lines do not hold (a platform-paid promotion, a
 // coupon), named as the reply names it. A negative amount is an addition.
@@ -53,6 +59,11 @@ struct OrderSums {
     Currency total;
 };
 OrderSums SumUp(Currency lineSum, std::string_view promoCode, Currency total);
+
+// The order ticket's sums beside its order row (main): ARATOPLAM (the line sum of `lines`, a
+// dataset with LISTPRICE), INDIRIMADLARI and INDIRIMTUTARLARI ("Ara Toplam" and each discount
+// by name, their amounts, one a line; both empty when nothing came off).
+void AddOrderSums(ResultSet& main, const ResultSet& lines);
 
 // "İndirimler" lines as a ticket prints them: "Kupon YEMEK20   -15,00", one per line.
 std::string DiscountLines(const OrderSums& sums);

@@ -9,6 +9,7 @@
 #include "desk/ResultSetDataset.h"
 #include "desk/TicketPrinting.h"
 #include "integration/OrderPersistence.h"
+#include "integration/OrderTexts.h"
 #include "os/Clock.h"
 #include "report/ReportEngine.h"
 #include "report/ReportPainter.h"
@@ -102,13 +103,17 @@ report::ReportData OrderReportData(TConnection& conn, const std::string& orderId
     const QString names[] = {kitchen ? QStringLiteral("Data_0") : QStringLiteral("MainData"),
                              kitchen ? QStringLiteral("Data_1") : QStringLiteral("DetailData"),
                              kitchen ? QStringLiteral("Data_2") : QStringLiteral("OptionData")};
-    report::ReportData data;
+    ResultSet rows[3];
     for (int i = 0; i < 3; ++i) {
-        ResultSet rows =
-            OpenReportProcedure(conn, kProcedures[i], orderId, kitchen ? groupIds : std::string());
-        if (i == 0 && rows.Empty()) throw std::runtime_error("order row " + orderId + " not found");
-        data.AddDataset(names[i], std::make_shared<ResultSetDataset>(std::move(rows)));
+        rows[i] = OpenReportProcedure(conn, kProcedures[i], orderId, kitchen ? groupIds : std::string());
+        if (i == 0 && rows[i].Empty()) throw std::runtime_error("order row " + orderId + " not found");
     }
+    // As the desk prints it: the order's texts in staff words, the order ticket's sums.
+    ShowOrderTexts(rows[0]);
+    if (!kitchen) AddOrderSums(rows[0], rows[1]);
+    report::ReportData data;
+    for (int i = 0; i < 3; ++i)
+        data.AddDataset(names[i], std::make_shared<ResultSetDataset>(std::move(rows[i])));
     // Options belong to the line they were ordered with.
     data.LinkDetail({names[2], QStringLiteral("DETAYID"), names[1], QStringLiteral("ID")});
     return data;
