@@ -106,7 +106,11 @@ const std::vector<MenuProduct>& CatalogueMenu() {
              "Közlenmiş biber ve pilavla",
              Tl(200),
              {{"O2010", "Ekstra Köfte (3 Adet)", Tl(60)}, {"O2003", "Yarım Porsiyon Pilav", Tl(25)}}},
-            {"P1013", "Kebaplar", "Beyti Sarma", "Lavaşa sarılı, yoğurt ve domates soslu", Tl(240),
+            {"P1013",
+             "Kebaplar",
+             "Beyti Sarma",
+             "Lavaşa sarılı, yoğurt ve domates soslu",
+             Tl(240),
              {{"O2011", "Yoğurtsuz", Tl(0)}}},
             {"P1014", "Kebaplar", "Kuzu Şiş", "Kuzu but, közlenmiş sebzeyle", Tl(280), {}},
             {"P1015", "Kebaplar", "Ali Nazik", "Közlenmiş patlıcan ve yoğurt üzerinde kuzu", Tl(260), {}},
@@ -118,7 +122,11 @@ const std::vector<MenuProduct>& CatalogueMenu() {
              Tl(1250),
              {{"O2012", "Ekstra Lavaş Sepeti", Tl(30)}}},
             {"P1018", "Kebaplar", "Tavuk Kanat", "Közde, acılı sosla", Tl(190), {}},
-            {"P1019", "Pide ve Lahmacun", "Kuşbaşılı Pide", "Dana kuşbaşı, domates ve biber", Tl(220),
+            {"P1019",
+             "Pide ve Lahmacun",
+             "Kuşbaşılı Pide",
+             "Dana kuşbaşı, domates ve biber",
+             Tl(220),
              {{"O2006", "Ekstra Kaşar", Tl(20)}}},
             {"P1020", "Pide ve Lahmacun", "Fındık Lahmacun (3 Adet)", "Küçük boy, acılı", Tl(90), {}},
             {"P1021", "Çorbalar", "Ezogelin Çorbası", "Bulgur ve kırmızı mercimekle", Tl(55), {}},
@@ -127,7 +135,11 @@ const std::vector<MenuProduct>& CatalogueMenu() {
             {"P1024", "Salatalar", "Gavurdağı Salatası", "Ceviz ve nar ekşisiyle", Tl(70), {}},
             {"P1025", "Salatalar", "Mevsim Salata", "Günün yeşillikleri", Tl(60), {}},
             {"P1026", "Tatlılar", "Sütlaç", "Fırında, fındıklı", Tl(70), {}},
-            {"P1027", "Tatlılar", "Fıstıklı Baklava (4 Dilim)", "Antep fıstıklı", Tl(180),
+            {"P1027",
+             "Tatlılar",
+             "Fıstıklı Baklava (4 Dilim)",
+             "Antep fıstıklı",
+             Tl(180),
              {{"O2008", "Dondurmalı", Tl(20)}}},
             {"P1028", "Tatlılar", "Kazandibi", "Tavuk göğsü tatlısı, karamelize", Tl(75), {}},
             {"P1029", "İçecekler", "Kola", "330 ml kutu", Tl(40), {{"O2013", "Şekersiz (Zero)", Tl(0)}}},
@@ -167,11 +179,100 @@ Currency GeneratedOrder::DiscountedTotal() const {
 
 // The seed also picks where the running numbers start, so a simulator restarted with another
 // seed does not hand out order ids that a POS database already holds.
+Currency GeneratedOrder::PlatformDiscounts() const {
+    Currency sum;
+    for (const auto& l : lines) sum += l.platformDiscount + l.coupon;
+    return sum;
+}
+
 OrderGenerator::OrderGenerator(const IClock& clock, std::uint32_t seed)
-    : clock_(clock), rng_(seed), number_(static_cast<int>(seed % 900) * 100) {}
+    : clock_(clock), rng_(seed), more_(seed * 31u + 7u), number_(static_cast<int>(seed % 900) * 100) {}
 
 int OrderGenerator::Pick(int count) {
     return std::uniform_int_distribution<int>(0, count - 1)(rng_);
+}
+
+int OrderGenerator::PickMore(int count) {
+    return std::uniform_int_distribution<int>(0, count - 1)(more_);
+}
+
+namespace {
+
+struct Payment {
+    const char* type;
+    const char* onDelivery;
+    const char* mealCard;
+    int weight;  // of 100 orders
+};
+// About half pay online; at the door cash and card, then the meal cards and codes.
+const std::array<Payment, 14> kTrendyolPayments = {{{"PAY_WITH_CARD", "", "", 46},
+                                                    {"PAY_WITH_CARD", "", "SODEXO", 3},
+                                                    {"PAY_WITH_CARD", "", "MULTINET", 2},
+                                                    {"PAY_WITH_ON_DELIVERY", "CASH", "", 15},
+                                                    {"PAY_WITH_ON_DELIVERY", "CARD", "", 14},
+                                                    {"PAY_WITH_ON_DELIVERY", "SODEXO_CARD", "", 5},
+                                                    {"PAY_WITH_ON_DELIVERY", "SODEXO_CODE", "", 2},
+                                                    {"PAY_WITH_ON_DELIVERY", "MULTINET_CARD", "", 4},
+                                                    {"PAY_WITH_ON_DELIVERY", "MULTINET_CODE", "", 2},
+                                                    {"PAY_WITH_ON_DELIVERY", "EDENRED_CARD", "", 2},
+                                                    {"PAY_WITH_ON_DELIVERY", "EDENRED_CODE", "", 1},
+                                                    {"PAY_WITH_ON_DELIVERY", "SETCARD_CARD", "", 2},
+                                                    {"PAY_WITH_ON_DELIVERY", "SETCARD_CODE", "", 1},
+                                                    {"PAY_WITH_ON_DELIVERY", "", "", 1}}};
+
+// A kebab comes as a menu now and then: a drink chosen with it, its size, and how it is served.
+GeneratedModifier MenuDrink(int drink, int size, bool noIce, bool lemon) {
+    static const std::array<std::pair<const char*, const char*>, 3> kDrinks = {
+        {{"M3101", "Kola"}, {"M3102", "Ayran"}, {"M3103", "Şalgam Suyu"}}};
+    static const std::array<std::pair<const char*, const char*>, 2> kSizes = {
+        {{"M3201", "Küçük Boy"}, {"M3202", "Büyük Boy"}}};
+    GeneratedModifier served{"M3301", noIce ? "Buzsuz" : "Bol Buzlu", {}, {}, {}};
+    GeneratedModifier sized{kSizes[static_cast<std::size_t>(size)].first,
+                            kSizes[static_cast<std::size_t>(size)].second,
+                            {served},
+                            {},
+                            {}};
+    GeneratedModifier d{kDrinks[static_cast<std::size_t>(drink)].first,
+                        kDrinks[static_cast<std::size_t>(drink)].second,
+                        {sized},
+                        {},
+                        {}};
+    if (lemon) d.extras.push_back({"O2020", "Limon Dilimi", Currency()});
+    return d;
+}
+
+}  // namespace
+
+// What Trendyol Yemek packages carry besides the neutral order; the other platforms ignore it.
+// The draws come from their own sequence; the shapes that change a package's total (cancelled
+// units, the platform's promotions and coupons) follow the running number, so a seed's first
+// orders stay plain.
+void OrderGenerator::AddTrendyolShapes(GeneratedOrder& o) {
+    o.platformCourier = o.number % 4 == 0;
+    int draw = PickMore(100);
+    for (const Payment& p : kTrendyolPayments) {
+        if (draw < p.weight) {
+            o.paymentType = p.type;
+            o.onDeliveryType = p.onDelivery;
+            o.mealCardSource = p.mealCard;
+            break;
+        }
+        draw -= p.weight;
+    }
+    for (auto& line : o.lines) {
+        if (line.product->category == "Kebaplar" && PickMore(3) == 0) {
+            GeneratedModifier drink = MenuDrink(PickMore(3), PickMore(2), PickMore(2) == 0, PickMore(3) == 0);
+            GeneratedModifier side{"M3401", "Patates Kızartması", {}, {}, {}};
+            if (PickMore(2) == 0) side.removed.push_back("Tuz");
+            line.modifiers = {drink, side};
+        }
+    }
+    GeneratedLine& first = o.lines.front();
+    if (o.number % 6 == 5) first.cancelledUnits = 1;
+    if (o.number % 5 == 2)
+        first.platformDiscount = Currency::FromRaw(first.LineTotal().Raw() / 10 / 100 * 100);
+    if (o.number % 7 == 3 && first.UnitPrice() - first.sellerDiscount - first.platformDiscount >= Tl(50))
+        first.coupon = Tl(25);
 }
 
 GeneratedOrder OrderGenerator::Next() {
@@ -212,6 +313,7 @@ GeneratedOrder OrderGenerator::Next() {
         if (Pick(6) == 0) line.sellerDiscount = Currency::FromRaw(line.LineTotal().Raw() / 10 / 100 * 100);
         o.lines.push_back(std::move(line));
     }
+    AddTrendyolShapes(o);
     return o;
 }
 

@@ -277,6 +277,14 @@ std::optional<std::string> PlatformSimulator::SplitTrendyolLocked(const std::str
     if (!lines.is_array() || lineIndex >= lines.size()) return std::nullopt;
 
     Json package = old->json;
+    // The new package holds the remaining units only: those cancelled before go with the old one.
+    for (auto& l : package["lines"])
+        if (l.contains("items") && l["items"].is_array()) {
+            Json kept = Json::array();
+            for (const auto& i : l["items"])
+                if (!(i.contains("isCancelled") && i["isCancelled"] == true)) kept.push_back(i);
+            l["items"] = kept;
+        }
     Json& line = package["lines"][lineIndex];
     Json& items = line["items"];
     const std::size_t count = items.is_array() ? items.size() : 0;

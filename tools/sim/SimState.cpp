@@ -92,6 +92,34 @@ Json PlatformSimulator::GetirOrderJson(const GeneratedOrder& o, const std::strin
                 {"products", products}};
 }
 
+namespace {
+
+// A modifier product as Trendyol Yemek nests them: a product with its group, its own choices
+// and its own removed and extra ingredients.
+Json ModifierJson(const GeneratedModifier& m, int group) {
+    Json choices = Json::array();
+    for (const auto& c : m.choices) choices.push_back(ModifierJson(c, group + 1));
+    Json removed = Json::array();
+    for (const auto& r : m.removed) removed.push_back({{"id", 0}, {"name", r}});
+    Json extras = Json::array();
+    for (const auto& e : m.extras)
+        extras.push_back({{"id", std::stoll(Digits(e.id))}, {"name", e.name}, {"price", Money(e.price)}});
+    return Json{{"productId", std::stoll(Digits(m.id))},
+                {"name", m.name},
+                {"price", 0},
+                {"modifierGroupId", group},
+                {"modifierProducts", choices},
+                {"extraIngredients", extras},
+                {"removedIngredients", removed}};
+}
+
+Json Amount(Currency seller, Currency platform) {
+    return Json{
+        {"seller", Money(seller)}, {"trendyol", Money(platform)}, {"total", Money(seller + platform)}};
+}
+
+}  // namespace
+
 Json PlatformSimulator::TrendyolPackageJson(const GeneratedOrder& o, const std::string& storeId) {
     const std::int64_t packageId = 3'100'000'000LL + o.number;
     const auto createdMs =
@@ -100,17 +128,30 @@ Json PlatformSimulator::TrendyolPackageJson(const GeneratedOrder& o, const std::
     int item = 0;
     for (const auto& l : o.lines) {
         Json items = Json::array();
-        for (int q = 0; q < l.quantity; ++q) {
+        for (int q = 0; q < l.quantity + l.cancelledUnits; ++q) {
             Json promotions = Json::array();
-            // The whole seller share sits on the first item of the line.
+            Json unit = {{"packageItemId", std::to_string(packageId * 100 + ++item)},
+                         {"lineItemId", item},
+                         // Units the platform took off come last; they are neither made nor paid.
+                         {"isCancelled", q >= l.quantity}};
+            // The promotions and the coupon of the line sit on its first unit.
             if (q == 0 && l.sellerDiscount.Raw() != 0)
                 promotions.push_back({{"promotionId", 7001},
                                       {"description", "Restorana özel %10 indirim"},
-                                      {"amount", {{"seller", Money(l.sellerDiscount)}, {"platform", 0}}}});
-            items.push_back({{"packageItemId", std::to_string(packageId * 100 + ++item)},
-                             {"isCancelled", false},
-                             {"promotions", promotions}});
+                                      {"amount", Amount(l.sellerDiscount, Currency())}});
+            if (q == 0 && l.platformDiscount.Raw() != 0)
+                promotions.push_back({{"promotionId", 7101},
+                                      {"description", "Trendyol'dan %10 indirim"},
+                                      {"amount", Amount(Currency(), l.platformDiscount)}});
+            unit["promotions"] = promotions;
+            if (q == 0 && l.coupon.Raw() != 0)
+                unit["coupon"] = {{"couponId", "CPN-" + std::to_string(o.number)},
+                                  {"description", "Hoş geldin kuponu"},
+                                  {"amount", Amount(Currency(), l.coupon)}};
+            items.push_back(unit);
         }
+        Json modifiers = Json::array();
+        for (const auto& m : l.modifiers) modifiers.push_back(ModifierJson(m, 41));
         Json extras = Json::array();
         for (const auto& opt : l.options)
             extras.push_back(
@@ -122,10 +163,38 @@ Json PlatformSimulator::TrendyolPackageJson(const GeneratedOrder& o, const std::
                          {"price", Money(l.product->price)},
                          {"unitSellingPrice", Money(l.UnitPrice())},
                          {"items", items},
-                         {"modifierProducts", Json::array()},
+                         {"modifierProducts", modifiers},
                          {"removedIngredients", removed},
                          {"extraIngredients", extras}});
     }
+    // The platform's couriers get the address from the platform; the package holds a placeholder.
+    const Json address = o.platformCourier ? Json{{"firstName", o.firstName},
+                                                  {"lastName", o.lastName},
+                                                  {"address1", "Trendyol Go teslimatı"},
+                                                  {"address2", ""},
+                                                  {"neighborhood", ""},
+                                                  {"apartmentNumber", ""},
+                                                  {"floor", ""},
+                                                  {"doorNumber", ""},
+                                                  {"district", ""},
+                                                  {"city", ""},
+                                                  {"addressDescription", ""},
+                                                  {"phone", o.phone}}
+                                           : Json{{"firstName", o.firstName},
+                                                  {"lastName", o.lastName},
+                                                  {"address1", o.street},
+                                                  {"address2", ""},
+                                                  {"neighborhood", o.neighborhood},
+                                                  {"apartmentNumber", o.aptNo},
+                                                  {"floor", o.floor},
+                                                  {"doorNumber", o.doorNo},
+                                                  {"district", o.district},
+                                                  {"city", o.city},
+                                                  {"addressDescription", o.addressDescription},
+                                                  {"phone", o.phone}};
+    Json payment = {{"paymentType", o.paymentType}, {"onDelivery", nullptr}, {"mealCard", nullptr}};
+    if (!o.onDeliveryType.empty()) payment["onDelivery"] = {{"paymentType", o.onDeliveryType}};
+    if (!o.mealCardSource.empty()) payment["mealCard"] = {{"cardSourceType", o.mealCardSource}};
     return Json{
         {"id", std::to_string(packageId)},
         {"orderCode", "TY" + std::to_string(880000 + o.number)},
@@ -134,26 +203,16 @@ Json PlatformSimulator::TrendyolPackageJson(const GeneratedOrder& o, const std::
         {"orderId", std::to_string(packageId - 100'000'000)},
         {"storeId", std::stoll(storeId)},
         {"packageStatus", "Created"},
-        {"deliveryType", "GO"},
-        {"totalPrice", Money(o.Total())},
+        {"deliveryType", o.platformCourier ? "GO" : "STORE"},
+        // Before the restaurant's promotions, after what the platform pays (its promotions and
+        // coupons): the restaurant's share comes off when the package is read.
+        {"totalPrice", Money(o.Total() - o.PlatformDiscounts())},
         {"packageCreationDate", createdMs},
         {"lastModifiedDate", createdMs},
         {"customer", {{"id", 500000 + o.number}, {"firstName", o.firstName}, {"lastName", o.lastName}}},
         {"customerNote", o.note},
-        {"address",
-         {{"firstName", o.firstName},
-          {"lastName", o.lastName},
-          {"address1", o.street},
-          {"address2", ""},
-          {"neighborhood", o.neighborhood},
-          {"apartmentNumber", o.aptNo},
-          {"floor", o.floor},
-          {"doorNumber", o.doorNo},
-          {"district", o.district},
-          {"city", o.city},
-          {"addressDescription", o.addressDescription},
-          {"phone", o.phone}}},
-        {"payment", {{"paymentType", o.paymentText}}},
+        {"address", address},
+        {"payment", payment},
         {"lines", lines}};
 }
 
