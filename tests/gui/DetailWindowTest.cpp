@@ -1,8 +1,10 @@
 // The order detail window driven through its buttons over stored simulator orders.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -10,6 +12,7 @@
 
 #include "GuiFixture.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
+#include "integration/OrderTexts.h"
 #include "lookup/TfrmKuryeTanimlari.h"
 
 namespace od::testing {
@@ -265,6 +268,78 @@ TEST_F(DetailActionTest, OnTheWayTakesTheChosenCourierNoneByChoiceOrNothingWhenT
         EXPECT_EQ(Find<QLineEdit>(*w, "edtKuryeAdi")->text().toStdString(), c.courier);
         EXPECT_EQ(Durum(*w), "YOLA ÇIKTI");
     }
+}
+
+// The platform's couriers carry a "GO" package: on the way goes out invoiced without asking for
+// a courier, and the window says who carries it; the restaurant's own ("STORE") picks one.
+TEST_F(DetailActionTest, OnTheWayAsksForACourierOnlyWhenTheRestaurantCarriesThePackage) {
+    struct Case {
+        const char* deliveryType;
+        bool listShown;
+        const char* sentCourier;
+        const char* shownCourier;
+        const char* call;  // the package action the platform got
+    } cases[] = {{"GO", false, "", OrderDetail::kPlatformCourierName, "/packages/invoiced"},
+                 {"STORE", true, "Ahmet Demir", "Ahmet Demir", "/manual-shipped"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deliveryType);
+        StoreOrders();
+        std::tie(id_, orderId_) = NewestOrder(kPlatformTrendyolYemek);
+        conn_.Execute("UPDATE TBL_SIPARIS_PLATFORM_MAIN SET DELIVERYTYPE = ?, ORDERSTATE = 1 WHERE ID = ?",
+                      {DbValue::Text(c.deliveryType), DbValue::Text(id_)});
+        calls_.clear();
+        sim_.ClearRequests();
+        auto w = std::make_unique<TfrmOnlineSiparisDetayi>(*desk_, id_, orderId_, false);
+        w->show();
+        // Whenever the courier list is up, the courier is chosen in it.
+        bool listShown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* list = qobject_cast<TfrmKuryeTanimlari*>(QApplication::activeModalWidget());
+            if (!list || listShown) return;
+            listShown = true;
+            auto* grid = list->Grid();
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                if (grid->model()->index(r, 1).data().toString() == QString::fromUtf8(c.sentCourier))
+                    grid->selectRow(r);
+            QTest::mouseClick(list->findChild<QPushButton*>("btnSec"), Qt::LeftButton);
+        });
+        watch.start(10);
+        QTest::mouseClick(Find(*w, "btnYol"), Qt::LeftButton);
+        watch.stop();
+        EXPECT_EQ(listShown, c.listShown);
+        ASSERT_EQ(calls_.size(), 1u);
+        EXPECT_EQ(calls_[0].state, 2);
+        EXPECT_EQ(calls_[0].kuryeAdi, c.sentCourier);
+        EXPECT_EQ(Durum(*w), "YOLA ÇIKTI");
+        EXPECT_EQ(Find<QLineEdit>(*w, "edtKuryeAdi")->text().toStdString(), c.shownCourier);
+        bool sent = false;
+        for (const auto& r : sim_.Requests()) sent = sent || r.path.ends_with(c.call);
+        EXPECT_TRUE(sent) << c.call;
+    }
+}
+
+// The order window shows what the lines come to, each discount and the total that the
+// platform's reply gave, and a platform courier's package without its placeholder address.
+TEST_F(DetailActionTest, PaymentAddressAndSumsAreShownAsStaffReadThem) {
+    StoreOrders();
+    std::tie(id_, orderId_) = NewestOrder(kPlatformTrendyolYemek);
+    conn_.Execute(
+        "UPDATE TBL_SIPARIS_PLATFORM_MAIN SET DELIVERYTYPE = 'GO', PAYMENTNOTE = 'PAY_WITH_CARD', "
+        "PROMOCODE = 'Hoş geldin kuponu -15,00', ORDERTOTAL = "
+        "(SELECT SUM(LISTPRICE) FROM TBL_SIPARIS_PLATFORM_DETAY WHERE BELGEID = ?) - 17 WHERE ID = ?",
+        {DbValue::Text(id_), DbValue::Text(id_)});
+    auto w = std::make_unique<TfrmOnlineSiparisDetayi>(*desk_, id_, orderId_, false);
+    w->show();
+    EXPECT_EQ(Find<QLineEdit>(*w, "edtOdemeSekli")->text(), QString::fromUtf8("Online Ödendi"));
+    EXPECT_EQ(Find<QPlainTextEdit>(*w, "edtAdres")->toPlainText(),
+              QString::fromUtf8(kPlatformCourierAddress));
+    auto* sums = Find<QLabel>(*w, "lblIndirimler");
+    EXPECT_TRUE(sums->isVisible());
+    const QString text = sums->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Ara Toplam "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Hoş geldin kuponu -15,00"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString::fromUtf8("İndirim -2,00"))) << text.toStdString();
 }
 
 // The courier list learns from its opener whether the branch is the head office, the only
