@@ -429,5 +429,63 @@ TEST_F(CupsCancelTest, EachPrinterThatHadTheLinesGetsOneTicketAlsoWhenTheDeskDie
     }
 }
 
+// ---- what the courier collects, what the cook makes ----
+
+// A Trendyol Yemek package as the platform documents it, paid at the door with a Pluxee card,
+// with a menu's choices nested three deep, units the platform cancelled and discounts the lines
+// do not hold: stored and printed by the desk by itself, its order ticket on the receipt
+// printer; the paper is read back.
+TEST_F(CupsCancelTest, APayAtTheDoorMealCardOrderPrintsWhatToCollectAndWhatToMake) {
+    settings_->Write("SETTINGS", "ADISYONPRINTER", kBar);
+    std::ifstream in(std::string(OD_TEST_DATA_DIR) + "/trendyol_package_at_door.json");
+    Json package = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}))["content"][0];
+    // Its dishes on the demo menu: Adana (Mutfak), Künefe (Tatlı, on Mutfak), Ayran (Bar), a salad.
+    const int dishes[] = {1001, 1009, 1010, 1008};
+    for (std::size_t i = 0; i < std::size(dishes); ++i) package["lines"][i]["productId"] = dishes[i];
+    package["storeId"] = std::stoll(sim_.Credentials().trendyolStoreId);
+    sim_.AddTrendyolPackage(package);
+    NewDesk();
+    desk_->Tick();
+    const ResultSet row = Row("3602001");
+    ASSERT_EQ(row.RowCount(), 1u) << ::testing::PrintToString(logLines_);
+    PrintingDesk receipt(*settings_, dm_.connDB);
+    receipt.desk.PrintOrder(row.Value(0, "ID").AsString(), "TY-90417");
+    ASSERT_EQ(receipt.printers.jobs.size(), 1u) << ::testing::PrintToString(receipt.log);
+
+    struct Paper {
+        const char* what;
+        std::string printer;
+        int job;
+        std::vector<const char*> shows;
+    };
+    std::vector<Paper> papers;
+    for (const auto& job : printers_.jobs)
+        papers.push_back({"kitchen", job.printer, job.id,
+                          job.printer == kKitchen
+                              ? std::vector<const char*>{"Adana Men", "Büyük Boy", "Buzsuz", "Patates",
+                                                         "Tuz olmas", "Kola: Limon", "Ekstra Lava", "nefe"}
+                              : std::vector<const char*>{"Ayran"}});
+    // 225 + 90 + 20 = 335 on the lines; 335 - 15 - 2 = 318 to collect.
+    papers.push_back({"order",
+                      kBar,
+                      receipt.printers.jobs[0].id,
+                      {"Pluxee Kart", "225,00", "90,00", "20,00", "Ara Toplam", "335,00", "geldin kuponu",
+                       "-15,00", "Trendyol'dan %10", "-2,00", "318,00 TL"}});
+    ASSERT_EQ(papers.size(), 3u) << "a kitchen ticket on each printer, then the order ticket";
+    for (const Paper& p : papers) {
+        SCOPED_TRACE(std::string(p.what) + " on " + p.printer);
+        const fs::path pdf = WaitForPdf(p.printer, p.job);
+        ASSERT_FALSE(pdf.empty()) << "no PDF for job " << p.job;
+        const std::string text = PdfText(pdf);
+        for (const char* word : p.shows)
+            EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+        // The salad's only unit was cancelled, and so was the second Adana and Künefe. (The
+        // queue's PostScript step drops some Turkish letters and the blank before "x".)
+        EXPECT_EQ(text.find("Salata"), std::string::npos) << text;
+        EXPECT_EQ(text.find("2x"), std::string::npos) << text;
+        EXPECT_EQ(text.find("2 x"), std::string::npos) << text;
+    }
+}
+
 }  // namespace
 }  // namespace od::report::test
