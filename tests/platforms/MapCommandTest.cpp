@@ -62,6 +62,24 @@ TEST(MapCommand, PrintsTrendyolPage) {
     EXPECT_EQ(orders[1]["OrderNumber"], "");
 }
 
+// What a support person reads for a package paid at the door: the payment in staff words, the
+// choices at every level, the discounts beside the lines, no cancelled unit.
+TEST(MapCommand, PrintsAPayAtTheDoorPackageReadably) {
+    const MapRun r = Map("trendyol", testing_clients::ReadFixture("trendyol_package_at_door.json"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json o = Json::parse(r.out).at(0);
+    EXPECT_EQ(o["PaymentNote"], "Kapıda Pluxee Kart");
+    EXPECT_EQ(o["DeliveryType"], "STORE");
+    EXPECT_EQ(o["PromoCode"], "Hoş geldin kuponu -15,00; Trendyol'dan %10 -2,00");
+    EXPECT_EQ(o["OrderTotal"], "318.0000");
+    ASSERT_EQ(o["ProductList"].size(), 3u);
+    EXPECT_EQ(o["ProductList"][0]["Name"],
+              "Adana Menü (Kola (Büyük Boy (Buzsuz ) ) - Patates Kızartması (  Tuz olmasın )  ) (  Soğan "
+              "olmasın ) ");
+    EXPECT_EQ(o["ProductList"][0]["OptionList"][0]["Name"], "Kola: Limon");
+    EXPECT_EQ(o["ProductList"][0]["Quantity"], 1.0);
+}
+
 struct BadInput {
     const char* name;
     const char* platform;

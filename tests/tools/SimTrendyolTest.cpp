@@ -1,6 +1,10 @@
 // The simulated Trendyol Yemek supplier API: Basic credentials, package paging
 // and the package actions.
 #include <map>
+#include <set>
+
+#include "integration/OrderTexts.h"
+#include "platforms/TSiparisTrendyolYemekEntegrasyon.h"
 
 #include "tests/tools/SimTestSupport.h"
 
@@ -69,6 +73,72 @@ TEST_F(SimTrendyolTest, PackageCarriesWhatTheClientReads) {
     for (const auto& l : p["lines"])
         total += l["unitSellingPrice"].get<double>() * static_cast<double>(l["items"].size());
     EXPECT_NEAR(p["totalPrice"].get<double>(), total, 0.005);
+}
+
+// Read as the desk reads them, a day's packages hold every shape the platform documents, and
+// each order's lines less its named discounts are its total.
+TEST_F(SimTrendyolTest, PackagesCarryTheDocumentedShapesAndAddUp) {
+    for (int i = 0; i < 200; ++i) sim.GenerateOrder(SimPlatform::TrendyolYemek);
+    std::set<std::string> deliveries, payments;
+    int cancelledUnits = 0, sellerPromotions = 0, threeLevels = 0, modifierExtras = 0, modifierRemoved = 0;
+    int platformPromotions = 0, coupons = 0;
+    FakeClock readAt;
+    for (int page = 0; page < 4; ++page) {
+        const Json reply = Page(page);
+        for (const auto& p : reply["content"]) {
+            deliveries.insert(p["deliveryType"].get<std::string>());
+            for (const auto& l : p["lines"])
+                for (const auto& item : l["items"]) {
+                    cancelledUnits += item["isCancelled"] == true;
+                    for (const auto& promotion : item["promotions"])
+                        sellerPromotions += promotion["amount"]["seller"].get<double>() > 0;
+                }
+        }
+        for (const auto& o : TSiparisTrendyolYemekEntegrasyon::MapPackages(reply, readAt)) {
+            SCOPED_TRACE(o->Id);
+            payments.insert(o->PaymentNote);
+            Currency lines;
+            for (const auto& l : o->ProductList) {
+                lines += l->ListPrice;
+                threeLevels += l->Name.find(" Boy (") != std::string::npos;  // menu (drink (size (ice
+                modifierRemoved += l->Name.find("Patates Kızartması (  Tuz olmasın )") != std::string::npos;
+                for (const auto& option : l->OptionList)
+                    modifierExtras += option->Name.find(": ") != std::string::npos;
+            }
+            platformPromotions += o->PromoCode.find("Trendyol'dan") != std::string::npos;
+            coupons += o->PromoCode.find("kuponu") != std::string::npos;
+            // What came off beyond the lines is what the platform's promotions and coupons took.
+            Currency platformPaid;
+            for (const auto& p : reply["content"])
+                if (p["id"] == o->Id)
+                    for (const auto& l : p["lines"])
+                        for (const auto& item : l["items"]) {
+                            if (item["isCancelled"] == true) continue;
+                            for (const auto& promotion : item["promotions"])
+                                platformPaid += *Currency::Parse(promotion["amount"]["trendyol"].dump());
+                            if (item.contains("coupon"))
+                                platformPaid += *Currency::Parse(item["coupon"]["amount"]["total"].dump());
+                        }
+            EXPECT_EQ(lines - platformPaid, o->OrderTotal);
+            const OrderSums sums = SumUp(lines, o->PromoCode, o->OrderTotal);
+            EXPECT_LE(sums.discounts.size(), 2u) << DiscountLines(sums);
+        }
+    }
+    EXPECT_EQ(deliveries, (std::set<std::string>{"GO", "STORE"}));
+    for (const char* text :
+         {"Online Ödendi", "Online Ödendi (Pluxee)", "Online Ödendi (Multinet)", "Kapıda Nakit",
+          "Kapıda Kredi Kartı", "Kapıda Pluxee Kart", "Kapıda Pluxee Kod", "Kapıda Multinet Kart",
+          "Kapıda Multinet Kod", "Kapıda Edenred Kart", "Kapıda Setcard Kart"})
+        EXPECT_TRUE(payments.count(text)) << text;
+    for (const auto& [what, count] :
+         std::map<std::string, int>{{"cancelled units", cancelledUnits},
+                                    {"seller promotions", sellerPromotions},
+                                    {"choices three levels deep", threeLevels},
+                                    {"extras on a chosen product", modifierExtras},
+                                    {"removed from a chosen product", modifierRemoved},
+                                    {"platform promotions", platformPromotions},
+                                    {"coupons", coupons}})
+        EXPECT_GT(count, 0) << what;
 }
 
 struct StepCase {

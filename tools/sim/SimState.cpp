@@ -141,7 +141,7 @@ Json PlatformSimulator::TrendyolPackageJson(const GeneratedOrder& o, const std::
                                       {"amount", Amount(l.sellerDiscount, Currency())}});
             if (q == 0 && l.platformDiscount.Raw() != 0)
                 promotions.push_back({{"promotionId", 7101},
-                                      {"description", "Trendyol'dan %10 indirim"},
+                                      {"description", "Trendyol'dan %10"},
                                       {"amount", Amount(Currency(), l.platformDiscount)}});
             unit["promotions"] = promotions;
             if (q == 0 && l.coupon.Raw() != 0)
