@@ -29,6 +29,7 @@
 #include "desk/TfrmOnlineSiparisDetayi.h"
 #include "desk/TfrmOnlineSiparisler.h"
 #include "integration/OrderJournal.h"
+#include "integration/OrderTexts.h"
 #include "ui/DeskLook.h"
 #include "ui/QtDialogs.h"
 
@@ -94,6 +95,39 @@ TEST_F(BoardWindowTest, ListsFiltersAndColoursTheOrders) {
     EXPECT_TRUE(w.findChild<QLabel*>("lblEmpty")->isHidden());
     EXPECT_TRUE(
         w.findChild<QLabel*>("lblFooter")->text().contains(QString::number(CountInStates("0,1,2,3,4"))));
+}
+
+// How the customer pays and where the order goes read as staff say them, also for rows stored
+// before the desk kept the words; a platform courier's package shows no placeholder address.
+TEST_F(BoardWindowTest, PaymentAndAddressReadAsStaffSayThem) {
+    StoreOrders(1);
+    struct Case {
+        int platform;
+        const char* payment;
+        const char* deliveryType;
+        const char* shownPayment;
+        bool placeholder;
+    } cases[] = {{kPlatformTrendyolYemek, "PAY_WITH_CARD", "GO", "Online Ödendi", true},
+                 {kPlatformGetirYemek, "Kapıda Kredi Kartı", "GO", "Kapıda Kredi Kartı", false}};
+    for (const Case& c : cases)
+        conn_.Execute("UPDATE TBL_SIPARIS_PLATFORM_MAIN SET PAYMENTNOTE = ?, DELIVERYTYPE = ? WHERE ID = ?",
+                      {DbValue::Text(c.payment), DbValue::Text(c.deliveryType),
+                       DbValue::Text(NewestOrder(c.platform).first)});
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    const auto ids = ListedIds(w);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payment);
+        const auto it = std::find(ids.begin(), ids.end(), NewestOrder(c.platform).first);
+        ASSERT_NE(it, ids.end());
+        const int row = static_cast<int>(it - ids.begin());
+        const auto cell = [&](const char* field) {
+            return Grid(w)->model()->index(row, Column(field)).data().toString();
+        };
+        EXPECT_EQ(cell("PAYMENTMETHOD"), QString::fromUtf8(c.shownPayment));
+        EXPECT_EQ(cell("VPAYMENTNOTE").startsWith(QString::fromUtf8(c.shownPayment)), true);
+        EXPECT_EQ(cell("VADDRESS") == QString::fromUtf8(kPlatformCourierAddress), c.placeholder);
+    }
 }
 
 TEST_F(BoardWindowTest, TheFocusedOrderStaysFocusedAcrossTicks) {

@@ -241,6 +241,24 @@ TEST_F(TrendyolClientTest, CancelNamesThePackageItems) {
     EXPECT_EQ(row.cancelReason, "Mağaza kapalı");
 }
 
+// Units the platform cancelled already are not cancelled again: the list names the others.
+TEST_F(TrendyolClientTest, CancelLeavesOutTheUnitsThePlatformCancelled) {
+    Json p = testing_clients::FixtureJson("trendyol_package_at_door.json")["content"][0];
+    p["id"] = "P8";
+    p["packageStatus"] = "Picking";
+    sim->AddTrendyolPackage(p);
+    StoreOrderRow(kPlatformTrendyolYemek, "P8", 1);
+    TSiparisTrendyolYemekEntegrasyon client(Context(), false);
+    EXPECT_EQ(client.GetOrderCancelItemList("P8"), R"("360200101","360200103","360200105")");
+    const auto result = client.ChangeStatus(kPlatformTrendyolYemek, "P8", "", TSiparisDurumu::stIptalEdildi,
+                                            "STORE", "", "623", "Mağaza siparişi hazırlayamıyor", "");
+    EXPECT_EQ(result->ErrorMessage, "");
+    const auto sent = sim->RequestsTo(kBase + "/packages/unsupplied");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"(["360200101","360200103","360200105"])"), std::string::npos)
+        << sent[0].body;
+}
+
 TEST_F(TrendyolClientTest, CancelIsNotSentWhenTheItemsCannotBeRead) {
     const std::string url = sim->BaseUrl() + kBase + "/packages/P7?storeId=38214";
     struct Case {

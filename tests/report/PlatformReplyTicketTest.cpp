@@ -68,7 +68,7 @@ protected:
             PrepareReport(*ReadTemplateFile(QString::fromStdString(file.string())), data);
         EXPECT_EQ(r.pages.size(), 1u);
         // ORDERDESK_SCREENSHOTS=DIR keeps a picture of the ticket for the README.
-        if (const QString dir = qEnvironmentVariable("ORDERDESK_SCREENSHOTS"); !dir.isEmpty())
+        if (const QString dir = qEnvironmentVariable("ORDERDESK_SCREENSHOTS"); picture && !dir.isEmpty())
             RenderPageImage(r.pages.at(0), 150).save(dir + u'/' + QString::fromLatin1(picture));
         return r.pages.at(0);
     }
@@ -102,6 +102,15 @@ TEST_F(PlatformReplyTicketTest, OrderTicketSaysWhatToCollectAndAddsUp) {
     // The sums sit above the total, not over it.
     EXPECT_LT(TextsOf(page, QStringLiteral("mmSumAmounts")).back()->rect.bottom(),
               TextsOf(page, QStringLiteral("mmTotal")).at(0)->rect.top() + 0.5);
+}
+
+// The platform's couriers get the address from the platform: the ticket says who collects it
+// instead of printing the package's placeholder.
+TEST_F(PlatformReplyTicketTest, APlatformCouriersPackageShowsNoPlaceholderAddress) {
+    dm_.connDB.Execute("UPDATE TBL_SIPARIS_PLATFORM_MAIN SET DELIVERYTYPE = 'GO' WHERE ID = ?",
+                       {DbValue::Text(row_)});
+    const PreparedPage page = Prepare("ONLINESIPARIS.FR3", "", nullptr);
+    EXPECT_EQ(Joined(page, "mmAddress"), QString::fromUtf8("Adres: Platform kuryesi teslim alacak"));
 }
 
 TEST_F(PlatformReplyTicketTest, KitchenTicketShowsEveryChoiceAndNoCancelledUnit) {
