@@ -66,17 +66,16 @@ std::string Entry(const OrderDiscount& d) {
 
 std::string TrendyolPaymentText(std::string_view paymentType, std::string_view onDelivery,
                                 std::string_view mealCard) {
-    if (!mealCard.empty()) {
-        const std::string_view brand = Find(kMealCards, mealCard);
-        return std::string(kOnlineText) + " (" + std::string(brand.empty() ? mealCard : brand) + ")";
-    }
     if (paymentType == kPayAtDoor) {
         if (onDelivery.empty()) return std::string(kAtDoorText);
         const std::string_view text = Find(kAtTheDoor, onDelivery);
         return text.empty() ? "Kapıda " + std::string(onDelivery) : std::string(text);
     }
-    if (paymentType == kPaidOnline) return std::string(kOnlineText);
-    return std::string(paymentType);
+    if (paymentType != kPaidOnline) return std::string(paymentType);
+    if (mealCard.empty()) return std::string(kOnlineText);
+    // A meal card paid online: the brand, so nobody asks the customer for the card again.
+    const std::string_view brand = Find(kMealCards, mealCard);
+    return std::string(kOnlineText) + " (" + std::string(brand.empty() ? mealCard : brand) + ")";
 }
 
 std::string PaymentText(std::string_view stored) {

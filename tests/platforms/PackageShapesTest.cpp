@@ -78,6 +78,9 @@ TEST(TrendyolPackageShapes, PaymentReadsAsStaffSayIt) {
         {"unknown meal card", R"({"paymentType":"PAY_WITH_CARD","mealCard":{"cardSourceType":"YEMEKPARA"}})",
          "Online Ödendi (YEMEKPARA)"},
         {"unknown payment type", R"({"paymentType":"PAY_LATER"})", "PAY_LATER"},
+        {"at the door beside a meal card",
+         R"({"paymentType":"PAY_WITH_ON_DELIVERY","onDelivery":{"paymentType":"CASH"},"mealCard":{"cardSourceType":"SODEXO"}})",
+         "Kapıda Nakit"},
         {"unknown members beside", R"({"paymentType":"PAY_WITH_CARD","installments":3,"provider":{"x":1}})",
          "Online Ödendi"},
     };
