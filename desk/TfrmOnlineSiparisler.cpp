@@ -234,7 +234,7 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     auto* popSiparis = new QMenu(this);
     popSiparis->setObjectName("popSiparis");
     popSiparis_ = popSiparis;
-    auto* mnuSiparisDetay = popSiparis->addAction("Siparis Detayı");
+    auto* mnuSiparisDetay = popSiparis->addAction("Sipariş Detayı");
     mnuSiparisDetay->setObjectName("mnuSiparisDetay");
     mnuSiparisDetay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     mnuSiparisDetay->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -256,6 +256,29 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     mmoLog_->setFixedHeight(109);
     mmoLog_->setStyleSheet("background: white; font-family: monospace; font-size: 12px;");
     layout->addWidget(mmoLog_);
+    // The log follows its new lines while the user is at its end; scrolled up, the user reads
+    // in peace and the button says that more came in below.
+    btnNewLines_ = new QToolButton(mmoLog_);
+    btnNewLines_->setObjectName("btnYeniSatirlar");
+    btnNewLines_->setText(QString::fromUtf8("yeni satırlar ↓"));
+    btnNewLines_->setCursor(Qt::PointingHandCursor);
+    btnNewLines_->setStyleSheet(
+        "QToolButton { background: #1f6fb2; color: white; font-weight: bold; font-size: 12px;"
+        " border: none; border-radius: 3px; padding: 3px 10px; }");
+    btnNewLines_->hide();
+    QScrollBar* logBar = mmoLog_->verticalScrollBar();
+    connect(btnNewLines_, &QToolButton::clicked, this, [this, logBar] {
+        followLog_ = true;
+        logBar->setValue(logBar->maximum());
+    });
+    connect(logBar, &QScrollBar::valueChanged, this, [this, logBar](int value) {
+        followLog_ = value >= logBar->maximum();
+        if (followLog_) btnNewLines_->hide();
+    });
+    // New lines, and a memo laid out anew, move the end: a follower stays on it.
+    connect(logBar, &QScrollBar::rangeChanged, this, [this, logBar](int, int maximum) {
+        if (followLog_) logBar->setValue(maximum);
+    });
 
     tmrRefresh_ = new QTimer(this);
     tmrRefresh_->setObjectName("tmrRefresh");
@@ -390,8 +413,6 @@ void TfrmOnlineSiparisler::TickDone(std::exception_ptr failure) {
 
 void TfrmOnlineSiparisler::AppendLogLine(const std::string& line) {
     // Failures in red, so a platform that keeps failing stands out from the routine lines.
-    QScrollBar* bar = mmoLog_->verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
     QTextCharFormat format;
     format.setForeground(DeskLog::IsFailureLine(line) ? QColor(0xc6, 0x28, 0x28) : QColor(Qt::black));
     format.setFontWeight(DeskLog::IsFailureLine(line) ? QFont::Bold : QFont::Normal);
@@ -399,7 +420,21 @@ void TfrmOnlineSiparisler::AppendLogLine(const std::string& line) {
     cursor.movePosition(QTextCursor::End);
     if (!mmoLog_->document()->isEmpty()) cursor.insertBlock();
     cursor.insertText(look::Q(line), format);
-    if (atEnd) bar->setValue(bar->maximum());
+    QScrollBar* bar = mmoLog_->verticalScrollBar();
+    if (followLog_) {
+        bar->setValue(bar->maximum());
+    } else if (btnNewLines_->isHidden()) {
+        PlaceNewLinesButton();
+        btnNewLines_->show();
+        btnNewLines_->raise();
+    }
+}
+
+void TfrmOnlineSiparisler::PlaceNewLinesButton() {
+    btnNewLines_->adjustSize();
+    const QWidget* view = mmoLog_->viewport();
+    const QPoint corner = view->geometry().bottomRight();
+    btnNewLines_->move(corner.x() - btnNewLines_->width() - 6, corner.y() - btnNewLines_->height() - 4);
 }
 
 void TfrmOnlineSiparisler::ShowCancellations() {
@@ -653,6 +688,21 @@ void TfrmOnlineSiparisler::RestaurantClick(StorePlatform p) {
     UpdateRestaurantButtons();
 }
 
+std::string TfrmOnlineSiparisler::CloseRestaurantQuestion(StorePlatform p) {
+    return std::string(kStoreNames[static_cast<int>(p)]) +
+           " restoranınız kapatılsın mı? Kapalıyken bu platformdan sipariş gelmez.";
+}
+
+void TfrmOnlineSiparisler::RestaurantButtonClick(StorePlatform p) {
+    // One click too many must not stop a platform's orders: closing is asked first.
+    if (!RestaurantBusy(p) && !desk_.board.RestaurantClickOpens(p) &&
+        !desk_.dialogs.AskYesNo(CloseRestaurantQuestion(p))) {
+        UpdateRestaurantButtons();  // the checkable button took the click; it shows the state again
+        return;
+    }
+    RestaurantClick(p);
+}
+
 void TfrmOnlineSiparisler::CloseOpenRestaurants() {
     // An opening still under way (cut short by closing's abort) ends first, so that its
     // request cannot reach the platform after the close; the close then includes it.
@@ -738,6 +788,7 @@ void TfrmOnlineSiparisler::showEvent(QShowEvent* event) {
 
 void TfrmOnlineSiparisler::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (!btnNewLines_->isHidden()) PlaceNewLinesButton();
     // Shares of the grid's width, as the staff are used to them.
     // The grid spans the board; its viewport may not have its new size yet.
     const int w = event->size().width() - grdSiparis_->verticalScrollBar()->sizeHint().width() - 4;

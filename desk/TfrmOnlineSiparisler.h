@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "desk/DeskWindows.h"
 
@@ -46,9 +47,12 @@ public:
     void chk2Click();
     void edtRecordCountEnter();
     void mnuSiparisDetayClick();
-    void btnGetirDukkanClick() { RestaurantClick(StorePlatform::GetirYemek); }
-    void btnYemekSepetiDukkanClick() { RestaurantClick(StorePlatform::YemekSepeti); }
-    void btnTrendyolDukkanClick() { RestaurantClick(StorePlatform::TrendyolYemek); }
+    // A click that would close the restaurant asks first; opening needs no question.
+    void btnGetirDukkanClick() { RestaurantButtonClick(StorePlatform::GetirYemek); }
+    void btnYemekSepetiDukkanClick() { RestaurantButtonClick(StorePlatform::YemekSepeti); }
+    void btnTrendyolDukkanClick() { RestaurantButtonClick(StorePlatform::TrendyolYemek); }
+    // The question before a click closes the restaurant on its platform.
+    static std::string CloseRestaurantQuestion(StorePlatform p);
 
     // Groups the grid by a column of the order list; -1 removes the grouping.
     void GroupBy(int column);
@@ -90,6 +94,7 @@ private:
     void PostTick(bool atStart);
     void TickDone(std::exception_ptr failure);
     void AppendLogLine(const std::string& line);
+    void PlaceNewLinesButton();
     void ShowCancellations();
     // Back on the order with this ID when it is still listed; otherwise no row is focused.
     void FocusOrder(const QString& id, int column);
@@ -97,6 +102,7 @@ private:
     void ShowGroups();
     void HeaderMenu(const QPoint& at);
     void RestaurantClick(StorePlatform p);
+    void RestaurantButtonClick(StorePlatform p);
     QToolButton* RestaurantButton(StorePlatform p) const;
 
     DeskWindows desk_;
@@ -110,6 +116,9 @@ private:
     QLabel* emptyText_ = nullptr;
     QLabel* lblFooter_ = nullptr;
     QPlainTextEdit* mmoLog_ = nullptr;
+    // Shown over the log's corner while new lines wait below a user who scrolled up.
+    QToolButton* btnNewLines_ = nullptr;
+    bool followLog_ = true;
     QSpinBox* edtRecordCount_ = nullptr;
     QCheckBox* chk_[5] = {};
     QToolButton* btnDukkan_[3] = {};

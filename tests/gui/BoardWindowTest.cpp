@@ -1,6 +1,7 @@
 // The order board window over stored simulator orders; the main window around it.
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -426,6 +427,34 @@ TEST_F(BoardWindowTest, RestaurantButtonsShowAndSwitchTheRestaurantState) {
     }
 }
 
+// Closing a restaurant stops its platform's orders: the button asks first; opening does not.
+TEST_F(BoardWindowTest, ARestaurantButtonAsksBeforeClosingTheRestaurant) {
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    auto* b = w.findChild<QToolButton*>("btnYemekSepetiDukkan");
+    const std::string question = TfrmOnlineSiparisler::CloseRestaurantQuestion(StorePlatform::YemekSepeti);
+    struct Case {
+        const char* name;
+        bool answer;
+        bool openAfter;
+    } cases[] = {{"Hayır keeps it open", false, true}, {"Evet closes it", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(b->property("tag").toInt(), 1);
+        dialogs_.shown.clear();
+        dialogs_.confirmAnswers = {c.answer};
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(dialogs_.shown, (std::vector<FakeDialogs::Shown>{{"yesno", question}}));
+        EXPECT_EQ(sim_.RestaurantOpen(sim::SimPlatform::YemekSepeti), c.openAfter);
+        EXPECT_EQ(b->property("tag").toInt(), c.openAfter ? 1 : 0);
+        EXPECT_EQ(b->isChecked(), c.openAfter) << "the button shows the restaurant, not the click";
+    }
+    dialogs_.shown.clear();
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_TRUE(dialogs_.shown.empty()) << "opening asks nothing";
+    EXPECT_TRUE(sim_.RestaurantOpen(sim::SimPlatform::YemekSepeti));
+}
+
 // A platform that fails every tick shows it on its button: since when, and the last error.
 TEST_F(BoardWindowTest, RestaurantButtonsShowEachPlatformsLastPoll) {
     TfrmOnlineSiparisler w(*desk_);
@@ -529,6 +558,53 @@ TEST_F(BoardWindowTest, LogMemoStartsWithTodaysFileAndFollowsNewLines) {
     EXPECT_EQ(colour(1), QColor(Qt::black));
 }
 
+// A full memo keeps its newest line in view; a user who scrolled up keeps reading where they
+// are and is told that new lines wait below.
+TEST_F(BoardWindowTest, AFullLogMemoFollowsUnlessTheUserScrolledUp) {
+    for (int i = 0; i < 40; ++i) log_.Log("önceki satır " + std::to_string(i));
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    auto* memo = w.findChild<QPlainTextEdit*>("mmoLog");
+    auto* bar = memo->verticalScrollBar();
+    auto* waiting = w.findChild<QToolButton*>("btnYeniSatirlar");
+    ASSERT_NE(waiting, nullptr);
+    // The line at the memo's bottom edge is the one staff see last.
+    auto bottomLine = [&] {
+        return memo->cursorForPosition(QPoint(4, memo->viewport()->height() - 4))
+            .block()
+            .text()
+            .toStdString();
+    };
+    auto endsWith = [](const std::string& line, const std::string& text) {
+        return line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0;
+    };
+    struct Step {
+        const char* name;
+        bool scrollUpFirst;
+        const char* logged;
+        bool newestInView;
+    } steps[] = {{"at start", false, "ilk yeni satır", true},
+                 {"scrolled up", true, "okurken gelen satır", false},
+                 {"still up", false, "ikinci bekleyen satır", false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.scrollUpFirst) bar->setValue(bar->minimum() + 2);
+        const int before = bar->value();
+        for (int i = 0; i < 15; ++i) board_->Log(std::string(s.logged) + " " + std::to_string(i));
+        EXPECT_EQ(endsWith(bottomLine(), std::string(s.logged) + " 14"), s.newestInView) << bottomLine();
+        EXPECT_EQ(waiting->isVisible(), !s.newestInView);
+        if (!s.newestInView) {
+            EXPECT_EQ(bar->value(), before) << "the view stays where the user is";
+        }
+    }
+    // The button jumps to the end; from there the memo follows again.
+    QTest::mouseClick(waiting, Qt::LeftButton);
+    EXPECT_FALSE(waiting->isVisible());
+    EXPECT_TRUE(endsWith(bottomLine(), "ikinci bekleyen satır 14")) << bottomLine();
+    board_->Log("sonra gelen satır");
+    EXPECT_TRUE(endsWith(bottomLine(), "sonra gelen satır")) << bottomLine();
+}
+
 // At 1366 x 768 every column fits without scrolling sideways, and no caption is cut short.
 TEST_F(BoardWindowTest, TheDefaultLayoutShowsEveryColumnAt1366) {
     StoreOrders(1);
@@ -598,6 +674,53 @@ TEST_F(MainWindowTest, SettingsNeedTheAccessCode) {
     dialogs_.inputAnswers = {std::string("1234")};
     QTest::mouseClick(w.findChild<QPushButton*>("btnSettings"), Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+}
+
+// The access code in its real box: Turkish buttons, and a wrong code is said in the box, which
+// stays open for the next try.
+TEST_F(MainWindowTest, TheAccessCodeBoxSaysAWrongCodeAndStaysOpen) {
+    QtDialogs screen;
+    MainShell shell(settings_, conn_, os_, screen);
+    struct Try {
+        const char* typed;
+        bool wrongShown;  // after this try, the box is still open and says why
+    };
+    const Try tries[] = {{"5094620", true}, {" 50946203", true}, {"50946203", false}};
+    bool allowed = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        auto* buttons = box->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text().remove('&'), "Tamam");
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove('&'), QString::fromUtf8("İptal"));
+        auto* edit = box->findChild<QLineEdit*>("edtCode");
+        auto* wrong = box->findChild<QLabel*>("lblWrongCode");
+        for (const Try& t : tries) {
+            SCOPED_TRACE(t.typed);
+            edit->setText(t.typed);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            EXPECT_EQ(box->isVisible(), t.wrongShown);
+            if (t.wrongShown) {
+                EXPECT_FALSE(wrong->isHidden());
+                EXPECT_EQ(wrong->text().toStdString(), MainShell::kWrongAccessCode);
+                EXPECT_TRUE(edit->text().isEmpty());
+            }
+        }
+    });
+    allowed = shell.AskAccessCode();
+    EXPECT_TRUE(allowed);
+
+    // İptal after a wrong code: nothing opens.
+    QTimer::singleShot(0, [&] {
+        auto* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        auto* buttons = box->findChild<QDialogButtonBox*>();
+        box->findChild<QLineEdit*>("edtCode")->setText("1");
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_FALSE(shell.AskAccessCode());
 }
 
 TEST_F(MainWindowTest, ClosingAsksAndMayCloseTheOpenRestaurants) {
@@ -720,6 +843,32 @@ TEST(StartUpTest, QtsOwnButtonsSpeakTurkish) {
                                                                          {QMessageBox::No, "Hayır"}};
     for (const auto& [button, text] : cases)
         EXPECT_EQ(box.button(button)->text().remove('&'), QString::fromUtf8(text));
+}
+
+// Questions are answered Evet or Hayır, whichever way the desk asks them.
+TEST(StartUpTest, QuestionsOnScreenAreAnsweredEvetOrHayir) {
+    QtDialogs screen;
+    struct Case {
+        const char* name;
+        std::function<bool()> ask;
+        QMessageBox::StandardButton press;
+        bool answer;
+    } cases[] = {{"confirm, Evet", [&] { return screen.Confirm("Kapatılsın mı?"); }, QMessageBox::Yes, true},
+                 {"confirm, Hayır", [&] { return screen.Confirm("Kapatılsın mı?"); }, QMessageBox::No, false},
+                 {"yes/no, Evet", [&] { return screen.AskYesNo("Kapatılsın mı?"); }, QMessageBox::Yes, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList captions;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons()) captions << b->text().remove('&');
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(c.ask(), c.answer);
+        captions.sort();
+        EXPECT_EQ(captions, (QStringList{"Evet", QString::fromUtf8("Hayır")}));
+    }
 }
 
 TEST(StartUpTest, AMarkerThatCannotBeMadeIsToldAndTheDeskDoesNotStart) {
