@@ -487,8 +487,12 @@ void TfrmOnlineSiparisler::ShowRows() {
     emptyText_->setVisible(model_->rowCount() == 0);
     emptyText_->adjustSize();
     emptyText_->move((grdSiparis_->viewport()->width() - emptyText_->width()) / 2, 20);
-    lblFooter_->setText(
-        QString("Toplam Tutar : %1        Sipariş Sayısı : %2").arg(model_->Sum()).arg(model_->Count()));
+    QString footer =
+        QString("Toplam Tutar : %1        Sipariş Sayısı : %2").arg(model_->Sum()).arg(model_->Count());
+    // The record count cut finished orders: staff see that the list is not all there is.
+    if (const ListCut cut = ListCutOf(desk_.board.Rows()); cut.shown < cut.matched)
+        footer += QString::fromUtf8("        %1 / %2 gösteriliyor").arg(cut.shown).arg(cut.matched);
+    lblFooter_->setText(footer);
 }
 
 void TfrmOnlineSiparisler::ShowGroups() {

@@ -487,6 +487,9 @@ TEST_F(BoardWindowTest, RestaurantButtonsShowEachPlatformsLastPoll) {
 
 TEST_F(BoardWindowTest, RecordCountTakesEffectOnEnterOnly) {
     StoreOrders(2);
+    // The count cuts finished orders: the board lists delivered ones here.
+    conn_.Execute("UPDATE TBL_SIPARIS_PLATFORM_MAIN SET ORDERSTATE = 3", {});
+    board_->stateFilter = {false, false, false, true, false};
     TfrmOnlineSiparisler w(*desk_);
     w.show();
     auto* count = w.findChild<QSpinBox*>("edtRecordCount");
@@ -499,6 +502,44 @@ TEST_F(BoardWindowTest, RecordCountTakesEffectOnEnterOnly) {
     QTest::keyClick(count, Qt::Key_Return);
     EXPECT_EQ(count->value(), 100);
     EXPECT_EQ(settings_.Read(keys::kServinekKayitSayisi), "100");
+}
+
+// Orders still to be worked on are never hidden by the record count: it cuts finished ones,
+// and the footer says so.
+TEST_F(BoardWindowTest, ActiveOrdersStayListedBeyondTheRecordCount) {
+    StoreOrders(2);
+    SetState(NewestOrder(kPlatformGetirYemek).first, 3);
+    SetState(NewestOrder(kPlatformTrendyolYemek).first, 4);
+    board_->stateFilter = {true, true, true, true, true};
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    const int active = CountInStates("0,1,2");
+    const int all = CountInStates("0,1,2,3,4");
+    ASSERT_GT(active, 1);
+    ASSERT_GT(all - active, 1);
+    const ResultSet activeRows =
+        conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ORDERSTATE IN (0,1,2)", {});
+    auto* count = w.findChild<QSpinBox*>("edtRecordCount");
+    auto* footer = w.findChild<QLabel*>("lblFooter");
+    struct Case {
+        int recordCount;
+        int listed;
+        bool cut;
+    } cases[] = {{1, active + 1, true}, {all - active - 1, all - 1, true}, {all, all, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recordCount);
+        count->setValue(c.recordCount);
+        QTest::keyClick(count, Qt::Key_Return);
+        EXPECT_EQ(Grid(w)->model()->rowCount(), c.listed);
+        const auto ids = ListedIds(w);
+        for (std::size_t r = 0; r < activeRows.RowCount(); ++r) {
+            const std::string id = std::to_string(activeRows.Value(r, "ID").AsInt());
+            EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << "active order " << id;
+        }
+        const QString shown = QString::fromUtf8("%1 / %2 gösteriliyor").arg(c.listed).arg(all);
+        EXPECT_EQ(footer->text().contains(shown), c.cut) << footer->text().toStdString();
+        EXPECT_EQ(footer->text().contains(QString::fromUtf8("gösteriliyor")), c.cut);
+    }
 }
 
 TEST_F(BoardWindowTest, GridLayoutWithGroupingIsRestoredOnlyForItsVersion) {
