@@ -289,11 +289,21 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     tmrHeldReload_->setSingleShot(true);
     connect(tmrHeldReload_, &QTimer::timeout, this, &TfrmOnlineSiparisler::ApplyHeldReload);
 
+    tmrFlash_ = new QTimer(this);
+    tmrFlash_->setObjectName("tmrFlash");
+    tmrFlash_->setInterval(600);
+    connect(tmrFlash_, &QTimer::timeout, this, [this] {
+        flashLit_ = !flashLit_;
+        model_->SetFlashLit(flashLit_);
+        grdSiparis_->viewport()->update();
+    });
+
     FormCreate();
     tmrRefresh_->start();
 }
 
 TfrmOnlineSiparisler::~TfrmOnlineSiparisler() {
+    desk_.board.Alert().StopListening(silenceListener_);
     desk_.board.printMarksChanged = nullptr;
     desk_.board.cancellationsChanged = nullptr;
 }
@@ -318,6 +328,15 @@ void TfrmOnlineSiparisler::FormCreate() {
     mmoLog_->verticalScrollBar()->setValue(mmoLog_->verticalScrollBar()->maximum());
 
     QPointer<TfrmOnlineSiparisler> self = this;
+    // The alert falls silent on its playing thread; the window shows it on its own.
+    silenceListener_ = desk_.board.Alert().ListenForSilence([self, ui](const std::string&) {
+        QMetaObject::invokeMethod(
+            ui,
+            [self] {
+                if (self) self->ShowVisualAlert();
+            },
+            Qt::QueuedConnection);
+    });
     // Orders whose kitchen tickets did not come out stay marked until they are printed.
     desk_.board.LoadPrintFailures();
     desk_.board.LoadCancellations();
@@ -480,8 +499,47 @@ void TfrmOnlineSiparisler::ShowCancellations() {
     pnlIptal_->setVisible(!open.empty());
 }
 
+void TfrmOnlineSiparisler::NoteNewOrders() {
+    const ResultSet& rows = desk_.board.Rows();
+    QSet<QString> waiting;
+    if (rows.ColumnIndex("ORDERSTATE") >= 0 && rows.ColumnIndex("ID") >= 0)
+        for (std::size_t r = 0; r < rows.RowCount(); ++r)
+            if (rows.Value(r, "ORDERSTATE").AsInt() == 0)
+                waiting.insert(look::Q(rows.Value(r, "ID").AsString()));
+    // What the board listed when it opened was seen; what comes later is new until staff open
+    // an order, as the alert sound stops then.
+    if (listedOnce_)
+        for (const QString& id : waiting)
+            if (!listedWaiting_.contains(id)) unseen_.insert(id);
+    unseen_.intersect(waiting);
+    listedWaiting_ = waiting;
+    listedOnce_ = true;
+}
+
+void TfrmOnlineSiparisler::ShowVisualAlert() {
+    const bool on = desk_.board.Alert().Silent() && !unseen_.isEmpty();
+    model_->SetFlashing(on ? unseen_ : QSet<QString>{});
+    if (on && !tmrFlash_->isActive()) {
+        tmrFlash_->start();
+    } else if (!on && tmrFlash_->isActive()) {
+        tmrFlash_->stop();
+        model_->SetFlashLit(false);
+    }
+    grdSiparis_->viewport()->update();
+    QWidget* top = window();
+    if (top != titleWindow_) {
+        if (titleWindow_) titleWindow_->setWindowTitle(baseTitle_);
+        titleWindow_ = top;
+        baseTitle_ = top->windowTitle();
+    }
+    const QString title =
+        on ? QString::fromUtf8("(%1 yeni sipariş) %2").arg(unseen_.size()).arg(baseTitle_) : baseTitle_;
+    if (top->windowTitle() != title) top->setWindowTitle(title);
+}
+
 void TfrmOnlineSiparisler::ShowRows() {
     reloadPending_ = false;
+    NoteNewOrders();
     model_->SetRows(desk_.board.Rows());
     ShowGroups();
     emptyText_->setVisible(model_->rowCount() == 0);
@@ -493,6 +551,7 @@ void TfrmOnlineSiparisler::ShowRows() {
     if (const ListCut cut = ListCutOf(desk_.board.Rows()); cut.shown < cut.matched)
         footer += QString::fromUtf8("        %1 / %2 gösteriliyor").arg(cut.shown).arg(cut.matched);
     lblFooter_->setText(footer);
+    ShowVisualAlert();
 }
 
 void TfrmOnlineSiparisler::ShowGroups() {
@@ -656,6 +715,8 @@ void TfrmOnlineSiparisler::edtRecordCountEnter() {
 
 void TfrmOnlineSiparisler::mnuSiparisDetayClick() {
     desk_.board.Alert().StopCurrent();
+    unseen_.clear();
+    ShowVisualAlert();
     const QModelIndex current = grdSiparis_->currentIndex();
     if (!current.isValid()) return;
     // Group and footer rows have no ID and open nothing.

@@ -4,6 +4,8 @@
 // seconds it hands the tick to the tick worker and shows the list the tick ends with;
 // the other events forward to the window's board core, and the restaurant buttons'
 // platform calls run on the action worker.
+#include <QSet>
+#include <QString>
 #include <QWidget>
 #include <exception>
 #include <memory>
@@ -73,6 +75,9 @@ public:
     // The banner of platform cancellations staff have not acknowledged yet: one line each
     // with its own acknowledge button ("btnIptalOnay"). Hidden when there are none.
     QWidget* CancelBanner() const { return pnlIptal_; }
+    // New waiting orders nobody opened since they came in: with a silent alert sound they
+    // flash and their count is in the window title.
+    int UnseenCount() const { return static_cast<int>(unseen_.size()); }
     // The restaurant button's platform call is running.
     bool RestaurantBusy(StorePlatform p) const { return desk_.board.RestaurantBusy(p); }
 
@@ -94,6 +99,9 @@ private:
     void PostTick(bool atStart);
     void TickDone(std::exception_ptr failure);
     void AppendLogLine(const std::string& line);
+    // Notes the waiting orders that are new since the last list, then shows the visual alert.
+    void NoteNewOrders();
+    void ShowVisualAlert();
     void PlaceNewLinesButton();
     void ShowCancellations();
     // Back on the order with this ID when it is still listed; otherwise no row is focused.
@@ -119,6 +127,14 @@ private:
     // Shown over the log's corner while new lines wait below a user who scrolled up.
     QToolButton* btnNewLines_ = nullptr;
     bool followLog_ = true;
+    QSet<QString> listedWaiting_;
+    QSet<QString> unseen_;
+    bool listedOnce_ = false;
+    QTimer* tmrFlash_ = nullptr;
+    bool flashLit_ = false;
+    QString baseTitle_;
+    QWidget* titleWindow_ = nullptr;
+    int silenceListener_ = 0;
     QSpinBox* edtRecordCount_ = nullptr;
     QCheckBox* chk_[5] = {};
     QToolButton* btnDukkan_[3] = {};

@@ -599,6 +599,58 @@ TEST_F(BoardWindowTest, LogMemoStartsWithTodaysFileAndFollowsNewLines) {
     EXPECT_EQ(colour(1), QColor(Qt::black));
 }
 
+// With the sound device failing, new orders flash and the title counts them until staff open
+// an order; the log says once why there is no sound.
+TEST_F(BoardWindowTest, ASilentAlertShowsNewOrdersOnScreenAndSaysWhyOnce) {
+    std::ofstream(dir_ / "Uyari.wav") << "RIFF";
+    sound_.SetResult(false);
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    const QString title = w.windowTitle();
+    auto flashing = [&] {
+        int n = 0;
+        for (int r = 0; r < Grid(w)->model()->rowCount(); ++r)
+            n += Grid(w)->model()->index(r, 1).data(OrderListModel::kFlashRole).toBool() ? 1 : 0;
+        return n;
+    };
+    auto reasons = [&] {
+        int n = 0;
+        for (const std::string& line : log_.ReadToday())
+            n += line.find("Uyarı sesi çalınamıyor") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    const int waitingBefore = CountInStates("0");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t plays = sound_.PlayCount();
+        sim_.GenerateOrders(1);
+        clock_.Advance(std::chrono::minutes(1));
+        w.tmrRefreshTimer();
+        const int unseen = CountInStates("0") - waitingBefore;
+        ASSERT_GT(unseen, 0);
+        const QString counted = QString::fromUtf8("(%1 yeni sipariş) ").arg(unseen) + title;
+        QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), counted, 60000);
+        EXPECT_EQ(w.UnseenCount(), unseen);
+        EXPECT_EQ(flashing(), unseen);
+        QTRY_VERIFY_WITH_TIMEOUT(sound_.PlayCount() > plays, 60000);
+        board_->Alert().JoinAll();
+        EXPECT_EQ(sound_.PlayCount(), plays + 1) << "a failed play is not tried four more times";
+        EXPECT_EQ(reasons(), 1) << "said once, not at every alert";
+    }
+    // Opening an order is when the sound would stop: the orders are seen.
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<TfrmOnlineSiparisDetayi*>(QApplication::activeModalWidget())) d->reject();
+    });
+    closer.start();
+    Grid(w)->setCurrentIndex(Grid(w)->model()->index(0, 1));
+    w.mnuSiparisDetayClick();
+    closer.stop();
+    EXPECT_EQ(w.windowTitle(), title);
+    EXPECT_EQ(flashing(), 0);
+}
+
 // A full memo keeps its newest line in view; a user who scrolled up keeps reading where they
 // are and is told that new lines wait below.
 TEST_F(BoardWindowTest, AFullLogMemoFollowsUnlessTheUserScrolledUp) {
