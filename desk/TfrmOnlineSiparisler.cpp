@@ -31,6 +31,7 @@
 #include "desk/OrderGroupModel.h"
 #include "desk/OrderListModel.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
+#include "integration/StaffWords.h"
 #include "ui/DeskLook.h"
 
 namespace od {
@@ -427,18 +428,20 @@ void TfrmOnlineSiparisler::TickDone(std::exception_ptr failure) {
     }
     UpdateRestaurantButtons();
     tmrRefresh_->start();
-    if (!error.empty()) desk_.dialogs.Error(error);
+    if (!error.empty()) desk_.dialogs.Error(StaffWords(error));
 }
 
 void TfrmOnlineSiparisler::AppendLogLine(const std::string& line) {
     // Failures in red, so a platform that keeps failing stands out from the routine lines.
+    const bool failure = DeskLog::IsFailureLine(line);
     QTextCharFormat format;
-    format.setForeground(DeskLog::IsFailureLine(line) ? QColor(0xc6, 0x28, 0x28) : QColor(Qt::black));
-    format.setFontWeight(DeskLog::IsFailureLine(line) ? QFont::Bold : QFont::Normal);
+    format.setForeground(failure ? QColor(0xc6, 0x28, 0x28) : QColor(Qt::black));
+    format.setFontWeight(failure ? QFont::Bold : QFont::Normal);
     QTextCursor cursor(mmoLog_->document());
     cursor.movePosition(QTextCursor::End);
     if (!mmoLog_->document()->isEmpty()) cursor.insertBlock();
-    cursor.insertText(look::Q(line), format);
+    // Staff read a failure in their words; the file keeps what the platform said.
+    cursor.insertText(look::Q(failure ? StaffWords(line) : line), format);
     QScrollBar* bar = mmoLog_->verticalScrollBar();
     if (followLog_) {
         bar->setValue(bar->maximum());
@@ -747,7 +750,7 @@ void TfrmOnlineSiparisler::RestaurantClick(StorePlatform p) {
     QPointer<TfrmOnlineSiparisler> self = this;
     desk_.board.PostRestaurantClick(desk_.actions, p, [self](const std::string& error) {
         if (!self) return;
-        if (!error.empty()) self->desk_.dialogs.Error(error);
+        if (!error.empty()) self->desk_.dialogs.Error(StaffWords(error));
         self->UpdateRestaurantButtons();
     });
     UpdateRestaurantButtons();
@@ -801,7 +804,7 @@ void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
             b->setText(QString("HATA %1").arg(ClockTime(health.failingSince)));
             tip += QString("\nSiparişler %1'den beri alınamıyor.\nSon hata (%2): %3")
                        .arg(ClockTime(health.failingSince), ClockTime(health.lastPoll),
-                            look::Q(health.lastError));
+                            look::Q(StaffWords(health.lastError)));
         } else {
             b->setText(open ? "AÇIK" : "KAPALI");
             if (health.polled) tip += QString("\nSon sorgu %1: çalışıyor").arg(ClockTime(health.lastPoll));

@@ -485,6 +485,34 @@ TEST_F(BoardWindowTest, RestaurantButtonsShowEachPlatformsLastPoll) {
     EXPECT_EQ(trendyol->text(), QString::fromUtf8("AÇIK"));
 }
 
+// A platform's failure reaches staff as a short Turkish sentence on the button's tooltip and in
+// the memo; the day's file keeps what the platform answered.
+TEST_F(BoardWindowTest, FailuresAreShownInStaffWordsAndFiledInFull) {
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    sim_.FailPath("/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/packages",
+                  sim::SimFault::Status(503, R"({"message":"servis kapalı"})"));
+    clock_.Advance(std::chrono::minutes(5));
+    w.tmrRefreshTimer();
+    const QString said = QString::fromUtf8("Trendyol Yemek sunucusunda hata var (HTTP 503)");
+    const struct {
+        const char* where;
+        QString text;
+    } shown[] = {{"tooltip", w.findChild<QToolButton*>("btnTrendyolDukkan")->toolTip()},
+                 {"memo", w.findChild<QPlainTextEdit*>("mmoLog")->toPlainText()}};
+    for (const auto& s : shown) {
+        SCOPED_TRACE(s.where);
+        EXPECT_TRUE(s.text.contains(said)) << s.text.toStdString();
+        for (const char* raw : {"ErrorCode", "http", "servis kapalı\"}"})
+            EXPECT_FALSE(s.text.contains(QString::fromUtf8(raw))) << raw << " in " << s.text.toStdString();
+    }
+    bool filed = false;
+    for (const std::string& line : log_.ReadToday())
+        filed = filed ||
+                (line.find("503") != std::string::npos && line.find("servis kapalı") != std::string::npos);
+    EXPECT_TRUE(filed) << "the file keeps the platform's answer";
+}
+
 TEST_F(BoardWindowTest, RecordCountTakesEffectOnEnterOnly) {
     StoreOrders(2);
     // The count cuts finished orders: the board lists delivered ones here.
