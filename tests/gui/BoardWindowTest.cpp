@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 
+#include "FitsScreen.h"
 #include "GuiFixture.h"
 #include "app/MainShell.h"
 #include "app/TfrmMain.h"
@@ -30,6 +31,8 @@
 #include "desk/TfrmOnlineSiparisDetayi.h"
 #include "desk/TfrmOnlineSiparisler.h"
 #include "integration/OrderJournal.h"
+#include "lookup/TfrmKuryeTanimlari.h"
+#include "lookup/TfrmlstMain.h"
 #include "ui/DeskLook.h"
 #include "ui/QtDialogs.h"
 
@@ -746,6 +749,44 @@ TEST_F(BoardWindowTest, TheDefaultLayoutShowsEveryColumnAt1366) {
         EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << OrderListModel::Columns()[c].field;
     }
     EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+}
+
+// No window of the desk loses its buttons below the edge of a 1366 x 768 screen.
+TEST_F(BoardWindowTest, EveryDeskWindowFitsTheSmallestScreen) {
+    StoreOrders(1);
+    const auto [id, orderId] = NewestOrder(kPlatformGetirYemek);
+    MainShell shell(settings_, conn_, os_, dialogs_);
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> open;
+        bool sized;
+    } cases[] = {
+        {"main window with the board",
+         [&]() -> std::unique_ptr<QWidget> {
+             auto main = std::make_unique<TfrmMain>(*desk_, shell);
+             main->btnSiparisClick();
+             return main;
+         },
+         false},
+        {"order window",
+         [&]() -> std::unique_ptr<QWidget> {
+             return std::make_unique<TfrmOnlineSiparisDetayi>(*desk_, id, orderId, false);
+         },
+         true},
+        {"courier list",
+         [&]() -> std::unique_ptr<QWidget> {
+             return std::make_unique<TfrmKuryeTanimlari>(conn_, dialogs_, nullptr, true, true);
+         },
+         true},
+        {"stock list, several at once",
+         [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfrmlstStok>(conn_, dialogs_, true); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = c.open();
+        ExpectFitsSmallestScreen(*w, c.sized);
+    }
 }
 
 class MainWindowTest : public BoardWindowTest {
