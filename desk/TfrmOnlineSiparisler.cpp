@@ -514,8 +514,9 @@ void TfrmOnlineSiparisler::NoteNewOrders() {
     if (listedOnce_)
         for (const QString& id : waiting)
             if (!listedWaiting_.contains(id)) unseen_.insert(id);
+    // An order that moved on is no longer new; one a filter hid and shows again is not new either.
     unseen_.intersect(waiting);
-    listedWaiting_ = waiting;
+    listedWaiting_.unite(waiting);
     listedOnce_ = true;
 }
 
