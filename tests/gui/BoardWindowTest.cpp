@@ -714,7 +714,11 @@ TEST_F(BoardWindowTest, AFullLogMemoFollowsUnlessTheUserScrolledUp) {
         SCOPED_TRACE(s.name);
         if (s.scrollUpFirst) bar->setValue(bar->minimum() + 2);
         const int before = bar->value();
-        for (int i = 0; i < 15; ++i) board_->Log(std::string(s.logged) + " " + std::to_string(i));
+        // Failure lines are long and wrap over several rows of the memo.
+        // Failure lines are long and wrap over several rows of the memo.
+        for (int i = 0; i < 15; ++i)
+            board_->Log("Getir Yemek Sipariş Alımında Hata : " + std::string(60 * (i % 3), '.') + " " +
+                        std::string(s.logged) + " " + std::to_string(i));
         EXPECT_EQ(endsWith(bottomLine(), std::string(s.logged) + " 14"), s.newestInView) << bottomLine();
         EXPECT_EQ(waiting->isVisible(), !s.newestInView);
         if (!s.newestInView) {
