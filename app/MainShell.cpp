@@ -74,8 +74,11 @@ bool MainShell::BranchesDefined() {
 }
 
 bool MainShell::AskAccessCode() {
-    const auto entered = dialogs_.InputPassword(kDialogCaption, kAccessPrompt);
-    if (!entered || *entered != settings_.Read(keys::kSettingsAccessCode)) return false;
+    const std::string code = settings_.Read(keys::kSettingsAccessCode);
+    const auto entered = dialogs_.InputCode(
+        kDialogCaption, kAccessPrompt, [&code](const std::string& typed) { return typed == code; },
+        kWrongAccessCode);
+    if (!entered || *entered != code) return false;
     if (!BranchesDefined()) {
         dialogs_.Information(kDefineBranches);
         return false;

@@ -38,6 +38,7 @@ public:
     static constexpr const char* kCloseRestaurantsQuestion =
         "Restoranınızı Tüm Platformlarda Kapalı Duruma Getirmek İstiyor musunuz?";
     static constexpr const char* kAccessPrompt = "Lütfen Şifreyi Giriniz";
+    static constexpr const char* kWrongAccessCode = "Erişim kodu yanlış. Lütfen tekrar deneyiniz.";
 
     MainShell(const SettingsStore& settings, TConnection& connection, IProcessApi& os, IDialogs& dialogs);
 

@@ -152,9 +152,10 @@ std::vector<std::string> DeskLog::ReadToday() const {
 }
 
 bool DeskLog::IsFailureLine(std::string_view line) {
-    static constexpr std::string_view kMarks[] = {
-        "Hata",       "HATA",       "hata",          "Exception",       "okunamadı",
-        "bulunamadı", "Bulunamadı", "başlatılamadı", "Kabul Edilemedi", "yazdırılamadı"};
+    static constexpr std::string_view kMarks[] = {"Hata",          "HATA",          "hata",
+                                                  "Exception",     "okunamadı",     "bulunamadı",
+                                                  "Bulunamadı",    "başlatılamadı", "Kabul Edilemedi",
+                                                  "yazdırılamadı", "çalınamıyor"};
     for (std::string_view mark : kMarks)
         if (line.find(mark) != std::string_view::npos) return true;
     return false;

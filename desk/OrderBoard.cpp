@@ -26,7 +26,10 @@ std::optional<std::int64_t> ParseWhole(const std::string& text) {
 OrderBoard::OrderBoard(BoardServices services)
     : services_(services),
       pos_(services.os, services.settings),
-      alert_(services.sound, services.settings.ProgramFolder()) {}
+      alert_(services.sound, services.settings.ProgramFolder()) {
+    // Said once when the alert falls silent, not at every new order it cannot play.
+    alert_.ListenForSilence([this](const std::string& why) { services_.log.Log(why); });
+}
 
 void OrderBoard::LoadRecordCount() {
     const auto count = ParseWhole(services_.settings.Read(keys::kServinekKayitSayisi));

@@ -108,6 +108,11 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     const std::string field = Columns()[static_cast<std::size_t>(index.column())].field;
     if (role == kIdRole) return Text(row, "ID");
     if (role == kOrderIdRole) return Text(row, "ORDERID");
+    if (!flashing_.isEmpty() && (role == kFlashRole || role == Qt::BackgroundRole)) {
+        const bool flashing = flashing_.contains(Text(row, "ID"));
+        if (role == kFlashRole) return flashing;
+        if (flashing && flashLit_) return QColor(0xff, 0xc1, 0x07);
+    }
 
     if (!platformCancelled_.empty()) {
         const auto cancelled = platformCancelled_.find(WholeOrZero(Text(row, "ID").toStdString()));

@@ -3,6 +3,7 @@
 // colours and the platform badges.
 #include <QAbstractTableModel>
 #include <QPixmap>
+#include <QSet>
 #include <map>
 #include <string>
 
@@ -15,6 +16,8 @@ class OrderListModel final : public QAbstractTableModel {
 public:
     static constexpr int kIdRole = Qt::UserRole + 1;
     static constexpr int kOrderIdRole = Qt::UserRole + 2;
+    // True on the rows of new orders that flash because the alert sound is silent.
+    static constexpr int kFlashRole = Qt::UserRole + 3;
 
     struct Column {
         const char* field;
@@ -36,6 +39,9 @@ public:
     static constexpr const char* kPlatformCancelledState = "PLATFORM İPTALİ";
     static constexpr const char* kPrintFailedTip =
         "Mutfak fişi yazdırılamadı; \"MUTFAK (GRUP) YAZDIR\" ile tekrar yazdırın.";
+    // Rows of these order IDs flash: their background takes the alert colour while `lit`.
+    void SetFlashing(QSet<QString> ids) { flashing_ = std::move(ids); }
+    void SetFlashLit(bool lit) { flashLit_ = lit; }
     // Row of the order with this ID; -1 when it is not listed.
     int RowOfId(const QString& id) const;
     QString Sum() const;  // footer: "0,.#0" of ORDERTOTAL
@@ -58,6 +64,8 @@ private:
     mutable std::map<int, QPixmap> badges_;
     std::map<int, std::string> printFailures_;
     std::map<int, std::string> platformCancelled_;
+    QSet<QString> flashing_;
+    bool flashLit_ = false;
 };
 
 }  // namespace od

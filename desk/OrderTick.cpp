@@ -1,5 +1,6 @@
 #include "desk/OrderTick.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -46,7 +47,18 @@ ResultSet ListOrders(TConnection& connection, const SettingsStore& settings, con
     const std::string states = shape.StateList();
     if (!states.empty()) sp.SetParam("@ORDERSTATES", DbValue::Text(states));
     sp.SetParam("@RECORDCOUNT", DbValue::Int(shape.recordCount));
+    // A procedure without the parameter cuts active orders too, as before it.
+    if (sp.HasParam("@ALLACTIVE")) sp.SetParam("@ALLACTIVE", DbValue::Int(1));
     return sp.Open();
+}
+
+ListCut ListCutOf(const ResultSet& rows) {
+    ListCut cut{rows.RowCount(), rows.RowCount()};
+    if (rows.RowCount() > 0 && rows.ColumnIndex("LISTTOTAL") >= 0) {
+        const DbValue total = rows.Value(0, "LISTTOTAL");
+        if (!total.IsNull()) cut.matched = std::max(cut.shown, static_cast<std::size_t>(total.AsInt()));
+    }
+    return cut;
 }
 
 OrderTick::OrderTick(TickServices services, bool printing) : services_(services), printing_(printing) {

@@ -36,7 +36,16 @@ struct ListShape {
 };
 
 // The order list as the grid shows it: the board's procedure over the branch and the shape.
+// The board's list: every active order (waiting, preparing, on the way) of the filters, and of
+// the others the newest `recordCount`.
 ResultSet ListOrders(TConnection& connection, const SettingsStore& settings, const ListShape& shape);
+
+// How many orders a list shows of those its filters matched (equal when nothing was cut).
+struct ListCut {
+    std::size_t shown = 0;
+    std::size_t matched = 0;
+};
+ListCut ListCutOf(const ResultSet& rows);
 
 // How a platform's order polling went in the last tick that polled it.
 struct PlatformHealth {

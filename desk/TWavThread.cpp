@@ -1,9 +1,14 @@
 #include "desk/TWavThread.h"
 
+#include "os/WavFile.h"
+
 namespace od {
 
-TWavThread::TWavThread(ISound& sound, std::filesystem::path wavFile)
-    : sound_(sound), wavFile_(std::move(wavFile)), thread_([this] { Execute(); }) {}
+TWavThread::TWavThread(ISound& sound, std::filesystem::path wavFile, PlayResult result)
+    : sound_(sound),
+      wavFile_(std::move(wavFile)),
+      result_(std::move(result)),
+      thread_([this] { Execute(); }) {}
 
 TWavThread::~TWavThread() {
     Join();
@@ -15,9 +20,11 @@ void TWavThread::Join() {
 
 void TWavThread::Execute() {
     for (int round = 0; round < kRounds; ++round) {
-        sound_.PlayWavSync(wavFile_);
+        const bool played = sound_.PlayWavSync(wavFile_);
         ++rounds_;
-        if (IsStop) break;
+        if (result_) result_(played);
+        // A device that failed once does not play the next round either.
+        if (IsStop || !played) break;
     }
     finished_ = true;
 }
@@ -45,7 +52,8 @@ bool AlertSound::StartIfIdle() {
     Prune();
     std::error_code ec;
     if (current_ || !std::filesystem::exists(wavFile_, ec)) return false;
-    threads_.push_back(std::make_unique<TWavThread>(sound_, wavFile_));
+    threads_.push_back(
+        std::make_unique<TWavThread>(sound_, wavFile_, [this](bool played) { Played(played); }));
     current_ = threads_.back().get();
     return true;
 }
@@ -67,6 +75,33 @@ bool AlertSound::Running() const {
 void AlertSound::RequestStopAll() {
     for (auto& t : threads_) t->Stop();
     current_ = nullptr;
+}
+
+void AlertSound::Played(bool played) {
+    const bool wasSilent = silent_.exchange(!played);
+    if (played || wasSilent) return;
+    const std::string why = SilenceReason(wavFile_);
+    std::lock_guard lock(listenersMutex_);
+    for (const auto& [id, listener] : listeners_) listener(why);
+}
+
+int AlertSound::ListenForSilence(SilentListener listener) {
+    std::lock_guard lock(listenersMutex_);
+    listeners_[++nextListener_] = std::move(listener);
+    return nextListener_;
+}
+
+void AlertSound::StopListening(int id) {
+    std::lock_guard lock(listenersMutex_);
+    listeners_.erase(id);
+}
+
+std::string AlertSound::SilenceReason(const std::filesystem::path& wavFile) {
+    WavError error;
+    const std::string tail = " Yeni siparişler listede yanıp söner, sayıları pencere başlığında görünür.";
+    if (!LoadWavFile(wavFile, &error))
+        return "Uyarı sesi çalınamıyor: " + wavFile.filename().string() + " okunamadı." + tail;
+    return "Uyarı sesi çalınamıyor: ses aygıtı yok ya da ses çalmadı." + tail;
 }
 
 void AlertSound::JoinAll() {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "integration/StaffWords.h"
 #include "lookup/TfrmKuryeTanimlari.h"
 #include "ui/DeskLook.h"
 
@@ -393,13 +394,13 @@ void TfrmOnlineSiparisDetayi::Guarded(const std::function<void()>& action) {
 }
 
 void TfrmOnlineSiparisDetayi::ShowLastError() {
-    const QString error = look::Q(detail_->LastError());
-    // The window says what went wrong in a few lines; the request behind it (address, body)
-    // stays in the log and the tooltip.
+    // The window says what went wrong in staff words; the request behind it (address, body)
+    // stays in the log file.
+    const QString error = look::Q(StaffWords(detail_->LastError()));
     QString shown = error.left(error.indexOf(" Url : ") >= 0 ? error.indexOf(" Url : ") : error.size());
     if (shown.size() > 300) shown = shown.left(300) + QString::fromUtf8(" …");
     lblHata_->setText(shown);
-    lblHata_->setToolTip(error);
+    lblHata_->setToolTip(shown);
     lblHata_->setVisible(!error.isEmpty());
 }
 

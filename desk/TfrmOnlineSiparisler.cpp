@@ -31,6 +31,7 @@
 #include "desk/OrderGroupModel.h"
 #include "desk/OrderListModel.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
+#include "integration/StaffWords.h"
 #include "ui/DeskLook.h"
 
 namespace od {
@@ -234,7 +235,7 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     auto* popSiparis = new QMenu(this);
     popSiparis->setObjectName("popSiparis");
     popSiparis_ = popSiparis;
-    auto* mnuSiparisDetay = popSiparis->addAction("Siparis Detayı");
+    auto* mnuSiparisDetay = popSiparis->addAction("Sipariş Detayı");
     mnuSiparisDetay->setObjectName("mnuSiparisDetay");
     mnuSiparisDetay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     mnuSiparisDetay->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -256,6 +257,29 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     mmoLog_->setFixedHeight(109);
     mmoLog_->setStyleSheet("background: white; font-family: monospace; font-size: 12px;");
     layout->addWidget(mmoLog_);
+    // The log follows its new lines while the user is at its end; scrolled up, the user reads
+    // in peace and the button says that more came in below.
+    btnNewLines_ = new QToolButton(mmoLog_);
+    btnNewLines_->setObjectName("btnYeniSatirlar");
+    btnNewLines_->setText(QString::fromUtf8("yeni satırlar ↓"));
+    btnNewLines_->setCursor(Qt::PointingHandCursor);
+    btnNewLines_->setStyleSheet(
+        "QToolButton { background: #1f6fb2; color: white; font-weight: bold; font-size: 12px;"
+        " border: none; border-radius: 3px; padding: 3px 10px; }");
+    btnNewLines_->hide();
+    QScrollBar* logBar = mmoLog_->verticalScrollBar();
+    connect(btnNewLines_, &QToolButton::clicked, this, [this, logBar] {
+        followLog_ = true;
+        logBar->setValue(logBar->maximum());
+    });
+    connect(logBar, &QScrollBar::valueChanged, this, [this, logBar](int value) {
+        followLog_ = value >= logBar->maximum();
+        if (followLog_) btnNewLines_->hide();
+    });
+    // New lines, and a memo laid out anew, move the end: a follower stays on it.
+    connect(logBar, &QScrollBar::rangeChanged, this, [this, logBar](int, int maximum) {
+        if (followLog_) logBar->setValue(maximum);
+    });
 
     tmrRefresh_ = new QTimer(this);
     tmrRefresh_->setObjectName("tmrRefresh");
@@ -266,11 +290,21 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     tmrHeldReload_->setSingleShot(true);
     connect(tmrHeldReload_, &QTimer::timeout, this, &TfrmOnlineSiparisler::ApplyHeldReload);
 
+    tmrFlash_ = new QTimer(this);
+    tmrFlash_->setObjectName("tmrFlash");
+    tmrFlash_->setInterval(600);
+    connect(tmrFlash_, &QTimer::timeout, this, [this] {
+        flashLit_ = !flashLit_;
+        model_->SetFlashLit(flashLit_);
+        grdSiparis_->viewport()->update();
+    });
+
     FormCreate();
     tmrRefresh_->start();
 }
 
 TfrmOnlineSiparisler::~TfrmOnlineSiparisler() {
+    desk_.board.Alert().StopListening(silenceListener_);
     desk_.board.printMarksChanged = nullptr;
     desk_.board.cancellationsChanged = nullptr;
 }
@@ -295,6 +329,15 @@ void TfrmOnlineSiparisler::FormCreate() {
     mmoLog_->verticalScrollBar()->setValue(mmoLog_->verticalScrollBar()->maximum());
 
     QPointer<TfrmOnlineSiparisler> self = this;
+    // The alert falls silent on its playing thread; the window shows it on its own.
+    silenceListener_ = desk_.board.Alert().ListenForSilence([self, ui](const std::string&) {
+        QMetaObject::invokeMethod(
+            ui,
+            [self] {
+                if (self) self->ShowVisualAlert();
+            },
+            Qt::QueuedConnection);
+    });
     // Orders whose kitchen tickets did not come out stay marked until they are printed.
     desk_.board.LoadPrintFailures();
     desk_.board.LoadCancellations();
@@ -385,21 +428,35 @@ void TfrmOnlineSiparisler::TickDone(std::exception_ptr failure) {
     }
     UpdateRestaurantButtons();
     tmrRefresh_->start();
-    if (!error.empty()) desk_.dialogs.Error(error);
+    if (!error.empty()) desk_.dialogs.Error(StaffWords(error));
 }
 
 void TfrmOnlineSiparisler::AppendLogLine(const std::string& line) {
     // Failures in red, so a platform that keeps failing stands out from the routine lines.
-    QScrollBar* bar = mmoLog_->verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
+    const bool failure = DeskLog::IsFailureLine(line);
     QTextCharFormat format;
-    format.setForeground(DeskLog::IsFailureLine(line) ? QColor(0xc6, 0x28, 0x28) : QColor(Qt::black));
-    format.setFontWeight(DeskLog::IsFailureLine(line) ? QFont::Bold : QFont::Normal);
+    format.setForeground(failure ? QColor(0xc6, 0x28, 0x28) : QColor(Qt::black));
+    format.setFontWeight(failure ? QFont::Bold : QFont::Normal);
     QTextCursor cursor(mmoLog_->document());
     cursor.movePosition(QTextCursor::End);
     if (!mmoLog_->document()->isEmpty()) cursor.insertBlock();
-    cursor.insertText(look::Q(line), format);
-    if (atEnd) bar->setValue(bar->maximum());
+    // Staff read a failure in their words; the file keeps what the platform said.
+    cursor.insertText(look::Q(failure ? StaffWords(line) : line), format);
+    QScrollBar* bar = mmoLog_->verticalScrollBar();
+    if (followLog_) {
+        bar->setValue(bar->maximum());
+    } else if (btnNewLines_->isHidden()) {
+        PlaceNewLinesButton();
+        btnNewLines_->show();
+        btnNewLines_->raise();
+    }
+}
+
+void TfrmOnlineSiparisler::PlaceNewLinesButton() {
+    btnNewLines_->adjustSize();
+    const QWidget* view = mmoLog_->viewport();
+    const QPoint corner = view->geometry().bottomRight();
+    btnNewLines_->move(corner.x() - btnNewLines_->width() - 6, corner.y() - btnNewLines_->height() - 4);
 }
 
 void TfrmOnlineSiparisler::ShowCancellations() {
@@ -445,15 +502,60 @@ void TfrmOnlineSiparisler::ShowCancellations() {
     pnlIptal_->setVisible(!open.empty());
 }
 
+void TfrmOnlineSiparisler::NoteNewOrders() {
+    const ResultSet& rows = desk_.board.Rows();
+    QSet<QString> waiting;
+    if (rows.ColumnIndex("ORDERSTATE") >= 0 && rows.ColumnIndex("ID") >= 0)
+        for (std::size_t r = 0; r < rows.RowCount(); ++r)
+            if (rows.Value(r, "ORDERSTATE").AsInt() == 0)
+                waiting.insert(look::Q(rows.Value(r, "ID").AsString()));
+    // What the board listed when it opened was seen; what comes later is new until staff open
+    // an order, as the alert sound stops then.
+    if (listedOnce_)
+        for (const QString& id : waiting)
+            if (!listedWaiting_.contains(id)) unseen_.insert(id);
+    // An order that moved on is no longer new; one a filter hid and shows again is not new either.
+    unseen_.intersect(waiting);
+    listedWaiting_.unite(waiting);
+    listedOnce_ = true;
+}
+
+void TfrmOnlineSiparisler::ShowVisualAlert() {
+    const bool on = desk_.board.Alert().Silent() && !unseen_.isEmpty();
+    model_->SetFlashing(on ? unseen_ : QSet<QString>{});
+    if (on && !tmrFlash_->isActive()) {
+        tmrFlash_->start();
+    } else if (!on && tmrFlash_->isActive()) {
+        tmrFlash_->stop();
+        model_->SetFlashLit(false);
+    }
+    grdSiparis_->viewport()->update();
+    QWidget* top = window();
+    if (top != titleWindow_) {
+        if (titleWindow_) titleWindow_->setWindowTitle(baseTitle_);
+        titleWindow_ = top;
+        baseTitle_ = top->windowTitle();
+    }
+    const QString title =
+        on ? QString::fromUtf8("(%1 yeni sipariş) %2").arg(unseen_.size()).arg(baseTitle_) : baseTitle_;
+    if (top->windowTitle() != title) top->setWindowTitle(title);
+}
+
 void TfrmOnlineSiparisler::ShowRows() {
     reloadPending_ = false;
+    NoteNewOrders();
     model_->SetRows(desk_.board.Rows());
     ShowGroups();
     emptyText_->setVisible(model_->rowCount() == 0);
     emptyText_->adjustSize();
     emptyText_->move((grdSiparis_->viewport()->width() - emptyText_->width()) / 2, 20);
-    lblFooter_->setText(
-        QString("Toplam Tutar : %1        Sipariş Sayısı : %2").arg(model_->Sum()).arg(model_->Count()));
+    QString footer =
+        QString("Toplam Tutar : %1        Sipariş Sayısı : %2").arg(model_->Sum()).arg(model_->Count());
+    // The record count cut finished orders: staff see that the list is not all there is.
+    if (const ListCut cut = ListCutOf(desk_.board.Rows()); cut.shown < cut.matched)
+        footer += QString::fromUtf8("        %1 / %2 gösteriliyor").arg(cut.shown).arg(cut.matched);
+    lblFooter_->setText(footer);
+    ShowVisualAlert();
 }
 
 void TfrmOnlineSiparisler::ShowGroups() {
@@ -617,6 +719,8 @@ void TfrmOnlineSiparisler::edtRecordCountEnter() {
 
 void TfrmOnlineSiparisler::mnuSiparisDetayClick() {
     desk_.board.Alert().StopCurrent();
+    unseen_.clear();
+    ShowVisualAlert();
     const QModelIndex current = grdSiparis_->currentIndex();
     if (!current.isValid()) return;
     // Group and footer rows have no ID and open nothing.
@@ -647,10 +751,25 @@ void TfrmOnlineSiparisler::RestaurantClick(StorePlatform p) {
     QPointer<TfrmOnlineSiparisler> self = this;
     desk_.board.PostRestaurantClick(desk_.actions, p, [self](const std::string& error) {
         if (!self) return;
-        if (!error.empty()) self->desk_.dialogs.Error(error);
+        if (!error.empty()) self->desk_.dialogs.Error(StaffWords(error));
         self->UpdateRestaurantButtons();
     });
     UpdateRestaurantButtons();
+}
+
+std::string TfrmOnlineSiparisler::CloseRestaurantQuestion(StorePlatform p) {
+    return std::string(kStoreNames[static_cast<int>(p)]) +
+           " restoranınız kapatılsın mı? Kapalıyken bu platformdan sipariş gelmez.";
+}
+
+void TfrmOnlineSiparisler::RestaurantButtonClick(StorePlatform p) {
+    // One click too many must not stop a platform's orders: closing is asked first.
+    if (!RestaurantBusy(p) && !desk_.board.RestaurantClickOpens(p) &&
+        !desk_.dialogs.AskYesNo(CloseRestaurantQuestion(p))) {
+        UpdateRestaurantButtons();  // the checkable button took the click; it shows the state again
+        return;
+    }
+    RestaurantClick(p);
 }
 
 void TfrmOnlineSiparisler::CloseOpenRestaurants() {
@@ -686,7 +805,7 @@ void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
             b->setText(QString("HATA %1").arg(ClockTime(health.failingSince)));
             tip += QString("\nSiparişler %1'den beri alınamıyor.\nSon hata (%2): %3")
                        .arg(ClockTime(health.failingSince), ClockTime(health.lastPoll),
-                            look::Q(health.lastError));
+                            look::Q(StaffWords(health.lastError)));
         } else {
             b->setText(open ? "AÇIK" : "KAPALI");
             if (health.polled) tip += QString("\nSon sorgu %1: çalışıyor").arg(ClockTime(health.lastPoll));
@@ -738,6 +857,7 @@ void TfrmOnlineSiparisler::showEvent(QShowEvent* event) {
 
 void TfrmOnlineSiparisler::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (!btnNewLines_->isHidden()) PlaceNewLinesButton();
     // Shares of the grid's width, as the staff are used to them.
     // The grid spans the board; its viewport may not have its new size yet.
     const int w = event->size().width() - grdSiparis_->verticalScrollBar()->sizeHint().width() - 4;

@@ -4,9 +4,12 @@
 // seconds it hands the tick to the tick worker and shows the list the tick ends with;
 // the other events forward to the window's board core, and the restaurant buttons'
 // platform calls run on the action worker.
+#include <QSet>
+#include <QString>
 #include <QWidget>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "desk/DeskWindows.h"
 
@@ -46,9 +49,12 @@ public:
     void chk2Click();
     void edtRecordCountEnter();
     void mnuSiparisDetayClick();
-    void btnGetirDukkanClick() { RestaurantClick(StorePlatform::GetirYemek); }
-    void btnYemekSepetiDukkanClick() { RestaurantClick(StorePlatform::YemekSepeti); }
-    void btnTrendyolDukkanClick() { RestaurantClick(StorePlatform::TrendyolYemek); }
+    // A click that would close the restaurant asks first; opening needs no question.
+    void btnGetirDukkanClick() { RestaurantButtonClick(StorePlatform::GetirYemek); }
+    void btnYemekSepetiDukkanClick() { RestaurantButtonClick(StorePlatform::YemekSepeti); }
+    void btnTrendyolDukkanClick() { RestaurantButtonClick(StorePlatform::TrendyolYemek); }
+    // The question before a click closes the restaurant on its platform.
+    static std::string CloseRestaurantQuestion(StorePlatform p);
 
     // Groups the grid by a column of the order list; -1 removes the grouping.
     void GroupBy(int column);
@@ -69,6 +75,9 @@ public:
     // The banner of platform cancellations staff have not acknowledged yet: one line each
     // with its own acknowledge button ("btnIptalOnay"). Hidden when there are none.
     QWidget* CancelBanner() const { return pnlIptal_; }
+    // New waiting orders nobody opened since they came in: with a silent alert sound they
+    // flash and their count is in the window title.
+    int UnseenCount() const { return static_cast<int>(unseen_.size()); }
     // The restaurant button's platform call is running.
     bool RestaurantBusy(StorePlatform p) const { return desk_.board.RestaurantBusy(p); }
 
@@ -90,6 +99,10 @@ private:
     void PostTick(bool atStart);
     void TickDone(std::exception_ptr failure);
     void AppendLogLine(const std::string& line);
+    // Notes the waiting orders that are new since the last list, then shows the visual alert.
+    void NoteNewOrders();
+    void ShowVisualAlert();
+    void PlaceNewLinesButton();
     void ShowCancellations();
     // Back on the order with this ID when it is still listed; otherwise no row is focused.
     void FocusOrder(const QString& id, int column);
@@ -97,6 +110,7 @@ private:
     void ShowGroups();
     void HeaderMenu(const QPoint& at);
     void RestaurantClick(StorePlatform p);
+    void RestaurantButtonClick(StorePlatform p);
     QToolButton* RestaurantButton(StorePlatform p) const;
 
     DeskWindows desk_;
@@ -110,6 +124,17 @@ private:
     QLabel* emptyText_ = nullptr;
     QLabel* lblFooter_ = nullptr;
     QPlainTextEdit* mmoLog_ = nullptr;
+    // Shown over the log's corner while new lines wait below a user who scrolled up.
+    QToolButton* btnNewLines_ = nullptr;
+    bool followLog_ = true;
+    QSet<QString> listedWaiting_;
+    QSet<QString> unseen_;
+    bool listedOnce_ = false;
+    QTimer* tmrFlash_ = nullptr;
+    bool flashLit_ = false;
+    QString baseTitle_;
+    QWidget* titleWindow_ = nullptr;
+    int silenceListener_ = 0;
     QSpinBox* edtRecordCount_ = nullptr;
     QCheckBox* chk_[5] = {};
     QToolButton* btnDukkan_[3] = {};

@@ -24,7 +24,7 @@ TfrmReportPreview::TfrmReportPreview(report::PreparedReport report, const std::s
     : QDialog(parent), report_(std::move(report)), print_(std::move(print)) {
     setObjectName("frmReportPreview");
     setWindowTitle(QStringLiteral("Önizleme - ") + look::Q(title));
-    resize(720, 700);
+    resize(look::FitSmallestScreen(QSize(720, 700)));
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;

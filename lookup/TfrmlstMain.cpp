@@ -132,7 +132,7 @@ TfrmlstMain::TfrmlstMain(TConnection& connection, IDialogs& dialogs, LookupConfi
     sBar->addStretch(1);
     layout->addLayout(sBar);
 
-    resize(760, AMultiSelect ? 700 : 520);
+    resize(look::FitSmallestScreen(QSize(760, AMultiSelect ? 700 : 520)));
     // The copy asks about Escape while it runs; a key event is the only way Qt tells.
     escapeHeld = [this] { return escapeDown_; };
     qApp->installEventFilter(this);

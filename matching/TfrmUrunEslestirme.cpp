@@ -104,7 +104,7 @@ TfrmUrunEslestirme::TfrmUrunEslestirme(const MatchingProfile& profile, MatchingS
     setObjectName(Q(profile_.windowName));
     setWindowTitle(Q(profile_.caption));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    resize(876, 765);
+    resize(look::FitSmallestScreen(QSize(876, 765)));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);

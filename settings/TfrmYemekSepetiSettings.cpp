@@ -23,7 +23,7 @@ TfrmYemekSepetiSettings::TfrmYemekSepetiSettings(const SettingsStore& settings, 
     setObjectName("frmYemekSepetiSettings");
     setWindowTitle("Yemek Sepeti Ayarları");
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    resize(876, 765);
+    resize(look::FitSmallestScreen(QSize(876, 765)));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QString("#frmYemekSepetiSettings { background: %1; }").arg(kMaroon));
 

@@ -3,6 +3,7 @@
 // drawn platform badges, and the style of the large touch buttons.
 #include <QColor>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <string>
 
@@ -37,6 +38,15 @@ QPixmap PlatformBadge(int platformType, int size, bool dimmed = false);
 
 inline constexpr const char* kTeal = "#1f8a8a";
 inline constexpr const char* kHeader = "#3D596D";
+
+// The smallest screen the desk serves, 1366 x 768, less a taskbar (40 px) and a window's title bar
+// and frame (32 px high, 16 px wide): no window of the desk is larger, so none loses its bottom
+// buttons below the screen's edge.
+inline constexpr int kMaxWindowWidth = 1366 - 16;
+inline constexpr int kMaxWindowHeight = 768 - 40 - 32;
+inline QSize FitSmallestScreen(QSize wanted) {
+    return wanted.boundedTo(QSize(kMaxWindowWidth, kMaxWindowHeight));
+}
 
 // Style sheet of a large button in the given colour.
 QString BigButtonStyle(const QString& background, const QString& text = "white", int pixelSize = 17);

@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes, confirmations and input boxes as the desk's behaviour asks for
 // them. Windows answer through Qt; tests queue the answers and read what was shown.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,7 +17,7 @@ public:
     virtual void Information(const std::string& text) = 0;
     // An error that ended an action; the program keeps running.
     virtual void Error(const std::string& text) = 0;
-    // OK / Cancel; true for OK.
+    // A question before an action, answered Evet / Hayır on screen; true for yes.
     virtual bool Confirm(const std::string& text) = 0;
     // Yes / No; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
@@ -25,6 +26,16 @@ public:
     // Like InputText, but the typed characters show as '*'.
     virtual std::optional<std::string> InputPassword(const std::string& caption,
                                                      const std::string& prompt) = 0;
+    // A secret code typed as '*'. A code `accepts` refuses is answered with `wrong` where the
+    // screen can keep the box open for another try; nullopt when cancelled or refused.
+    virtual std::optional<std::string> InputCode(const std::string& caption, const std::string& prompt,
+                                                 const std::function<bool(const std::string&)>& accepts,
+                                                 const std::string& wrong) {
+        (void)wrong;
+        auto typed = InputPassword(caption, prompt);
+        if (typed && !accepts(*typed)) return std::nullopt;
+        return typed;
+    }
 };
 
 }  // namespace od

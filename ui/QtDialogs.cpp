@@ -1,11 +1,15 @@
 #include "ui/QtDialogs.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTranslator>
+#include <QVBoxLayout>
 
 namespace od {
 namespace {
@@ -53,8 +57,8 @@ void QtDialogs::Error(const std::string& text) {
 }
 
 bool QtDialogs::Confirm(const std::string& text) {
-    return Ask(Parent(), QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) ==
-           QMessageBox::Ok;
+    // Every confirmation is a question staff answer with yes or no.
+    return Ask(Parent(), QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool QtDialogs::AskYesNo(const std::string& text) {
@@ -69,17 +73,43 @@ std::optional<std::string> QtDialogs::InputText(const std::string& caption, cons
 }
 
 std::optional<std::string> QtDialogs::InputPassword(const std::string& caption, const std::string& prompt) {
-    QInputDialog dlg(Parent());
-    dlg.setWindowTitle(Q(caption));
-    dlg.setLabelText(Q(prompt));
-    dlg.setTextEchoMode(QLineEdit::Password);
-    dlg.setOkButtonText("OK");
-    dlg.setCancelButtonText("Cancel");
+    return InputCode(caption, prompt, [](const std::string&) { return true; }, {});
+}
+
+std::optional<std::string> QtDialogs::InputCode(const std::string& caption, const std::string& prompt,
+                                                const std::function<bool(const std::string&)>& accepts,
+                                                const std::string& wrong) {
+    QDialog dlg(Parent());
     dlg.setObjectName("PasswordDlg");
+    dlg.setWindowTitle(Q(caption));
     dlg.setStyleSheet(
-        "QLabel, QLineEdit { font-size: 16px; } QPushButton { min-width: 100px; min-height: 40px; }");
+        "QLabel, QLineEdit { font-size: 16px; } QPushButton { min-width: 100px; min-height: 40px; }"
+        " #lblWrongCode { color: #c62828; font-weight: bold; }");
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addWidget(new QLabel(Q(prompt), &dlg));
+    auto* edit = new QLineEdit(&dlg);
+    edit->setObjectName("edtCode");
+    edit->setEchoMode(QLineEdit::Password);
+    layout->addWidget(edit);
+    auto* wrongLine = new QLabel(Q(wrong), &dlg);
+    wrongLine->setObjectName("lblWrongCode");
+    wrongLine->setVisible(false);
+    layout->addWidget(wrongLine);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
+        if (accepts(edit->text().toStdString())) {
+            dlg.accept();
+            return;
+        }
+        // Staff learn the code was wrong and type again; a closing box would hide why.
+        wrongLine->setVisible(true);
+        edit->clear();
+        edit->setFocus();
+    });
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-    return dlg.textValue().toStdString();
+    return edit->text().toStdString();
 }
 
 }  // namespace od

@@ -23,6 +23,11 @@ public:
     bool AskYesNo(const std::string& text) override;
     std::optional<std::string> InputText(const std::string& caption, const std::string& prompt) override;
     std::optional<std::string> InputPassword(const std::string& caption, const std::string& prompt) override;
+    // The box stays open after a wrong code and says so ("lblWrongCode") until the right one or
+    // İptal.
+    std::optional<std::string> InputCode(const std::string& caption, const std::string& prompt,
+                                         const std::function<bool(const std::string&)>& accepts,
+                                         const std::string& wrong) override;
 
 private:
     QWidget* Parent() const;

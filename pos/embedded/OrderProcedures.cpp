@@ -162,8 +162,23 @@ ProcResult MainList(IDbBackend& db, const ProcArgs& args) {
         sql += " AND M.ORDERSTATE IN (" + Placeholders(states.size()) + ")";
         for (auto& v : ToValues(states)) values.push_back(std::move(v));
     }
-    sql += " ORDER BY M.CREATEDATE DESC, M.ID DESC";
     const auto count = OptInt(args, "@RECORDCOUNT");
+    if (const auto allActive = OptInt(args, "@ALLACTIVE"); allActive && *allActive != 0) {
+        // Orders still to be worked on (waiting, preparing, on the way) are never cut: the
+        // count limits the finished ones. LISTTOTAL tells how many the filters matched.
+        sql =
+            "SELECT * FROM (SELECT L.*, COUNT(*) OVER () AS LISTTOTAL, ROW_NUMBER() OVER (PARTITION BY "
+            "CASE WHEN L.ORDERSTATE IN (0, 1, 2) THEN 0 ELSE 1 END ORDER BY L.CREATEDATE DESC, L.ID DESC) "
+            "AS LISTRANK FROM (" +
+            sql + ") L) R";
+        if (count && *count > 0) {
+            sql += " WHERE R.ORDERSTATE IN (0, 1, 2) OR R.LISTRANK <= ?";
+            values.push_back(DbValue::Int(*count));
+        }
+        sql += " ORDER BY R.CREATEDATE DESC, R.ID DESC";
+        return Rows(db.Query(sql, values));
+    }
+    sql += " ORDER BY M.CREATEDATE DESC, M.ID DESC";
     if (count && *count > 0) {
         sql += " LIMIT ?";
         values.push_back(DbValue::Int(*count));
@@ -341,7 +356,8 @@ void AddOrderProcedures(std::vector<EmbeddedProcedure>& out) {
     out.push_back(
         {"SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST",
          {Param("@ID", DbType::Integer), Param("@SUBEID", DbType::Integer),
-          Param("@ORDERSTATES", DbType::String), Param("@RECORDCOUNT", DbType::Integer, DbValue::Int(100))},
+          Param("@ORDERSTATES", DbType::String), Param("@RECORDCOUNT", DbType::Integer, DbValue::Int(100)),
+          Param("@ALLACTIVE", DbType::Integer, DbValue::Int(0))},
          MainList});
     out.push_back({"SP_SIPARIS_PLATFORM_MAIN_DATE_LIST",
                    {Param("@CREATEDATE", DbType::DateTime), Param("@PLATFORMTYPE", DbType::Integer)},

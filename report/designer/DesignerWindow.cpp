@@ -110,7 +110,8 @@ DesignerWindow::DesignerWindow(const QString& templatePath, DesignerServices ser
             InsertField(item->parent()->text(0), item->data(0, Qt::UserRole).toString());
     });
     ed_.SetChangedHook([this] { Refresh(); });
-    resize(1366, 768);
+    // Within a 1366 x 768 screen less its taskbar and the window's frame.
+    resize(1350, 696);
     Refresh();
     canvas_->setFocus();
 }

@@ -60,7 +60,8 @@ PreviewDialog::PreviewDialog(PreparedReport report, PrintFn print, QWidget* pare
         zoom_ = zoom->currentData().toDouble();
         ShowPage();
     });
-    resize(620, 760);
+    // Within a 1366 x 768 screen less its taskbar and the window's frame.
+    resize(620, 696);
     ShowPage();
 }
 

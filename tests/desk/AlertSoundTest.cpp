@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "desk/TWavThread.h"
 #include "os/Fakes.h"
@@ -107,6 +109,42 @@ TEST_F(AlertSoundTest, AlertStartedWhileDetailWindowOpenPlaysOn) {
     gate_.Release(5);
     alert.JoinAll();
     EXPECT_EQ(sound_.PlayCount(), 5u);
+}
+
+// A device that fails ends its alert at once and makes it silent; the listener hears of it when
+// it falls silent, not at every alert while it stays so.
+TEST(SilentAlertTest, AFailingDeviceIsToldOncePerSilence) {
+    const fs::path dir = fs::temp_directory_path() / ("alert-silent-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "Uyari.wav") << "RIFF";
+    FakeSound sound;
+    AlertSound alert(sound, dir);
+    std::vector<std::string> told;
+    alert.ListenForSilence([&](const std::string& why) { told.push_back(why); });
+    struct Case {
+        const char* name;
+        bool plays;
+        std::size_t rounds;  // of this alert
+        bool silent;
+        std::size_t told;  // in all, so far
+    } cases[] = {{"device fails", false, 1, true, 1},
+                 {"still failing", false, 1, true, 1},
+                 {"device back", true, TWavThread::kRounds, false, 1},
+                 {"fails again", false, 1, true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sound.SetResult(c.plays);
+        const std::size_t before = sound.PlayCount();
+        ASSERT_TRUE(alert.StartIfIdle());
+        alert.JoinAll();
+        alert.ClearReference();
+        EXPECT_EQ(sound.PlayCount() - before, c.rounds);
+        EXPECT_EQ(alert.Silent(), c.silent);
+        EXPECT_EQ(told.size(), c.told);
+    }
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told[0].find("Uyarı sesi çalınamıyor"), std::string::npos) << told[0];
+    fs::remove_all(dir);
 }
 
 TEST_F(AlertSoundTest, NoSoundFileNoAlert) {

@@ -520,7 +520,8 @@ TEST_F(BoardTick, RecordCountAndStateFiltersShapeTheList) {
     EXPECT_EQ(board_->Rows().RowCount(), 3u);  // no box checked: no state filter at all
 
     board_->EnterRecordCount(1);
-    EXPECT_EQ(board_->Rows().RowCount(), 1u);
+    // The count limits finished orders only: the two waiting ones and the newest delivered one.
+    EXPECT_EQ(board_->Rows().RowCount(), 3u);
     EXPECT_EQ(settings_.Read("DB", "SERVINEKKAYITSAYISI"), "1");
     board_->EnterRecordCount(-4);
     EXPECT_EQ(board_->RecordCount(), 100);

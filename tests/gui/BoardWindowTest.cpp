@@ -1,6 +1,7 @@
 // The order board window over stored simulator orders; the main window around it.
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 
+#include "FitsScreen.h"
 #include "GuiFixture.h"
 #include "app/MainShell.h"
 #include "app/TfrmMain.h"
@@ -30,6 +32,8 @@
 #include "desk/TfrmOnlineSiparisler.h"
 #include "integration/OrderJournal.h"
 #include "integration/OrderTexts.h"
+#include "lookup/TfrmKuryeTanimlari.h"
+#include "lookup/TfrmlstMain.h"
 #include "ui/DeskLook.h"
 #include "ui/QtDialogs.h"
 
@@ -460,6 +464,34 @@ TEST_F(BoardWindowTest, RestaurantButtonsShowAndSwitchTheRestaurantState) {
     }
 }
 
+// Closing a restaurant stops its platform's orders: the button asks first; opening does not.
+TEST_F(BoardWindowTest, ARestaurantButtonAsksBeforeClosingTheRestaurant) {
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    auto* b = w.findChild<QToolButton*>("btnYemekSepetiDukkan");
+    const std::string question = TfrmOnlineSiparisler::CloseRestaurantQuestion(StorePlatform::YemekSepeti);
+    struct Case {
+        const char* name;
+        bool answer;
+        bool openAfter;
+    } cases[] = {{"Hayır keeps it open", false, true}, {"Evet closes it", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(b->property("tag").toInt(), 1);
+        dialogs_.shown.clear();
+        dialogs_.confirmAnswers = {c.answer};
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(dialogs_.shown, (std::vector<FakeDialogs::Shown>{{"yesno", question}}));
+        EXPECT_EQ(sim_.RestaurantOpen(sim::SimPlatform::YemekSepeti), c.openAfter);
+        EXPECT_EQ(b->property("tag").toInt(), c.openAfter ? 1 : 0);
+        EXPECT_EQ(b->isChecked(), c.openAfter) << "the button shows the restaurant, not the click";
+    }
+    dialogs_.shown.clear();
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_TRUE(dialogs_.shown.empty()) << "opening asks nothing";
+    EXPECT_TRUE(sim_.RestaurantOpen(sim::SimPlatform::YemekSepeti));
+}
+
 // A platform that fails every tick shows it on its button: since when, and the last error.
 TEST_F(BoardWindowTest, RestaurantButtonsShowEachPlatformsLastPoll) {
     TfrmOnlineSiparisler w(*desk_);
@@ -490,8 +522,39 @@ TEST_F(BoardWindowTest, RestaurantButtonsShowEachPlatformsLastPoll) {
     EXPECT_EQ(trendyol->text(), QString::fromUtf8("AÇIK"));
 }
 
+// A platform's failure reaches staff as a short Turkish sentence on the button's tooltip and in
+// the memo; the day's file keeps what the platform answered.
+TEST_F(BoardWindowTest, FailuresAreShownInStaffWordsAndFiledInFull) {
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    sim_.FailPath("/mealgw/suppliers/" + sim_.Credentials().trendyolSupplierId + "/packages",
+                  sim::SimFault::Status(503, R"({"message":"servis kapalı"})"));
+    clock_.Advance(std::chrono::minutes(5));
+    w.tmrRefreshTimer();
+    const QString said = QString::fromUtf8("Trendyol Yemek sunucusunda hata var (HTTP 503)");
+    const struct {
+        const char* where;
+        QString text;
+    } shown[] = {{"tooltip", w.findChild<QToolButton*>("btnTrendyolDukkan")->toolTip()},
+                 {"memo", w.findChild<QPlainTextEdit*>("mmoLog")->toPlainText()}};
+    for (const auto& s : shown) {
+        SCOPED_TRACE(s.where);
+        EXPECT_TRUE(s.text.contains(said)) << s.text.toStdString();
+        for (const char* raw : {"ErrorCode", "http", "servis kapalı\"}"})
+            EXPECT_FALSE(s.text.contains(QString::fromUtf8(raw))) << raw << " in " << s.text.toStdString();
+    }
+    bool filed = false;
+    for (const std::string& line : log_.ReadToday())
+        filed = filed ||
+                (line.find("503") != std::string::npos && line.find("servis kapalı") != std::string::npos);
+    EXPECT_TRUE(filed) << "the file keeps the platform's answer";
+}
+
 TEST_F(BoardWindowTest, RecordCountTakesEffectOnEnterOnly) {
     StoreOrders(2);
+    // The count cuts finished orders: the board lists delivered ones here.
+    conn_.Execute("UPDATE TBL_SIPARIS_PLATFORM_MAIN SET ORDERSTATE = 3", {});
+    board_->stateFilter = {false, false, false, true, false};
     TfrmOnlineSiparisler w(*desk_);
     w.show();
     auto* count = w.findChild<QSpinBox*>("edtRecordCount");
@@ -504,6 +567,44 @@ TEST_F(BoardWindowTest, RecordCountTakesEffectOnEnterOnly) {
     QTest::keyClick(count, Qt::Key_Return);
     EXPECT_EQ(count->value(), 100);
     EXPECT_EQ(settings_.Read(keys::kServinekKayitSayisi), "100");
+}
+
+// Orders still to be worked on are never hidden by the record count: it cuts finished ones,
+// and the footer says so.
+TEST_F(BoardWindowTest, ActiveOrdersStayListedBeyondTheRecordCount) {
+    StoreOrders(2);
+    SetState(NewestOrder(kPlatformGetirYemek).first, 3);
+    SetState(NewestOrder(kPlatformTrendyolYemek).first, 4);
+    board_->stateFilter = {true, true, true, true, true};
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    const int active = CountInStates("0,1,2");
+    const int all = CountInStates("0,1,2,3,4");
+    ASSERT_GT(active, 1);
+    ASSERT_GT(all - active, 1);
+    const ResultSet activeRows =
+        conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ORDERSTATE IN (0,1,2)", {});
+    auto* count = w.findChild<QSpinBox*>("edtRecordCount");
+    auto* footer = w.findChild<QLabel*>("lblFooter");
+    struct Case {
+        int recordCount;
+        int listed;
+        bool cut;
+    } cases[] = {{1, active + 1, true}, {all - active - 1, all - 1, true}, {all, all, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recordCount);
+        count->setValue(c.recordCount);
+        QTest::keyClick(count, Qt::Key_Return);
+        EXPECT_EQ(Grid(w)->model()->rowCount(), c.listed);
+        const auto ids = ListedIds(w);
+        for (std::size_t r = 0; r < activeRows.RowCount(); ++r) {
+            const std::string id = std::to_string(activeRows.Value(r, "ID").AsInt());
+            EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << "active order " << id;
+        }
+        const QString shown = QString::fromUtf8("%1 / %2 gösteriliyor").arg(c.listed).arg(all);
+        EXPECT_EQ(footer->text().contains(shown), c.cut) << footer->text().toStdString();
+        EXPECT_EQ(footer->text().contains(QString::fromUtf8("gösteriliyor")), c.cut);
+    }
 }
 
 TEST_F(BoardWindowTest, GridLayoutWithGroupingIsRestoredOnlyForItsVersion) {
@@ -563,6 +664,109 @@ TEST_F(BoardWindowTest, LogMemoStartsWithTodaysFileAndFollowsNewLines) {
     EXPECT_EQ(colour(1), QColor(Qt::black));
 }
 
+// With the sound device failing, new orders flash and the title counts them until staff open
+// an order; the log says once why there is no sound.
+TEST_F(BoardWindowTest, ASilentAlertShowsNewOrdersOnScreenAndSaysWhyOnce) {
+    std::ofstream(dir_ / "Uyari.wav") << "RIFF";
+    sound_.SetResult(false);
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    const QString title = w.windowTitle();
+    auto flashing = [&] {
+        int n = 0;
+        for (int r = 0; r < Grid(w)->model()->rowCount(); ++r)
+            n += Grid(w)->model()->index(r, 1).data(OrderListModel::kFlashRole).toBool() ? 1 : 0;
+        return n;
+    };
+    auto reasons = [&] {
+        int n = 0;
+        for (const std::string& line : log_.ReadToday())
+            n += line.find("Uyarı sesi çalınamıyor") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    const int waitingBefore = CountInStates("0");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t plays = sound_.PlayCount();
+        sim_.GenerateOrders(1);
+        clock_.Advance(std::chrono::minutes(1));
+        w.tmrRefreshTimer();
+        const int unseen = CountInStates("0") - waitingBefore;
+        ASSERT_GT(unseen, 0);
+        const QString counted = QString::fromUtf8("(%1 yeni sipariş) ").arg(unseen) + title;
+        QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), counted, 60000);
+        EXPECT_EQ(w.UnseenCount(), unseen);
+        EXPECT_EQ(flashing(), unseen);
+        QTRY_VERIFY_WITH_TIMEOUT(sound_.PlayCount() > plays, 60000);
+        board_->Alert().JoinAll();
+        EXPECT_EQ(sound_.PlayCount(), plays + 1) << "a failed play is not tried four more times";
+        EXPECT_EQ(reasons(), 1) << "said once, not at every alert";
+    }
+    // Opening an order is when the sound would stop: the orders are seen.
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<TfrmOnlineSiparisDetayi*>(QApplication::activeModalWidget())) d->reject();
+    });
+    closer.start();
+    Grid(w)->setCurrentIndex(Grid(w)->model()->index(0, 1));
+    w.mnuSiparisDetayClick();
+    closer.stop();
+    EXPECT_EQ(w.windowTitle(), title);
+    EXPECT_EQ(flashing(), 0);
+}
+
+// A full memo keeps its newest line in view; a user who scrolled up keeps reading where they
+// are and is told that new lines wait below.
+TEST_F(BoardWindowTest, AFullLogMemoFollowsUnlessTheUserScrolledUp) {
+    for (int i = 0; i < 40; ++i) log_.Log("önceki satır " + std::to_string(i));
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    auto* memo = w.findChild<QPlainTextEdit*>("mmoLog");
+    auto* bar = memo->verticalScrollBar();
+    auto* waiting = w.findChild<QToolButton*>("btnYeniSatirlar");
+    ASSERT_NE(waiting, nullptr);
+    // The line at the memo's bottom edge is the one staff see last.
+    auto bottomLine = [&] {
+        return memo->cursorForPosition(QPoint(4, memo->viewport()->height() - 4))
+            .block()
+            .text()
+            .toStdString();
+    };
+    auto endsWith = [](const std::string& line, const std::string& text) {
+        return line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0;
+    };
+    struct Step {
+        const char* name;
+        bool scrollUpFirst;
+        const char* logged;
+        bool newestInView;
+    } steps[] = {{"at start", false, "ilk yeni satır", true},
+                 {"scrolled up", true, "okurken gelen satır", false},
+                 {"still up", false, "ikinci bekleyen satır", false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.scrollUpFirst) bar->setValue(bar->minimum() + 2);
+        const int before = bar->value();
+        // Failure lines are long and wrap over several rows of the memo.
+        // Failure lines are long and wrap over several rows of the memo.
+        for (int i = 0; i < 15; ++i)
+            board_->Log("Getir Yemek Sipariş Alımında Hata : " + std::string(60 * (i % 3), '.') + " " +
+                        std::string(s.logged) + " " + std::to_string(i));
+        EXPECT_EQ(endsWith(bottomLine(), std::string(s.logged) + " 14"), s.newestInView) << bottomLine();
+        EXPECT_EQ(waiting->isVisible(), !s.newestInView);
+        if (!s.newestInView) {
+            EXPECT_EQ(bar->value(), before) << "the view stays where the user is";
+        }
+    }
+    // The button jumps to the end; from there the memo follows again.
+    QTest::mouseClick(waiting, Qt::LeftButton);
+    EXPECT_FALSE(waiting->isVisible());
+    EXPECT_TRUE(endsWith(bottomLine(), "ikinci bekleyen satır 14")) << bottomLine();
+    board_->Log("sonra gelen satır");
+    EXPECT_TRUE(endsWith(bottomLine(), "sonra gelen satır")) << bottomLine();
+}
+
 // At 1366 x 768 every column fits without scrolling sideways, and no caption is cut short.
 TEST_F(BoardWindowTest, TheDefaultLayoutShowsEveryColumnAt1366) {
     StoreOrders(1);
@@ -583,6 +787,44 @@ TEST_F(BoardWindowTest, TheDefaultLayoutShowsEveryColumnAt1366) {
         EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << OrderListModel::Columns()[c].field;
     }
     EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+}
+
+// No window of the desk loses its buttons below the edge of a 1366 x 768 screen.
+TEST_F(BoardWindowTest, EveryDeskWindowFitsTheSmallestScreen) {
+    StoreOrders(1);
+    const auto [id, orderId] = NewestOrder(kPlatformGetirYemek);
+    MainShell shell(settings_, conn_, os_, dialogs_);
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> open;
+        bool sized;
+    } cases[] = {
+        {"main window with the board",
+         [&]() -> std::unique_ptr<QWidget> {
+             auto main = std::make_unique<TfrmMain>(*desk_, shell);
+             main->btnSiparisClick();
+             return main;
+         },
+         false},
+        {"order window",
+         [&]() -> std::unique_ptr<QWidget> {
+             return std::make_unique<TfrmOnlineSiparisDetayi>(*desk_, id, orderId, false);
+         },
+         true},
+        {"courier list",
+         [&]() -> std::unique_ptr<QWidget> {
+             return std::make_unique<TfrmKuryeTanimlari>(conn_, dialogs_, nullptr, true, true);
+         },
+         true},
+        {"stock list, several at once",
+         [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfrmlstStok>(conn_, dialogs_, true); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = c.open();
+        ExpectFitsSmallestScreen(*w, c.sized);
+    }
 }
 
 class MainWindowTest : public BoardWindowTest {
@@ -632,6 +874,53 @@ TEST_F(MainWindowTest, SettingsNeedTheAccessCode) {
     dialogs_.inputAnswers = {std::string("1234")};
     QTest::mouseClick(w.findChild<QPushButton*>("btnSettings"), Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+}
+
+// The access code in its real box: Turkish buttons, and a wrong code is said in the box, which
+// stays open for the next try.
+TEST_F(MainWindowTest, TheAccessCodeBoxSaysAWrongCodeAndStaysOpen) {
+    QtDialogs screen;
+    MainShell shell(settings_, conn_, os_, screen);
+    struct Try {
+        const char* typed;
+        bool wrongShown;  // after this try, the box is still open and says why
+    };
+    const Try tries[] = {{"5094620", true}, {" 50946203", true}, {"50946203", false}};
+    bool allowed = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        auto* buttons = box->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text().remove('&'), "Tamam");
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove('&'), QString::fromUtf8("İptal"));
+        auto* edit = box->findChild<QLineEdit*>("edtCode");
+        auto* wrong = box->findChild<QLabel*>("lblWrongCode");
+        for (const Try& t : tries) {
+            SCOPED_TRACE(t.typed);
+            edit->setText(t.typed);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            EXPECT_EQ(box->isVisible(), t.wrongShown);
+            if (t.wrongShown) {
+                EXPECT_FALSE(wrong->isHidden());
+                EXPECT_EQ(wrong->text().toStdString(), MainShell::kWrongAccessCode);
+                EXPECT_TRUE(edit->text().isEmpty());
+            }
+        }
+    });
+    allowed = shell.AskAccessCode();
+    EXPECT_TRUE(allowed);
+
+    // İptal after a wrong code: nothing opens.
+    QTimer::singleShot(0, [&] {
+        auto* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        auto* buttons = box->findChild<QDialogButtonBox*>();
+        box->findChild<QLineEdit*>("edtCode")->setText("1");
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_FALSE(shell.AskAccessCode());
 }
 
 TEST_F(MainWindowTest, ClosingAsksAndMayCloseTheOpenRestaurants) {
@@ -754,6 +1043,32 @@ TEST(StartUpTest, QtsOwnButtonsSpeakTurkish) {
                                                                          {QMessageBox::No, "Hayır"}};
     for (const auto& [button, text] : cases)
         EXPECT_EQ(box.button(button)->text().remove('&'), QString::fromUtf8(text));
+}
+
+// Questions are answered Evet or Hayır, whichever way the desk asks them.
+TEST(StartUpTest, QuestionsOnScreenAreAnsweredEvetOrHayir) {
+    QtDialogs screen;
+    struct Case {
+        const char* name;
+        std::function<bool()> ask;
+        QMessageBox::StandardButton press;
+        bool answer;
+    } cases[] = {{"confirm, Evet", [&] { return screen.Confirm("Kapatılsın mı?"); }, QMessageBox::Yes, true},
+                 {"confirm, Hayır", [&] { return screen.Confirm("Kapatılsın mı?"); }, QMessageBox::No, false},
+                 {"yes/no, Evet", [&] { return screen.AskYesNo("Kapatılsın mı?"); }, QMessageBox::Yes, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList captions;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons()) captions << b->text().remove('&');
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(c.ask(), c.answer);
+        captions.sort();
+        EXPECT_EQ(captions, (QStringList{"Evet", QString::fromUtf8("Hayır")}));
+    }
 }
 
 TEST(StartUpTest, AMarkerThatCannotBeMadeIsToldAndTheDeskDoesNotStart) {

@@ -5,6 +5,7 @@
 #include <QTreeView>
 
 #include "GuiFixture.h"
+#include "ScreenPicture.h"
 #include "app/MainShell.h"
 #include "app/TfrmMain.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
@@ -39,6 +40,8 @@ TEST_F(ScreenshotTest, MainWindowDetailAndCancelPanel) {
     grid->setCurrentIndex(grid->model()->index(1, 1));
     QTest::qWait(50);
     main.grab().save(QString::fromStdString((folder / "board.png").string()));
+    OnSmallestScreen(&main, nullptr).save(QString::fromStdString((folder / "screen-board.png").string()));
+    main.setGeometry(0, 0, 1366, 768);
     // The same board grouped by state, each group with its footer.
     main.Board()->GroupBy(3);
     QTest::qWait(100);

@@ -4,7 +4,12 @@
 #include <QTabWidget>
 
 #include "MatchingWindowFixture.h"
+#include "app/MainShell.h"
+#include "app/TfrmMain.h"
+#include "desk/TfrmOnlineSiparisler.h"
 #include "matching/SettingsHub.h"
+#include "settings/TfrmYemekSepetiSettings.h"
+#include "tests/gui/ScreenPicture.h"
 
 namespace od::testing {
 namespace {
@@ -16,9 +21,16 @@ TEST_F(MatchingScreenshotTest, HubAndBothMatchingWindowsWithSuggestions) {
     if (!out) GTEST_SKIP() << "set ORDERDESK_SCREENSHOTS to a folder to take the pictures";
     const fs::path folder(out);
     fs::create_directories(folder);
-    const auto save = [&folder](QWidget& w, const char* name) {
+    // The desk behind each window, as on a 1366 x 768 screen.
+    MainShell shell(settings_, conn_, os_, dialogs_);
+    TfrmMain main(*desk_, shell);
+    main.show();
+    main.btnSiparisClick();
+    const auto save = [&](QWidget& w, const char* name) {
         QTest::qWait(150);
         w.grab().save(QString::fromStdString((folder / name).string()));
+        OnSmallestScreen(&main, &w).save(
+            QString::fromStdString((folder / ("screen-" + std::string(name))).string()));
     };
 
     TfrmSettings hub(SettingsHubOpeners(Services()));
@@ -39,6 +51,11 @@ TEST_F(MatchingScreenshotTest, HubAndBothMatchingWindowsWithSuggestions) {
     trendyol->findChild<QTabWidget*>("pgMain")->setCurrentIndex(1);
     trendyol->findChild<QCheckBox*>("chkOzellikEslesmeyen")->setChecked(true);
     save(*trendyol, "matching-trendyol.png");
+
+    TfrmYemekSepetiSettings yemekSepeti(settings_, printers_, dialogs_);
+    yemekSepeti.show();
+    save(yemekSepeti, "settings-yemeksepeti.png");
+    main.Board()->RefreshTimer()->stop();
 }
 
 }  // namespace

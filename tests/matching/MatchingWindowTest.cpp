@@ -14,6 +14,7 @@
 #include "MatchingWindowFixture.h"
 #include "lookup/TfrmlstMain.h"
 #include "settings/TextCodec.h"
+#include "ui/DeskLook.h"
 
 namespace od::testing {
 namespace {
@@ -40,7 +41,8 @@ TEST_P(MatchingWindowTest, OpensWithTheCatalogueAndItsSavedMatches) {
     auto w = Open(P());
     EXPECT_EQ(w->objectName().toStdString(), P().windowName);
     EXPECT_EQ(w->windowTitle().toStdString(), P().caption);
-    EXPECT_EQ(w->size(), QSize(876, 765));
+    EXPECT_EQ(w->size(), QSize(876, look::kMaxWindowHeight))
+        << "as high as a 1366 x 768 screen leaves room for";
     auto* grid = Grid(*w, "grdMain");
     auto* options = Grid(*w, "grdOzellik");
     EXPECT_EQ(grid->model()->rowCount(), 33);

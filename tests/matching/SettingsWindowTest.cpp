@@ -15,6 +15,7 @@
 #include "desk/TfrmOnlineSiparisler.h"
 #include "matching/SettingsHub.h"
 #include "settings/TfrmYemekSepetiSettings.h"
+#include "tests/gui/FitsScreen.h"
 
 namespace od::testing {
 namespace {
@@ -165,6 +166,28 @@ TEST_F(YemekSepetiSettingsTest, CloseDiscardsAndARefusedWriteIsShown) {
     if (::geteuid() != 0) {
         EXPECT_EQ(dialogs_.shown.back().kind, "error");
         EXPECT_FALSE(dialogs_.Saw("information", "Ayarlar Kaydedildi"));
+    }
+}
+
+// The settings and matching windows fit a 1366 x 768 screen with their bottom buttons.
+TEST_F(YemekSepetiSettingsTest, EverySettingsAndMatchingWindowFitsTheSmallestScreen) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> open;
+    } cases[] = {
+        {"settings hub",
+         [&]() -> std::unique_ptr<QWidget> {
+             return std::make_unique<TfrmSettings>(SettingsHubOpeners(Services()));
+         }},
+        {"Yemeksepeti settings", [&]() -> std::unique_ptr<QWidget> { return OpenWindow(); }},
+        {"Getir Yemek matching", [&]() -> std::unique_ptr<QWidget> { return Open(GetirYemekMatching()); }},
+        {"Trendyol Yemek matching",
+         [&]() -> std::unique_ptr<QWidget> { return Open(TrendyolYemekMatching()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = c.open();
+        ExpectFitsSmallestScreen(*w);
     }
 }
 

@@ -176,6 +176,50 @@ TEST_F(OrderListTest, FiltersLimitsAndListsNewestFirst) {
     }
 }
 
+// The board asks for every active order (states 0-2) and the newest finished ones up to the count,
+// with how many orders the filters matched.
+TEST_F(OrderListTest, WithAllActiveTheCountCutsFinishedOrdersOnly) {
+    struct Case {
+        const char* name;
+        Params params;
+        std::vector<std::string> ids;
+        std::int64_t total;
+    };
+    const Params allActive{{"@ALLACTIVE", DbValue::Int(1)}};
+    auto with = [&](Params p) {
+        p.insert(p.end(), allActive.begin(), allActive.end());
+        return p;
+    };
+    const Case cases[] = {
+        {"count below the active orders",
+         with({{"@RECORDCOUNT", DbValue::Int(1)}}),
+         {"O7", "O6", "O5", "O3", "O2", "O1"},
+         7},
+        {"count above every order",
+         with({{"@RECORDCOUNT", DbValue::Int(10)}}),
+         {"O7", "O6", "O5", "O4", "O3", "O2", "O1"},
+         7},
+        {"active states only",
+         with({{"@ORDERSTATES", DbValue::Text("0,1,2")}, {"@RECORDCOUNT", DbValue::Int(2)}}),
+         {"O7", "O6", "O3", "O2", "O1"},
+         5},
+        {"finished states only",
+         with({{"@ORDERSTATES", DbValue::Text("3,4")}, {"@RECORDCOUNT", DbValue::Int(1)}}),
+         {"O5"},
+         2},
+        {"branch too",
+         with({{"@SUBEID", DbValue::Int(2)}, {"@RECORDCOUNT", DbValue::Int(1)}}),
+         {"O7", "O5", "O2"},
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ResultSet rs = Call("SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1", c.params);
+        EXPECT_EQ(Column(rs, "ORDERID"), c.ids);
+        for (std::size_t r = 0; r < rs.RowCount(); ++r) EXPECT_EQ(rs.Value(r, "LISTTOTAL").AsInt(), c.total);
+    }
+}
+
 TEST_F(OrderListTest, RecordCountDefaultsToOneHundred) {
     for (int i = 0; i < 100; ++i) InsertOrder(Header(5, "T" + std::to_string(i)));
     EXPECT_EQ(Call("SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1").RowCount(), 100u);

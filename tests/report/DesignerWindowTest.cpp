@@ -17,6 +17,7 @@
 #include "report/designer/DesignCanvas.h"
 #include "report/designer/DesignerWindow.h"
 #include "report/designer/TemplateDesigner.h"
+#include "tests/gui/FitsScreen.h"
 
 namespace od::report {
 namespace {
@@ -254,6 +255,13 @@ TEST_F(DesignerWindowTest, ThePreviewUsesTheOpenOrdersDataThroughThePrintingEngi
     w.findChild<QAction*>(QStringLiteral("print"))->trigger();
     EXPECT_EQ(printedPages, std::vector<int>{1});
     EXPECT_TRUE(logged.contains(QStringLiteral("Dizayndan yazdırıldı: ONLINESIPARIS.FR3")));
+}
+
+// The designer fits a 1366 x 768 screen with its toolbar, lists and buttons.
+TEST_F(DesignerWindowTest, FitsTheSmallestScreen) {
+    DesignerWindow w(Copy("ONLINEGRUPSIPARIS.FR3"), Services());
+    od::testing::ExpectFitsSmallestScreen(w);
+    w.done(0);
 }
 
 }  // namespace
