@@ -248,6 +248,17 @@ void OrderBoard::MarkPrint(int siparisId, bool failed, const std::string& error)
     if (changed && printMarksChanged) printMarksChanged();
 }
 
+void OrderBoard::MarkUnmatched(int siparisId, const std::vector<std::string>& names) {
+    const auto it = unmatched_.find(siparisId);
+    const bool changed =
+        names.empty() ? it != unmatched_.end() : it == unmatched_.end() || it->second != names;
+    if (names.empty())
+        unmatched_.erase(siparisId);
+    else
+        unmatched_[siparisId] = names;
+    if (changed && printMarksChanged) printMarksChanged();
+}
+
 void OrderBoard::LoadPrintFailures() {
     try {
         const OrderJournal journal(services_.settings.ProgramFolder());

@@ -134,6 +134,10 @@ public:
     const std::map<int, std::string>& PrintFailures() const { return printFailures_; }
     // Set by the board window: the marks changed.
     std::function<void()> printMarksChanged;
+    // Order rows with products of no printer group, as their last kitchen print found them:
+    // marked on the board ("2 ürün eşleşmemiş"); empty names clear the mark.
+    void MarkUnmatched(int siparisId, const std::vector<std::string>& names);
+    const std::map<int, std::vector<std::string>>& UnmatchedProducts() const { return unmatched_; }
 
 private:
     enum class Asking { None, Open, Close };
@@ -150,6 +154,7 @@ private:
     std::array<Asking, 3> asking_{Asking::None, Asking::None, Asking::None};
     std::array<int, 3> request_{0, 0, 0};  // the latest request per platform; older answers are stale
     std::map<int, std::string> printFailures_;
+    std::map<int, std::vector<std::string>> unmatched_;
     std::vector<AppliedCancellation> cancellations_;
     std::vector<int> acknowledged_;  // order rows whose cancellation staff acknowledged
     std::map<int, CancelListener> cancelListeners_;

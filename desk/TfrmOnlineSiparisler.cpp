@@ -302,6 +302,7 @@ void TfrmOnlineSiparisler::FormCreate() {
     desk_.board.printMarksChanged = [self] {
         if (!self) return;
         self->model_->SetPrintFailures(self->desk_.board.PrintFailures());
+        self->model_->SetUnmatched(self->desk_.board.UnmatchedProducts());
         self->grdSiparis_->viewport()->update();
     };
     desk_.board.cancellationsChanged = [self] {
