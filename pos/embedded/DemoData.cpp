@@ -62,13 +62,11 @@ struct Feature {
 };
 
 const Feature kFeatures[] = {
-    {"STK001", "Acılı", 0},         {"STK001", "Acısız", 0},
-    {"STK001", "Ekstra Lavaş", 15}, {"STK004", "Ekstra Tereyağı", 25},
-    {"STK005", "Bol Limonlu", 0},   {"STK005", "Soğansız", 0},
-    {"STK007", "Ekstra Kaşar", 40}, {"STK014", "Şekersiz", 0},
-    {"STK016", "Sade", 0},          {"STK016", "Orta", 0},
-    {"STK016", "Şekerli", 0},       {"STK018", "Dondurmalı", 30},
-    {"STK022", "3 ADET KOFTE", 60}, {"STK023", "YOGURTSUZ", 0},
+    {"STK001", "Acılı", 0},           {"STK001", "Acısız", 0},          {"STK001", "Ekstra Lavaş", 15},
+    {"STK004", "Ekstra Tereyağı", 25}, {"STK005", "Bol Limonlu", 0},     {"STK005", "Soğansız", 0},
+    {"STK007", "Ekstra Kaşar", 40},    {"STK014", "Şekersiz", 0},        {"STK016", "Sade", 0},
+    {"STK016", "Orta", 0},             {"STK016", "Şekerli", 0},         {"STK018", "Dondurmalı", 30},
+    {"STK022", "3 ADET KOFTE", 60},    {"STK023", "YOGURTSUZ", 0},
 };
 
 // The demo menu the platform simulator serves (menu number = its id digits), with the POS
@@ -161,16 +159,13 @@ void CreateDemoData(IDbBackend& db, const IClock& clock) {
     if (ownTransaction) db.BeginTransaction();
     try {
         const std::string branch =
-            "INSERT INTO TBL_SUBE_MAIN (ID, SUBEKODU, SUBEADI, ISMERKEZ, AKTIF, ADRES, IL, ILCE, TELEFON, "
-            "CREATEDATE) "
+            "INSERT INTO TBL_SUBE_MAIN (ID, SUBEKODU, SUBEADI, ISMERKEZ, AKTIF, ADRES, IL, ILCE, TELEFON, CREATEDATE) "
             "VALUES (?, ?, ?, ?, 1, ?, 'İstanbul', ?, ?, ?)";
         db.Execute(branch, {DbValue::Int(kDemoBranchId), DbValue::Text(std::string(kDemoBranchCode)),
-                            text("Merkez Beşiktaş"), DbValue::Bool(true),
-                            text("Sinanpaşa Mah. Ihlamurdere Cad. No:12"), text("Beşiktaş"),
-                            text("0212 555 10 20"), now});
-        db.Execute(branch,
-                   {DbValue::Int(2), text("KDK"), text("Kadıköy Şube"), DbValue::Bool(false),
-                    text("Caferağa Mah. Moda Cad. No:45"), text("Kadıköy"), text("0216 555 30 40"), now});
+                            text("Merkez Beşiktaş"), DbValue::Bool(true), text("Sinanpaşa Mah. Ihlamurdere Cad. No:12"),
+                            text("Beşiktaş"), text("0212 555 10 20"), now});
+        db.Execute(branch, {DbValue::Int(2), text("KDK"), text("Kadıköy Şube"), DbValue::Bool(false),
+                            text("Caferağa Mah. Moda Cad. No:45"), text("Kadıköy"), text("0216 555 30 40"), now});
 
         const char* printerGroups[] = {"Mutfak", "Bar", "Tatlı"};
         for (int i = 0; i < 3; ++i)
@@ -178,68 +173,55 @@ void CreateDemoData(IDbBackend& db, const IClock& clock) {
                        {DbValue::Int(i + 1), text(printerGroups[i])});
         const char* stockGroups[] = {"Kebaplar", "Pideler", "Çorba ve Salata", "İçecekler", "Tatlılar"};
         for (int i = 0; i < 5; ++i)
-            db.Execute("INSERT INTO TBL_STOK_GRUP (ID, GRUPADI) VALUES (?, ?)",
-                       {DbValue::Int(i + 1), text(stockGroups[i])});
+            db.Execute("INSERT INTO TBL_STOK_GRUP (ID, GRUPADI) VALUES (?, ?)", {DbValue::Int(i + 1), text(stockGroups[i])});
 
         int plu = 100;
         for (const Item& it : kItems) {
-            db.Execute(
-                "INSERT INTO TBL_STOK_MAIN (STOKKODU, STOKADI, STOKGRUPID, YAZICIGRUPID, FIYAT, PLUNO, "
-                "DEPTNO, "
-                "BARKODTIPID, MENSEI, KDV, CREATEDATE) VALUES (?, ?, ?, ?, ?, ?, 1, 1, 'Türkiye', 10, ?)",
-                {text(it.code), text(it.name), DbValue::Int(it.stockGroup), DbValue::Int(it.printerGroup),
-                 money(it.priceUnits), DbValue::Int(++plu), now});
-            db.Execute("INSERT INTO TBL_STOK_BARKOD (STOKID, BARKOD) VALUES (last_insert_rowid(), ?)",
-                       {text(it.barcode)});
+            db.Execute("INSERT INTO TBL_STOK_MAIN (STOKKODU, STOKADI, STOKGRUPID, YAZICIGRUPID, FIYAT, PLUNO, DEPTNO, "
+                       "BARKODTIPID, MENSEI, KDV, CREATEDATE) VALUES (?, ?, ?, ?, ?, ?, 1, 1, 'Türkiye', 10, ?)",
+                       {text(it.code), text(it.name), DbValue::Int(it.stockGroup), DbValue::Int(it.printerGroup),
+                        money(it.priceUnits), DbValue::Int(++plu), now});
+            db.Execute("INSERT INTO TBL_STOK_BARKOD (STOKID, BARKOD) VALUES (last_insert_rowid(), ?)", {text(it.barcode)});
         }
         for (const Feature& f : kFeatures)
-            db.Execute(
-                "INSERT INTO TBL_STOK_OZELLIK (STOKID, ACIKLAMA, FIYAT) "
-                "SELECT ID, ?, ? FROM TBL_STOK_MAIN WHERE STOKKODU = ?",
-                {text(f.text), money(f.priceUnits), text(f.stockCode)});
+            db.Execute("INSERT INTO TBL_STOK_OZELLIK (STOKID, ACIKLAMA, FIYAT) "
+                       "SELECT ID, ?, ? FROM TBL_STOK_MAIN WHERE STOKKODU = ?",
+                       {text(f.text), money(f.priceUnits), text(f.stockCode)});
 
         const char* couriers[][3] = {{"Mehmet Yılmaz", "0532 111 22 33", "Beşiktaş"},
                                      {"Ahmet Demir", "0533 444 55 66", "Şişli"},
                                      {"Emre Kaya", "0535 777 88 99", "Kadıköy"}};
         for (const auto& c : couriers)
-            db.Execute(
-                "INSERT INTO TBL_ADISYON_KURYE (AKTIF, KURYEADI, TELEFON, IL, ILCE, PRIMYUZDE, CREATEDATE, "
-                "CREATEUSERID) VALUES (1, ?, ?, 'İstanbul', ?, 5, ?, 1)",
-                {text(c[0]), text(c[1]), text(c[2]), now});
+            db.Execute("INSERT INTO TBL_ADISYON_KURYE (AKTIF, KURYEADI, TELEFON, IL, ILCE, PRIMYUZDE, CREATEDATE, "
+                       "CREATEUSERID) VALUES (1, ?, ?, 'İstanbul', ?, 5, ?, 1)",
+                       {text(c[0]), text(c[1]), text(c[2]), now});
 
         for (const DemoCatalogueProduct& p : DemoCatalogueProducts()) {
             const char* title = "GENEL";  // Trendyol Yemek imports carry no description
             for (const MenuProduct& m : kMenuProducts)
                 if (p.platformType != 5 && p.name == m.name) title = m.title;
-            db.Execute(
-                "INSERT INTO TBL_STOK_YEMEK_SEPETI (TIP, PRODUCTID, OPTIONID, NAME, TITLE, PRICE, "
-                "CREATEDATE) "
-                "VALUES ('Products', ?, '', ?, ?, ?, ?)",
-                {DbValue::Text(p.productId), DbValue::Text(p.name), text(title), DbValue::Money(p.price),
-                 now});
+            db.Execute("INSERT INTO TBL_STOK_YEMEK_SEPETI (TIP, PRODUCTID, OPTIONID, NAME, TITLE, PRICE, CREATEDATE) "
+                       "VALUES ('Products', ?, '', ?, ?, ?, ?)",
+                       {DbValue::Text(p.productId), DbValue::Text(p.name), text(title), DbValue::Money(p.price), now});
             if (!p.barcode.empty())
-                db.Execute(
-                    "INSERT INTO TBL_STOK_YEMEK_SEPETI_ESLESME (YEMEKSEPETIID, BARKOD, CHANGEDATE) VALUES "
-                    "(?, ?, ?)",
-                    {DbValue::Text(p.productId), DbValue::Text(p.barcode), now});
+                db.Execute("INSERT INTO TBL_STOK_YEMEK_SEPETI_ESLESME (YEMEKSEPETIID, BARKOD, CHANGEDATE) VALUES (?, ?, ?)",
+                           {DbValue::Text(p.productId), DbValue::Text(p.barcode), now});
         }
         for (int platform : kDemoPlatforms) {
             for (const MenuOption& o : kMenuOptions) {
                 const std::string optionId = PlatformId(platform, kGetirOption, o.number);
                 db.Execute(
-                    "INSERT INTO TBL_STOK_YEMEK_SEPETI (TIP, PRODUCTID, OPTIONID, NAME, TITLE, PRICE, "
-                    "CREATEDATE) "
+                    "INSERT INTO TBL_STOK_YEMEK_SEPETI (TIP, PRODUCTID, OPTIONID, NAME, TITLE, PRICE, CREATEDATE) "
                     "VALUES ('Options', ?, ?, ?, '', ?, ?)",
-                    {DbValue::Text(PlatformId(platform, kGetirProduct, o.productNumber)),
-                     DbValue::Text(optionId), text(o.name), money(o.priceUnits), now});
+                    {DbValue::Text(PlatformId(platform, kGetirProduct, o.productNumber)), DbValue::Text(optionId),
+                     text(o.name), money(o.priceUnits), now});
                 const std::int64_t feature =
                     IdOf(db,
                          "SELECT O.ID FROM TBL_STOK_OZELLIK O JOIN TBL_STOK_MAIN S ON S.ID = O.STOKID "
                          "WHERE S.STOKKODU = ? AND O.ACIKLAMA = ?",
                          {text(o.featureStockCode), text(o.featureText)});
                 db.Execute(
-                    "INSERT INTO TBL_STOK_OZELLIK_YEMEK_SEPETI (YEMEKSEPETIID, OZELLIKID, CHANGEDATE) VALUES "
-                    "(?, ?, ?)",
+                    "INSERT INTO TBL_STOK_OZELLIK_YEMEK_SEPETI (YEMEKSEPETIID, OZELLIKID, CHANGEDATE) VALUES (?, ?, ?)",
                     {DbValue::Text(optionId), DbValue::Int(feature), now});
             }
         }

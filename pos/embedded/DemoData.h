@@ -19,11 +19,11 @@ inline constexpr int kDemoBranchId = 1;
 // One product of a platform's demo catalogue: the menu the platform simulator serves, under
 // that platform's product ids.
 struct DemoCatalogueProduct {
-    int platformType;       // 0 Yemeksepeti, 4 Getir Yemek, 5 Trendyol Yemek
-    std::string productId;  // the platform's id
+    int platformType;        // 0 Yemeksepeti, 4 Getir Yemek, 5 Trendyol Yemek
+    std::string productId;   // the platform's id
     std::string name;
     Currency price;
-    std::string barcode;  // the POS barcode it is matched to; empty = not matched yet
+    std::string barcode;     // the POS barcode it is matched to; empty = not matched yet
 };
 const std::vector<DemoCatalogueProduct>& DemoCatalogueProducts();
 
@@ -34,7 +34,6 @@ void CreateDemoData(IDbBackend& db, const IClock& clock);
 // (section, key, value) of the settings file a demo folder needs beside pos.db.
 // printerName: an installed printer for the receipt and every kitchen group; empty leaves
 // the printers unset (nothing is printed).
-std::vector<std::tuple<std::string, std::string, std::string>> DemoSettings(
-    std::string_view printerName = {});
+std::vector<std::tuple<std::string, std::string, std::string>> DemoSettings(std::string_view printerName = {});
 
 }  // namespace od

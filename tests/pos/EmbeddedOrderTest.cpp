@@ -29,8 +29,7 @@ TEST_F(EmbeddedOrderTest, InsertReturnsRowIdAndStampsCreateDateFromTheClock) {
 
 TEST_F(EmbeddedOrderTest, RepeatedOrderUpdatesTheRowOfItsPlatformAndOrderId) {
     const std::int64_t first = InsertOrder(Header(4, "A100", "Ayşe Kaya"));
-    const std::int64_t other =
-        InsertOrder(Header(5, "A100", "Trendyol Müşterisi"));  // same id, other platform
+    const std::int64_t other = InsertOrder(Header(5, "A100", "Trendyol Müşterisi"));  // same id, other platform
     clock.Advance(5min);
     const std::int64_t again = InsertOrder(Header(4, "A100", "Ayşe Kaya Yılmaz"));
 
@@ -56,41 +55,22 @@ TEST_F(EmbeddedOrderTest, StateUpdateChangesOnlyWhatItPasses) {
     };
     const Case cases[] = {
         {"on the way with courier",
-         {{"@ORDERSTATE", DbValue::Int(2)},
-          {"@KURYEADI", DbValue::Text("Ahmet Demir")},
-          {"@CANCELREASON", DbValue::Text("")}},
-         2,
-         "Ahmet Demir",
-         "",
-         ""},
+         {{"@ORDERSTATE", DbValue::Int(2)}, {"@KURYEADI", DbValue::Text("Ahmet Demir")}, {"@CANCELREASON", DbValue::Text("")}},
+         2, "Ahmet Demir", "", ""},
         {"cancel leaves courier",
          {{"@ORDERSTATE", DbValue::Int(4)}, {"@CANCELREASON", DbValue::Text("Müşteri vazgeçti")}},
-         4,
-         "Mehmet Yılmaz",
-         "",
-         "Müşteri vazgeçti"},
+         4, "Mehmet Yılmaz", "", "Müşteri vazgeçti"},
         {"NOTSEND is no courier name",
-         {{"@ORDERSTATE", DbValue::Int(3)},
-          {"@KURYEADI", DbValue::Text("NOTSEND")},
-          {"@CANCELREASON", DbValue::Text("")}},
-         3,
-         "Mehmet Yılmaz",
-         "",
-         ""},
+         {{"@ORDERSTATE", DbValue::Int(3)}, {"@KURYEADI", DbValue::Text("NOTSEND")}, {"@CANCELREASON", DbValue::Text("")}},
+         3, "Mehmet Yılmaz", "", ""},
         {"receipt id from the POS",
-         {{"@ORDERSTATE", DbValue::Int(3)},
-          {"@POSFISID", DbValue::Text("1234")},
-          {"@CANCELREASON", DbValue::Text("")}},
-         3,
-         "Mehmet Yılmaz",
-         "1234",
-         ""},
+         {{"@ORDERSTATE", DbValue::Int(3)}, {"@POSFISID", DbValue::Text("1234")}, {"@CANCELREASON", DbValue::Text("")}},
+         3, "Mehmet Yılmaz", "1234", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string orderId = std::string("S-") + c.name;
-        const std::int64_t id =
-            InsertOrder(With(Header(0, orderId), "@KURYEADI", DbValue::Text("Mehmet Yılmaz")));
+        const std::int64_t id = InsertOrder(With(Header(0, orderId), "@KURYEADI", DbValue::Text("Mehmet Yılmaz")));
         Params update = {{"@PLATFORMTYPE", DbValue::Int(0)}, {"@ORDERID", DbValue::Text(orderId)}};
         update.insert(update.end(), c.update.begin(), c.update.end());
         EXPECT_EQ(Exec("SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE;1", update), id);
@@ -111,11 +91,10 @@ TEST_F(EmbeddedOrderTest, StateUpdateChangesOnlyWhatItPasses) {
 
 TEST_F(EmbeddedOrderTest, StateUpdateOfAnUnknownOrderFailsAndWritesNothing) {
     EXPECT_THROW(Exec("SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE;1", {{"@PLATFORMTYPE", DbValue::Int(0)},
-                                                                   {"@ORDERID", DbValue::Text("yok")},
-                                                                   {"@ORDERSTATE", DbValue::Int(2)}}),
+                                                                    {"@ORDERID", DbValue::Text("yok")},
+                                                                    {"@ORDERSTATE", DbValue::Int(2)}}),
                  DbError);
-    EXPECT_THROW(Exec("SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE;1", {{"@CUSTOMERNAME", DbValue::Text("Ad")}}),
-                 DbError);
+    EXPECT_THROW(Exec("SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE;1", {{"@CUSTOMERNAME", DbValue::Text("Ad")}}), DbError);
     EXPECT_EQ(Count("TBL_SIPARIS_PLATFORM_MAIN"), 0);
 }
 
@@ -127,25 +106,15 @@ TEST_F(EmbeddedOrderTest, MalformedValuesAreRejected) {
     };
     const std::int64_t id = InsertOrder(Header(4, "A1"));
     const Case cases[] = {
-        {"state list item",
-         "SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1",
-         {{"@ORDERSTATES", DbValue::Text("0,x,2")}}},
-        {"state list injection",
-         "SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1",
+        {"state list item", "SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1", {{"@ORDERSTATES", DbValue::Text("0,x,2")}}},
+        {"state list injection", "SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1",
          {{"@ORDERSTATES", DbValue::Text("0) OR (1=1")}}},
-        {"group list item",
-         "PR_SIPARIS_PLATFORM_DETAY;1",
-         {{"@ID", DbValue::Int(id)}, {"@GRUPIDS", DbValue::Text("3,7;")}}},
-        {"receipt id",
-         "SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE;1",
-         {{"@PLATFORMTYPE", DbValue::Int(4)},
-          {"@ORDERID", DbValue::Text("A1")},
-          {"@POSFISID", DbValue::Text("F-12")}}},
-        {"line of no order",
-         "SP_SIPARIS_PLATFORM_DETAY_INSERT_UPDATE;1",
+        {"group list item", "PR_SIPARIS_PLATFORM_DETAY;1", {{"@ID", DbValue::Int(id)}, {"@GRUPIDS", DbValue::Text("3,7;")}}},
+        {"receipt id", "SP_SIPARIS_PLATFORM_MAIN_INSERT_UPDATE;1",
+         {{"@PLATFORMTYPE", DbValue::Int(4)}, {"@ORDERID", DbValue::Text("A1")}, {"@POSFISID", DbValue::Text("F-12")}}},
+        {"line of no order", "SP_SIPARIS_PLATFORM_DETAY_INSERT_UPDATE;1",
          {{"@BELGEID", DbValue::Int(id + 100)}, {"@NAME", DbValue::Text("Ayran")}}},
-        {"option of no line",
-         "SP_SIPARIS_PLATFORM_OPTION_INSERT_UPDATE;1",
+        {"option of no line", "SP_SIPARIS_PLATFORM_OPTION_INSERT_UPDATE;1",
          {{"@DETAYID", DbValue::Int(999)}, {"@NAME", DbValue::Text("Acılı")}}},
         {"unknown parameter", "SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1", {{"@SUBE", DbValue::Int(1)}}},
     };
@@ -168,8 +137,8 @@ protected:
             int state;
         };
         // Branch 0 stands for an order stored without a branch.
-        const Row rows[] = {{"O1", 1, 0}, {"O2", 2, 1}, {"O3", 1, 2}, {"O4", 1, 3},
-                            {"O5", 2, 4}, {"O6", 1, 1}, {"O7", 0, 1}};
+        const Row rows[] = {{"O1", 1, 0}, {"O2", 2, 1}, {"O3", 1, 2}, {"O4", 1, 3}, {"O5", 2, 4}, {"O6", 1, 1},
+                            {"O7", 0, 1}};
         for (const Row& r : rows) {
             Params h = r.branch ? With(Header(4, r.id), "@SUBEID", DbValue::Text(std::to_string(r.branch)))
                                 : Header(4, r.id);
@@ -192,15 +161,12 @@ TEST_F(OrderListTest, FiltersLimitsAndListsNewestFirst) {
         {"empty state list = no filter",
          {{"@ORDERSTATES", DbValue::Text("")}},
          {"O7", "O6", "O5", "O4", "O3", "O2", "O1"}},
-        {"branch as settings text, orders without a branch too",
-         {{"@SUBEID", DbValue::Text("2")}},
-         {"O7", "O5", "O2"}},
+        {"branch as settings text, orders without a branch too", {{"@SUBEID", DbValue::Text("2")}}, {"O7", "O5", "O2"}},
         {"branch and states",
          {{"@SUBEID", DbValue::Int(1)}, {"@ORDERSTATES", DbValue::Text("1,3")}},
          {"O7", "O6", "O4"}},
         {"record count", {{"@RECORDCOUNT", DbValue::Int(2)}}, {"O7", "O6"}},
-        {"record count after filter",
-         {{"@ORDERSTATES", DbValue::Text("0,1,2")}, {"@RECORDCOUNT", DbValue::Int(3)}},
+        {"record count after filter", {{"@ORDERSTATES", DbValue::Text("0,1,2")}, {"@RECORDCOUNT", DbValue::Int(3)}},
          {"O7", "O6", "O3"}},
     };
     for (const Case& c : cases) {
@@ -216,8 +182,7 @@ TEST_F(OrderListTest, RecordCountDefaultsToOneHundred) {
 }
 
 TEST_F(OrderListTest, RowsCarryBranchPlatformAndStateTexts) {
-    const ResultSet rs =
-        Call("SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1", {{"@ORDERSTATES", DbValue::Text("4")}});
+    const ResultSet rs = Call("SP_SIPARIS_PLATFORM_MAIN_VORTAGLE_LIST;1", {{"@ORDERSTATES", DbValue::Text("4")}});
     ASSERT_EQ(rs.RowCount(), 1u);
     EXPECT_EQ(rs.Value(0, "SUBEADI").AsString(), "Kadıköy Şube");
     EXPECT_EQ(rs.Value(0, "SUBEKODU").AsString(), "KDK");
@@ -324,8 +289,8 @@ TEST_F(OrderLinesTest, RepeatedOptionOfALineIsUpdated) {
 
 TEST_F(OrderLinesTest, LineOptionListPutsOptionsUnderTheirLine) {
     const ResultSet rs = Call("SP_SIPARIS_PLATFORM_DETAY_OPTION_LIST;1", {{"@BELGEID", DbValue::Int(order)}});
-    EXPECT_EQ(Column(rs, "NAME"), (std::vector<std::string>{"Adana Kebap", "  + Acılı", "  + Ekstra Lavaş",
-                                                            "Künefe", "  + Dondurmalı", "Günün Çorbası"}));
+    EXPECT_EQ(Column(rs, "NAME"), (std::vector<std::string>{"Adana Kebap", "  + Acılı", "  + Ekstra Lavaş", "Künefe",
+                                                             "  + Dondurmalı", "Günün Çorbası"}));
     std::vector<double> quantities;
     for (std::size_t i = 0; i < rs.RowCount(); ++i) quantities.push_back(rs.Value(i, "QUANTITY").AsFloat());
     EXPECT_EQ(quantities, (std::vector<double>{2, 2, 2, 1, 1, 1}));
@@ -351,26 +316,12 @@ TEST_F(OrderLinesTest, TicketProceduresNarrowToThePrinterGroups) {
         const char* title;
     };
     const Case cases[] = {
-        {"order ticket: every line",
-         {},
-         {"Adana Kebap", "Künefe", "Günün Çorbası"},
-         {"Acılı", "Ekstra Lavaş", "Dondurmalı"},
-         ""},
-        {"one group as the desk lists it",
-         {{"@GRUPIDS", DbValue::Text("3,")}},
-         {"Künefe"},
-         {"Dondurmalı"},
-         "Tatlı"},
-        {"two groups on one printer",
-         {{"@GRUPIDS", DbValue::Text("1,3,")}},
-         {"Adana Kebap", "Künefe"},
-         {"Acılı", "Ekstra Lavaş", "Dondurmalı"},
-         "Mutfak, Tatlı"},
-        {"single group parameter",
-         {{"@GRUPID", DbValue::Int(1)}},
-         {"Adana Kebap"},
-         {"Acılı", "Ekstra Lavaş"},
-         "Mutfak"},
+        {"order ticket: every line", {}, {"Adana Kebap", "Künefe", "Günün Çorbası"},
+         {"Acılı", "Ekstra Lavaş", "Dondurmalı"}, ""},
+        {"one group as the desk lists it", {{"@GRUPIDS", DbValue::Text("3,")}}, {"Künefe"}, {"Dondurmalı"}, "Tatlı"},
+        {"two groups on one printer", {{"@GRUPIDS", DbValue::Text("1,3,")}}, {"Adana Kebap", "Künefe"},
+         {"Acılı", "Ekstra Lavaş", "Dondurmalı"}, "Mutfak, Tatlı"},
+        {"single group parameter", {{"@GRUPID", DbValue::Int(1)}}, {"Adana Kebap"}, {"Acılı", "Ekstra Lavaş"}, "Mutfak"},
         {"group with no line of this order", {{"@GRUPIDS", DbValue::Text("2,")}}, {}, {}, "Bar"},
     };
     for (const Case& c : cases) {
@@ -390,14 +341,11 @@ TEST_F(OrderLinesTest, TicketProceduresNarrowToThePrinterGroups) {
 }
 
 TEST_F(OrderLinesTest, PrintRunOfThePosTakesEachLineOnce) {
-    const Params run = {
-        {"@ID", DbValue::Int(order)}, {"@ISPRINT", DbValue::Bool(true)}, {"@GRUPIDS", DbValue::Text("1,")}};
-    EXPECT_EQ(Column(Call("PR_SIPARIS_PLATFORM_DETAY;1", run), "NAME"),
-              (std::vector<std::string>{"Adana Kebap"}));
+    const Params run = {{"@ID", DbValue::Int(order)}, {"@ISPRINT", DbValue::Bool(true)}, {"@GRUPIDS", DbValue::Text("1,")}};
+    EXPECT_EQ(Column(Call("PR_SIPARIS_PLATFORM_DETAY;1", run), "NAME"), (std::vector<std::string>{"Adana Kebap"}));
     EXPECT_TRUE(Call("PR_SIPARIS_PLATFORM_DETAY;1", run).Empty());
     // The desk's kitchen tickets (@ISPRINT false) still print everything.
-    const ResultSet desk = Call("PR_SIPARIS_PLATFORM_DETAY;1",
-                                {{"@ID", DbValue::Int(order)}, {"@GRUPIDS", DbValue::Text("1,")}});
+    const ResultSet desk = Call("PR_SIPARIS_PLATFORM_DETAY;1", {{"@ID", DbValue::Int(order)}, {"@GRUPIDS", DbValue::Text("1,")}});
     EXPECT_EQ(desk.RowCount(), 1u);
     EXPECT_EQ(desk.Value(0, "OPTIONS").AsString(), "Acılı, Ekstra Lavaş");
 }
