@@ -372,6 +372,9 @@ void TfrmUrunEslestirme::TakeLoad(CatalogueLoad load) {
         AddLog(load.platformError);
         return;
     }
+    // Matches not saved yet survive a reload (after the settings are saved, say).
+    const bool carried = grids_.Unsaved();
+    if (carried) load.grids.CarryEdits(grids_);
     grids_ = std::move(load.grids);
     productModel_->Refresh();
     optionModel_->Refresh();
@@ -380,6 +383,7 @@ void TfrmUrunEslestirme::TakeLoad(CatalogueLoad load) {
     ShowCounts();
     if (profile_.logAfterLoad) AddLog(matching_text::kLoaded);
     if (!load.suggestionsError.empty()) AddLog(load.suggestionsError);
+    if (carried) AddLog(kUnsavedKept);
 }
 
 void TfrmUrunEslestirme::btnImportClick() {
@@ -419,6 +423,10 @@ void TfrmUrunEslestirme::btnImportClick() {
 
 void TfrmUrunEslestirme::btnUrunClick() {
     if (Busy() || !services_.dialogs.Confirm(matching_text::kSaveQuestion)) return;
+    SaveMatchesThen({});
+}
+
+void TfrmUrunEslestirme::SaveMatchesThen(std::function<void()> saved) {
     SetBusy(true, "Eşleştirmeler kaydediliyor…");
     const MatchGrids rows = grids_;
     BackgroundTask* task = task_.get();
@@ -429,13 +437,15 @@ void TfrmUrunEslestirme::btnUrunClick() {
             });
             return true;
         },
-        [this](bool, std::string failure) {
+        [this, saved](bool, std::string failure) {
             SetBusy(false, {});
             if (!failure.empty()) {
                 services_.dialogs.Error(failure);
                 return;
             }
+            grids_.MarkSaved();
             AddLog(matching_text::kSaved);
+            if (saved) saved();
         });
 }
 
@@ -494,6 +504,13 @@ void TfrmUrunEslestirme::grdOzellikEllipsClick(int row) {
     try {
         TfrmlstOzellik list(services_.connection, services_.dialogs, false, this);
         if (list.exec() != QDialog::Accepted) return;
+        // A feature of another stock item would put the wrong extra on the kitchen's ticket.
+        const std::string refusal =
+            grids_.FeatureRefusal(static_cast<std::size_t>(row), list.List().ChosenValue("STOKADI"));
+        if (!refusal.empty()) {
+            services_.dialogs.Error(refusal);
+            return;
+        }
         grids_.SetOptionMatch(static_cast<std::size_t>(row), list.List().ChosenValue("OZELLIKID"),
                               list.List().ChosenValue("ACIKLAMA"));
     } catch (const std::exception& e) {
@@ -505,9 +522,13 @@ void TfrmUrunEslestirme::grdOzellikEllipsClick(int row) {
 void TfrmUrunEslestirme::grdMainCellValidate(int row, const std::string& barcode) {
     if (row < 0 || static_cast<std::size_t>(row) >= grids_.products.size()) return;
     try {
-        const std::string name =
-            barcode.empty() ? std::string() : StockNameForBarcode(services_.connection, barcode);
-        grids_.SetProductMatch(static_cast<std::size_t>(row), barcode, name);
+        std::optional<std::string> name = std::string();
+        if (!barcode.empty()) name = FindStockName(services_.connection, barcode);
+        // A barcode no stock item has would take the product's lines off every kitchen ticket.
+        if (!name)
+            services_.dialogs.Error(UnknownBarcodeText(barcode));
+        else
+            grids_.SetProductMatch(static_cast<std::size_t>(row), barcode, *name);
     } catch (const std::exception& e) {
         services_.dialogs.Error(e.what());
     }
@@ -548,6 +569,18 @@ void TfrmUrunEslestirme::reject() {
     if (Busy()) {
         lblDurum_->setText("İşlem sürüyor, bitince kapatabilirsiniz");
         return;
+    }
+    if (grids_.Unsaved()) {
+        switch (services_.dialogs.AskYesNoCancel(kUnsavedQuestion)) {
+            case DialogAnswer::Cancel:
+                return;
+            case DialogAnswer::Yes:
+                // Closed once they are written; a failed save keeps the window open.
+                SaveMatchesThen([this] { QDialog::reject(); });
+                return;
+            case DialogAnswer::No:
+                break;
+        }
     }
     QDialog::reject();
 }
