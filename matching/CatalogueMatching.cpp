@@ -48,7 +48,9 @@ void MatchGrids::Suggest() {
     for (ProductRow& p : products) {
         p.suggestedBarcode.clear();
         p.suggestedName.clear();
+        p.candidates.clear();
         if (!p.barcode.empty()) continue;
+        p.candidates = stockMatcher.Closest(p.name);
         if (const auto i = stockMatcher.Suggest(p.name)) {
             p.suggestedBarcode = stock[*i].barcode;
             p.suggestedName = stock[*i].name;
@@ -96,6 +98,14 @@ bool MatchGrids::AcceptProductSuggestion(std::size_t row) {
     ProductRow& p = products.at(row);
     if (p.suggestedBarcode.empty() || !p.barcode.empty()) return false;
     SetProductMatch(row, p.suggestedBarcode, p.suggestedName);
+    return true;
+}
+
+bool MatchGrids::AcceptProductCandidate(std::size_t row, std::size_t candidate) {
+    const ProductRow& p = products.at(row);
+    if (candidate >= p.candidates.size() || p.candidates[candidate] >= stock.size()) return false;
+    const StockCandidate& c = stock[p.candidates[candidate]];
+    SetProductMatch(row, c.barcode, c.name);
     return true;
 }
 

@@ -73,6 +73,8 @@ struct MatchGrids {
     // Takes a row's suggestion as its match; false when it has none.
     bool AcceptProductSuggestion(std::size_t row);
     bool AcceptOptionSuggestion(std::size_t row);
+    // Takes the row's candidate at that place of its list (0 = the closest) as its match.
+    bool AcceptProductCandidate(std::size_t row, std::size_t candidate);
     // Every suggestion of both grids; returns how many rows got a match.
     std::size_t AcceptAllSuggestions();
     // The picked or typed matches; an empty barcode or feature clears the row. An option is

@@ -85,6 +85,37 @@ private:
     QAbstractItemView* view_;
 };
 
+// The suggestion cell of a product row with close stock items: a list of them, the closest first.
+class CandidateDelegate final : public QStyledItemDelegate {
+public:
+    CandidateDelegate(const MatchTableModel* model, const QSortFilterProxyModel* filter, QObject* parent)
+        : QStyledItemDelegate(parent), model_(model), filter_(filter) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
+        auto* box = new QComboBox(parent);
+        box->setObjectName("cbxAday");
+        for (const auto& name : model_->Candidates(filter_->mapToSource(index))) box->addItem(Q(name));
+        // Choosing an item is the match; nothing else to confirm.
+        auto* self = const_cast<CandidateDelegate*>(this);
+        connect(box, &QComboBox::activated, self, [self, box] {
+            emit self->commitData(box);
+            emit self->closeEditor(box);
+        });
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex&) const override {
+        static_cast<QComboBox*>(editor)->setCurrentIndex(0);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentIndex(), Qt::EditRole);
+    }
+
+private:
+    const MatchTableModel* model_;
+    const QSortFilterProxyModel* filter_;
+};
+
 void ApplyColumns(QTableView* view, const MatchTableModel* model) {
     for (int c = 0; c < model->columnCount(); ++c) {
         view->setColumnHidden(c, model->Column(c).hidden);
@@ -217,6 +248,10 @@ QTableView* TfrmUrunEslestirme::BuildGrid(MatchTableModel* model, MatchFilterMod
                                               },
                                               view));
     }
+    if (products) {
+        const int oneri = model->ColumnNamed("Oneri");
+        if (oneri >= 0) view->setItemDelegateForColumn(oneri, new CandidateDelegate(model, filter, view));
+    }
     ApplyColumns(view, model);
     return view;
 }
@@ -237,6 +272,11 @@ QWidget* TfrmUrunEslestirme::BuildProductPage() {
 
     productModel_ = new MatchTableModel(grids_, MatchGridKind::Products, ProductColumns(profile_), this);
     productModel_->onEdit = [this](int row, const std::string& text) { grdMainCellValidate(row, text); };
+    productModel_->onCandidate = [this](int row, std::size_t place) {
+        if (Busy() || row < 0) return;
+        grids_.AcceptProductCandidate(static_cast<std::size_t>(row), place);
+        Changed();
+    };
     productFilter_ = new MatchFilterModel(this);
     grdMain_ = BuildGrid(productModel_, productFilter_, "grdMain");
     connect(search, &QLineEdit::textChanged, this,

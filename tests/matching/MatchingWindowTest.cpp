@@ -460,6 +460,30 @@ TEST_P(MatchingWindowTest, FailingSuggestionLookUpsLeaveTheCatalogueLoaded) {
     EXPECT_NE(log.find("SP_STOK_OZELLIK_YEMEK_SEPETI_BROWSE", first), std::string::npos);
 }
 
+// The suggestion cell lists the close stock items; choosing one matches the row.
+TEST_P(MatchingWindowTest, TheSuggestionCellsListMatchesTheChosenItem) {
+    auto w = Open(P());
+    auto* grid = Grid(*w, "grdMain");
+    const int row = RowWhere(grid, "StokAdi", "Patlıcan Kebabı");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cell(grid, row, "Oneri"), "PATLICAN KEBAP");
+    const QModelIndex oneri = grid->model()->index(row, ColumnNamed(grid, "Oneri"));
+    grid->setCurrentIndex(oneri);
+    grid->edit(oneri);
+    auto* list = grid->findChild<QComboBox*>("cbxAday");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), "PATLICAN KEBAP (8690000000258)");
+    list->setCurrentIndex(0);
+    emit list->activated(0);  // as when the item is clicked in the open list
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Cell(grid, row, "Barkod"), "8690000000258");
+    EXPECT_EQ(Cell(grid, row, "Stok Adı"), "PATLICAN KEBAP");
+    EXPECT_TRUE(w->Grids().Unsaved());
+    // A matched row offers no list.
+    EXPECT_FALSE(grid->model()->flags(oneri) & Qt::ItemIsEditable);
+}
+
 TEST_P(MatchingWindowTest, SuggestionsFiltersAndCounts) {
     auto w = Open(P());
     auto* grid = Grid(*w, "grdMain");
