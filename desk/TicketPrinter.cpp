@@ -63,8 +63,10 @@ OrderJournal::KitchenTicket KitchenEntry(const PrintedTicket& t, bool printed) {
 }
 
 // The same ticket of the order: the same printer as configured, or the same group without one.
+// The unmatched-items ticket (no groups) is never the kitchen ticket of its printer.
 bool SameTicket(const OrderJournal::KitchenTicket& a, const OrderJournal::KitchenTicket& b) {
-    return a.copy == b.copy && a.printer == b.printer && (!a.printer.empty() || a.grupIds == b.grupIds);
+    return a.copy == b.copy && a.printer == b.printer && a.grupIds.empty() == b.grupIds.empty() &&
+           (!a.printer.empty() || a.grupIds == b.grupIds);
 }
 
 std::string CancelTicketLine(const char* kind, const PrintedTicket& t, const std::string& orderId,
