@@ -84,6 +84,15 @@ void TfrmMain::btnSiparisClick() {
         if (!board_) {
             desk_.board.mainWindow = static_cast<WindowHandle>(winId());
             board_ = new TfrmOnlineSiparisler(desk_, pnlClient_);
+            board_->openMatching = [this](StorePlatform p) {
+                try {
+                    if (!shell_.AskAccessCode()) return;
+                    if (openMatching) openMatching(this, PlatformTypeOf(p));
+                    if (board_) board_->UpdateRestaurantButtons();
+                } catch (const std::exception& e) {
+                    desk_.dialogs.Error(e.what());
+                }
+            };
             pnlClient_->layout()->addWidget(board_);
         }
         board_->show();

@@ -25,6 +25,9 @@ public:
     TfrmOnlineSiparisler* Board() const { return board_; }
     // What "Ayarlar" opens after the access code: the program sets the settings hub.
     std::function<void(QWidget* parent)> openSettings;
+    // What the board's unmatched-products count opens after the access code: that platform's
+    // matching (or settings) window, by PLATFORMTYPE.
+    std::function<void(QWidget* parent, int platformType)> openMatching;
 
     void Timer1Timer();
     void btnSiparisClick();

@@ -82,6 +82,13 @@ int RunDesk(const std::filesystem::path& programFolder, const od::SettingsStore&
         TfrmSettings settingsWindow(SettingsHubOpeners(matching), parent);
         settingsWindow.exec();
     };
+    main.openMatching = [&matching](QWidget* parent, int platformType) {
+        const TfrmSettings::Openers openers = SettingsHubOpeners(matching);
+        const auto& open = platformType == kPlatformGetirYemek      ? openers.getirYemek
+                           : platformType == kPlatformTrendyolYemek ? openers.trendyolYemek
+                                                                    : openers.yemekSepeti;
+        if (open) open(parent);
+    };
     dialogs.SetParent(&main);
     // Without a window manager (kiosk sessions) maximising does nothing; the screen's size does.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -16,7 +16,8 @@ Desk::Desk(DeskParts parts, std::variant<OwnThreads, SameThread> workers, DeskPr
             parts.settings, parts.connection, *printing.printers, *printing.reports, *parts.dialogs,
             [log](const std::string& text) { log->Log(text); },
             [board](int id, bool failed, const std::string& error) { board->MarkPrint(id, failed, error); },
-            &parts.clock});
+            &parts.clock,
+            [board](int id, const std::vector<std::string>& names) { board->MarkUnmatched(id, names); }});
         printer_ = ownPrinter_.get();
     } else {
         printer_ = printing.printer;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "desk/TicketPrinting.h"
 #include "integration/OrderJournal.h"
 
 namespace od {
@@ -249,6 +250,55 @@ void OrderBoard::MarkPrint(int siparisId, bool failed, const std::string& error)
         changed = printFailures_.erase(siparisId) > 0;
     }
     if (changed && printMarksChanged) printMarksChanged();
+}
+
+void OrderBoard::MarkUnmatched(int siparisId, const std::vector<std::string>& names) {
+    const auto it = unmatched_.find(siparisId);
+    const bool changed =
+        names.empty() ? it != unmatched_.end() : it == unmatched_.end() || it->second != names;
+    if (names.empty())
+        unmatched_.erase(siparisId);
+    else
+        unmatched_[siparisId] = names;
+    if (changed && printMarksChanged) printMarksChanged();
+}
+
+void OrderBoard::RefreshUnmatched(TDateTime todayStart) {
+    const int id = rows_.ColumnIndex("ID"), created = rows_.ColumnIndex("CREATEDATE"),
+              platform = rows_.ColumnIndex("PLATFORMTYPE");
+    if (id < 0 || created < 0 || platform < 0) return;
+    bool changed = false;
+    std::map<int, SeenOrder> today;
+    for (const auto& row : rows_.rows) {
+        const DbValue& at = row[static_cast<std::size_t>(created)];
+        if (at.IsNull() || at.AsDateTime() < todayStart) continue;
+        const int siparisId = static_cast<int>(row[static_cast<std::size_t>(id)].AsInt());
+        if (const auto it = seenToday_.find(siparisId); it != seenToday_.end()) {
+            today.insert(*it);
+            continue;
+        }
+        SeenOrder seen{static_cast<int>(row[static_cast<std::size_t>(platform)].AsInt()), {}};
+        for (const auto& line : UnmatchedLines(services_.connection, std::to_string(siparisId)))
+            seen.unmatched.push_back(line.name);
+        if (seen.unmatched.empty() ? unmatched_.erase(siparisId) > 0
+                                   : unmatched_[siparisId] != seen.unmatched) {
+            if (!seen.unmatched.empty()) unmatched_[siparisId] = seen.unmatched;
+            changed = true;
+        }
+        today.emplace(siparisId, std::move(seen));
+    }
+    seenToday_ = std::move(today);
+    if (changed && printMarksChanged) printMarksChanged();
+}
+
+std::vector<std::string> OrderBoard::UnmatchedToday(int platformType) const {
+    std::vector<std::string> names;
+    for (const auto& [siparisId, seen] : seenToday_) {
+        if (seen.platformType != platformType) continue;
+        for (const auto& name : seen.unmatched)
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
 }
 
 void OrderBoard::LoadPrintFailures() {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "desk/DeskLog.h"
 #include "desk/DeskWorker.h"
@@ -20,6 +21,7 @@
 #include "os/Platform.h"
 #include "pos/Database.h"
 #include "pos/PosProgram.h"
+#include "settings/DateTime.h"
 #include "settings/untGeneral.h"
 
 namespace od {
@@ -134,6 +136,18 @@ public:
     const std::map<int, std::string>& PrintFailures() const { return printFailures_; }
     // Set by the board window: the marks changed.
     std::function<void()> printMarksChanged;
+    // Order rows with products of no printer group, as their last kitchen print found them:
+    // marked on the board ("2 ürün eşleşmemiş"); empty names clear the mark.
+    void MarkUnmatched(int siparisId, const std::vector<std::string>& names);
+    const std::map<int, std::vector<std::string>>& UnmatchedProducts() const { return unmatched_; }
+    // Looks at the listed orders stored since `todayStart` that it has not seen yet (one line
+    // list each) and marks those with products of no printer group. Forget: look again at all
+    // of them (the matches changed).
+    void RefreshUnmatched(TDateTime todayStart);
+    void ForgetUnmatched() { seenToday_.clear(); }
+    // The products of no printer group in today's listed orders of a platform (PLATFORMTYPE),
+    // each once, in the order first met: the restaurant button's count and tooltip.
+    std::vector<std::string> UnmatchedToday(int platformType) const;
 
 private:
     enum class Asking { None, Open, Close };
@@ -150,6 +164,12 @@ private:
     std::array<Asking, 3> asking_{Asking::None, Asking::None, Asking::None};
     std::array<int, 3> request_{0, 0, 0};  // the latest request per platform; older answers are stale
     std::map<int, std::string> printFailures_;
+    std::map<int, std::vector<std::string>> unmatched_;
+    struct SeenOrder {
+        int platformType = 0;
+        std::vector<std::string> unmatched;
+    };
+    std::map<int, SeenOrder> seenToday_;  // order row → what its lines said
     std::vector<AppliedCancellation> cancellations_;
     std::vector<int> acknowledged_;  // order rows whose cancellation staff acknowledged
     std::map<int, CancelListener> cancelListeners_;

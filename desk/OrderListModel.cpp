@@ -142,6 +142,23 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
             }
         }
     }
+    if (field == "VPAYMENTNOTE" && !unmatched_.empty()) {
+        const auto it = unmatched_.find(WholeOrZero(Text(row, "ID").toStdString()));
+        if (it != unmatched_.end()) {
+            // The kitchen got these on the unmatched-items ticket; the matching window fixes them.
+            if (role == Qt::ToolTipRole) {
+                std::string tip = "Yazıcı grubu olmayan ürünler (eşleşmemiş ürün fişine yazdırıldı):";
+                for (const auto& name : it->second) tip += "\n- " + name;
+                return look::Q(tip);
+            }
+            if (role == Qt::BackgroundRole) return QColor(0xff, 0xd8, 0x8a);
+            if (role == Qt::DisplayRole) {
+                const QString note = Text(row, "VPAYMENTNOTE");
+                const QString mark = look::Q(UnmatchedMark(it->second.size()));
+                return note.isEmpty() ? mark : mark + " / " + note;
+            }
+        }
+    }
     if (field == "TIPIMAGE") {
         if (role != Qt::DecorationRole) return {};
         const int type = WholeOrZero(Text(row, "PLATFORMTYPE").toStdString());

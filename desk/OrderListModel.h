@@ -6,6 +6,7 @@
 #include <QSet>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "pos/Database.h"
 
@@ -36,6 +37,12 @@ public:
     void SetPlatformCancellations(std::map<int, std::string> reasons) {
         platformCancelled_ = std::move(reasons);
     }
+    // Order rows with products of no printer group (row id → their names): the note cell
+    // starts with "2 ürün eşleşmemiş", its tooltip names them.
+    void SetUnmatched(std::map<int, std::vector<std::string>> unmatched) {
+        unmatched_ = std::move(unmatched);
+    }
+    static std::string UnmatchedMark(std::size_t count) { return std::to_string(count) + " ürün eşleşmemiş"; }
     static constexpr const char* kPlatformCancelledState = "PLATFORM İPTALİ";
     static constexpr const char* kPrintFailedTip =
         "Mutfak fişi yazdırılamadı; \"MUTFAK (GRUP) YAZDIR\" ile tekrar yazdırın.";
@@ -66,6 +73,7 @@ private:
     std::map<int, std::string> platformCancelled_;
     QSet<QString> flashing_;
     bool flashLit_ = false;
+    std::map<int, std::vector<std::string>> unmatched_;
 };
 
 }  // namespace od

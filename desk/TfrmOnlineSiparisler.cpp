@@ -25,6 +25,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -32,6 +33,8 @@
 #include "desk/OrderListModel.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
 #include "integration/StaffWords.h"
+#include "os/Clock.h"
+#include "settings/DateTime.h"
 #include "ui/DeskLook.h"
 
 namespace od {
@@ -41,6 +44,8 @@ constexpr const char* kStateCaptions[5] = {"BEKLİYOR", "HAZIRLANIYOR", "YOLA Ç
                                            "İPTAL EDİLDİ"};
 constexpr int kStorePlatformType[3] = {kPlatformGetirYemek, kPlatformYemekSepeti, kPlatformTrendyolYemek};
 constexpr const char* kStoreButtonNames[3] = {"btnGetirDukkan", "btnYemekSepetiDukkan", "btnTrendyolDukkan"};
+constexpr const char* kUnmatchedButtonNames[3] = {"btnGetirEslesmeyen", "btnYemekSepetiEslesmeyen",
+                                                  "btnTrendyolEslesmeyen"};
 constexpr const char* kStoreNames[3] = {"Getir Yemek", "Yemeksepeti", "Trendyol Yemek"};
 constexpr int kArrowRoom = 16;  // indentation of a grouped grid, where the group arrows sit
 
@@ -142,6 +147,20 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
         b->setCheckable(true);
         btnDukkan_[i] = b;
         bar->addWidget(b);
+        // The owner's cue to match what the kitchen only got on the unmatched-items ticket.
+        auto* u = new QToolButton(header);
+        u->setObjectName(kUnmatchedButtonNames[i]);
+        u->setFixedSize(54, 54);
+        u->setVisible(false);
+        u->setStyleSheet(
+            "QToolButton { background: #f9a825; color: #3e2723; font-weight: bold; font-size: 11px;"
+            " border: none; }");
+        connect(u, &QToolButton::clicked, this, [this, i] {
+            if (openMatching) openMatching(static_cast<StorePlatform>(i));
+            ShowUnmatched(true);
+        });
+        btnEslesmeyen_[i] = u;
+        bar->addWidget(u);
     }
     connect(btnDukkan_[0], &QToolButton::clicked, this, &TfrmOnlineSiparisler::btnGetirDukkanClick);
     connect(btnDukkan_[1], &QToolButton::clicked, this, &TfrmOnlineSiparisler::btnYemekSepetiDukkanClick);
@@ -345,6 +364,7 @@ void TfrmOnlineSiparisler::FormCreate() {
     desk_.board.printMarksChanged = [self] {
         if (!self) return;
         self->model_->SetPrintFailures(self->desk_.board.PrintFailures());
+        self->model_->SetUnmatched(self->desk_.board.UnmatchedProducts());
         self->grdSiparis_->viewport()->update();
     };
     desk_.board.cancellationsChanged = [self] {
@@ -427,8 +447,33 @@ void TfrmOnlineSiparisler::TickDone(std::exception_ptr failure) {
         ShowRowsKeepingView(FocusedId(), std::max(grdSiparis_->currentIndex().column(), 1));
     }
     UpdateRestaurantButtons();
+    ShowUnmatched();
     tmrRefresh_->start();
     if (!error.empty()) desk_.dialogs.Error(StaffWords(error));
+}
+
+void TfrmOnlineSiparisler::ShowUnmatched(bool again) {
+    try {
+        if (again) desk_.board.ForgetUnmatched();
+        // Today starts at midnight, local time, as the orders' CREATEDATE counts it.
+        const SystemClock clock;
+        desk_.board.RefreshUnmatched(std::floor(LocalNow(clock)));
+    } catch (const std::exception& e) {
+        desk_.board.Log(std::string("Eşleşmemiş ürünler okunamadı : ") + e.what());
+    }
+    for (int i = 0; i < 3; ++i) {
+        const auto p = static_cast<StorePlatform>(i);
+        const std::vector<std::string> names = desk_.board.UnmatchedToday(kStorePlatformType[i]);
+        QToolButton* u = btnEslesmeyen_[i];
+        u->setVisible(!names.empty() && desk_.board.RestaurantConfigured(p));
+        u->setText(QString("%1\neşleşmemiş").arg(names.size()));
+        QString tip = QString("%1: bugünkü siparişlerde yazıcı grubu olmayan %2 ürün")
+                          .arg(QString::fromUtf8(kStoreNames[i]))
+                          .arg(names.size());
+        for (const auto& name : names) tip += "\n- " + look::Q(name);
+        tip += "\nEşleştirmek için tıklayın (erişim kodu sorulur).";
+        u->setToolTip(tip);
+    }
 }
 
 void TfrmOnlineSiparisler::AppendLogLine(const std::string& line) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -80,6 +81,13 @@ public:
     int UnseenCount() const { return static_cast<int>(unseen_.size()); }
     // The restaurant button's platform call is running.
     bool RestaurantBusy(StorePlatform p) const { return desk_.board.RestaurantBusy(p); }
+    // Beside each restaurant button, the count of today's products of that platform that belong
+    // to no printer group ("btnGetirEslesmeyen", ...; hidden at 0, the tooltip names them).
+    // A click runs openMatching with the platform (the main window asks the access code first).
+    QToolButton* UnmatchedButton(StorePlatform p) const { return btnEslesmeyen_[static_cast<int>(p)]; }
+    std::function<void(StorePlatform)> openMatching;
+    // Today's orders looked at again for products of no printer group, and the counts shown.
+    void ShowUnmatched(bool again = false);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -138,6 +146,7 @@ private:
     QSpinBox* edtRecordCount_ = nullptr;
     QCheckBox* chk_[5] = {};
     QToolButton* btnDukkan_[3] = {};
+    QToolButton* btnEslesmeyen_[3] = {};
     QTimer* tmrRefresh_ = nullptr;
     QTimer* tmrHeldReload_ = nullptr;
     QMenu* popSiparis_ = nullptr;

@@ -10,6 +10,13 @@
 namespace od {
 namespace {
 
+// "Şalgam Suyu, Künefe": the products of the lines of no group.
+std::string UnmatchedList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+    return list;
+}
+
 // done: the print system printed it ("yazdırıldı"); otherwise it took it ("gönderildi").
 std::string TicketLine(const PrintedTicket& t, const std::string& orderNo, bool done = true,
                        bool reprint = false) {
@@ -19,8 +26,10 @@ std::string TicketLine(const PrintedTicket& t, const std::string& orderNo, bool 
     const char* what = !t.printed ? " yazdırılamadı: "
                        : !done    ? (backup ? " yedek yazıcıya gönderildi: " : " yazıcıya gönderildi: ")
                                   : (backup ? " yedek yazıcıya yazdırıldı: " : " yazdırıldı: ");
-    std::string line = std::string(t.copy ? "Mutfak fişi kopyası" : "Mutfak fişi") + what + "sipariş no " +
-                       orderNo + (where.empty() ? "" : ", yazıcı " + where) + ", gruplar " + t.grupIds;
+    const char* kind = t.unmatched ? "Eşleşmemiş ürün fişi" : t.copy ? "Mutfak fişi kopyası" : "Mutfak fişi";
+    std::string line =
+        std::string(kind) + what + "sipariş no " + orderNo + (where.empty() ? "" : ", yazıcı " + where) +
+        (t.unmatched ? ", ürünler " + UnmatchedList(t.unmatchedNames) : ", gruplar " + t.grupIds);
     if (t.printed) {
         line += ", " + std::to_string(t.pages) + " sayfa";
         if (reprint) line += ", tekrar baskı";
@@ -54,8 +63,10 @@ OrderJournal::KitchenTicket KitchenEntry(const PrintedTicket& t, bool printed) {
 }
 
 // The same ticket of the order: the same printer as configured, or the same group without one.
+// The unmatched-items ticket (no groups) is never the kitchen ticket of its printer.
 bool SameTicket(const OrderJournal::KitchenTicket& a, const OrderJournal::KitchenTicket& b) {
-    return a.copy == b.copy && a.printer == b.printer && (!a.printer.empty() || a.grupIds == b.grupIds);
+    return a.copy == b.copy && a.printer == b.printer && a.grupIds.empty() == b.grupIds.empty() &&
+           (!a.printer.empty() || a.grupIds == b.grupIds);
 }
 
 std::string CancelTicketLine(const char* kind, const PrintedTicket& t, const std::string& orderId,
@@ -239,6 +250,14 @@ void DeskTicketPrinter::PrintKitchen(const std::string& siparisId, const std::st
             told = !t.printed && t.reported;
         }
     }
+    // The order's products that reach the kitchen only on the unmatched-items ticket.
+    std::vector<std::string> unmatchedNames;
+    for (const PrintedTicket& t : tickets)
+        if (t.unmatched) unmatchedNames = t.unmatchedNames;
+    if (!unmatchedNames.empty())
+        s_.log("Eşleşmemiş ürün: sipariş no " + orderNo + " : " + UnmatchedList(unmatchedNames) +
+               " hiçbir yazıcı grubunda değil; ürün eşleştirmesinden eşleştirin");
+    if (row > 0 && s_.unmatched) s_.unmatched(row, unmatchedNames);
     // Nothing for the kitchen at all is a failed print, not a quiet one.
     if (tickets.empty() && failure.empty()) {
         failure = standing = "Mutfak fişi yazdırılamadı: sipariş no " + orderNo + " : " + kNoPrinterForGroups;

@@ -68,6 +68,9 @@ struct TicketPrinterServices {
     // A kitchen print of the order row failed (with why) or went through: the board's mark.
     std::function<void(int siparisId, bool failed, const std::string& error)> printState;
     const IClock* clock = nullptr;  // the print's time limit, the reprint mark's time; null: the system's
+    // The order row's products that belong to no printer group, after each kitchen print
+    // (empty: none): the board's mark.
+    std::function<void(int siparisId, const std::vector<std::string>& names)> unmatched = nullptr;
 };
 
 class DeskTicketPrinter final : public ITicketPrinter {

@@ -64,7 +64,108 @@ PrintedTicket Outcome(const ReportOutcome& o, const std::string& printer, const 
     return t;
 }
 
+// Keeps the rows whose `column` is one of ids.
+void KeepRows(ResultSet& rows, const char* column, const std::vector<std::string>& ids) {
+    const int at = rows.ColumnIndex(column);
+    if (at < 0) return;
+    std::erase_if(rows.rows, [&](const std::vector<DbValue>& row) {
+        const DbValue& v = row[static_cast<std::size_t>(at)];
+        return v.IsNull() || std::find(ids.begin(), ids.end(), v.AsString()) == ids.end();
+    });
+}
+
+// The kitchen ticket's three datasets narrowed to the lines of no group; a real POS's report
+// procedures know nothing of such a filter, so the desk narrows what they give.
+PrintedTicket PrintUnmatched(PrintServices& s, const std::string& SiparisID, const std::string& printer,
+                             const std::vector<UnmatchedLine>& lines, const std::string& reprint) {
+    PrintedTicket ticket;
+    ticket.unmatched = true;
+    ticket.printer = printer;
+    for (const auto& l : lines) ticket.unmatchedNames.push_back(l.name);
+    const std::vector<std::string> installed = s.printers.InstalledPrinters();
+    const int index = IndexOfPrinter(installed, printer);
+    if (printer.empty()) {
+        ticket.error = "eşleşmemiş ürünler için yazıcı tanımlı değil";
+        ticket.cause = std::string(keys::kEslesmeyenPrinter.key) + ", " +
+                       std::string(keys::kAdisyonPrinter.key) + " ve " + std::string(sections::kPrinters) +
+                       " boş";
+        return ticket;
+    }
+    const PrinterStatus status =
+        index < 0 ? PrinterStatus{} : s.printers.QueryPrinter(installed[static_cast<std::size_t>(index)]);
+    if (PrinterBlocked(status)) {
+        ticket.error = PrinterTroubleText(printer, status);
+        ticket.cause = PrinterStatusForLog(status);
+        return ticket;
+    }
+    ReportRequest r;
+    r.templateFile = TemplatePath(s.settings.ProgramFolder(), kKitchenTicketTemplate);
+    std::error_code ec;
+    r.templateExists = std::filesystem::is_regular_file(r.templateFile, ec);
+    if (!r.templateExists) s.message(std::string(kKitchenTicketTemplate) + kTemplateMissing);
+    std::vector<std::string> ids;
+    for (const auto& l : lines) ids.push_back(l.id);
+    const std::pair<const char*, const char*> sources[] = {{"PR_SIPARIS_PLATFORM_MAIN;1", nullptr},
+                                                           {"PR_SIPARIS_PLATFORM_DETAY;1", "ID"},
+                                                           {"PR_SIPARIS_PLATFORM_OPTION", "DETAYID"}};
+    int n = 0;
+    for (const auto& [procedure, lineColumn] : sources) {
+        TStoredProc sp(s.connection, procedure);
+        try {
+            sp.Refresh();
+            sp.SetParam("@ID", DbValue::Text(SiparisID));
+            if (sp.HasParam("@ISPRINT")) sp.SetParam("@ISPRINT", DbValue::Bool(false));
+            ResultSet rows = sp.Open();
+            if (lineColumn) KeepRows(rows, lineColumn, ids);
+            r.datasets.emplace_back("Data_" + std::to_string(n++), std::move(rows));
+        } catch (const std::exception& e) {
+            const std::string text = sp.ProcedureName() + kProcedureFailed + e.what();
+            s.message(text);
+            ticket.error = text;
+            ticket.reported = true;
+            return ticket;
+        }
+    }
+    ResultSet& head = r.datasets.front().second;
+    SetColumn(head, "GRUPADI", DbValue::Text(kUnmatchedHeading));
+    SetColumn(head, kBackupField, DbValue::Text(""));
+    SetColumn(head, kCopyField, DbValue::Text(""));
+    SetColumn(head, kReprintField, DbValue::Text(reprint));
+    LinkOptionsToLines(r);
+    r.printer = index < 0 ? printer : installed[static_cast<std::size_t>(index)];
+    r.title = s.title;
+    PrintedTicket out = Outcome(s.report.Run(r), r.printer, {});
+    out.unmatched = true;
+    out.unmatchedNames = std::move(ticket.unmatchedNames);
+    out.printer = printer;
+    return out;
+}
+
 }  // namespace
+
+std::vector<UnmatchedLine> UnmatchedLines(TConnection& connection, const std::string& SiparisID) {
+    TStoredProc sp(connection, "SP_SIPARIS_PLATFORM_DETAY_LIST;1");
+    sp.Refresh();
+    sp.SetParam("@BELGEID", DbValue::Text(SiparisID));
+    const ResultSet rows = sp.Open();
+    std::vector<UnmatchedLine> out;
+    if (rows.ColumnIndex("GRUPID") < 0 || rows.ColumnIndex("ID") < 0) return out;
+    const bool named = rows.ColumnIndex("NAME") >= 0;
+    for (std::size_t i = 0; i < rows.RowCount(); ++i) {
+        const DbValue& group = rows.Value(i, "GRUPID");
+        if (!group.IsNull() && group.AsString().find_first_not_of(' ') != std::string::npos) continue;
+        out.push_back(
+            {rows.Value(i, "ID").AsString(), named ? rows.Value(i, "NAME").AsString() : std::string()});
+    }
+    return out;
+}
+
+std::string UnmatchedPrinter(const SettingsStore& settings, const std::string& firstKitchenPrinter) {
+    std::string printer = settings.Read(keys::kEslesmeyenPrinter);
+    if (printer.empty()) printer = settings.Read(keys::kAdisyonPrinter);
+    if (printer == keys::kNoTicketPrinter) printer.clear();
+    return printer.empty() ? firstKitchenPrinter : printer;
+}
 
 std::filesystem::path TemplatePath(const std::filesystem::path& programFolder, const std::string& name) {
     const std::filesystem::path folder = programFolder / "Print";
@@ -192,7 +293,8 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
     struct Due {
         std::string printer, grupIds;
         bool copy = false;
-        std::string groupName;  // a group without a printer
+        std::string groupName;   // a group without a printer
+        bool unmatched = false;  // the lines of no group
     };
     std::vector<Due> due;
     const auto addDue = [&](Due d) {
@@ -202,6 +304,12 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
     for (const auto& [list, copy] : {std::pair{&copies, true}, std::pair{&main, false}})
         for (const auto& entry : list->Items()) addDue({entry->PrinterAdi(), entry->GrupIDs(), copy, {}});
     for (const auto& [grupId, name] : unset) addDue({{}, grupId + ",", false, name.empty() ? grupId : name});
+    const std::vector<UnmatchedLine> unmatched = UnmatchedLines(s.connection, SiparisID);
+    if (!unmatched.empty()) {
+        const std::string firstKitchen =
+            main.Items().empty() ? std::string() : main.Items().front()->PrinterAdi();
+        due.push_back({UnmatchedPrinter(s.settings, firstKitchen), {}, false, {}, true});
+    }
     const auto printedBefore = [&](const Due& d) {
         return std::any_of(run.earlier.begin(), run.earlier.end(), [&](const OrderJournal::KitchenTicket& t) {
             return t.printed && t.copy == d.copy && t.printer == d.printer && t.grupIds == d.grupIds;
@@ -210,6 +318,10 @@ std::vector<PrintedTicket> PrintKitchenGroups(PrintServices& s, const std::strin
     if (!std::all_of(due.begin(), due.end(), printedBefore)) std::erase_if(due, printedBefore);
 
     for (const Due& d : due) {
+        if (d.unmatched) {
+            tickets.push_back(PrintUnmatched(s, SiparisID, d.printer, unmatched, run.reprint));
+            continue;
+        }
         if (d.printer.empty()) {
             // No printer for the group: its backup, or a ticket failed in staff words.
             const std::string trouble = d.groupName + " grubu için yazıcı tanımlı değil";

@@ -83,6 +83,9 @@ struct PrintedTicket {
     // A kitchen ticket of a group that has no printer set has printer empty: failed, or printed
     // on the group's backup (queue).
     std::string cause;  // the print system's own word on the trouble, for the log
+    // The ticket of the order's lines that belong to no printer group; grupIds is empty.
+    bool unmatched = false;
+    std::vector<std::string> unmatchedNames;  // those lines' product names
 };
 
 // Section of the backup printers: one key per printer group id, as PRINTERS.
@@ -118,6 +121,20 @@ inline constexpr const char* kReprintField = "TEKRARBASKI";
 inline constexpr const char* kCopyMark = "KOPYA";
 inline constexpr const char* kReprintMark = "TEKRAR BASKI";
 
+// Lines of no printer group (their product matched to nothing, to a stock item the POS does
+// not know, or to one without a group) print together on one ticket under this heading
+// (Data_0's GRUPADI), so no dish of an accepted order is lost to the kitchen.
+inline constexpr const char* kUnmatchedHeading = "EŞLEŞMEMİŞ ÜRÜN – mutfağa iletin";
+struct UnmatchedLine {
+    std::string id;  // the line's row id
+    std::string name;
+};
+// The order's lines without a printer group, in order; none when the line list gives no GRUPID.
+std::vector<UnmatchedLine> UnmatchedLines(TConnection& connection, const std::string& SiparisID);
+// The printer of those lines as set: ESLESMEYENPRINTER, else ADISYONPRINTER, else the order's
+// first kitchen printer; empty when none is set.
+std::string UnmatchedPrinter(const SettingsStore& settings, const std::string& firstKitchenPrinter);
+
 // Which kitchen tickets of an order print, and whether as a reprint.
 struct KitchenPrintRun {
     std::string reprint;  // the reprint's mark with its time; empty: a first print
@@ -133,7 +150,8 @@ struct KitchenPrintRun {
 OrderJournal::KitchenTicket KitchenRecord(const PrintedTicket& t, bool printed);
 
 // Every kitchen ticket of one order: copies first, then the main printers, in the order
-// their printers were first met, then one per group without a printer set. A printer that
+// their printers were first met, then one per group without a printer set, then the ticket
+// of the lines of no group (UnmatchedPrinter; not installed or blocked: failed, with why). A printer that
 // is not installed, paused or refusing jobs, and a group without a printer, send the ticket
 // to the backup printer of its groups (kBackupPrinters); without one the ticket is failed
 // with why, nothing printed. When printing is set up for none of the order's groups (no

@@ -48,7 +48,9 @@ void MatchGrids::Suggest() {
     for (ProductRow& p : products) {
         p.suggestedBarcode.clear();
         p.suggestedName.clear();
+        p.candidates.clear();
         if (!p.barcode.empty()) continue;
+        p.candidates = stockMatcher.Closest(p.name);
         if (const auto i = stockMatcher.Suggest(p.name)) {
             p.suggestedBarcode = stock[*i].barcode;
             p.suggestedName = stock[*i].name;
@@ -99,6 +101,14 @@ bool MatchGrids::AcceptProductSuggestion(std::size_t row) {
     return true;
 }
 
+bool MatchGrids::AcceptProductCandidate(std::size_t row, std::size_t candidate) {
+    const ProductRow& p = products.at(row);
+    if (candidate >= p.candidates.size() || p.candidates[candidate] >= stock.size()) return false;
+    const StockCandidate& c = stock[p.candidates[candidate]];
+    SetProductMatch(row, c.barcode, c.name);
+    return true;
+}
+
 bool MatchGrids::AcceptOptionSuggestion(std::size_t row) {
     OptionRow& o = options.at(row);
     if (o.suggestedFeatureId.empty() || !o.featureId.empty()) return false;
@@ -119,14 +129,70 @@ void MatchGrids::SetProductMatch(std::size_t row, std::string barcode, std::stri
     ProductRow& p = products.at(row);
     p.barcode = std::move(barcode);
     p.stockName = p.barcode.empty() ? std::string() : std::move(stockName);
+    p.edited = true;
     Suggest();
 }
 
 void MatchGrids::SetOptionMatch(std::size_t row, std::string featureId, std::string featureName) {
-    OptionRow& o = options.at(row);
-    o.featureId = std::move(featureId);
-    o.featureName = o.featureId.empty() ? std::string() : std::move(featureName);
+    const std::string optionId = options.at(row).optionId;
+    if (featureId.empty()) featureName.clear();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        OptionRow& o = options[i];
+        if (i != row && (optionId.empty() || o.optionId != optionId)) continue;
+        o.featureId = featureId;
+        o.featureName = featureName;
+        o.edited = true;
+    }
     Suggest();
+}
+
+bool MatchGrids::Unsaved() const {
+    for (const auto& p : products)
+        if (p.edited) return true;
+    for (const auto& o : options)
+        if (o.edited) return true;
+    return false;
+}
+
+void MatchGrids::MarkSaved() {
+    for (auto& p : products) p.edited = false;
+    for (auto& o : options) o.edited = false;
+}
+
+void MatchGrids::CarryEdits(const MatchGrids& earlier) {
+    for (const ProductRow& e : earlier.products) {
+        if (!e.edited || e.productId.empty()) continue;
+        for (ProductRow& p : products) {
+            if (p.productId != e.productId) continue;
+            p.barcode = e.barcode;
+            p.stockName = e.stockName;
+            p.edited = true;
+        }
+    }
+    for (const OptionRow& e : earlier.options) {
+        if (!e.edited || e.optionId.empty()) continue;
+        for (OptionRow& o : options) {
+            if (o.optionId != e.optionId) continue;
+            o.featureId = e.featureId;
+            o.featureName = e.featureName;
+            o.edited = true;
+        }
+    }
+    Suggest();
+}
+
+std::string MatchGrids::FeatureRefusal(std::size_t optionRow, const std::string& featureStockName) const {
+    const OptionRow& o = options.at(optionRow);
+    for (const ProductRow& p : products) {
+        if (p.productId != o.productId) continue;
+        // A product not matched yet, or matched to a barcode no item has, leaves nothing to check.
+        if (p.barcode.empty() || p.stockName.empty() || EqualsIgnoreCase(p.stockName, featureStockName))
+            return {};
+        return "Seçilen özellik \"" + featureStockName + "\" stok kartına ait; \"" + o.productName +
+               "\" ürünü \"" + p.stockName +
+               "\" stok kartıyla eşleşmiş. Bu stok kartının özelliklerinden seçin.!";
+    }
+    return {};
 }
 
 MatchGrids GridsFromCatalogue(const OwnedList<TSiparisProduct>& products) {
@@ -310,11 +376,20 @@ void SaveMatches(TConnection& connection, const MatchGrids& grids, const Matchin
 }
 
 std::string StockNameForBarcode(TConnection& connection, const std::string& barcode) {
+    return FindStockName(connection, barcode).value_or(std::string());
+}
+
+std::optional<std::string> FindStockName(TConnection& connection, const std::string& barcode) {
     TStoredProc sp(connection, "SP_STOK_YEMEK_SEPETI_BROWSE");
     sp.Refresh();
     sp.SetParam("@BARKOD", DbValue::Text(barcode));
     const ResultSet rs = sp.Open();
-    return rs.Empty() ? std::string() : TextOf(rs, 0, "STOKADI");
+    if (rs.Empty()) return std::nullopt;
+    return TextOf(rs, 0, "STOKADI");
+}
+
+std::string UnknownBarcodeText(const std::string& barcode) {
+    return "\"" + barcode + "\" barkodlu stok kartı bulunamadı; eşleştirme değiştirilmedi.!";
 }
 
 }  // namespace od

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct ProductRow {
     std::string productId;  // the platform's id
     // For an unmatched row: the stock item whose name is closest, if one clearly is.
     std::string suggestedBarcode, suggestedName;
+    // The closest stock items, best first (up to three): the suggestion cell's list.
+    std::vector<std::size_t> candidates{};  // indexes into MatchGrids::stock
+    bool edited = false;                    // matched or cleared here and not saved yet
 };
 
 struct OptionRow {
@@ -42,6 +46,7 @@ struct OptionRow {
     std::string featureId;    // OZELLIKID of the matched feature; empty = not matched
     std::string productId;
     std::string suggestedFeatureId, suggestedFeatureName;
+    bool edited = false;
 };
 
 // What a suggestion may point at.
@@ -68,11 +73,23 @@ struct MatchGrids {
     // Takes a row's suggestion as its match; false when it has none.
     bool AcceptProductSuggestion(std::size_t row);
     bool AcceptOptionSuggestion(std::size_t row);
+    // Takes the row's candidate at that place of its list (0 = the closest) as its match.
+    bool AcceptProductCandidate(std::size_t row, std::size_t candidate);
     // Every suggestion of both grids; returns how many rows got a match.
     std::size_t AcceptAllSuggestions();
-    // The picked or typed matches; an empty barcode or feature clears the row.
+    // The picked or typed matches; an empty barcode or feature clears the row. An option is
+    // matched by its id: every row of an option several products share takes the match.
     void SetProductMatch(std::size_t row, std::string barcode, std::string stockName);
     void SetOptionMatch(std::size_t row, std::string featureId, std::string featureName);
+    // Matches made here and not saved yet.
+    bool Unsaved() const;
+    void MarkSaved();
+    // Takes the unsaved matches of `earlier` (the same window's grids before a reload) onto
+    // the rows of the same product or option id, so a reload never loses them.
+    void CarryEdits(const MatchGrids& earlier);
+    // Why a feature of the stock item `featureStockName` cannot be the option's match (the
+    // option's product is matched to another item); empty when it can.
+    std::string FeatureRefusal(std::size_t optionRow, const std::string& featureStockName) const;
 };
 
 // "0,.#0": thousands with '.', two decimals after ','.
@@ -126,5 +143,9 @@ void ImportCatalogue(TConnection& connection, const MatchingProfile& profile, co
 void SaveMatches(TConnection& connection, const MatchGrids& grids, const MatchingProgress& progress = {});
 // STOKADI of the item a typed barcode belongs to; empty when none has it.
 std::string StockNameForBarcode(TConnection& connection, const std::string& barcode);
+// The same, nullopt when no stock item has the barcode.
+std::optional<std::string> FindStockName(TConnection& connection, const std::string& barcode);
+// The window's message for a typed barcode no stock item has.
+std::string UnknownBarcodeText(const std::string& barcode);
 
 }  // namespace od

@@ -25,8 +25,15 @@ std::vector<MatchColumn> ProductColumns(const MatchingProfile& profile) {
          [p](G g, std::size_t r) { return p(g, r).stockName; }},
         {"YSStokID", "YSStokID", 0, true, false, false, false, false,
          [p](G g, std::size_t r) { return p(g, r).productId; }},
+        // Without a clear winner the cell says how many close items its list offers.
         {"Önerilen Stok", "Oneri", 160, false, false, false, false, true,
-         [p](G g, std::size_t r) { return p(g, r).barcode.empty() ? p(g, r).suggestedName : std::string(); }},
+         [p](G g, std::size_t r) {
+             const ProductRow& row = p(g, r);
+             if (!row.barcode.empty()) return std::string();
+             if (row.suggestedName.empty() && !row.candidates.empty())
+                 return std::to_string(row.candidates.size()) + " benzer stok: seçin";
+             return row.suggestedName;
+         }},
     };
 }
 
@@ -105,13 +112,35 @@ QVariant MatchTableModel::headerData(int section, Qt::Orientation orientation, i
 
 Qt::ItemFlags MatchTableModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && Column(index.column()).editable && !readOnly_) f |= Qt::ItemIsEditable;
+    if (index.isValid() && (Column(index.column()).editable || !Candidates(index).empty()) && !readOnly_)
+        f |= Qt::ItemIsEditable;
     return f;
 }
 
+std::vector<std::string> MatchTableModel::Candidates(const QModelIndex& index) const {
+    std::vector<std::string> names;
+    if (!index.isValid() || kind_ != MatchGridKind::Products || !Column(index.column()).suggestion ||
+        index.row() >= rowCount())
+        return names;
+    const ProductRow& p = grids_.products[static_cast<std::size_t>(index.row())];
+    if (!p.barcode.empty()) return names;
+    for (std::size_t i : p.candidates)
+        if (i < grids_.stock.size())
+            names.push_back(grids_.stock[i].name + " (" + grids_.stock[i].barcode + ")");
+    return names;
+}
+
 bool MatchTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid() || !Column(index.column()).editable || readOnly_)
-        return false;
+    if (role != Qt::EditRole || !index.isValid() || readOnly_) return false;
+    if (!Candidates(index).empty()) {
+        // The suggestion cell's list: the place of the chosen item.
+        bool ok = false;
+        const int place = value.toInt(&ok);
+        if (!ok || place < 0 || !onCandidate) return false;
+        onCandidate(index.row(), static_cast<std::size_t>(place));
+        return true;
+    }
+    if (!Column(index.column()).editable) return false;
     if (onEdit) onEdit(index.row(), value.toString().trimmed().toStdString());
     return true;
 }

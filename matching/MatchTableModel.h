@@ -49,6 +49,10 @@ public:
 
     // A typed cell (row, text) when editing ends.
     std::function<void(int row, const std::string& text)> onEdit;
+    // The product grid's suggestion cell lists the row's closest stock items ("STOKADI (BARKOD)");
+    // empty where there is nothing to choose. Choosing one: (row, its place in the list).
+    std::vector<std::string> Candidates(const QModelIndex& index) const;
+    std::function<void(int row, std::size_t place)> onCandidate;
     // No edits while work on the grids runs elsewhere.
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
     // The grids were replaced.

@@ -52,11 +52,16 @@ std::string FoldChar(char32_t c) {
     return {};
 }
 
+bool IsVowel(char c) {
+    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
+}
+
 bool WordsMeet(const std::string& a, const std::string& b) {
     if (a == b) return true;
     const std::string& shorter = a.size() < b.size() ? a : b;
     const std::string& longer = a.size() < b.size() ? b : a;
-    return shorter.size() >= 4 && longer.compare(0, shorter.size(), shorter) == 0;
+    if (shorter.size() >= 4 && longer.compare(0, shorter.size(), shorter) == 0) return true;
+    return shorter.size() >= 4 && WordStem(a) == WordStem(b);
 }
 
 double WordSimilarity(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -76,6 +81,25 @@ double WordSimilarity(const std::vector<std::string>& a, const std::vector<std::
 }
 
 }  // namespace
+
+std::string WordStem(std::string_view folded) {
+    std::string w(folded);
+    // The possessive: "-sı/-si/-su/-sü" after a vowel, "-ı/-i/-u/-ü" after a consonant. Short
+    // words keep theirs ("suyu", "kuzu"): too little is left to tell dishes apart.
+    if (w.size() >= 6 && w[w.size() - 2] == 's' && (w.back() == 'i' || w.back() == 'u') &&
+        IsVowel(w[w.size() - 3]))
+        w.resize(w.size() - 2);
+    else if (w.size() >= 5 && (w.back() == 'i' || w.back() == 'u') && !IsVowel(w[w.size() - 2]))
+        w.pop_back();
+    // The softened last consonant comes back hard ("kebab" -> "kebap", "kanad" -> "kanat").
+    if (w.size() >= 4) {
+        char& last = w.back();
+        if (last == 'b') last = 'p';
+        if (last == 'd') last = 't';
+        if (last == 'g') last = 'k';
+    }
+    return w;
+}
 
 std::string FoldName(std::string_view utf8) {
     std::string out;
@@ -155,6 +179,29 @@ std::optional<std::size_t> NameMatcher::Suggest(std::string_view name,
     }
     if (tie) return std::nullopt;
     return best;
+}
+
+std::vector<std::size_t> NameMatcher::Closest(std::string_view name, std::size_t most) const {
+    const std::string folded = FoldName(name);
+    std::vector<std::size_t> out;
+    if (folded.empty() || most == 0) return out;
+    const std::vector<std::string> words = NameWords(folded);
+    std::vector<std::pair<double, std::size_t>> scored;
+    for (std::size_t i = 0; i < candidates_.size(); ++i) {
+        const Folded& c = candidates_[i];
+        const double score = c.text == folded ? 1.0 : WordSimilarity(words, c.words);
+        if (score >= kThreshold) scored.emplace_back(score, i);
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    const auto add = [&](std::size_t i) {
+        for (std::size_t o : out)
+            if (candidates_[o].text == candidates_[i].text) return;
+        if (out.size() < most) out.push_back(i);
+    };
+    if (const auto best = Suggest(name)) add(*best);
+    for (const auto& [score, i] : scored) add(i);
+    return out;
 }
 
 bool NameContains(std::string_view name, std::string_view search) {

@@ -19,9 +19,14 @@ std::string FoldName(std::string_view utf8);
 // Words of a folded name.
 std::vector<std::string> NameWords(std::string_view folded);
 
+// A folded word without its possessive ending and with its last consonant as the dictionary
+// spells it: "kebabi" -> "kebap", "corbasi" -> "corba", "kanadi" -> "kanat", "tabagi" -> "tabak".
+std::string WordStem(std::string_view folded);
+
 // How alike two names are, 0 to 1: 1 when they fold to the same text; otherwise the share of
 // words they have in common (Dice), where a word also meets its longer form ("çorba" and
-// "çorbası") when the shorter has at least four letters.
+// "çorbası") when the shorter has at least four letters, and its other Turkish form (same
+// WordStem: "Kebabı" and "KEBAP").
 double NameSimilarity(std::string_view a, std::string_view b);
 
 // The candidates a name may be matched to, folded once.
@@ -39,6 +44,9 @@ public:
     std::optional<std::size_t> Suggest(std::string_view name) const;
     // The same, among the given candidate indexes only.
     std::optional<std::size_t> Suggest(std::string_view name, const std::vector<std::size_t>& among) const;
+    // The closest candidates at or above the threshold, at most `most`, the closest first: the
+    // one Suggest names leads when there is one; candidates folding to one text count once.
+    std::vector<std::size_t> Closest(std::string_view name, std::size_t most = 3) const;
 
 private:
     struct Folded {

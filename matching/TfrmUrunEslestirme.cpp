@@ -85,6 +85,37 @@ private:
     QAbstractItemView* view_;
 };
 
+// The suggestion cell of a product row with close stock items: a list of them, the closest first.
+class CandidateDelegate final : public QStyledItemDelegate {
+public:
+    CandidateDelegate(const MatchTableModel* model, const QSortFilterProxyModel* filter, QObject* parent)
+        : QStyledItemDelegate(parent), model_(model), filter_(filter) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
+        auto* box = new QComboBox(parent);
+        box->setObjectName("cbxAday");
+        for (const auto& name : model_->Candidates(filter_->mapToSource(index))) box->addItem(Q(name));
+        // Choosing an item is the match; nothing else to confirm.
+        auto* self = const_cast<CandidateDelegate*>(this);
+        connect(box, &QComboBox::activated, self, [self, box] {
+            emit self->commitData(box);
+            emit self->closeEditor(box);
+        });
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex&) const override {
+        static_cast<QComboBox*>(editor)->setCurrentIndex(0);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentIndex(), Qt::EditRole);
+    }
+
+private:
+    const MatchTableModel* model_;
+    const QSortFilterProxyModel* filter_;
+};
+
 void ApplyColumns(QTableView* view, const MatchTableModel* model) {
     for (int c = 0; c < model->columnCount(); ++c) {
         view->setColumnHidden(c, model->Column(c).hidden);
@@ -217,6 +248,10 @@ QTableView* TfrmUrunEslestirme::BuildGrid(MatchTableModel* model, MatchFilterMod
                                               },
                                               view));
     }
+    if (products) {
+        const int oneri = model->ColumnNamed("Oneri");
+        if (oneri >= 0) view->setItemDelegateForColumn(oneri, new CandidateDelegate(model, filter, view));
+    }
     ApplyColumns(view, model);
     return view;
 }
@@ -237,6 +272,11 @@ QWidget* TfrmUrunEslestirme::BuildProductPage() {
 
     productModel_ = new MatchTableModel(grids_, MatchGridKind::Products, ProductColumns(profile_), this);
     productModel_->onEdit = [this](int row, const std::string& text) { grdMainCellValidate(row, text); };
+    productModel_->onCandidate = [this](int row, std::size_t place) {
+        if (Busy() || row < 0) return;
+        grids_.AcceptProductCandidate(static_cast<std::size_t>(row), place);
+        Changed();
+    };
     productFilter_ = new MatchFilterModel(this);
     grdMain_ = BuildGrid(productModel_, productFilter_, "grdMain");
     connect(search, &QLineEdit::textChanged, this,
@@ -372,6 +412,9 @@ void TfrmUrunEslestirme::TakeLoad(CatalogueLoad load) {
         AddLog(load.platformError);
         return;
     }
+    // Matches not saved yet survive a reload (after the settings are saved, say).
+    const bool carried = grids_.Unsaved();
+    if (carried) load.grids.CarryEdits(grids_);
     grids_ = std::move(load.grids);
     productModel_->Refresh();
     optionModel_->Refresh();
@@ -380,6 +423,7 @@ void TfrmUrunEslestirme::TakeLoad(CatalogueLoad load) {
     ShowCounts();
     if (profile_.logAfterLoad) AddLog(matching_text::kLoaded);
     if (!load.suggestionsError.empty()) AddLog(load.suggestionsError);
+    if (carried) AddLog(kUnsavedKept);
 }
 
 void TfrmUrunEslestirme::btnImportClick() {
@@ -419,6 +463,10 @@ void TfrmUrunEslestirme::btnImportClick() {
 
 void TfrmUrunEslestirme::btnUrunClick() {
     if (Busy() || !services_.dialogs.Confirm(matching_text::kSaveQuestion)) return;
+    SaveMatchesThen({});
+}
+
+void TfrmUrunEslestirme::SaveMatchesThen(std::function<void()> saved) {
     SetBusy(true, "Eşleştirmeler kaydediliyor…");
     const MatchGrids rows = grids_;
     BackgroundTask* task = task_.get();
@@ -429,13 +477,15 @@ void TfrmUrunEslestirme::btnUrunClick() {
             });
             return true;
         },
-        [this](bool, std::string failure) {
+        [this, saved](bool, std::string failure) {
             SetBusy(false, {});
             if (!failure.empty()) {
                 services_.dialogs.Error(failure);
                 return;
             }
+            grids_.MarkSaved();
             AddLog(matching_text::kSaved);
+            if (saved) saved();
         });
 }
 
@@ -494,6 +544,13 @@ void TfrmUrunEslestirme::grdOzellikEllipsClick(int row) {
     try {
         TfrmlstOzellik list(services_.connection, services_.dialogs, false, this);
         if (list.exec() != QDialog::Accepted) return;
+        // A feature of another stock item would put the wrong extra on the kitchen's ticket.
+        const std::string refusal =
+            grids_.FeatureRefusal(static_cast<std::size_t>(row), list.List().ChosenValue("STOKADI"));
+        if (!refusal.empty()) {
+            services_.dialogs.Error(refusal);
+            return;
+        }
         grids_.SetOptionMatch(static_cast<std::size_t>(row), list.List().ChosenValue("OZELLIKID"),
                               list.List().ChosenValue("ACIKLAMA"));
     } catch (const std::exception& e) {
@@ -505,9 +562,13 @@ void TfrmUrunEslestirme::grdOzellikEllipsClick(int row) {
 void TfrmUrunEslestirme::grdMainCellValidate(int row, const std::string& barcode) {
     if (row < 0 || static_cast<std::size_t>(row) >= grids_.products.size()) return;
     try {
-        const std::string name =
-            barcode.empty() ? std::string() : StockNameForBarcode(services_.connection, barcode);
-        grids_.SetProductMatch(static_cast<std::size_t>(row), barcode, name);
+        std::optional<std::string> name = std::string();
+        if (!barcode.empty()) name = FindStockName(services_.connection, barcode);
+        // A barcode no stock item has would take the product's lines off every kitchen ticket.
+        if (!name)
+            services_.dialogs.Error(UnknownBarcodeText(barcode));
+        else
+            grids_.SetProductMatch(static_cast<std::size_t>(row), barcode, *name);
     } catch (const std::exception& e) {
         services_.dialogs.Error(e.what());
     }
@@ -548,6 +609,18 @@ void TfrmUrunEslestirme::reject() {
     if (Busy()) {
         lblDurum_->setText("İşlem sürüyor, bitince kapatabilirsiniz");
         return;
+    }
+    if (grids_.Unsaved()) {
+        switch (services_.dialogs.AskYesNoCancel(kUnsavedQuestion)) {
+            case DialogAnswer::Cancel:
+                return;
+            case DialogAnswer::Yes:
+                // Closed once they are written; a failed save keeps the window open.
+                SaveMatchesThen([this] { QDialog::reject(); });
+                return;
+            case DialogAnswer::No:
+                break;
+        }
     }
     QDialog::reject();
 }

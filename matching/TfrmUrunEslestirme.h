@@ -3,6 +3,7 @@
 // and features, the matches saved through the catalogue procedures, and that platform's
 // settings page. Getir Yemek and Trendyol Yemek are the same window over their own profile.
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,10 @@ class MatchTableModel;
 class TfrmUrunEslestirme : public QDialog {
     Q_OBJECT
 public:
+    // Asked on closing with matches not saved yet (Evet saves, then closes).
+    static constexpr const char* kUnsavedQuestion = "Kaydedilmemiş eşleştirmeler var. Kaydedilsin mi?";
+    static constexpr const char* kUnsavedKept = "Kaydedilmemiş eşleştirmeler korundu.";
+
     TfrmUrunEslestirme(const MatchingProfile& profile, MatchingServices services, QWidget* parent = nullptr);
     ~TfrmUrunEslestirme() override;
 
@@ -53,7 +58,7 @@ public:
     // Today's log file of this window.
     std::filesystem::path LogFile() const { return log_.TodayFile(); }
 
-    // Closing waits until running work has ended.
+    // Closing waits until running work has ended, and asks about matches not saved yet.
     void reject() override;
 
 protected:
@@ -67,6 +72,8 @@ private:
     // Grid row under the view's current index; -1 when there is none.
     int CurrentRow(QTableView* view, MatchFilterModel* filter) const;
     void Changed();
+    // Writes every row on the worker; `saved` runs once it went through.
+    void SaveMatchesThen(std::function<void()> saved);
     void ShowCounts();
     void SetBusy(bool busy, const QString& what);
     void Progress(std::size_t done, std::size_t total);

@@ -37,6 +37,9 @@ inline constexpr SettingKey kTest{sections::kSettings, "TEST", ""};
 // The settings windows offer kNoTicketPrinter first so that no installed printer is chosen.
 inline constexpr SettingKey kAdisyonPrinter{sections::kSettings, "ADISYONPRINTER", ""};
 inline constexpr std::string_view kNoTicketPrinter = "Yazıcıya Gönderilmesin";
+// Where the lines of no printer group (products nobody matched) print; empty = ADISYONPRINTER,
+// else the order's first kitchen printer.
+inline constexpr SettingKey kEslesmeyenPrinter{sections::kSettings, "ESLESMEYENPRINTER", ""};
 
 // Older single last-order time; when non-empty it stands for all three platforms.
 inline constexpr SettingKey kSonSiparisTarihi{sections::kSettings, "SONSIPARISTARIHI", ""};

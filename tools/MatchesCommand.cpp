@@ -3,12 +3,17 @@
 #include <filesystem>
 
 #include "app/dmdPrj.h"
+#include "desk/UnmatchedProducts.h"
 #include "integration/HttpTransport.h"
 #include "matching/CatalogueMatching.h"
 #include "os/Clock.h"
 #include "settings/untGeneral.h"
 
 namespace od {
+
+namespace {
+constexpr int kOrderedLookBackDays = 7;
+}  // namespace
 
 int RunMatchesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() != 3 || (args[2] != "getir" && args[2] != "trendyol")) {
@@ -48,7 +53,13 @@ int RunMatchesCommand(const std::vector<std::string>& args, std::ostream& out, s
         if (!o.suggestedFeatureName.empty()) out << "\töneri: " << o.suggestedFeatureName;
         out << "\n";
     }
-    return 0;
+    // What the kitchen got only on the unmatched-items ticket lately: these need a match first.
+    const int platformType = profile.platform == MatchingPlatform::GetirYemek ? 4 : 5;
+    const auto ordered =
+        UnmatchedOrderProducts(dm.connDB, platformType, LocalNow(clock) - kOrderedLookBackDays);
+    for (const UnmatchedProduct& p : ordered)
+        out << "sipariş\t" << p.productId << "\t" << p.name << "\t" << p.orders << " sipariş\n";
+    return ordered.empty() ? 0 : 3;
 }
 
 }  // namespace od

@@ -138,7 +138,9 @@ int RunPrintCommand(const std::vector<std::string>& args, std::ostream& out, std
             OrderJournal(settings.ProgramFolder()).NoteKitchenPrinted(*row);
         WaitUntilPrinted(tickets, *printers, settings, err);
         for (const auto& t : tickets) {
-            Line(out, t, t.copy ? "copy" : "main");
+            Line(out, t, t.unmatched ? "unmatched" : t.copy ? "copy" : "main");
+            if (t.unmatched)
+                for (const auto& name : t.unmatchedNames) err << "unmatched product: " << name << "\n";
             failed |= !t.printed;
         }
         // The kitchen record, as the window keeps it: its reprint goes where this print failed.

@@ -10,6 +10,9 @@ namespace od {
 // Caption of every message box of the desk.
 inline constexpr const char* kDialogCaption = "Kelmora";
 
+// The answer to a Yes / No / Cancel question ("Evet", "Hayır", "Vazgeç").
+enum class DialogAnswer { Yes, No, Cancel };
+
 class IDialogs {
 public:
     virtual ~IDialogs() = default;
@@ -21,6 +24,10 @@ public:
     virtual bool Confirm(const std::string& text) = 0;
     // Yes / No; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
+    // Yes / No / Cancel. Where nobody can answer a third way, Yes / No is asked instead.
+    virtual DialogAnswer AskYesNoCancel(const std::string& text) {
+        return AskYesNo(text) ? DialogAnswer::Yes : DialogAnswer::No;
+    }
     // A line of text; nullopt when cancelled.
     virtual std::optional<std::string> InputText(const std::string& caption, const std::string& prompt) = 0;
     // Like InputText, but the typed characters show as '*'.

@@ -13,7 +13,7 @@ namespace od {
 class FakeDialogs final : public IDialogs {
 public:
     struct Shown {
-        std::string kind;  // "information", "error", "confirm", "yesno", "input", "password"
+        std::string kind;  // "information", "error", "confirm", "yesno", "yesnocancel", "input", "password"
         std::string text;  // for inputs: the prompt
         bool operator==(const Shown&) const = default;
     };
@@ -21,6 +21,7 @@ public:
     // Answers, taken front first. An empty queue answers OK / Yes / cancelled input.
     std::deque<bool> confirmAnswers;
     std::deque<std::optional<std::string>> inputAnswers;
+    std::deque<DialogAnswer> choiceAnswers;  // Yes / No / Cancel; empty answers Yes
     std::vector<Shown> shown;
 
     void Information(const std::string& text) override { shown.push_back({"information", text}); }
@@ -32,6 +33,13 @@ public:
     bool AskYesNo(const std::string& text) override {
         shown.push_back({"yesno", text});
         return NextBool();
+    }
+    DialogAnswer AskYesNoCancel(const std::string& text) override {
+        shown.push_back({"yesnocancel", text});
+        if (choiceAnswers.empty()) return DialogAnswer::Yes;
+        const DialogAnswer a = choiceAnswers.front();
+        choiceAnswers.pop_front();
+        return a;
     }
     std::optional<std::string> InputText(const std::string&, const std::string& prompt) override {
         shown.push_back({"input", prompt});

@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -63,6 +64,26 @@ bool QtDialogs::Confirm(const std::string& text) {
 
 bool QtDialogs::AskYesNo(const std::string& text) {
     return Ask(Parent(), QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+DialogAnswer QtDialogs::AskYesNoCancel(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, kDialogCaption, Q(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Parent());
+    box.setStyleSheet(
+        "QLabel { font-size: 16px; } QPushButton { min-width: 110px; min-height: 44px; font-size: 15px; }");
+    // "Vazgeç": the question is dropped, not the work.
+    box.button(QMessageBox::Yes)->setText("Evet");
+    box.button(QMessageBox::No)->setText("Hayır");
+    box.button(QMessageBox::Cancel)->setText("Vazgeç");
+    box.setDefaultButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return DialogAnswer::Yes;
+        case QMessageBox::No:
+            return DialogAnswer::No;
+        default:
+            return DialogAnswer::Cancel;
+    }
 }
 
 std::optional<std::string> QtDialogs::InputText(const std::string& caption, const std::string& prompt) {

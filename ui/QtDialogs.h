@@ -21,6 +21,7 @@ public:
     void Error(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
+    DialogAnswer AskYesNoCancel(const std::string& text) override;
     std::optional<std::string> InputText(const std::string& caption, const std::string& prompt) override;
     std::optional<std::string> InputPassword(const std::string& caption, const std::string& prompt) override;
     // The box stays open after a wrong code and says so ("lblWrongCode") until the right one or

@@ -110,6 +110,7 @@ const MenuOption kMenuOptions[] = {
 };
 
 // Getir Yemek ids are 24 hex digits; the simulator builds them from a kind and the number.
+// Yemeksepeti's catalogue ids carry a letter ("P1008", "O2001"); Trendyol Yemek's are the number.
 std::string GetirId(unsigned kind, int number) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "64b7e3f2a9c41d%04x%06d", kind, number);
@@ -119,8 +120,14 @@ constexpr unsigned kGetirProduct = 0xb1;
 constexpr unsigned kGetirOption = 0xb2;
 
 std::string PlatformId(int platformType, unsigned getirKind, int number) {
-    return platformType == 4 ? GetirId(getirKind, number) : std::to_string(number);
+    if (platformType == 4) return GetirId(getirKind, number);
+    if (platformType == 0) return (getirKind == kGetirProduct ? "P" : "O") + std::to_string(number);
+    return std::to_string(number);
 }
+
+// Yemeksepeti's lines reach the POS with its own product ids; the POS finds their stock items
+// through the same match tables as the other platforms', so the demo matches them there too.
+constexpr int kDemoPlatforms[] = {0, 4, 5};
 
 std::int64_t IdOf(IDbBackend& db, const std::string& sql, const std::vector<DbValue>& params) {
     return db.Query(sql, params).rows.at(0).at(0).AsInt();
@@ -131,7 +138,7 @@ std::int64_t IdOf(IDbBackend& db, const std::string& sql, const std::vector<DbVa
 const std::vector<DemoCatalogueProduct>& DemoCatalogueProducts() {
     static const std::vector<DemoCatalogueProduct> products = [] {
         std::vector<DemoCatalogueProduct> v;
-        for (int platform : {4, 5})
+        for (int platform : kDemoPlatforms)
             for (const MenuProduct& p : kMenuProducts)
                 v.push_back({platform, PlatformId(platform, kGetirProduct, p.number), p.name,
                              Currency::FromUnits(p.priceUnits), p.barcode});
@@ -192,7 +199,7 @@ void CreateDemoData(IDbBackend& db, const IClock& clock) {
         for (const DemoCatalogueProduct& p : DemoCatalogueProducts()) {
             const char* title = "GENEL";  // Trendyol Yemek imports carry no description
             for (const MenuProduct& m : kMenuProducts)
-                if (p.platformType == 4 && p.name == m.name) title = m.title;
+                if (p.platformType != 5 && p.name == m.name) title = m.title;
             db.Execute("INSERT INTO TBL_STOK_YEMEK_SEPETI (TIP, PRODUCTID, OPTIONID, NAME, TITLE, PRICE, CREATEDATE) "
                        "VALUES ('Products', ?, '', ?, ?, ?, ?)",
                        {DbValue::Text(p.productId), DbValue::Text(p.name), text(title), DbValue::Money(p.price), now});
@@ -200,7 +207,7 @@ void CreateDemoData(IDbBackend& db, const IClock& clock) {
                 db.Execute("INSERT INTO TBL_STOK_YEMEK_SEPETI_ESLESME (YEMEKSEPETIID, BARKOD, CHANGEDATE) VALUES (?, ?, ?)",
                            {DbValue::Text(p.productId), DbValue::Text(p.barcode), now});
         }
-        for (int platform : {4, 5}) {
+        for (int platform : kDemoPlatforms) {
             for (const MenuOption& o : kMenuOptions) {
                 const std::string optionId = PlatformId(platform, kGetirOption, o.number);
                 db.Execute(

@@ -19,7 +19,7 @@ inline constexpr int kDemoBranchId = 1;
 // One product of a platform's demo catalogue: the menu the platform simulator serves, under
 // that platform's product ids.
 struct DemoCatalogueProduct {
-    int platformType;        // 4 Getir Yemek, 5 Trendyol Yemek
+    int platformType;        // 0 Yemeksepeti, 4 Getir Yemek, 5 Trendyol Yemek
     std::string productId;   // the platform's id
     std::string name;
     Currency price;

@@ -198,6 +198,69 @@ TEST_F(TicketPrintingTest, GroupsWithoutAPrinterSetPrintNothingAndSayNothing) {
     }
 }
 
+// A line of no printer group prints, with its option, on the unmatched-items printer after the
+// kitchen tickets; with no printer for it the ticket fails, it is not dropped.
+TEST_F(TicketPrintingTest, LinesOfNoGroupPrintOnTheUnmatchedItemsPrinter) {
+    TStoredProc line(conn_, "SP_SIPARIS_PLATFORM_DETAY_INSERT_UPDATE;1");
+    line.Refresh();
+    line.SetParam("@BELGEID", DbValue::Int(order_));
+    line.SetParam("@PRODUCTID", DbValue::Text("1011"));
+    line.SetParam("@NAME", DbValue::Text("Şalgam Suyu"));
+    line.SetParam("@ORDERINDEX", DbValue::Int(4));
+    line.ExecProc();
+    TStoredProc option(conn_, "SP_SIPARIS_PLATFORM_OPTION_INSERT_UPDATE;1");
+    option.Refresh();
+    option.SetParam("@DETAYID", DbValue::Int(line.ReturnValue()));
+    option.SetParam("@OPTIONID", DbValue::Text("o-buz"));
+    option.SetParam("@NAME", DbValue::Text("Bol Buzlu"));
+    option.ExecProc();
+
+    struct Case {
+        const char* name;
+        const char* own;      // ESLESMEYENPRINTER
+        const char* receipt;  // ADISYONPRINTER
+        bool kitchen;         // groups 1 and 3 on "Mutfak", 2 on "Bar Yazıcısı"
+        const char* printer;  // where the unmatched ticket goes; empty: failed
+    } cases[] = {
+        {"its own printer", "Tatlı", "Kasa", true, "Tatlı"},
+        {"the order ticket's printer", "", "Kasa", true, "Kasa"},
+        {"no receipt printer chosen", "", "Yazıcıya Gönderilmesin", true, "Mutfak"},
+        {"the order's first kitchen printer", "", "", true, "Mutfak"},
+        {"a printer that is not installed", "Yok", "Kasa", true, ""},
+        {"no printer at all", "", "", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings_.Write(keys::kEslesmeyenPrinter, c.own);
+        settings_.Write(keys::kAdisyonPrinter, c.receipt);
+        for (const char* g : {"1", "2", "3"}) settings_.Write("PRINTERS", g, "");
+        if (c.kitchen) Map("PRINTERS", {{"1", "Mutfak"}, {"2", "Bar Yazıcısı"}, {"3", "Mutfak"}});
+        report_.runs.clear();
+        PrintServices s = Services();
+        const auto tickets = PrintKitchenGroups(s, Id());
+        ASSERT_FALSE(tickets.empty());
+        const PrintedTicket& t = tickets.back();
+        EXPECT_TRUE(t.unmatched);
+        EXPECT_EQ(t.unmatchedNames, std::vector<std::string>{"Şalgam Suyu"});
+        EXPECT_EQ(tickets.size(), c.kitchen ? 3u : 1u);
+        EXPECT_EQ(t.printed, *c.printer != '\0');
+        if (!t.printed) {
+            EXPECT_FALSE(t.error.empty());
+            EXPECT_EQ(report_.runs.size(), tickets.size() - 1);
+            continue;
+        }
+        EXPECT_EQ(t.printer, c.printer);
+        const ReportRequest& r = report_.runs.back();
+        EXPECT_EQ(r.printer, c.printer);
+        EXPECT_EQ(Dataset(r, "Data_0").Value(0, "GRUPADI").AsString(), kUnmatchedHeading);
+        EXPECT_EQ(Names(Dataset(r, "Data_1")), std::vector<std::string>{"Şalgam Suyu"});
+        EXPECT_EQ(Names(Dataset(r, "Data_2")), std::vector<std::string>{"Bol Buzlu"});
+        // The kitchen tickets keep their own lines.
+        for (std::size_t i = 0; i + 1 < report_.runs.size(); ++i)
+            for (const auto& name : Names(Dataset(report_.runs[i], "Data_1"))) EXPECT_NE(name, "Şalgam Suyu");
+    }
+}
+
 TEST_F(TicketPrintingTest, APrinterThatCannotTakeTheTicketSendsItToTheBackupOrFailsIt) {
     PrinterStatus paused{true, PrinterQueueState::Stopped, true, {"paused", "media-empty-error"}};
     PrinterStatus refusing{true, PrinterQueueState::Idle, false, {}};

@@ -34,6 +34,8 @@
 #include "integration/OrderTexts.h"
 #include "lookup/TfrmKuryeTanimlari.h"
 #include "lookup/TfrmlstMain.h"
+#include "os/Clock.h"
+#include "settings/DateTime.h"
 #include "ui/DeskLook.h"
 #include "ui/QtDialogs.h"
 
@@ -1150,6 +1152,53 @@ TEST_F(BoardWindowTest, AnOrderWhoseKitchenTicketsFailedStaysMarkedUntilPrinted)
     EXPECT_FALSE(cell("CUSTOMERNAME").data(Qt::BackgroundRole).isValid());
     desk_->board.MarkPrint(std::stoi(failedId), true, "yazıcı işi reddetti");
     EXPECT_EQ(cell("CUSTOMERNAME").data(Qt::BackgroundRole).value<QColor>(), look::PrintFailedBackground());
+}
+
+// Today's order with a product of no printer group: its row says so, its platform's count
+// beside the restaurant button names it, and a click on the count asks for the matching window.
+TEST_F(BoardWindowTest, TodaysUnmatchedProductsAreCountedBesideTheRestaurantButtonAndMarkTheirRow) {
+    conn_.Execute(
+        "INSERT INTO TBL_SIPARIS_PLATFORM_MAIN (PLATFORMTYPE, ORDERID, ORDERSTATE, CUSTOMERNAME, CREATEDATE) "
+        "VALUES (5, 'TY-U1', 1, 'Ayşe Kaya', ?)",
+        {DbValue::Date(LocalNow(SystemClock()))});
+    const std::string id = conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ORDERID = 'TY-U1'")
+                               .rows.at(0)
+                               .at(0)
+                               .AsString();
+    for (const auto& [product, name] : {std::pair{"1011", "Şalgam Suyu"}, std::pair{"1001", "Adana Kebap"}})
+        conn_.Execute("INSERT INTO TBL_SIPARIS_PLATFORM_DETAY (BELGEID, PRODUCTID, NAME) VALUES (?, ?, ?)",
+                      {DbValue::Text(id), DbValue::Text(product), DbValue::Text(name)});
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    w.ReloadKeepingFocus();
+    w.ShowUnmatched();
+
+    struct Case {
+        StorePlatform platform;
+        bool shown;
+    } cases[] = {{StorePlatform::TrendyolYemek, true}, {StorePlatform::GetirYemek, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.platform));
+        QToolButton* count = w.UnmatchedButton(c.platform);
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->isVisibleTo(&w), c.shown);
+        if (!c.shown) continue;
+        EXPECT_TRUE(count->text().startsWith("1")) << count->text().toStdString();
+        EXPECT_TRUE(count->toolTip().contains("Şalgam Suyu")) << count->toolTip().toStdString();
+        EXPECT_FALSE(count->toolTip().contains("Adana Kebap"));
+    }
+    const auto ids = ListedIds(w);
+    const auto at = std::find(ids.begin(), ids.end(), id);
+    ASSERT_NE(at, ids.end());
+    const QModelIndex note =
+        Grid(w)->model()->index(static_cast<int>(at - ids.begin()), Column("VPAYMENTNOTE"));
+    EXPECT_TRUE(note.data(Qt::DisplayRole).toString().startsWith("1 ürün eşleşmemiş"));
+    EXPECT_TRUE(note.data(Qt::ToolTipRole).toString().contains("Şalgam Suyu"));
+
+    std::vector<StorePlatform> opened;
+    w.openMatching = [&](StorePlatform p) { opened.push_back(p); };
+    QTest::mouseClick(w.UnmatchedButton(StorePlatform::TrendyolYemek), Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<StorePlatform>{StorePlatform::TrendyolYemek});
 }
 
 // The platform cancels orders while the board and an order window are open: the banner names

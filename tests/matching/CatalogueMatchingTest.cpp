@@ -27,8 +27,8 @@ TEST_P(BothPlatforms, LoadShowsSavedMatchesAndSuggestsTheRest) {
         {"Izgara Köfte", "", "", "IZGARA KOFTE"},
         {"İşkembe Çorbası", "", "", "ISKEMBE CORBASI"},
         {"Karışık Izgara Tabağı (4 Kişilik)", "", "", "KARISIK IZGARA (4 KISILIK)"},
-        {"Patlıcan Kebabı", "", "", ""},  // too far from "PATLICAN KEBAP" to guess
-        {"Mevsim Salata", "", "", ""},    // the POS has no such item
+        {"Patlıcan Kebabı", "", "", "PATLICAN KEBAP"},  // the possessive and the softened p
+        {"Mevsim Salata", "", "", ""},                  // the POS has no such item
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.product);

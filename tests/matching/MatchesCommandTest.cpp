@@ -2,6 +2,8 @@
 #include <sstream>
 
 #include "MatchingFixture.h"
+#include "os/Clock.h"
+#include "settings/DateTime.h"
 #include "tools/MatchesCommand.h"
 
 namespace od::testing_matching {
@@ -49,6 +51,45 @@ TEST_F(MatchesCommandTest, PrintsTheUnmatchedRowsOfEachPlatform) {
         EXPECT_TRUE(salgam) << r.out;
         EXPECT_FALSE(adana) << "a matched product is not listed";
         EXPECT_TRUE(kahve) << r.out;
+    }
+}
+
+// Products of the platform's orders of the last seven days that reach no kitchen printer by
+// their group are listed after the catalogue's rows, and make the exit 3.
+TEST_F(MatchesCommandTest, UnmatchedProductsOfRecentOrdersAreListedAndExitThree) {
+    const TDateTime now = LocalNow(SystemClock());
+    int orderNo = 0;
+    const auto order = [&](int platform, TDateTime created,
+                           std::vector<std::pair<const char*, const char*>> lines) {
+        conn.Execute(
+            "INSERT INTO TBL_SIPARIS_PLATFORM_MAIN (PLATFORMTYPE, ORDERID, CREATEDATE) VALUES (?, ?, ?)",
+            {DbValue::Int(platform), DbValue::Text("M" + std::to_string(++orderNo)), DbValue::Date(created)});
+        const std::int64_t id =
+            conn.Query("SELECT MAX(ID) FROM TBL_SIPARIS_PLATFORM_MAIN").rows.at(0).at(0).AsInt();
+        for (const auto& [product, name] : lines)
+            conn.Execute("INSERT INTO TBL_SIPARIS_PLATFORM_DETAY (BELGEID, PRODUCTID, NAME) VALUES (?, ?, ?)",
+                         {DbValue::Int(id), DbValue::Text(product), DbValue::Text(name)});
+    };
+    order(5, now - 0.1, {{"1011", "Şalgam Suyu"}, {"1001", "Adana Kebap"}});
+    order(5, now - 2, {{"1011", "Şalgam Suyu"}});
+    order(5, now - 8, {{"1016", "Patlıcan Kebabı"}});  // too long ago
+    order(4, now - 1, {{"64b7e3f2a9c41d00b1001015", "Ali Nazik"}});
+
+    struct Case {
+        const char* platform;
+        std::vector<std::string> ordered;  // the "sipariş" lines
+    } cases[] = {
+        {"trendyol", {"sipariş\t1011\tŞalgam Suyu\t2 sipariş"}},
+        {"getir", {"sipariş\t64b7e3f2a9c41d00b1001015\tAli Nazik\t1 sipariş"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform);
+        const CommandRun r = Matches({"matches", dir.string(), c.platform});
+        EXPECT_EQ(r.rc, 3) << r.err;
+        std::vector<std::string> ordered;
+        for (const auto& l : Lines(r.out))
+            if (l.rfind("sipariş\t", 0) == 0) ordered.push_back(l);
+        EXPECT_EQ(ordered, c.ordered) << r.out;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <fstream>
 #include <set>
@@ -223,10 +224,12 @@ TEST_P(MatchingWindowTest, TypedBarcodeIsLookedUpAndClearingClearsTheName) {
         const char* typed;
         const char* barcode;
         const char* name;
+        bool refused;
     } cases[] = {
-        {"8690000000302", "8690000000302", "GAVURDAGI SALATA"},
-        {"1234", "1234", ""},  // nobody has it: kept, without a name
-        {"", "", ""},
+        {"8690000000302", "8690000000302", "GAVURDAGI SALATA", false},
+        // Nobody has it: refused with a message, the cell keeps what it had.
+        {"1234", "8690000000302", "GAVURDAGI SALATA", true},
+        {"", "", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -240,8 +243,117 @@ TEST_P(MatchingWindowTest, TypedBarcodeIsLookedUpAndClearingClearsTheName) {
         QTest::qWait(10);  // the view commits the editor's text once the key is handled
         EXPECT_EQ(Cell(grid, row, "Barkod"), QString::fromUtf8(c.barcode));
         EXPECT_EQ(Cell(grid, row, "Stok Adı"), QString::fromUtf8(c.name));
+        EXPECT_EQ(dialogs_.Saw("error", UnknownBarcodeText(c.typed)), c.refused);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Matches not saved yet: saving the settings reloads the catalogue and keeps them; closing
+// asks, and each answer does what it says.
+TEST_P(MatchingWindowTest, UnsavedMatchesSurviveASettingsSaveAndClosingAsks) {
+    const auto kofteSaved = [&](const std::string& id) {
+        return Count("SELECT COUNT(*) FROM TBL_STOK_YEMEK_SEPETI_ESLESME WHERE YEMEKSEPETIID = ?",
+                     {DbValue::Text(id)});
+    };
+    struct Case {
+        const char* name;
+        DialogAnswer answer;
+        bool escape;  // closed with Escape instead of KAPAT
+        bool closed, saved;
+    } cases[] = {
+        {"Vazgeç: stays open, nothing written", DialogAnswer::Cancel, false, false, false},
+        {"Hayır: closes, nothing written", DialogAnswer::No, true, true, false},
+        {"Evet: written, then closed", DialogAnswer::Yes, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn_.Execute("DELETE FROM TBL_STOK_YEMEK_SEPETI_ESLESME WHERE BARKOD = '8690000000227'");
+        dialogs_.shown.clear();
+        auto w = Open(P());
+        auto* grid = Grid(*w, "grdMain");
+        const int kofte = RowWhere(grid, "StokAdi", "Izgara Köfte");
+        const std::string kofteId = ProductId(grid, kofte);
+        grid->setCurrentIndex(grid->model()->index(kofte, 1));
+        QTest::keyClick(grid, Qt::Key_F8);
+        ASSERT_EQ(Cell(grid, kofte, "Barkod"), "8690000000227");
+
+        w->btnAyarKayitClick();
+        WaitIdle(*w);
+        EXPECT_TRUE(LogText(*w).find("Ayarlar Kaydedildi.") != std::string::npos);
+        const int again = RowWhere(grid, "StokAdi", "Izgara Köfte");
+        EXPECT_EQ(Cell(grid, again, "Barkod"), "8690000000227") << "the reload keeps the unsaved match";
+        EXPECT_TRUE(LogText(*w).find(TfrmUrunEslestirme::kUnsavedKept) != std::string::npos);
+        EXPECT_EQ(kofteSaved(kofteId), 0);
+
+        QSignalSpy finished(w.get(), &QDialog::finished);
+        dialogs_.choiceAnswers = {c.answer};
+        if (c.escape)
+            QTest::keyClick(w.get(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(w->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+        WaitIdle(*w);
+        EXPECT_TRUE(dialogs_.Saw("yesnocancel", TfrmUrunEslestirme::kUnsavedQuestion));
+        EXPECT_EQ(finished.count(), c.closed ? 1 : 0);
+        EXPECT_EQ(kofteSaved(kofteId), c.saved ? 1 : 0);
+    }
+    // Nothing unsaved: closing asks nothing.
+    dialogs_.shown.clear();
+    auto w = Open(P());
+    QSignalSpy finished(w.get(), &QDialog::finished);
+    QTest::mouseClick(w->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(dialogs_.Saw("yesnocancel", TfrmUrunEslestirme::kUnsavedQuestion));
+}
+
+// An option several products share is one match: picked on one row it shows on all of them, a
+// feature of another stock item is refused, and what is saved is what the grid showed.
+TEST_P(MatchingWindowTest, ASharedOptionIsOneMatchAndTakesOnlyItsItemsFeatures) {
+    auto w = Open(P());
+    w->findChild<QTabWidget*>("pgMain")->setCurrentIndex(1);
+    auto* options = Grid(*w, "grdOzellik");
+    const auto rowsOf = [&](QTableView* grid, const char* option) {
+        std::vector<int> rows;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (Cell(grid, r, "OzellikAdi") == QString::fromUtf8(option)) rows.push_back(r);
+        return rows;
+    };
+    const std::vector<int> pilav = rowsOf(options, "Yarım Porsiyon Pilav");
+    ASSERT_GT(pilav.size(), 1u);
+    int adana = -1;
+    for (int r : pilav)
+        if (Cell(options, r, "StokAdi") == "Adana Kebap") adana = r;
+    ASSERT_GE(adana, 0);
+    struct Case {
+        const char* feature;  // picked from the feature list on Adana Kebap's row
+        const char* shown;    // then on every row of the option
+        bool refused;
+    } cases[] = {
+        {"Dondurmalı", "", true},  // Künefe's, not Adana Kebap's
+        {"Acısız", "Acısız", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.feature);
+        options->setCurrentIndex(options->model()->index(adana, 1));
+        OnNextModal<TfrmlstMain>([&](TfrmlstMain& list) {
+            list.SearchField("ACIKLAMA")->setText(QString::fromUtf8(c.feature));
+            QTest::keyClick(list.SearchField("ACIKLAMA"), Qt::Key_Return);
+            list.findChild<QTableView*>("grdList")->selectRow(0);
+            list.btnOkClick();
+        });
+        dialogs_.shown.clear();
+        QTest::keyClick(options, Qt::Key_F10);
+        EXPECT_EQ(!dialogs_.shown.empty() && dialogs_.shown.back().kind == "error", c.refused);
+        for (int r : pilav) EXPECT_EQ(Cell(options, r, "Özellik Adı"), QString::fromUtf8(c.shown)) << r;
+    }
+    const std::size_t unmatched = w->Grids().UnmatchedOptions();
+    w->btnUrunClick();
+    WaitIdle(*w);
+    w.reset();
+
+    auto reopened = Open(P());
+    auto* grid = Grid(*reopened, "grdOzellik");
+    for (int r : rowsOf(grid, "Yarım Porsiyon Pilav")) EXPECT_EQ(Cell(grid, r, "Özellik Adı"), "Acısız") << r;
+    EXPECT_EQ(reopened->Grids().UnmatchedOptions(), unmatched);
 }
 
 TEST_P(MatchingWindowTest, F10AndTheCellButtonOpenThePickers) {
@@ -348,6 +460,30 @@ TEST_P(MatchingWindowTest, FailingSuggestionLookUpsLeaveTheCatalogueLoaded) {
     EXPECT_EQ(log.find(said, first + 1), std::string::npos) << "said once";
     EXPECT_NE(log.find("SP_STOK_MAIN_BROWSE", first), std::string::npos);
     EXPECT_NE(log.find("SP_STOK_OZELLIK_YEMEK_SEPETI_BROWSE", first), std::string::npos);
+}
+
+// The suggestion cell lists the close stock items; choosing one matches the row.
+TEST_P(MatchingWindowTest, TheSuggestionCellsListMatchesTheChosenItem) {
+    auto w = Open(P());
+    auto* grid = Grid(*w, "grdMain");
+    const int row = RowWhere(grid, "StokAdi", "Patlıcan Kebabı");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cell(grid, row, "Oneri"), "PATLICAN KEBAP");
+    const QModelIndex oneri = grid->model()->index(row, ColumnNamed(grid, "Oneri"));
+    grid->setCurrentIndex(oneri);
+    grid->edit(oneri);
+    auto* list = grid->findChild<QComboBox*>("cbxAday");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), "PATLICAN KEBAP (8690000000258)");
+    list->setCurrentIndex(0);
+    emit list->activated(0);  // as when the item is clicked in the open list
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Cell(grid, row, "Barkod"), "8690000000258");
+    EXPECT_EQ(Cell(grid, row, "Stok Adı"), "PATLICAN KEBAP");
+    EXPECT_TRUE(w->Grids().Unsaved());
+    // A matched row offers no list.
+    EXPECT_FALSE(grid->model()->flags(oneri) & Qt::ItemIsEditable);
 }
 
 TEST_P(MatchingWindowTest, SuggestionsFiltersAndCounts) {

@@ -43,7 +43,14 @@ TEST(NameMatcher, SimilarityOfNamePairs) {
         {"Ekstra Köfte (3 Adet)", "3 ADET KOFTE", true},  // word order does not matter
         {"Şekersiz (Zero)", "Şekersiz", true},
         {"Mercimek Çorbası", "Ezogelin Çorbası", false},
-        {"Patlıcan Kebabı", "PATLICAN KEBAP", false},  // p/b: left to the user
+        {"Patlıcan Kebabı", "PATLICAN KEBAP", true},  // the possessive and the softened p
+        {"Tavuk Şiş Dürüm", "TAVUK SIS DURUM", true},
+        {"Tavuk Kanadı", "TAVUK KANAT", true},  // d/t
+        {"Kabak Tatlısı", "KABAK TATLI", true},
+        {"Kuzu Tandır Tabağı", "KUZU TANDIR TABAK", true},  // g/k
+        {"Ali Nazik", "ALI NAZIK KEBAP", true},
+        {"Adana Dürüm", "ADANA KEBAP", false},
+        {"Kuzu Şiş", "Kuru Fasulye", false},
         {"Kola", "Kola (330 ml)", false},
         {"Su (500 ml)", "Sütlaç", false},
         {"Pide", "Pideli Köfte Tabağı", false},  // one word of four
@@ -82,6 +89,26 @@ TEST(NameMatcher, SuggestsOnlyAClearlyClosestCandidate) {
     // Restricted to some candidates (the features of one stock item).
     EXPECT_FALSE(m.Suggest("Ayran", {0, 1}).has_value());
     EXPECT_EQ(m.Suggest("Karışık", {1, 4}), std::optional<std::size_t>(1));
+}
+
+// The suggestion cell's list: close items, the clear winner first, at most three.
+TEST(NameMatcher, ClosestListsTheWinnerFirstAndTiesToo) {
+    const NameMatcher m({"Kaşarlı Pide", "Karışık Pide", "KIYMALI PIDE", "Kıymalı Pide", "Kuşbaşılı Pide",
+                         "PATLICAN KEBAP", "Patlıcan Musakka"});
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> closest;
+    } cases[] = {
+        {"Patlıcan Kebabı", {5}}, {"Kaşarlı Karışık Pide", {0, 1}},  // no winner: both offered
+        {"Kıymalı Pide", {3}},  // two spellings of one item count once, the exact one
+        {"Pide", {0, 1, 2}},    // four alike: the first three
+        {"Lahmacun", {}},         {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m.Closest(c.name), c.closest);
+    }
+    EXPECT_EQ(m.Closest("Kaşarlı Karışık Pide", 1).size(), 1u);
 }
 
 TEST(NameMatcher, SearchFindsFoldedText) {

@@ -394,6 +394,37 @@ TEST_F(OrderLinesTest, PrintRunOfThePosTakesEachLineOnce) {
     EXPECT_EQ(desk.Value(0, "OPTIONS").AsString(), "Acılı, Ekstra Lavaş");
 }
 
+// Every platform's lines reach their stock item through the match of the platform's own ids,
+// Yemeksepeti's included; a product matched nowhere has no group.
+TEST_F(OrderLinesTest, DemoLinesOfEveryPlatformFindTheirPrinterGroup) {
+    struct Case {
+        int platform;
+        const char* productId;
+        const char* optionId;
+        const char* group;
+        const char* feature;  // ACIKLAMA the option is matched to
+    };
+    const Case cases[] = {
+        {0, "P1008", nullptr, "1", nullptr},        {0, "P1010", nullptr, "2", nullptr},
+        {0, "P1001", "O2001", "1", "Ekstra Lavaş"}, {0, "P1011", nullptr, "", nullptr},
+        {5, "1009", "2008", "3", "Dondurmalı"},     {4, "64b7e3f2a9c41d00b1001010", nullptr, "2", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.productId);
+        const std::int64_t id = InsertOrder(Header(c.platform, "DEMO-" + std::to_string(++n)));
+        const std::int64_t line = InsertLine(id, c.productId, "satır", 1);
+        if (c.optionId) InsertOption(line, c.optionId, "seçenek");
+        const ResultSet rs = Call("SP_SIPARIS_PLATFORM_DETAY_LIST;1", {{"@BELGEID", DbValue::Int(id)}});
+        EXPECT_EQ(Column(rs, "GRUPID"), (std::vector<std::string>{c.group}));
+        if (c.optionId) {
+            const ResultSet match =
+                Call("SP_STOK_OZELLIK_YEMEK_SEPETI_LIST;1", {{"@YEMEKSEPETIID", DbValue::Text(c.optionId)}});
+            EXPECT_EQ(Column(match, "ACIKLAMA"), (std::vector<std::string>{c.feature}));
+        }
+    }
+}
+
 TEST_F(EmbeddedOrderTest, RolledBackOrderLeavesNothing) {
     conn.BeginTrans();
     const std::int64_t id = InsertOrder(Header(4, "R1"));

@@ -2,8 +2,9 @@
 // CUPS PDF queues, and the PDFs that come out are read back with pdftotext; so do the
 // cancellation tickets of an order the simulated platform cancels, also when the desk dies
 // between the cancellation and its ticket; a one-line ticket comes out upright at 100 % on a
-// roll queue and on an A4 one. ./run test starts the CUPS daemon and adds the queues
-// (OrderDesk_Mutfak, OrderDesk_Bar, OrderDesk_C_Roll, OrderDesk_C_A4).
+// roll queue and on an A4 one; a product of no printer group prints on the unmatched-items queue.
+// ./run test starts the CUPS daemon and adds the queues (OrderDesk_Mutfak, OrderDesk_Bar,
+// OrderDesk_C_Roll, OrderDesk_C_A4, OrderDesk_Eslesmeyen).
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -44,6 +45,7 @@ constexpr const char* kKitchen = "OrderDesk_Mutfak";
 constexpr const char* kBar = "OrderDesk_Bar";
 constexpr const char* kRoll = "OrderDesk_C_Roll";  // 80 x 200 mm roll paper by default
 constexpr const char* kA4 = "OrderDesk_C_A4";
+constexpr const char* kUnmatched = "OrderDesk_Eslesmeyen";
 
 // The desk's own printing path over the system's printers, its log kept.
 struct PrintingDesk {
@@ -55,12 +57,15 @@ struct PrintingDesk {
                 reports,
                 dialogs,
                 [this](const std::string& l) { log.push_back(l); },
-                {}}) {}
+                {},
+                nullptr,
+                [this](int row, const std::vector<std::string>& names) { unmatched[row] = names; }}) {}
     NotingPrinters printers;
     TemplateCache templates;
     std::vector<std::string> log;
     TicketReportComponent reports;
     FakeDialogs dialogs;
+    std::map<int, std::vector<std::string>> unmatched;  // the board's marks
     DeskTicketPrinter desk;
 };
 
@@ -76,6 +81,11 @@ protected:
         OrderFolderFixture::SetUp();
         settings_ = std::make_unique<SettingsStore>(dir_);
         dm_.Connect(*settings_);
+    }
+
+    static bool HasQueue(const char* queue) {
+        const auto installed = MakeSystemPrinters()->InstalledPrinters();
+        return std::find(installed.begin(), installed.end(), queue) != installed.end();
     }
 
     std::unique_ptr<SettingsStore> settings_;
@@ -168,6 +178,48 @@ TEST_F(CupsPrintTest, AReprintGoesOnlyWhereItFailedAndSaysSoOnPaper) {
             EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
     }
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// A product nobody matched reaches the kitchen on the unmatched-items queue with its option;
+// the matched lines print as before and the order row is marked with the product's name.
+TEST_F(CupsPrintTest, AProductOfNoGroupPrintsOnTheUnmatchedItemsPrinter) {
+    if (!HasQueue(kUnmatched)) FAIL() << "CUPS queue " << kUnmatched << " is not set up; ./run test adds it";
+    settings_->Write("PRINTERS", "1", kKitchen);
+    settings_->Write("PRINTERS", "2", kBar);
+    settings_->Write("PRINTERS", "3", kKitchen);
+    settings_->Write("SETTINGS", "ESLESMEYENPRINTER", kUnmatched);
+    const std::int64_t salgam = Insert(
+        {"SP_SIPARIS_PLATFORM_DETAY_INSERT_UPDATE;1", "@BELGEID=" + std::to_string(order_), "@PRODUCTID=1011",
+         "@NAME=Şalgam Suyu", "@ORDERINDEX=4", "@QUANTITY=2", "@PRICE=50", "@LISTPRICE=50", "@PORTION=1"});
+    Insert({"SP_SIPARIS_PLATFORM_OPTION_INSERT_UPDATE;1", "@DETAYID=" + std::to_string(salgam),
+            "@OPTIONID=o9", "@NAME=Bol Buzlu"});
+
+    PrintingDesk stand(*settings_, dm_.connDB);
+    stand.desk.PrintKitchenGroups(std::to_string(order_), "TY-778", true);
+    ASSERT_EQ(stand.printers.jobs.size(), 3u) << ::testing::PrintToString(stand.log);
+    struct Expect {
+        const char* printer;
+        std::vector<const char*> has, hasNot;
+    } expected[] = {
+        {kKitchen, {"Adana Kebap", "Ekstra Lava", "Künefe"}, {"algam Suyu", "Bol Buzlu", "Ayran"}},
+        {kBar, {"Ayran"}, {"algam Suyu", "Adana Kebap"}},
+        {kUnmatched, {"algam Suyu", "Bol Buzlu", "iletin", "TY-778"}, {"Adana Kebap", "Ayran", "Künefe"}},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].printer);
+        EXPECT_EQ(stand.printers.jobs[i].printer, expected[i].printer);
+        const fs::path pdf = WaitForPdf(expected[i].printer, stand.printers.jobs[i].id);
+        ASSERT_FALSE(pdf.empty()) << "no PDF for job " << stand.printers.jobs[i].id;
+        const std::string text = PdfText(pdf);
+        for (const char* w : expected[i].has) EXPECT_NE(text.find(w), std::string::npos) << w << "\n" << text;
+        for (const char* w : expected[i].hasNot)
+            EXPECT_EQ(text.find(w), std::string::npos) << w << "\n" << text;
+    }
+    EXPECT_EQ(stand.unmatched[static_cast<int>(order_)], (std::vector<std::string>{"Şalgam Suyu"}));
+    EXPECT_TRUE(std::any_of(stand.log.begin(), stand.log.end(), [](const std::string& l) {
+        return l.rfind("Eşleşmemiş ürün: sipariş no TY-778 : Şalgam Suyu", 0) == 0;
+    })) << ::testing::PrintToString(stand.log);
+    EXPECT_TRUE(stand.dialogs.shown.empty());
 }
 
 TEST_F(CupsPrintTest, DeskctlPrintsTheOrderTicketOnTheReceiptPrinter) {
