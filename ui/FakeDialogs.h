@@ -2,6 +2,7 @@
 // Test double for IDialogs: answers come from queues the test fills; every box
 // that would have been shown is recorded with its kind and text.
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,15 +23,17 @@ public:
     std::deque<bool> confirmAnswers;
     std::deque<std::optional<std::string>> inputAnswers;
     std::vector<Shown> shown;
+    // Runs while a box is shown, before it is answered: what the program does meanwhile.
+    std::function<void(const Shown&)> whileShown;
 
-    void Information(const std::string& text) override { shown.push_back({"information", text}); }
-    void Error(const std::string& text) override { shown.push_back({"error", text}); }
+    void Information(const std::string& text) override { Show({"information", text}); }
+    void Error(const std::string& text) override { Show({"error", text}); }
     bool Confirm(const std::string& text) override {
-        shown.push_back({"confirm", text});
+        Show({"confirm", text});
         return NextBool();
     }
     bool AskYesNo(const std::string& text) override {
-        shown.push_back({"yesno", text});
+        Show({"yesno", text});
         return NextBool();
     }
     std::optional<std::string> InputText(const std::string&, const std::string& prompt) override {
@@ -49,6 +52,10 @@ public:
     }
 
 private:
+    void Show(Shown box) {
+        shown.push_back(box);
+        if (whileShown) whileShown(box);
+    }
     bool NextBool() {
         if (confirmAnswers.empty()) return true;
         const bool b = confirmAnswers.front();
