@@ -456,7 +456,16 @@ void TfrmOnlineSiparisler::TickDone(std::exception_ptr failure) {
         ShowRowsKeepingView(FocusedId(), std::max(grdSiparis_->currentIndex().column(), 1));
     }
     UpdateRestaurantButtons();
-    if (!error.empty()) desk_.dialogs.Error(error);
+    if (error.empty()) return;
+    // The platforms' polls end apart: while one failure is on screen, the others' go to the log
+    // instead of stacking boxes on top of it.
+    if (errorShown_) {
+        desk_.board.Log(error);
+        return;
+    }
+    errorShown_ = true;
+    desk_.dialogs.Error(error);
+    errorShown_ = false;
 }
 
 void TfrmOnlineSiparisler::AppendLogLine(const std::string& line) {

@@ -144,8 +144,9 @@ private:
     bool restoreTried_ = false;
     bool layoutRestored_ = false;
     PollSchedule schedule_;
-    bool started_ = false;  // the start's tick has ended: the polls may run
-    bool stopped_ = false;  // the desk is closing
+    bool started_ = false;     // the start's tick has ended: the polls may run
+    bool stopped_ = false;     // the desk is closing
+    bool errorShown_ = false;  // a tick's or poll's failure is on screen
 };
 
 }  // namespace od
