@@ -26,8 +26,8 @@ Desk::Desk(DeskParts parts, std::variant<OwnThreads, SameThread> workers, DeskPr
     if (auto* own = std::get_if<OwnThreads>(&workers)) {
         const DeskWorkerSetup setup{parts.settings, parts.clock, parts.log, own->abort};
         ticker_ = std::make_unique<TickThreadWorker>(
-            [setup, autoPrinting] { return MakeTickWorkerResources(setup, autoPrinting); }, own->toWindows,
-            own->abort);
+            [setup, autoPrinting] { return MakeTickWorkerResources(setup, autoPrinting, true); },
+            own->toWindows, own->abort);
         // Each platform polls on a thread of its own, with its own connection, transport and
         // clients: a platform that does not answer holds up no other platform's orders.
         for (auto& poller : pollers_)

@@ -162,7 +162,9 @@ struct DeskWorkerSetup {
 // The action worker's: its own connection (opened as the program's, see pos/ProgramConnection.h),
 // transport and clients.
 std::unique_ptr<WorkerResources> MakeDeskWorkerResources(const DeskWorkerSetup& setup);
-// The tick worker's: the same, and the OrderTick over them (see OrderTick's `printing`).
-std::unique_ptr<TickResources> MakeTickWorkerResources(const DeskWorkerSetup& setup, bool printing);
+// The tick worker's: the same, and the OrderTick over them (see OrderTick's `printing` and
+// `pollersOwnPlatforms`).
+std::unique_ptr<TickResources> MakeTickWorkerResources(const DeskWorkerSetup& setup, bool printing,
+                                                       bool pollersOwnPlatforms = false);
 
 }  // namespace od

@@ -49,7 +49,8 @@ ResultSet ListOrders(TConnection& connection, const SettingsStore& settings, con
     return sp.Open();
 }
 
-OrderTick::OrderTick(TickServices services, bool printing) : services_(services), printing_(printing) {
+OrderTick::OrderTick(TickServices services, bool printing, bool pollersOwnPlatforms)
+    : services_(services), printing_(printing), pollersOwnPlatforms_(pollersOwnPlatforms) {
     split_ = [this](const PackageSplit& split) {
         AppliedCancellation changed{
             kPlatformTrendyolYemek,          split.siparisId,           split.orderId, split.customer,
@@ -140,8 +141,9 @@ bool OrderTick::Start(TickResult& result) {
     // What a crash or a failed commit left behind is stored before anything new is fetched,
     // each platform's part within that platform's bound.
     bool stored = RecoverJournalOrders(-1, kJournalPrefix);
-    for (const auto& [platformType, prefix] : kRecoveries)
-        Bounded([&] { stored = RecoverJournalOrders(platformType, prefix) || stored; });
+    if (!pollersOwnPlatforms_)
+        for (const auto& [platformType, prefix] : kRecoveries)
+            Bounded([&] { stored = RecoverJournalOrders(platformType, prefix) || stored; });
     if (stored) result.alert = true;
     return true;
 }

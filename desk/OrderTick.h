@@ -100,7 +100,10 @@ public:
 
     // printing: new orders' kitchen tickets are noted as owed in the journal and handed back
     // in the result (the window program); without it nothing is printed (deskctl).
-    OrderTick(TickServices services, bool printing);
+    // pollersOwnPlatforms: every platform polls on a worker of its own; the start then leaves
+    // each platform's journal orders to that platform's first poll, so that a silent platform
+    // keeps no other platform's first poll waiting.
+    OrderTick(TickServices services, bool printing, bool pollersOwnPlatforms = false);
 
     TickResult Run(const TickRequest& request);
 
@@ -150,6 +153,7 @@ private:
 
     TickServices services_;
     bool printing_;
+    bool pollersOwnPlatforms_;
     AutoPrintHook owed_;  // collects the tick's prints into prints_ when printing
     SplitHook split_;     // reports split packages into cancellations_ (and their tickets)
     std::vector<AutoPrint> prints_;

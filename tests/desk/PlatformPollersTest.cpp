@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "BoardFixture.h"
+#include "integration/OrderJournal.h"
 
 namespace od::testing {
 namespace {
@@ -157,6 +158,38 @@ INSTANTIATE_TEST_SUITE_P(
                                  "/YemekSepeti/OrderStatusUpdate"},
                       SilentCase{"TrendyolPackages", StorePlatform::TrendyolYemek, "/packages"}),
     [](const ::testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
+
+// An order a crash left owed to a silent platform's acceptance: the start does not ask the
+// platform (its first poll does), so the other platforms' first polls start at once.
+TEST_F(PlatformPollers, TheStartLeavesASilentPlatformsJournalToItsOwnPoll) {
+    sim_.GenerateOrder(SimPlatform::GetirYemek);
+    const auto fetched = factory_->GetirYemek(false)->GetOrders();
+    ASSERT_TRUE(fetched && fetched->Results().size() == 1u);
+    const TOrder& owed = *fetched->Results()[0];
+    OrderJournal(dir_).Write(owed, "", OrderJournal::Stage::Fetched);
+    for (const char* path : {"/restaurants/OrderStatus", "/restaurants/OrderReceived"})
+        sim_.FailPath(path, SimFault::Delay(std::chrono::minutes(10)));
+    const std::string package = sim_.GenerateOrder(SimPlatform::TrendyolYemek);
+
+    bool started = false;
+    ASSERT_TRUE(board_->PostTick(threaded_->Ticker(), true, {}, [&](std::exception_ptr) { started = true; }));
+    ASSERT_TRUE(mail_.RunUntil([&] { return started; }));
+    EXPECT_EQ(CountRequests("/restaurants/OrderStatus") + CountRequests("/restaurants/OrderReceived"), 0u)
+        << "the start asked Getir Yemek nothing";
+    EXPECT_TRUE(OrderJournal(dir_).Has(kPlatformGetirYemek, owed.Id)) << "left to Getir Yemek's own poll";
+
+    for (StorePlatform p : kStorePlatforms) Poll(p);
+    EXPECT_TRUE(mail_.RunUntil([&] {
+        return !board_->PollRunning(StorePlatform::TrendyolYemek) &&
+               OrderRow(kPlatformTrendyolYemek, package).RowCount() == 1;
+    }));
+    EXPECT_TRUE(board_->PollRunning(StorePlatform::GetirYemek)) << "its acceptance is still waiting";
+
+    sim_.EndDelays();
+    sim_.ClearFaults();
+    ASSERT_TRUE(mail_.RunUntil([&] { return !board_->AnyTickRunning(); }));
+    EXPECT_EQ(OrderRow(kPlatformGetirYemek, owed.Id).RowCount(), 1u) << "stored by its own poll";
+}
 
 }  // namespace
 }  // namespace od::testing
