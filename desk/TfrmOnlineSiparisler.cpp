@@ -365,11 +365,12 @@ void TfrmOnlineSiparisler::PostTick(bool atStart) {
         [self, atStart](std::exception_ptr error) {
             if (!self) return;
             if (atStart) {
+                // The first polls run as soon as the start's journal work is done, before a
+                // failure of it is shown: the box must not hold them back.
                 self->started_ = true;
-                self->TickDone(error);
-                // The first polls run as soon as the start's journal work is done.
                 self->StartDuePolls();
                 self->ArmRefresh();
+                self->TickDone(error);
             } else {
                 self->PollDone(0, error);
             }
@@ -412,10 +413,11 @@ void TfrmOnlineSiparisler::PostPoll(std::size_t lane) {
 
 void TfrmOnlineSiparisler::PollDone(std::size_t lane, std::exception_ptr failure) {
     schedule_.Finished(lane);
-    TickDone(failure);
-    // A poll that ran past its next start is followed at once.
+    // A poll that ran past its next start is followed at once; the next ones are set before a
+    // failure's box can hold this turn of the event loop.
     if (!stopped_ && schedule_.Due(lane, Now())) PostPoll(lane);
     ArmRefresh();
+    TickDone(failure);
 }
 
 void TfrmOnlineSiparisler::ArmRefresh() {
