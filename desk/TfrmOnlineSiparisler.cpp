@@ -266,7 +266,9 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     tmrHeldReload_->setSingleShot(true);
     connect(tmrHeldReload_, &QTimer::timeout, this, &TfrmOnlineSiparisler::ApplyHeldReload);
 
+    // Set to the moment the next poll is due; a coarse timer would let the beat drift.
     tmrRefresh_->setSingleShot(true);
+    tmrRefresh_->setTimerType(Qt::PreciseTimer);
     FormCreate();
 }
 
