@@ -24,6 +24,17 @@
 namespace od {
 namespace {
 
+// Runs a window's platform work on the action worker, its exchanges ended once `giveUp` is set.
+template <class F>
+void WithGiveUp(WorkerServices& w, const IHttpTransport::GiveUp& giveUp, F&& work) {
+    w.clients.SetGiveUp(giveUp);
+    struct Clear {
+        IPlatformClientFactory& clients;
+        ~Clear() { clients.SetGiveUp(nullptr); }
+    } clear{w.clients};
+    work();
+}
+
 QLineEdit* ReadOnlyField(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
@@ -414,6 +425,12 @@ void TfrmOnlineSiparisDetayi::SetWorking(QPushButton* pressed) {
     }
 }
 
+int TfrmOnlineSiparisDetayi::NextWait(bool stateChange) {
+    giveUp_ = std::make_shared<std::atomic<bool>>(false);
+    waitingForChange_ = stateChange;
+    return ++sendNo_;
+}
+
 void TfrmOnlineSiparisDetayi::tmrVazgecTimer() {
     if (Working()) btnVazgec_->show();
 }
@@ -423,9 +440,10 @@ void TfrmOnlineSiparisDetayi::btnVazgecClick() {
     giveUp_->store(true);  // the worker's exchange ends within a second
     gaveUpNo_ = sendNo_;
     SetWorking(nullptr);
-    desk_.board.Log("Sipariş " + detail_->ConfirmationId +
-                    " : durum değişikliği platformun yanıtı beklenmeden bırakıldı");
-    lblHata_->setText(QString::fromUtf8(kGaveUpNotice));
+    desk_.board.Log("Sipariş " + detail_->ConfirmationId + " : " +
+                    (waitingForChange_ ? "durum değişikliği" : "iptal nedenleri") +
+                    " platformun yanıtı beklenmeden bırakıldı");
+    lblHata_->setText(QString::fromUtf8(waitingForChange_ ? kGaveUpNotice : kGaveUpReasonsNotice));
     lblHata_->setToolTip({});
     lblHata_->setVisible(true);
 }
@@ -439,17 +457,11 @@ void TfrmOnlineSiparisDetayi::SendStateChange(QPushButton* pressed,
     }
     SetWorking(pressed);
     auto answer = std::make_shared<StatusAnswer>();
-    giveUp_ = std::make_shared<std::atomic<bool>>(false);
-    const int number = ++sendNo_;
+    const int number = NextWait(true);
     QPointer<TfrmOnlineSiparisDetayi> self = this;
     desk_.actions.Post(
         [request = *request, answer, giveUp = giveUp_](WorkerServices& w) {
-            w.clients.SetGiveUp(giveUp);
-            struct Clear {
-                IPlatformClientFactory& clients;
-                ~Clear() { clients.SetGiveUp(nullptr); }
-            } clear{w.clients};
-            *answer = SendStatus(w.clients, w.settings, request);
+            WithGiveUp(w, giveUp, [&] { *answer = SendStatus(w.clients, w.settings, request); });
         },
         [self, request = *request, answer, after, number](const std::string& failure) {
             if (!self) return;  // the state is in the order row; the board shows it
@@ -531,13 +543,16 @@ void TfrmOnlineSiparisDetayi::btnIptalClick() {
     auto answer = std::make_shared<CancelReasonsAnswer>();
     const int platform = detail_->PlatformType;
     const std::string subeId = detail_->SubeId, orderId = detail_->SiparisOrderId;
+    const int number = NextWait(false);
     QPointer<TfrmOnlineSiparisDetayi> self = this;
     desk_.actions.Post(
-        [answer, platform, subeId, orderId](WorkerServices& w) {
-            *answer = FetchCancelReasons(w.clients, w.settings, platform, subeId, orderId);
+        [answer, platform, subeId, orderId, giveUp = giveUp_](WorkerServices& w) {
+            WithGiveUp(w, giveUp, [&] {
+                *answer = FetchCancelReasons(w.clients, w.settings, platform, subeId, orderId);
+            });
         },
-        [self, answer](const std::string& failure) {
-            if (!self) return;
+        [self, answer, number](const std::string& failure) {
+            if (!self || number == self->gaveUpNo_) return;  // given up: nothing to show
             self->SetWorking(nullptr);
             if (!failure.empty()) *answer = CancelReasonsAnswer{std::nullopt, failure};
             self->ShowCancelReasons(*answer);

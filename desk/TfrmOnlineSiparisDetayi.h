@@ -57,16 +57,20 @@ public:
     // "Tümünü Yeniden Yazdır" on "MUTFAK (GRUP) YAZDIR": every kitchen ticket again, as a reprint
     void mnuTumunuYazdirClick();
     void tmrOtomatikTimer();
-    // A state change has waited kGiveUpAfter for its platform: "VAZGEÇ" appears beside KAPAT.
+    // A state change or the cancel reasons have waited kGiveUpAfterMs for the platform:
+    // "VAZGEÇ" appears beside KAPAT.
     void tmrVazgecTimer();
-    // Gives the waiting state change up: its exchange is aborted, the window is free again and
-    // says that the platform may or may not have taken the change.
+    // Gives the wait up: its exchange is aborted, the window is free again and, for a state
+    // change, says that the platform may or may not have taken it.
     void btnVazgecClick();
     static constexpr int kGiveUpAfterMs = 5000;
     static constexpr const char* kGaveUpNotice =
         "Platformun yanıtı beklenmeden vazgeçildi. Platform değişikliği almış da olabilir, almamış da: "
         "siparişin durumunu platformun kendi panelinden kontrol edin. Burada görünen durum kayıtlı olandır; "
         "gerekirse düğmeye yeniden basın.";
+    static constexpr const char* kGaveUpReasonsNotice =
+        "Platformun yanıtı beklenmeden vazgeçildi: iptal nedenleri alınamadı, sipariş değişmedi. "
+        "\"İPTAL EDİLDİ\" ile yeniden deneyebilirsiniz.";
 
     // A platform call of this window is running: the state buttons are disabled until it ends.
     bool Working() const { return working_ != nullptr; }
@@ -118,6 +122,9 @@ private:
     std::shared_ptr<std::atomic<bool>> giveUp_;
     int sendNo_ = 0;
     int gaveUpNo_ = 0;
+    bool waitingForChange_ = false;  // the wait is a state change (otherwise the cancel reasons)
+    // A new platform wait: its give-up flag and number.
+    int NextWait(bool stateChange);
 };
 
 }  // namespace od

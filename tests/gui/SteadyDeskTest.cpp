@@ -86,13 +86,18 @@ protected:
     }
 };
 
-// A platform that does not answer a state change: after a few seconds "VAZGEÇ" appears; giving
-// up aborts the exchange, frees the window, leaves the state as stored and says how to check.
-TEST_F(SteadyThreadedDeskTest, AStateChangeThePlatformDoesNotAnswerCanBeGivenUp) {
+// A platform that does not answer a state change (or the cancel reasons): after a few seconds
+// "VAZGEÇ" appears; giving up aborts the exchange, frees the window, leaves the state as stored
+// and says what may have happened and how to check.
+TEST_F(SteadyThreadedDeskTest, AWaitThePlatformDoesNotAnswerCanBeGivenUp) {
     struct Case {
         const char* button;
         int storedState;
-    } cases[] = {{"btnHazir", 0}, {"btnTeslim", 1}};
+        bool stateChange;    // otherwise the cancel reasons are asked for
+        const char* notice;  // part of what the window says then
+    } cases[] = {{"btnHazir", 0, true, "almış da olabilir, almamış da"},
+                 {"btnTeslim", 1, true, "kontrol edin"},
+                 {"btnIptal", 1, false, "iptal nedenleri alınamadı"}};
     StoreOrders(1);
     const auto [id, orderId] = NewestOrder(kPlatformGetirYemek);
     for (const Case& c : cases) {
@@ -119,16 +124,17 @@ TEST_F(SteadyThreadedDeskTest, AStateChangeThePlatformDoesNotAnswerCanBeGivenUp)
         EXPECT_FALSE(vazgec->isVisible());
         EXPECT_TRUE(kapat->isEnabled());
         const QString notice = d.findChild<QLabel*>("lblHata")->text();
-        EXPECT_TRUE(notice.contains(QString::fromUtf8("almış da olabilir"))) << notice.toStdString();
-        EXPECT_TRUE(notice.contains(QString::fromUtf8("kontrol edin"))) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QString::fromUtf8(c.notice))) << notice.toStdString();
         EXPECT_EQ(d.findChild<QLineEdit*>("edtDurum")->text(), shownState);
 
-        // The exchange ends at once instead of waiting for the platform (its failure is logged when
-        // its answer comes back); nothing was recorded.
-        QTRY_VERIFY_WITH_TIMEOUT(LogHas(SystemHttpTransport::kGivenUp), 60000);
+        // The exchange ends at once instead of waiting for the platform (a state change's failure
+        // is logged when its answer comes back); nothing was recorded, nothing more is shown.
+        QTRY_VERIFY_WITH_TIMEOUT(!actions_->Busy(), 60000);
+        if (c.stateChange) QTRY_VERIFY_WITH_TIMEOUT(LogHas(SystemHttpTransport::kGivenUp), 60000);
         EXPECT_EQ(StoredState(id), c.storedState);
         EXPECT_EQ(d.findChild<QLineEdit*>("edtDurum")->text(), shownState);
         EXPECT_EQ(d.findChild<QLabel*>("lblHata")->text(), notice);
+        EXPECT_FALSE(d.findChild<QWidget*>("pnlCancel")->isVisible());
         d.reject();
         EXPECT_FALSE(d.isVisible());
         sim_.ClearFaults();
