@@ -137,17 +137,22 @@ void TfrmMain::FormClose() {
         }
     };
     step("uyarı sesi", [this] { desk_.board.Alert().StopAll(); });
+    // Until the last question is answered the desk goes on polling and accepting: the
+    // restaurants are still open on the platforms and orders keep coming.
+    bool closeRestaurants = false;
+    if (board_) {
+        step("tablo düzeni", [this] { board_->SaveReg(); });
+        step("soru", [this, &closeRestaurants] { closeRestaurants = shell_.ConfirmCloseRestaurants(); });
+        step("zamanlayıcı", [this] { board_->StopPolling(); });
+    }
     // Exchanges still running on the workers are aborted instead of running to their time-out;
     // what they leave half-done stays in the order journal for the next start.
     step("platform işlemleri", [this] {
         desk_.ticker.Abort();
+        for (ITickWorker* poller : desk_.pollers)
+            if (poller) poller->Abort();
         desk_.actions.Abort();
     });
-    if (!board_) return;
-    step("zamanlayıcı", [this] { board_->RefreshTimer()->stop(); });
-    step("tablo düzeni", [this] { board_->SaveReg(); });
-    bool closeRestaurants = false;
-    step("soru", [this, &closeRestaurants] { closeRestaurants = shell_.ConfirmCloseRestaurants(); });
     if (closeRestaurants)
         step("restoranlar", [this] {
             hide();  // the window is gone at once; the platforms hear of it from this thread

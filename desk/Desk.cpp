@@ -27,8 +27,14 @@ Desk::Desk(DeskParts parts, std::variant<OwnThreads, SameThread> workers, DeskPr
     if (auto* own = std::get_if<OwnThreads>(&workers)) {
         const DeskWorkerSetup setup{parts.settings, parts.clock, parts.log, own->abort};
         ticker_ = std::make_unique<TickThreadWorker>(
-            [setup, autoPrinting] { return MakeTickWorkerResources(setup, autoPrinting); }, own->toWindows,
-            own->abort);
+            [setup, autoPrinting] { return MakeTickWorkerResources(setup, autoPrinting, true); },
+            own->toWindows, own->abort);
+        // Each platform polls on a thread of its own, with its own connection, transport and
+        // clients: a platform that does not answer holds up no other platform's orders.
+        for (auto& poller : pollers_)
+            poller = std::make_unique<TickThreadWorker>(
+                [setup, autoPrinting] { return MakeTickWorkerResources(setup, autoPrinting); },
+                own->toWindows, own->abort);
         actions_ = std::make_unique<ThreadWorker>([setup] { return MakeDeskWorkerResources(setup); },
                                                   own->toWindows, own->abort);
         return;
@@ -44,6 +50,7 @@ Desk::Desk(DeskParts parts, std::variant<OwnThreads, SameThread> workers, DeskPr
 }
 
 Desk::~Desk() {
+    for (auto& poller : pollers_) poller.reset();
     ticker_.reset();
     actions_.reset();
 }
@@ -51,11 +58,16 @@ Desk::~Desk() {
 DeskWindows Desk::Windows() {
     if (!printer_ || !parts_.dialogs)
         throw std::logic_error("the desk's windows need the dialogs and a printer");
-    return DeskWindows{*board_,         parts_.settings, parts_.connection, parts_.os, parts_.clients,
-                       *parts_.dialogs, *printer_,       parts_.log,        *ticker_,  *actions_};
+    DeskWindows w{*board_,         parts_.settings, parts_.connection, parts_.os, parts_.clients,
+                  *parts_.dialogs, *printer_,       parts_.log,        *ticker_,  *actions_};
+    for (std::size_t i = 0; i < pollers_.size(); ++i) w.pollers[i] = pollers_[i].get();
+    w.clock = &parts_.clock;
+    return w;
 }
 
 void Desk::Abort() {
+    for (auto& poller : pollers_)
+        if (poller) poller->Abort();
     ticker_->Abort();
     actions_->Abort();
 }

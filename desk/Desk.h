@@ -4,6 +4,7 @@
 // kitchen prints mark their orders on the board. The program, the benchmark, deskctl and the
 // tests build it here; tests put doubles in (workers on the caller's thread, a fake clock,
 // a fake sound, a recording printer).
+#include <array>
 #include <atomic>
 #include <memory>
 #include <variant>
@@ -60,7 +61,11 @@ public:
     Desk& operator=(const Desk&) = delete;
 
     OrderBoard& Board() { return *board_; }
+    // The start's tick, and on a desk without per-platform workers every tick.
     ITickWorker& Ticker() { return *ticker_; }
+    // Each platform's own poll worker (OwnThreads); null for a desk on the caller's thread,
+    // whose ticks poll every platform in turn.
+    ITickWorker* Poller(StorePlatform p) { return pollers_[static_cast<std::size_t>(p)].get(); }
     IDeskWorker& Actions() { return *actions_; }
     // Automatic kitchen tickets are printed (a printer was given or made).
     bool AutoPrinting() const { return printer_ != nullptr; }
@@ -91,6 +96,7 @@ private:
     std::unique_ptr<OrderTick> tick_;                // SameThread only
     std::unique_ptr<WorkerServices> actionObjects_;  // SameThread only
     std::unique_ptr<ITickWorker> ticker_;
+    std::array<std::unique_ptr<ITickWorker>, 3> pollers_;  // by StorePlatform; OwnThreads only
     std::unique_ptr<IDeskWorker> actions_;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // What the desk's windows share: the board's core and the services every window
 // forwards to. Made by Desk::Windows (desk/Desk.h) and borrowed by each window.
+#include <array>
+
 #include "desk/DeskWorker.h"
 #include "desk/OrderBoard.h"
 #include "desk/OrderDetail.h"
@@ -24,6 +26,10 @@ struct DeskWindows {
     // The branch is the head office (the main window looks it up at start): only there does the
     // courier list offer editing.
     bool headOffice = false;
+    // Each platform's own poll worker, by StorePlatform; all null when `ticker` polls them all.
+    std::array<ITickWorker*, 3> pollers{};
+    // The desk's clock: when the next poll is due. Null: the system's.
+    const IClock* clock = nullptr;
 
     DetailServices Detail() const {
         OrderBoard* b = &board;

@@ -118,8 +118,10 @@ private:
 
 class TickWorkerResources final : public TickResources {
 public:
-    TickWorkerResources(const DeskWorkerSetup& s, bool printing)
-        : own_(s), tick_(TickServices{s.settings, own_.connection, s.clock, s.log, own_.clients}, printing) {}
+    TickWorkerResources(const DeskWorkerSetup& s, bool printing, bool pollersOwnPlatforms)
+        : own_(s),
+          tick_(TickServices{s.settings, own_.connection, s.clock, s.log, own_.clients}, printing,
+                pollersOwnPlatforms) {}
     OrderTick& Services() override { return tick_; }
 
 private:
@@ -133,8 +135,9 @@ std::unique_ptr<WorkerResources> MakeDeskWorkerResources(const DeskWorkerSetup& 
     return std::make_unique<DeskWorkerResources>(setup);
 }
 
-std::unique_ptr<TickResources> MakeTickWorkerResources(const DeskWorkerSetup& setup, bool printing) {
-    return std::make_unique<TickWorkerResources>(setup, printing);
+std::unique_ptr<TickResources> MakeTickWorkerResources(const DeskWorkerSetup& setup, bool printing,
+                                                       bool pollersOwnPlatforms) {
+    return std::make_unique<TickWorkerResources>(setup, printing, pollersOwnPlatforms);
 }
 
 }  // namespace od

@@ -9,8 +9,13 @@
 //     the restaurants, the print marks, the alert sound, the POS message), the program's
 //     connection (connDB) and its clients.
 //   tick worker (ITickWorker, its jobs get OrderTick&): an OrderTick over the worker's own
-//     connection and clients; it recovers, polls, accepts and lists, and each tick's
-//     TickResult goes back to the board in the job's completion.
+//     connection and clients; it runs the start's tick (tickets owed, the journal) and, on a
+//     desk without poll workers, every tick; each TickResult goes back to the board in the
+//     job's completion.
+//   poll workers, one per platform (ITickWorker too): each an OrderTick over its own
+//     connection, transport and clients that recovers, fetches, accepts, stores (its own
+//     transaction) and lists for its platform alone, on its own ten-second schedule; a
+//     platform that does not answer holds up only its own worker.
 //   action worker (IDeskWorker, its jobs get WorkerServices&): its own connection and
 //     clients for state changes, cancel reasons and the restaurant buttons.
 // A job's result is written by the job and read by its `done` only: the queue orders them.
@@ -157,7 +162,9 @@ struct DeskWorkerSetup {
 // The action worker's: its own connection (opened as the program's, see pos/ProgramConnection.h),
 // transport and clients.
 std::unique_ptr<WorkerResources> MakeDeskWorkerResources(const DeskWorkerSetup& setup);
-// The tick worker's: the same, and the OrderTick over them (see OrderTick's `printing`).
-std::unique_ptr<TickResources> MakeTickWorkerResources(const DeskWorkerSetup& setup, bool printing);
+// The tick worker's: the same, and the OrderTick over them (see OrderTick's `printing` and
+// `pollersOwnPlatforms`).
+std::unique_ptr<TickResources> MakeTickWorkerResources(const DeskWorkerSetup& setup, bool printing,
+                                                       bool pollersOwnPlatforms = false);
 
 }  // namespace od

@@ -50,19 +50,38 @@ void OrderBoard::EnterRecordCount(std::int64_t value) {
 
 bool OrderBoard::PostTick(ITickWorker& ticker, bool atStart, TickPrint print, TickDone done,
                           CancelPrint printCancel) {
-    if (tickRunning_) return false;
-    tickRunning_ = true;
-    const TickRequest request{atStart, Shape()};
+    if (AnyTickRunning()) return false;
+    Post(ticker, TickRequest{atStart, Shape(), std::nullopt}, tickRunning_, std::move(print), std::move(done),
+         std::move(printCancel));
+    return true;
+}
+
+bool OrderBoard::PostPoll(ITickWorker& poller, StorePlatform p, TickPrint print, TickDone done,
+                          CancelPrint printCancel) {
+    bool& running = polling_[static_cast<std::size_t>(p)];
+    if (tickRunning_ || running) return false;
+    Post(poller, TickRequest{false, Shape(), p}, running, std::move(print), std::move(done),
+         std::move(printCancel));
+    return true;
+}
+
+bool OrderBoard::AnyTickRunning() const {
+    return tickRunning_ || std::any_of(polling_.begin(), polling_.end(), [](bool b) { return b; });
+}
+
+void OrderBoard::Post(ITickWorker& worker, const TickRequest& request, bool& running, TickPrint print,
+                      TickDone done, CancelPrint printCancel) {
+    running = true;
     auto result = std::make_shared<TickResult>();
-    ticker.Post([request, result](OrderTick& tick) { *result = tick.Run(request); },
-                [this, result, print = std::move(print), printCancel = std::move(printCancel),
+    worker.Post([request, result](OrderTick& tick) { *result = tick.Run(request); },
+                [this, &running, result, print = std::move(print), printCancel = std::move(printCancel),
                  done = std::move(done)](const std::string& failure) {
                     std::exception_ptr error;
                     {
                         struct End {
                             bool& running;
                             ~End() { running = false; }
-                        } end{tickRunning_};
+                        } end{running};
                         if (failure.empty()) {
                             error = Apply(*result);
                             if (print)
@@ -76,7 +95,6 @@ bool OrderBoard::PostTick(ITickWorker& ticker, bool atStart, TickPrint print, Ti
                     }
                     if (done) done(error);
                 });
-    return true;
 }
 
 std::exception_ptr OrderBoard::Apply(const TickResult& result) {
@@ -89,7 +107,11 @@ std::exception_ptr OrderBoard::Apply(const TickResult& result) {
             services_.log.Log("Veri Tabanı : " + *reopened);
     } catch (const std::exception&) {
     }
-    health_ = result.health;
+    if (result.only)
+        health_[static_cast<std::size_t>(*result.only)] =
+            result.health[static_cast<std::size_t>(*result.only)];
+    else
+        health_ = result.health;
     cancellations_.insert(cancellations_.end(), result.cancellations.begin(), result.cancellations.end());
     if (!result.cancellations.empty()) {
         // An order nobody will cook any more: the staff must hear it like a new one.

@@ -69,6 +69,15 @@ public:
     bool PostTick(ITickWorker& ticker, bool atStart, TickPrint print, TickDone done,
                   CancelPrint printCancel = {});
     bool TickRunning() const { return tickRunning_; }
+    // One platform's poll on that platform's own worker (`poller`), as PostTick does the whole
+    // tick: the result brings that platform's health, orders and list. False while the tick
+    // runs or this platform's poll does: a platform's polls never overlap, and none runs
+    // beside the tick (the start's journal work comes first).
+    bool PostPoll(ITickWorker& poller, StorePlatform p, TickPrint print, TickDone done,
+                  CancelPrint printCancel = {});
+    bool PollRunning(StorePlatform p) const { return polling_[static_cast<std::size_t>(p)]; }
+    // The tick or any platform's poll is running.
+    bool AnyTickRunning() const;
     // Takes a tick's result in: its list when the filters are still those it listed with
     // (otherwise the list is made anew here), the platforms' health, the POS message and the
     // alert. Returns what ended the tick or the new list early.
@@ -151,6 +160,9 @@ public:
 
 private:
     enum class Asking { None, Open, Close };
+    // Posts the request; `running` is the flag that holds while it runs.
+    void Post(ITickWorker& worker, const TickRequest& request, bool& running, TickPrint print, TickDone done,
+              CancelPrint printCancel);
     void RestaurantAnswer(StorePlatform p, bool opened, const std::string& result);
 
     BoardServices services_;
@@ -159,6 +171,7 @@ private:
     ResultSet rows_;
     std::int64_t recordCount_ = kDefaultRecordCount;
     bool tickRunning_ = false;
+    std::array<bool, 3> polling_{false, false, false};  // by StorePlatform
     std::array<PlatformHealth, 3> health_{};
     std::array<int, 3> tags_{0, 0, 0};
     std::array<Asking, 3> asking_{Asking::None, Asking::None, Asking::None};

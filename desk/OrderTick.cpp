@@ -61,7 +61,8 @@ ListCut ListCutOf(const ResultSet& rows) {
     return cut;
 }
 
-OrderTick::OrderTick(TickServices services, bool printing) : services_(services), printing_(printing) {
+OrderTick::OrderTick(TickServices services, bool printing, bool pollersOwnPlatforms)
+    : services_(services), printing_(printing), pollersOwnPlatforms_(pollersOwnPlatforms) {
     split_ = [this](const PackageSplit& split) {
         AppliedCancellation changed{
             kPlatformTrendyolYemek,          split.siparisId,           split.orderId, split.customer,
@@ -78,13 +79,14 @@ OrderTick::OrderTick(TickServices services, bool printing) : services_(services)
 
 TickResult OrderTick::Run(const TickRequest& request) {
     TickResult result;
+    result.only = request.only;
     result.list = request.list;
     prints_.clear();
     cancellations_.clear();
     cancelTickets_.clear();
     newOrders_ = false;
     try {
-        const bool list = request.atStart ? Start(result) : Poll(result);
+        const bool list = request.atStart ? Start(result) : Poll(result, request.only);
         if (list) {
             result.rows = ListOrders(services_.connection, services_.settings, request.list);
             result.listed = true;
@@ -151,8 +153,9 @@ bool OrderTick::Start(TickResult& result) {
     // What a crash or a failed commit left behind is stored before anything new is fetched,
     // each platform's part within that platform's bound.
     bool stored = RecoverJournalOrders(-1, kJournalPrefix);
-    for (const auto& [platformType, prefix] : kRecoveries)
-        Bounded([&] { stored = RecoverJournalOrders(platformType, prefix) || stored; });
+    if (!pollersOwnPlatforms_)
+        for (const auto& [platformType, prefix] : kRecoveries)
+            Bounded([&] { stored = RecoverJournalOrders(platformType, prefix) || stored; });
     if (stored) result.alert = true;
     return true;
 }
@@ -173,7 +176,7 @@ void OrderTick::Bounded(Step&& step) {
     step();
 }
 
-bool OrderTick::Poll(TickResult& result) {
+bool OrderTick::Poll(TickResult& result, std::optional<StorePlatform> only) {
     LoadLastOrderDates();
 
     // Orders accepted into a database file nobody reads would be lost: no polling without it.
@@ -190,8 +193,11 @@ bool OrderTick::Poll(TickResult& result) {
     // Each platform's poll, with all its exchanges (token, list, acceptances, and first what
     // the journal still owes it), ends within one exchange bound: a silent platform costs the
     // others at most that long.
-    anyNew = RecoverJournalOrders(-1, kJournalPrefix) || anyNew;
+    // Polled one platform per worker, the codes no platform's poll covers go with Getir Yemek's.
+    if (!only || *only == StorePlatform::GetirYemek)
+        anyNew = RecoverJournalOrders(-1, kJournalPrefix) || anyNew;
     auto guarded = [&](const char* prefix, bool (OrderTick::*poll)(), StorePlatform platform) {
+        if (only && *only != platform) return;
         polling_ = static_cast<int>(platform);
         pollFailed_ = false;
         Bounded([&] {
@@ -211,7 +217,7 @@ bool OrderTick::Poll(TickResult& result) {
     guarded(kTrendyolPrefix, &OrderTick::PollTrendyolYemek, StorePlatform::TrendyolYemek);
 
     if (anyNew) {
-        SaveLastOrderDates();
+        SaveLastOrderDates(only);
         result.alert = true;
     }
     return true;
@@ -224,6 +230,7 @@ void OrderTick::LoadLastOrderDates() {
         return v ? *v : fallback;
     };
     const std::string single = Setting(keys::kSonSiparisTarihi);
+    singleDate_ = !single.empty();
     if (!single.empty()) {
         lastYemekSepeti_ = lastGetirYemek_ = lastTrendyolYemek_ = parse(single);
         return;
@@ -233,14 +240,20 @@ void OrderTick::LoadLastOrderDates() {
     lastTrendyolYemek_ = parse(Setting(keys::kSonSiparisTarihiTrendyolYemek));
 }
 
-void OrderTick::SaveLastOrderDates() {
+void OrderTick::SaveLastOrderDates(std::optional<StorePlatform> only) {
     const SettingsStore& s = services_.settings;
-    s.Write(keys::kSonSiparisTarihiYemekSepeti.section, keys::kSonSiparisTarihiYemekSepeti.key,
-            FormatTurkish(lastYemekSepeti_));
-    s.Write(keys::kSonSiparisTarihiGetirYemek.section, keys::kSonSiparisTarihiGetirYemek.key,
-            FormatTurkish(lastGetirYemek_));
-    s.Write(keys::kSonSiparisTarihiTrendyolYemek.section, keys::kSonSiparisTarihiTrendyolYemek.key,
-            FormatTurkish(lastTrendyolYemek_));
+    // The other platforms' dates are theirs to write, unless they still live in the single key
+    // that is emptied below.
+    auto mine = [&](StorePlatform p) { return !only || *only == p || singleDate_; };
+    if (mine(StorePlatform::YemekSepeti))
+        s.Write(keys::kSonSiparisTarihiYemekSepeti.section, keys::kSonSiparisTarihiYemekSepeti.key,
+                FormatTurkish(lastYemekSepeti_));
+    if (mine(StorePlatform::GetirYemek))
+        s.Write(keys::kSonSiparisTarihiGetirYemek.section, keys::kSonSiparisTarihiGetirYemek.key,
+                FormatTurkish(lastGetirYemek_));
+    if (mine(StorePlatform::TrendyolYemek))
+        s.Write(keys::kSonSiparisTarihiTrendyolYemek.section, keys::kSonSiparisTarihiTrendyolYemek.key,
+                FormatTurkish(lastTrendyolYemek_));
     s.Write(keys::kSonSiparisTarihi.section, keys::kSonSiparisTarihi.key, "");
 }
 

@@ -10,6 +10,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct TickRequest {
     // then the list; no platform is polled.
     bool atStart = false;
     ListShape list;  // the filters the list is made with at the tick's end
+    // A poll of this platform alone (its own worker's); none: every platform, one after another.
+    std::optional<StorePlatform> only;
 };
 
 // A new order's kitchen tickets, owed in the journal until printed.
@@ -72,8 +75,9 @@ struct AutoPrint {
 };
 
 struct TickResult {
-    ListShape list;       // the shape the rows were listed in
-    bool listed = false;  // rows hold the list as the tick ended
+    std::optional<StorePlatform> only;  // the one platform polled (its health is the news); none: all
+    ListShape list;                     // the shape the rows were listed in
+    bool listed = false;                // rows hold the list as the tick ended
     ResultSet rows;
     std::array<PlatformHealth, 3> health{};          // by StorePlatform
     bool newOrders = false;                          // new orders were counted: the POS is told, once
@@ -105,7 +109,10 @@ public:
 
     // printing: new orders' kitchen tickets are noted as owed in the journal and handed back
     // in the result (the window program); without it nothing is printed (deskctl).
-    OrderTick(TickServices services, bool printing);
+    // pollersOwnPlatforms: every platform polls on a worker of its own; the start then leaves
+    // each platform's journal orders to that platform's first poll, so that a silent platform
+    // keeps no other platform's first poll waiting.
+    OrderTick(TickServices services, bool printing, bool pollersOwnPlatforms = false);
 
     TickResult Run(const TickRequest& request);
 
@@ -115,9 +122,11 @@ public:
 private:
     // The start's steps and the polls; false when the tick ends without a list.
     bool Start(TickResult& result);
-    bool Poll(TickResult& result);
+    bool Poll(TickResult& result, std::optional<StorePlatform> only);
     void LoadLastOrderDates();
-    void SaveLastOrderDates();
+    // `only`: a platform polled on its own writes its own date alone, so that the other
+    // platforms' workers keep theirs.
+    void SaveLastOrderDates(std::optional<StorePlatform> only);
     // Stores what the journal holds for one platform code (-1: the codes no poll of its own
     // covers); true when an order was stored. A poll's time running out is reported once under
     // `prefix`; other trouble is logged as the journal's.
@@ -153,6 +162,7 @@ private:
 
     TickServices services_;
     bool printing_;
+    bool pollersOwnPlatforms_;
     AutoPrintHook owed_;  // collects the tick's prints into prints_ when printing
     SplitHook split_;     // reports split packages into cancellations_ (and their tickets)
     std::vector<AutoPrint> prints_;
@@ -171,6 +181,7 @@ private:
     TDateTime lastYemekSepeti_ = 0;
     TDateTime lastGetirYemek_ = 0;
     TDateTime lastTrendyolYemek_ = 0;
+    bool singleDate_ = false;  // the dates came from the older single key
 };
 
 }  // namespace od

@@ -21,6 +21,9 @@ public:
     // Bounds every exchange of the clients made here until it is cleared (nullopt): one
     // platform's poll must not hold up the others for long.
     virtual void SetPollDeadline(IHttpTransport::Deadline) {}
+    // Ends the exchanges of the clients made here once the flag is set, until it is cleared
+    // (null): staff gave up waiting for the platform.
+    virtual void SetGiveUp(IHttpTransport::GiveUp) {}
 };
 
 // The real clients over the given context.
@@ -32,6 +35,9 @@ public:
     std::unique_ptr<TSiparisEntegrasyon> TrendyolYemek() override;
     void SetPollDeadline(IHttpTransport::Deadline deadline) override {
         context_.transport.SetDeadline(deadline);
+    }
+    void SetGiveUp(IHttpTransport::GiveUp giveUp) override {
+        context_.transport.SetGiveUp(std::move(giveUp));
     }
 
 private:

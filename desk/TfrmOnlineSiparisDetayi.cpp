@@ -25,6 +25,17 @@
 namespace od {
 namespace {
 
+// Runs a window's platform work on the action worker, its exchanges ended once `giveUp` is set.
+template <class F>
+void WithGiveUp(WorkerServices& w, const IHttpTransport::GiveUp& giveUp, F&& work) {
+    w.clients.SetGiveUp(giveUp);
+    struct Clear {
+        IPlatformClientFactory& clients;
+        ~Clear() { clients.SetGiveUp(nullptr); }
+    } clear{w.clients};
+    work();
+}
+
 QLineEdit* ReadOnlyField(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
@@ -234,7 +245,12 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     lblSiparisNo_->setAlignment(Qt::AlignCenter);
     bottom->addWidget(btnYazdir_);
     bottom->addWidget(btnMutfak_);
+    btnVazgec_ = bigButton("btnVazgec", "VAZGEÇ", "#b71c1c");
+    btnVazgec_->setMinimumWidth(150);
+    btnVazgec_->setToolTip(QString::fromUtf8("Platformun yanıtını beklemeden bırak"));
+    btnVazgec_->hide();
     bottom->addWidget(lblSiparisNo_, 1);
+    bottom->addWidget(btnVazgec_);
     bottom->addWidget(btnClose_);
     left->addWidget(bottomBar_);
 
@@ -288,6 +304,12 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
     connect(btnIptal_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnIptalClick);
     connect(btnAktar_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnAktarClick);
     connect(btnClose_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnCloseClick);
+    connect(btnVazgec_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnVazgecClick);
+    tmrVazgec_ = new QTimer(this);
+    tmrVazgec_->setObjectName("tmrVazgec");
+    tmrVazgec_->setSingleShot(true);
+    tmrVazgec_->setInterval(kGiveUpAfterMs);
+    connect(tmrVazgec_, &QTimer::timeout, this, &TfrmOnlineSiparisDetayi::tmrVazgecTimer);
     connect(btnYazdir_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnYazdirClick);
     connect(btnMutfak_, &QPushButton::clicked, this, &TfrmOnlineSiparisDetayi::btnMutfakClick);
 
@@ -415,6 +437,37 @@ void TfrmOnlineSiparisDetayi::SetWorking(QPushButton* pressed) {
     for (auto* b : {btnHazir_, btnYol_, btnTeslim_, btnIptal_, btnAktar_, btnClose_}) b->setEnabled(idle);
     for (auto* b : pnlCancel_->findChildren<QPushButton*>()) b->setEnabled(idle);
     if (idle) btnYol_->setEnabled(detail_->YolEnabled);
+    // The way out of a platform that does not answer comes after a few seconds; most answers
+    // come before it.
+    if (idle) {
+        tmrVazgec_->stop();
+        btnVazgec_->hide();
+    } else {
+        tmrVazgec_->start();
+    }
+}
+
+int TfrmOnlineSiparisDetayi::NextWait(bool stateChange) {
+    giveUp_ = std::make_shared<std::atomic<bool>>(false);
+    waitingForChange_ = stateChange;
+    return ++sendNo_;
+}
+
+void TfrmOnlineSiparisDetayi::tmrVazgecTimer() {
+    if (Working()) btnVazgec_->show();
+}
+
+void TfrmOnlineSiparisDetayi::btnVazgecClick() {
+    if (!Working() || !giveUp_) return;
+    giveUp_->store(true);  // the worker's exchange ends within a second
+    gaveUpNo_ = sendNo_;
+    SetWorking(nullptr);
+    desk_.board.Log("Sipariş " + detail_->ConfirmationId + " : " +
+                    (waitingForChange_ ? "durum değişikliği" : "iptal nedenleri") +
+                    " platformun yanıtı beklenmeden bırakıldı");
+    lblHata_->setText(QString::fromUtf8(waitingForChange_ ? kGaveUpNotice : kGaveUpReasonsNotice));
+    lblHata_->setToolTip({});
+    lblHata_->setVisible(true);
 }
 
 void TfrmOnlineSiparisDetayi::SendStateChange(QPushButton* pressed,
@@ -426,19 +479,36 @@ void TfrmOnlineSiparisDetayi::SendStateChange(QPushButton* pressed,
     }
     SetWorking(pressed);
     auto answer = std::make_shared<StatusAnswer>();
+    const int number = NextWait(true);
     QPointer<TfrmOnlineSiparisDetayi> self = this;
-    desk_.actions.Post([request = *request,
-                        answer](WorkerServices& w) { *answer = SendStatus(w.clients, w.settings, request); },
-                       [self, request = *request, answer, after](const std::string& failure) {
-                           if (!self) return;  // the state is in the order row; the board shows it
-                           self->SetWorking(nullptr);
-                           const StatusAnswer a = failure.empty() ? *answer : StatusAnswer{false, failure};
-                           bool changed = false;
-                           self->Guarded([&] { changed = self->detail_->Apply(request, a); });
-                           self->ShowLastError();
-                           if (changed) self->ShowOrderState(self->detail_->FSiparisDurumu);
-                           if (after) after(changed);
-                       });
+    desk_.actions.Post(
+        [request = *request, answer, giveUp = giveUp_](WorkerServices& w) {
+            WithGiveUp(w, giveUp, [&] { *answer = SendStatus(w.clients, w.settings, request); });
+        },
+        [self, request = *request, answer, after, number](const std::string& failure) {
+            if (!self) return;  // the state is in the order row; the board shows it
+            const StatusAnswer a = failure.empty() ? *answer : StatusAnswer{false, failure};
+            bool changed = false;
+            if (number == self->gaveUpNo_) {
+                // Given up: a change the platform took after all was recorded and is shown;
+                // otherwise the window keeps saying what it said when the user gave up.
+                const QString notice = self->lblHata_->text();
+                self->Guarded([&] { changed = self->detail_->Apply(request, a); });
+                if (changed) {
+                    self->ShowLastError();
+                    self->ShowOrderState(self->detail_->FSiparisDurumu);
+                    if (after) after(true);
+                } else {
+                    self->lblHata_->setText(notice);
+                }
+                return;
+            }
+            self->SetWorking(nullptr);
+            self->Guarded([&] { changed = self->detail_->Apply(request, a); });
+            self->ShowLastError();
+            if (changed) self->ShowOrderState(self->detail_->FSiparisDurumu);
+            if (after) after(changed);
+        });
 }
 
 void TfrmOnlineSiparisDetayi::reject() {
@@ -497,13 +567,16 @@ void TfrmOnlineSiparisDetayi::btnIptalClick() {
     auto answer = std::make_shared<CancelReasonsAnswer>();
     const int platform = detail_->PlatformType;
     const std::string subeId = detail_->SubeId, orderId = detail_->SiparisOrderId;
+    const int number = NextWait(false);
     QPointer<TfrmOnlineSiparisDetayi> self = this;
     desk_.actions.Post(
-        [answer, platform, subeId, orderId](WorkerServices& w) {
-            *answer = FetchCancelReasons(w.clients, w.settings, platform, subeId, orderId);
+        [answer, platform, subeId, orderId, giveUp = giveUp_](WorkerServices& w) {
+            WithGiveUp(w, giveUp, [&] {
+                *answer = FetchCancelReasons(w.clients, w.settings, platform, subeId, orderId);
+            });
         },
-        [self, answer](const std::string& failure) {
-            if (!self) return;
+        [self, answer, number](const std::string& failure) {
+            if (!self || number == self->gaveUpNo_) return;  // given up: nothing to show
             self->SetWorking(nullptr);
             if (!failure.empty()) *answer = CancelReasonsAnswer{std::nullopt, failure};
             self->ShowCancelReasons(*answer);

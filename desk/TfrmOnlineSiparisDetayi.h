@@ -3,6 +3,7 @@
 // panel, print buttons and the hand-over to the POS. Every button forwards to
 // OrderDetail; the window repaints only after a recorded change.
 #include <QDialog>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,20 @@ public:
     // "Tümünü Yeniden Yazdır" on "MUTFAK (GRUP) YAZDIR": every kitchen ticket again, as a reprint
     void mnuTumunuYazdirClick();
     void tmrOtomatikTimer();
+    // A state change or the cancel reasons have waited kGiveUpAfterMs for the platform:
+    // "VAZGEÇ" appears beside KAPAT.
+    void tmrVazgecTimer();
+    // Gives the wait up: its exchange is aborted, the window is free again and, for a state
+    // change, says that the platform may or may not have taken it.
+    void btnVazgecClick();
+    static constexpr int kGiveUpAfterMs = 5000;
+    static constexpr const char* kGaveUpNotice =
+        "Platformun yanıtı beklenmeden vazgeçildi. Platform değişikliği almış da olabilir, almamış da: "
+        "siparişin durumunu platformun kendi panelinden kontrol edin. Burada görünen durum kayıtlı olandır; "
+        "gerekirse düğmeye yeniden basın.";
+    static constexpr const char* kGaveUpReasonsNotice =
+        "Platformun yanıtı beklenmeden vazgeçildi: iptal nedenleri alınamadı, sipariş değişmedi. "
+        "\"İPTAL EDİLDİ\" ile yeniden deneyebilirsiniz.";
 
     // A platform call of this window is running: the state buttons are disabled until it ends.
     bool Working() const { return working_ != nullptr; }
@@ -101,6 +116,16 @@ private:
     QTimer* tmrOtomatik_{};
     QPushButton* working_{};
     QString workingCaption_;
+    QPushButton* btnVazgec_{};
+    QTimer* tmrVazgec_{};
+    // The running state change's give-up flag (read by the action worker's transport) and its
+    // number; an answer to a change given up no longer holds the window.
+    std::shared_ptr<std::atomic<bool>> giveUp_;
+    int sendNo_ = 0;
+    int gaveUpNo_ = 0;
+    bool waitingForChange_ = false;  // the wait is a state change (otherwise the cancel reasons)
+    // A new platform wait: its give-up flag and number.
+    int NextWait(bool stateChange);
 };
 
 }  // namespace od

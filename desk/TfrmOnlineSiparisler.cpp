@@ -302,7 +302,7 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
 
     tmrRefresh_ = new QTimer(this);
     tmrRefresh_->setObjectName("tmrRefresh");
-    tmrRefresh_->setInterval(10000);
+    tmrRefresh_->setInterval(static_cast<int>(PollSchedule::kPeriod.count()));
     connect(tmrRefresh_, &QTimer::timeout, this, &TfrmOnlineSiparisler::tmrRefreshTimer);
     lastClick_ = std::make_unique<QElapsedTimer>();
     tmrHeldReload_ = new QTimer(this);
@@ -318,8 +318,10 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
         grdSiparis_->viewport()->update();
     });
 
+    // Set to the moment the next poll is due; a coarse timer would let the beat drift.
+    tmrRefresh_->setSingleShot(true);
+    tmrRefresh_->setTimerType(Qt::PreciseTimer);
     FormCreate();
-    tmrRefresh_->start();
 }
 
 TfrmOnlineSiparisler::~TfrmOnlineSiparisler() {
@@ -388,37 +390,111 @@ void TfrmOnlineSiparisler::FormCreate() {
     for (int i = 0; i < 3; ++i) RestaurantClick(static_cast<StorePlatform>(i));
 }
 
-void TfrmOnlineSiparisler::PostTick(bool atStart) {
+OrderBoard::TickPrint TfrmOnlineSiparisler::AutoPrinter() {
     DeskWindows desk = desk_;
     QPointer<TfrmOnlineSiparisler> self = this;
-    desk_.board.PostTick(
-        desk_.ticker, atStart,
-        [desk, self](const AutoPrint& print) {
-            // The order window prints its kitchen tickets by itself and closes. Nothing may
-            // escape into the event loop; the tickets stay owed in the journal, also when the
-            // board is gone (they print at the next start).
+    return [desk, self](const AutoPrint& print) {
+        // The order window prints its kitchen tickets by itself and closes. Nothing may
+        // escape into the event loop; the tickets stay owed in the journal, also when the
+        // board is gone (they print at the next start).
+        if (!self) return;
+        try {
+            TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(desk, print.siparisId, print.orderId,
+                                                           self->window());
+        } catch (const std::exception& e) {
+            const std::string error =
+                "Mutfak fişi yazdırılamadı: sipariş " + print.orderId + " açılamadı : " + e.what();
+            desk.board.Log(error);
+            desk.board.MarkPrint(print.siparisId, true, error);
+        }
+    };
+}
+
+OrderBoard::CancelPrint TfrmOnlineSiparisler::CancelPrinter() {
+    DeskWindows desk = desk_;
+    return [desk](const OrderJournal::CancelTicket& ticket) {
+        // Unattended like the tick itself; a ticket that did not print stays in the journal.
+        try {
+            desk.printer.PrintCancelTicket(ticket);
+        } catch (const std::exception& e) {
+            desk.board.Log("İptal fişi yazdırılamadı: sipariş " + ticket.orderId + " : " + e.what());
+        }
+    };
+}
+
+void TfrmOnlineSiparisler::PostTick(bool atStart) {
+    QPointer<TfrmOnlineSiparisler> self = this;
+    if (!atStart) schedule_.Started(0, Now());
+    const bool posted = desk_.board.PostTick(
+        desk_.ticker, atStart, AutoPrinter(),
+        [self, atStart](std::exception_ptr error) {
             if (!self) return;
-            try {
-                TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(desk, print.siparisId, print.orderId,
-                                                               self->window());
-            } catch (const std::exception& e) {
-                const std::string error =
-                    "Mutfak fişi yazdırılamadı: sipariş " + print.orderId + " açılamadı : " + e.what();
-                desk.board.Log(error);
-                desk.board.MarkPrint(print.siparisId, true, error);
+            if (atStart) {
+                // The first polls run as soon as the start's journal work is done, before a
+                // failure of it is shown: the box must not hold them back.
+                self->started_ = true;
+                self->StartDuePolls();
+                self->ArmRefresh();
+                self->TickDone(error);
+            } else {
+                self->PollDone(0, error);
             }
         },
-        [self](std::exception_ptr error) {
-            if (self) self->TickDone(error);
+        CancelPrinter());
+    if (!posted && !atStart) schedule_.Finished(0);
+}
+
+TimePoint TfrmOnlineSiparisler::Now() const {
+    static const SystemClock system;
+    return (desk_.clock ? *desk_.clock : static_cast<const IClock&>(system)).Now();
+}
+
+void TfrmOnlineSiparisler::StopPolling() {
+    stopped_ = true;
+    tmrRefresh_->stop();
+}
+
+void TfrmOnlineSiparisler::StartDuePolls() {
+    if (!started_ || stopped_) return;
+    for (std::size_t lane = 0; lane < Lanes(); ++lane)
+        if (schedule_.Due(lane, Now())) PostPoll(lane);
+}
+
+void TfrmOnlineSiparisler::PostPoll(std::size_t lane) {
+    if (!desk_.pollers[0]) {
+        PostTick(false);
+        return;
+    }
+    QPointer<TfrmOnlineSiparisler> self = this;
+    schedule_.Started(lane, Now());
+    const bool posted = desk_.board.PostPoll(
+        *desk_.pollers[lane], static_cast<StorePlatform>(lane), AutoPrinter(),
+        [self, lane](std::exception_ptr error) {
+            if (self) self->PollDone(lane, error);
         },
-        [desk](const OrderJournal::CancelTicket& ticket) {
-            // Unattended like the tick itself; a ticket that did not print stays in the journal.
-            try {
-                desk.printer.PrintCancelTicket(ticket);
-            } catch (const std::exception& e) {
-                desk.board.Log("İptal fişi yazdırılamadı: sipariş " + ticket.orderId + " : " + e.what());
-            }
-        });
+        CancelPrinter());
+    if (!posted) schedule_.Finished(lane);
+}
+
+void TfrmOnlineSiparisler::PollDone(std::size_t lane, std::exception_ptr failure) {
+    schedule_.Finished(lane);
+    // A poll that ran past its next start is followed at once; the next ones are set before a
+    // failure's box can hold this turn of the event loop.
+    if (!stopped_ && schedule_.Due(lane, Now())) PostPoll(lane);
+    ArmRefresh();
+    TickDone(failure);
+}
+
+void TfrmOnlineSiparisler::ArmRefresh() {
+    if (!started_ || stopped_) return;
+    const auto wait = schedule_.UntilNextDue(Now(), Lanes());
+    if (!wait) {
+        tmrRefresh_->stop();  // every lane is running; the first to end sets the timer
+        return;
+    }
+    // A lane due now that could not start is asked again shortly, not in a busy loop.
+    tmrRefresh_->start(static_cast<int>(
+        std::clamp<std::chrono::milliseconds::rep>(wait->count(), 50, PollSchedule::kPeriod.count())));
 }
 
 void TfrmOnlineSiparisler::TickDone(std::exception_ptr failure) {
@@ -448,8 +524,16 @@ void TfrmOnlineSiparisler::TickDone(std::exception_ptr failure) {
     }
     UpdateRestaurantButtons();
     ShowUnmatched();
-    tmrRefresh_->start();
-    if (!error.empty()) desk_.dialogs.Error(StaffWords(error));
+    if (error.empty()) return;
+    // The platforms' polls end apart: while one failure is on screen, the others' go to the log
+    // instead of stacking boxes on top of it.
+    if (errorShown_) {
+        desk_.board.Log(error);
+        return;
+    }
+    errorShown_ = true;
+    desk_.dialogs.Error(StaffWords(error));
+    errorShown_ = false;
 }
 
 void TfrmOnlineSiparisler::ShowUnmatched(bool again) {
@@ -737,10 +821,10 @@ void TfrmOnlineSiparisler::ApplyHeldReload() {
 }
 
 void TfrmOnlineSiparisler::tmrRefreshTimer() {
-    tmrRefresh_->stop();
-    // Ticks never overlap: the running one starts the timer again when it is done.
-    if (TickRunning()) return;
-    PostTick(false);
+    // The timer fired: every lane due by the clock starts. A lane's polls never overlap: a
+    // lane still running starts again when it ends, if it is due by then.
+    StartDuePolls();
+    ArmRefresh();
 }
 
 void TfrmOnlineSiparisler::chk2Click() {
@@ -785,7 +869,6 @@ void TfrmOnlineSiparisler::mnuSiparisDetayClick() {
     } catch (const std::exception& e) {
         desk_.dialogs.Error(e.what());
     }
-    tmrRefresh_->start();
 }
 
 QToolButton* TfrmOnlineSiparisler::RestaurantButton(StorePlatform p) const {

@@ -10,9 +10,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "desk/DeskWindows.h"
+#include "desk/PollSchedule.h"
 
 class QCheckBox;
 class QElapsedTimer;
@@ -47,6 +49,8 @@ public:
     void CloseOpenRestaurants();
 
     void tmrRefreshTimer();
+    // Closing: no poll starts any more (one running ends on its own or by the workers' abort).
+    void StopPolling();
     void chk2Click();
     void edtRecordCountEnter();
     void mnuSiparisDetayClick();
@@ -64,15 +68,20 @@ public:
     // The reload after a tick or a closed detail window: the focused order stays focused.
     void ReloadKeepingFocus();
     QString FocusedId() const;
+    // Fires when the next poll is due by the desk's clock; nothing but the polls' starts and
+    // ends sets it (windows opening and closing do not).
     QTimer* RefreshTimer() const { return tmrRefresh_; }
+    // When the lane's next poll starts (lane = StorePlatform with per-platform workers, else 0):
+    // ten seconds after its previous start; nullopt before the first.
+    std::optional<TimePoint> NextPoll(std::size_t lane) const { return schedule_.NextStart(lane); }
     // True while a reload must wait: a mouse button is down on the grid, a click was made
     // less than a double-click interval ago, or a menu is open. The rows a click, a double
     // click or the menu act on must not change under them.
     bool ReloadHeld() const;
     // Rows fetched by a tick that are waiting for the click sequence or menu to end.
     bool ReloadPending() const { return reloadPending_; }
-    // A tick (or the start's journal recovery) is running on the tick worker.
-    bool TickRunning() const { return desk_.board.TickRunning(); }
+    // A tick (or the start's journal recovery) or a platform's poll is running on the workers.
+    bool TickRunning() const { return desk_.board.AnyTickRunning(); }
     // The banner of platform cancellations staff have not acknowledged yet: one line each
     // with its own acknowledge button ("btnIptalOnay"). Hidden when there are none.
     QWidget* CancelBanner() const { return pnlIptal_; }
@@ -106,6 +115,19 @@ private:
     // prints open the order window, then TickDone shows the board.
     void PostTick(bool atStart);
     void TickDone(std::exception_ptr failure);
+    // The polls: one lane per platform on its own worker, or one lane whose tick polls them
+    // all. Each due lane that is idle starts; a lane ending after its due time starts again
+    // at once; the timer is set for the next one due.
+    std::size_t Lanes() const { return desk_.pollers[0] ? PollSchedule::kLanes : 1; }
+    TimePoint Now() const;
+    void StartDuePolls();
+    void PostPoll(std::size_t lane);
+    void PollDone(std::size_t lane, std::exception_ptr failure);
+    void ArmRefresh();
+    // What a tick or poll hands back to the board's thread: its automatic prints and the
+    // cancellation tickets.
+    OrderBoard::TickPrint AutoPrinter();
+    OrderBoard::CancelPrint CancelPrinter();
     void AppendLogLine(const std::string& line);
     // Notes the waiting orders that are new since the last list, then shows the visual alert.
     void NoteNewOrders();
@@ -155,6 +177,10 @@ private:
     bool reloadPending_ = false;
     bool restoreTried_ = false;
     bool layoutRestored_ = false;
+    PollSchedule schedule_;
+    bool started_ = false;     // the start's tick has ended: the polls may run
+    bool stopped_ = false;     // the desk is closing
+    bool errorShown_ = false;  // a tick's or poll's failure is on screen
 };
 
 }  // namespace od

@@ -50,6 +50,10 @@ public:
     // Exchanges end (or do not start) once this moment has passed; nullopt: no such bound.
     // Set by the thread that uses the transport, between exchanges.
     virtual void SetDeadline(Deadline) {}
+    // While set, the flag (true from any thread) ends the running exchange within a second and
+    // refuses later ones: the user gave up waiting for it. Set like the deadline; null clears.
+    using GiveUp = std::shared_ptr<const std::atomic<bool>>;
+    virtual void SetGiveUp(GiveUp) {}
 };
 
 struct HttpTransportOptions {
@@ -85,9 +89,11 @@ public:
     static HttpTransportOptions OptionsFromSettings(const SettingsStore& settings);
     HttpResponse Send(const HttpRequestData& request) override;
     void SetDeadline(Deadline deadline) override { deadline_ = deadline; }
+    void SetGiveUp(GiveUp giveUp) override { giveUp_ = std::move(giveUp); }
     const HttpTransportOptions& Options() const { return options_; }
 
     static constexpr const char* kAborted = "İşlem iptal edildi: program kapanıyor";
+    static constexpr const char* kGivenUp = "İşlem yarıda bırakıldı: platformun yanıtı beklenmedi";
     static constexpr const char* kPastDeadline = "Platform sorgusu süre sınırını aştı";
     // The texts of the limits, the same whichever engine noticed them.
     static std::string TooLargeText(std::size_t maxReplyBytes);
@@ -95,8 +101,11 @@ public:
     static std::string StalledText(std::chrono::milliseconds stall);
 
 private:
+    bool GivenUp() const { return giveUp_ && giveUp_->load(); }
+
     HttpTransportOptions options_;
     Deadline deadline_;
+    GiveUp giveUp_;
 };
 
 // The charset parameter of a Content-Type value ("application/json; charset=UTF-8" -> "UTF-8").

@@ -45,8 +45,10 @@ struct Exchange {
     bool overTotal = false;
     bool tooLarge = false;
     const std::atomic<bool>* abort = nullptr;
+    const std::atomic<bool>* giveUp = nullptr;
     std::optional<std::chrono::steady_clock::time_point> deadline;
     bool aborted = false;
+    bool givenUp = false;
     bool pastDeadline = false;
 };
 
@@ -92,6 +94,10 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
         ex->aborted = true;
         return 1;
     }
+    if (ex->giveUp && ex->giveUp->load()) {
+        ex->givenUp = true;
+        return 1;
+    }
     if (ex->deadline && now > *ex->deadline) {
         ex->pastDeadline = true;
         return 1;
@@ -129,8 +135,9 @@ CURLcode Perform(CURL* c, Exchange& ex) {
         }
         if (!running) break;
         if (ex.abort && ex.abort->load()) ex.aborted = true;
+        if (ex.giveUp && ex.giveUp->load()) ex.givenUp = true;
         if (ex.deadline && std::chrono::steady_clock::now() > *ex.deadline) ex.pastDeadline = true;
-        if (ex.aborted || ex.pastDeadline) {
+        if (ex.aborted || ex.givenUp || ex.pastDeadline) {
             rc = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
@@ -160,9 +167,11 @@ HttpResponse SystemHttpTransport::Send(const HttpRequestData& request) {
     CURL* c = h.get();
 
     if (options_.abort && options_.abort->load()) throw HttpError(kAborted);
+    if (GivenUp()) throw HttpError(kGivenUp);
     if (deadline_ && std::chrono::steady_clock::now() > *deadline_) throw HttpError(kPastDeadline);
     Exchange ex;
     ex.abort = options_.abort.get();
+    ex.giveUp = giveUp_.get();
     ex.deadline = deadline_;
     ex.idleLimit = options_.timeout;
     ex.totalLimit = options_.totalTimeout;
@@ -231,6 +240,7 @@ HttpResponse SystemHttpTransport::Send(const HttpRequestData& request) {
     const CURLcode rc = Perform(c, ex);
     if (rc != CURLE_OK) {
         if (ex.aborted) throw HttpError(kAborted);
+        if (ex.givenUp) throw HttpError(kGivenUp);
         if (ex.pastDeadline ||
             (rc == CURLE_OPERATION_TIMEDOUT &&
              (deadlineFirst || (deadline_ && std::chrono::steady_clock::now() >= *deadline_))))

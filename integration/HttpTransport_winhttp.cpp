@@ -22,7 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Ended { No, Aborted, PastDeadline, OverTotal };
+enum class Ended { No, Aborted, GivenUp, PastDeadline, OverTotal };
 
 // One exchange, shared by the thread that runs it and the caller that watches it: a closing
 // program, a poll's deadline or the total bound end the caller's wait at once, and WinHTTP
@@ -203,6 +203,7 @@ SystemHttpTransport::SystemHttpTransport(HttpTransportOptions options) : options
 
 HttpResponse SystemHttpTransport::Send(const HttpRequestData& request) {
     if (options_.abort && options_.abort->load()) throw HttpError(kAborted);
+    if (GivenUp()) throw HttpError(kGivenUp);
     if (deadline_ && Clock::now() > *deadline_) throw HttpError(kPastDeadline);
 
     auto ex = std::make_shared<Exchange>();
@@ -229,6 +230,8 @@ HttpResponse SystemHttpTransport::Send(const HttpRequestData& request) {
         const auto now = Clock::now();
         if (options_.abort && options_.abort->load())
             ex->ended = Ended::Aborted;
+        else if (GivenUp())
+            ex->ended = Ended::GivenUp;
         else if (deadline_ && now > *deadline_)
             ex->ended = Ended::PastDeadline;
         else if (now - started > options_.totalTimeout)
@@ -243,6 +246,8 @@ HttpResponse SystemHttpTransport::Send(const HttpRequestData& request) {
     switch (ex->ended) {
         case Ended::Aborted:
             throw HttpError(kAborted);
+        case Ended::GivenUp:
+            throw HttpError(kGivenUp);
         case Ended::PastDeadline:
             throw HttpError(kPastDeadline);
         case Ended::OverTotal:

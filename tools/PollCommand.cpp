@@ -11,6 +11,7 @@
 
 #include "app/dmdPrj.h"
 #include "desk/Desk.h"
+#include "desk/PollSchedule.h"
 #include "integration/HttpTransport.h"
 #include "integration/OrderPersistence.h"
 #include "ui/Dialogs.h"
@@ -126,12 +127,16 @@ int RunPollCommand(const std::vector<std::string>& args, std::ostream& out, std:
     std::signal(SIGTERM, OnStopSignal);
     desk.Start();
     out << "running on " << dir.string() << " (Ctrl+C stops)" << std::endl;
+    // As the board window polls: the first tick at once, then one every ten seconds from the
+    // previous one's start (at once after one that ran longer).
+    PollSchedule schedule;
     while (!gStop) {
-        const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!gStop && std::chrono::steady_clock::now() < next)
+        while (!gStop && !schedule.Due(0, clock.Now()))
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (gStop) break;
+        schedule.Started(0, clock.Now());
         tick();
+        schedule.Finished(0);
     }
     if (!keepOpen) {
         // The stop aborted what was running; the closing requests go out afresh, briefly. A

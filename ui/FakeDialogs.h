@@ -2,6 +2,7 @@
 // Test double for IDialogs: answers come from queues the test fills; every box
 // that would have been shown is recorded with its kind and text.
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,15 +24,17 @@ public:
     std::deque<std::optional<std::string>> inputAnswers;
     std::deque<DialogAnswer> choiceAnswers;  // Yes / No / Cancel; empty answers Yes
     std::vector<Shown> shown;
+    // Runs while a box is shown, before it is answered: what the program does meanwhile.
+    std::function<void(const Shown&)> whileShown;
 
-    void Information(const std::string& text) override { shown.push_back({"information", text}); }
-    void Error(const std::string& text) override { shown.push_back({"error", text}); }
+    void Information(const std::string& text) override { Show({"information", text}); }
+    void Error(const std::string& text) override { Show({"error", text}); }
     bool Confirm(const std::string& text) override {
-        shown.push_back({"confirm", text});
+        Show({"confirm", text});
         return NextBool();
     }
     bool AskYesNo(const std::string& text) override {
-        shown.push_back({"yesno", text});
+        Show({"yesno", text});
         return NextBool();
     }
     DialogAnswer AskYesNoCancel(const std::string& text) override {
@@ -57,6 +60,10 @@ public:
     }
 
 private:
+    void Show(Shown box) {
+        shown.push_back(box);
+        if (whileShown) whileShown(box);
+    }
     bool NextBool() {
         if (confirmAnswers.empty()) return true;
         const bool b = confirmAnswers.front();

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "desk/Desk.h"
 #include "integration/HttpTransport.h"
@@ -52,7 +53,11 @@ protected:
         sim_.Start();
         sim_.WriteSettings(settings_);
         sim_.AttachPosDatabase(&conn_);
-        log_.AddListener([this](const std::string& line) { logLines_.push_back(line); });
+        // Lines may come from worker threads (the desk on its own threads).
+        log_.AddListener([this](const std::string& line) {
+            std::lock_guard lock(logMutex_);
+            logLines_.push_back(line);
+        });
         context_ =
             std::make_unique<TClientContext>(TClientContext{settings_, &conn_, clock_, transport_, dir_});
         factory_ = std::make_unique<PlatformClientFactory>(*context_);
@@ -118,6 +123,7 @@ protected:
     }
 
     bool LogHas(const std::string& text) const {
+        std::lock_guard lock(logMutex_);
         for (const auto& l : logLines_)
             if (l.find(text) != std::string::npos) return true;
         return false;
@@ -145,6 +151,7 @@ protected:
     std::unique_ptr<Desk> desk_;
     OrderBoard* board_ = nullptr;
     std::vector<std::string> logLines_;
+    mutable std::mutex logMutex_;
 };
 
 }  // namespace od::testing

@@ -431,33 +431,39 @@ TEST_F(SimClientTest, DirectHeadersAndMaskedRequestTrace) {
               (std::pair<std::string, std::string>{"User-Agent", "107215 - SelfIntegration"}));
 }
 
-// Closing the program ends an exchange that hangs (from another thread), and a platform's poll
-// ends at its deadline: the error says which ended it, not the transport's own time-outs.
+// Closing the program or staff giving up end an exchange that hangs (from another thread), and
+// a platform's poll ends at its deadline: the error says which ended it, not the transport's own
+// time-outs.
 TEST_F(SimClientTest, AnExchangeEndsWhenAbortedOrPastItsPollDeadline) {
+    enum class Ends { Abort, GiveUp, Deadline };
     struct Case {
         const char* name;
-        bool abort;  // otherwise a deadline 300 ms ahead
+        Ends by;  // Deadline: 300 ms ahead
         const char* error;
-    } cases[] = {{"aborted while it hangs", true, SystemHttpTransport::kAborted},
-                 {"past the poll's deadline", false, SystemHttpTransport::kPastDeadline}};
+    } cases[] = {{"aborted while it hangs", Ends::Abort, SystemHttpTransport::kAborted},
+                 {"given up while it hangs", Ends::GiveUp, SystemHttpTransport::kGivenUp},
+                 {"past the poll's deadline", Ends::Deadline, SystemHttpTransport::kPastDeadline}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HttpTransportOptions o = HttpTransportOptions::WithTimeout(std::chrono::seconds(60));
         o.abort = std::make_shared<std::atomic<bool>>(false);
         SystemHttpTransport slow(o);
+        const auto giveUp = std::make_shared<std::atomic<bool>>(false);
+        slow.SetGiveUp(giveUp);
         sim->ClearFaults();
         sim->ClearRequests();
         sim->FailNext(SimFault::Hang(std::chrono::seconds(60)), 2);
-        if (!c.abort) slow.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+        if (c.by == Ends::Deadline)
+            slow.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
         auto sent = std::async(std::launch::async, [&] {
             return slow.Send({"GET", sim->BaseUrl() + "/restaurants/orders", {}, ""});
         });
-        if (c.abort) {
-            // Aborted once the platform has the request and holds its answer.
+        if (c.by != Ends::Deadline) {
+            // Ended once the platform has the request and holds its answer.
             for (int i = 0; i < 6000 && sim->RequestCount() == 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ASSERT_EQ(sim->RequestCount(), 1u) << "the request never reached the platform";
-            o.abort->store(true);
+            (c.by == Ends::Abort ? *o.abort : *giveUp).store(true);
         }
         // A transport that missed the abort or the deadline ends at its 60 s time-out with
         // another text.
@@ -469,6 +475,12 @@ TEST_F(SimClientTest, AnExchangeEndsWhenAbortedOrPastItsPollDeadline) {
         }
         // Later exchanges do not even start.
         EXPECT_THROW(slow.Send({"GET", sim->BaseUrl() + "/restaurants/orders", {}, ""}), HttpError);
+        if (c.by == Ends::GiveUp) {
+            // Given up is for the one exchange: with the flag cleared the transport works again.
+            slow.SetGiveUp(nullptr);
+            sim->ClearFaults();
+            EXPECT_NO_THROW(slow.Send({"GET", sim->BaseUrl() + "/restaurants/orders", {}, ""}));
+        }
     }
 }
 
