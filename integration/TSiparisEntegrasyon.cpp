@@ -99,8 +99,8 @@ char32_t Fold(char32_t c) {
 
 void ReplaceAllNoCase(std::u32string& text, std::u32string_view pattern, std::u32string_view replacement) {
     // Most replies hold none of the patterns: they are left as they are without a copy.
-    if (pattern.empty() ||
-        std::none_of(text.begin(), text.end(), [first = Fold(pattern[0])](char32_t c) { return Fold(c) == first; }))
+    if (pattern.empty() || std::none_of(text.begin(), text.end(),
+                                        [first = Fold(pattern[0])](char32_t c) { return Fold(c) == first; }))
         return;
     std::u32string out;
     std::size_t i = 0;
@@ -831,10 +831,22 @@ void TSiparisEntegrasyon::WriteTraceFile(std::string_view fileName, std::string_
     }
     if (!out.empty() && !out.ends_with("\r\n")) out += "\r\n";
     const std::filesystem::path path = context_.programFolder / std::filesystem::path(std::string(fileName));
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    // Written over in place and cut to length, not emptied first: a file emptied and written
+    // again on every exchange has its blocks freed and allocated anew each time, which on a
+    // disk that discards freed blocks costs more than the exchange itself.
+    std::error_code ec;
+    const std::uintmax_t before = std::filesystem::file_size(path, ec);
+    const bool existed = !ec;
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    if (!f) f.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
     if (!f) throw std::runtime_error(path.string() + " yazılamadı");
     f.write(out.data(), static_cast<std::streamsize>(out.size()));
+    f.close();
     if (!f) throw std::runtime_error(path.string() + " yazılamadı");
+    if (existed && before > out.size()) {
+        std::filesystem::resize_file(path, out.size(), ec);
+        if (ec) throw std::runtime_error(path.string() + " yazılamadı: " + ec.message());
+    }
 }
 
 std::optional<std::string> TSiparisEntegrasyon::TokenProblem(const std::string& token) {

@@ -24,8 +24,9 @@ struct FileChange {
 
 // Several changes durable together on return, each as atomic as the calls above: a poll's
 // orders cost one flush of their contents and one per folder for their names, not a few
-// flushes each. On an error some changes may be in place and others not (each whole or
-// absent); it throws std::runtime_error with the reason.
+// flushes each. New contents are in place before any removal; the removals among themselves
+// come in no set order. On an error some changes may be in place and others not (each whole
+// or absent); it throws std::runtime_error with the reason.
 void ApplyDurably(const std::vector<FileChange>& changes);
 
 }  // namespace od

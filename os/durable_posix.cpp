@@ -1,12 +1,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "os/DurableFile.h"
 
@@ -66,6 +71,50 @@ Fd WriteTemp(const std::filesystem::path& temp, std::string_view bytes) {
         done += static_cast<std::size_t>(n);
     }
     return file;
+}
+
+// Removing a file whose blocks are on disk waits for the file system to free them, on a disk
+// that discards freed blocks a few milliseconds each, mostly waiting on the disk: a poll's
+// many removals wait side by side instead of one after the other. The folders whose names
+// went are added to `folders`.
+void RemoveAll(const std::vector<const FileChange*>& removals, std::set<std::filesystem::path>& folders) {
+    constexpr std::size_t kPerWorker = 8;
+    constexpr std::size_t kMostWorkers = 32;
+    const std::size_t workers = std::min(kMostWorkers, removals.size() / kPerWorker);
+    std::mutex mutex;
+    const FileChange* failed = nullptr;
+    int error = 0;
+    auto removeEvery = [&](std::size_t first, std::size_t step) {
+        for (std::size_t i = first; i < removals.size(); i += step) {
+            const FileChange& c = *removals[i];
+            const bool gone = ::unlink(c.path.c_str()) == 0;
+            const int why = errno;
+            const std::lock_guard lock(mutex);
+            if (gone) {
+                folders.insert(c.path.parent_path());
+            } else if (why != ENOENT && !failed) {
+                failed = &c;
+                error = why;
+            }
+        }
+    };
+    if (workers < 2) {
+        removeEvery(0, 1);
+    } else {
+        std::vector<std::thread> threads;
+        threads.reserve(workers);
+        try {
+            for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(removeEvery, w, workers);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started share all the removals left.
+            const std::size_t started = threads.size();
+            for (std::thread& t : threads) t.join();
+            threads.clear();
+            for (std::size_t w = started; w < workers; ++w) removeEvery(w, workers);
+        }
+        for (std::thread& t : threads) t.join();
+    }
+    if (failed) Fail("dosya silinemedi", failed->path, error);
 }
 
 }  // namespace
@@ -129,14 +178,10 @@ void ApplyDurably(const std::vector<FileChange>& changes) {
         }
         folders.insert(written[i].change->path.parent_path());
     }
-    for (const FileChange& c : changes) {
-        if (c.bytes) continue;
-        if (::unlink(c.path.c_str()) != 0) {
-            if (errno == ENOENT) continue;
-            Fail("dosya silinemedi", c.path, errno);
-        }
-        folders.insert(c.path.parent_path());
-    }
+    std::vector<const FileChange*> removals;
+    for (const FileChange& c : changes)
+        if (!c.bytes) removals.push_back(&c);
+    RemoveAll(removals, folders);
     for (const std::filesystem::path& folder : folders) SyncFolder(folder);
 }
 
