@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -834,16 +835,22 @@ void TSiparisEntegrasyon::WriteTraceFile(std::string_view fileName, std::string_
     // Written over in place and cut to length, not emptied first: a file emptied and written
     // again on every exchange has its blocks freed and allocated anew each time, which on a
     // disk that discards freed blocks costs more than the exchange itself.
-    std::error_code ec;
-    const std::uintmax_t before = std::filesystem::file_size(path, ec);
-    const bool existed = !ec;
-    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-    if (!f) f.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
+#ifdef _WIN32
+    std::FILE* f = ::_wfopen(path.c_str(), L"r+b");
+    if (!f) f = ::_wfopen(path.c_str(), L"wb");
+#else
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) f = std::fopen(path.c_str(), "wb");
+#endif
     if (!f) throw std::runtime_error(path.string() + " yazılamadı");
-    f.write(out.data(), static_cast<std::streamsize>(out.size()));
-    f.close();
-    if (!f) throw std::runtime_error(path.string() + " yazılamadı");
-    if (existed && before > out.size()) {
+    const bool sized = std::fseek(f, 0, SEEK_END) == 0;
+    const long before = sized ? std::ftell(f) : -1;
+    std::rewind(f);
+    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    if (std::fclose(f) != 0 || !written || before < 0)
+        throw std::runtime_error(path.string() + " yazılamadı");
+    if (static_cast<std::uintmax_t>(before) > out.size()) {
+        std::error_code ec;
         std::filesystem::resize_file(path, out.size(), ec);
         if (ec) throw std::runtime_error(path.string() + " yazılamadı: " + ec.message());
     }

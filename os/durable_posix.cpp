@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,6 +152,16 @@ void ApplyDurably(const std::vector<FileChange>& changes) {
     try {
         for (const FileChange& c : changes) {
             if (!c.bytes) continue;
+            if (c.bytes->empty()) {
+                // Made after the renames below; its folder is checked now so that a missing one
+                // puts none of the changes in place.
+                struct stat folder {};
+                const std::filesystem::path parent = c.path.parent_path();
+                if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0)
+                    Fail("klasör yok", parent, errno);
+                if (!S_ISDIR(folder.st_mode)) Fail("klasör yok", parent, ENOTDIR);
+                continue;
+            }
             const std::filesystem::path temp = TempBeside(c.path);
             written.push_back({temp, &c, WriteTemp(temp, *c.bytes)});
         }
@@ -177,6 +188,13 @@ void ApplyDurably(const std::vector<FileChange>& changes) {
             Fail("dosya yerine konamadı", written[i].change->path, error);
         }
         folders.insert(written[i].change->path.parent_path());
+    }
+    // An empty file is whole the moment it exists: it needs no temporary to be renamed.
+    for (const FileChange& c : changes) {
+        if (!c.bytes || !c.bytes->empty()) continue;
+        Fd file(::open(c.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (file.get() < 0 || file.Close() != 0) Fail("dosya oluşturulamadı", c.path, errno);
+        folders.insert(c.path.parent_path());
     }
     std::vector<const FileChange*> removals;
     for (const FileChange& c : changes)
