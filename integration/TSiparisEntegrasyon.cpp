@@ -464,6 +464,14 @@ std::string ReplaceEach(std::string text, std::string_view from, std::string_vie
 // How a secret can appear in a text: as it is, in a query, inside a JSON string (written by
 // this desk, or echoed by a platform that escapes "/" and everything beyond ASCII).
 std::vector<std::string> SecretForms(const std::string& secret) {
+    // Most keys and tokens are ASCII letters, digits and "-_.~", which every form keeps as they
+    // are: the forms are not worked out for each text masked.
+    if (std::all_of(secret.begin(), secret.end(), [](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                   c == '_' || c == '.' || c == '~';
+        }))
+        return {secret};
     std::vector<std::string> forms{secret, UrlEncode(secret)};
     for (const bool ascii : {false, true}) {
         std::string escaped = Json(secret).dump(-1, ' ', ascii, Json::error_handler_t::replace);
