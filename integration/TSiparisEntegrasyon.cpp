@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
 
+#include "os/DurableFile.h"
 #include "pos/Database.h"
 #include "settings/SettingKeys.h"
 #include "settings/TextCodec.h"
@@ -840,27 +840,12 @@ void TSiparisEntegrasyon::WriteTraceFile(std::string_view fileName, std::string_
     }
     if (!out.empty() && !out.ends_with("\r\n")) out += "\r\n";
     const std::filesystem::path path = context_.programFolder / std::filesystem::path(std::string(fileName));
-    // Written over in place and cut to length, not emptied first: a file emptied and written
-    // again on every exchange has its blocks freed and allocated anew each time, which on a
-    // disk that discards freed blocks costs more than the exchange itself.
-#ifdef _WIN32
-    std::FILE* f = ::_wfopen(path.c_str(), L"r+b");
-    if (!f) f = ::_wfopen(path.c_str(), L"wb");
-#else
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
-    if (!f) f = std::fopen(path.c_str(), "wb");
-#endif
-    if (!f) throw std::runtime_error(path.string() + " yazılamadı");
-    const bool sized = std::fseek(f, 0, SEEK_END) == 0;
-    const long before = sized ? std::ftell(f) : -1;
-    std::rewind(f);
-    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    if (std::fclose(f) != 0 || !written || before < 0)
+    // Written over in place and cut to length, not emptied first: emptying it on every exchange
+    // freed its blocks each time, which cost more than the exchange itself.
+    try {
+        OverwriteFile(path, out);
+    } catch (const std::exception&) {
         throw std::runtime_error(path.string() + " yazılamadı");
-    if (static_cast<std::uintmax_t>(before) > out.size()) {
-        std::error_code ec;
-        std::filesystem::resize_file(path, out.size(), ec);
-        if (ec) throw std::runtime_error(path.string() + " yazılamadı: " + ec.message());
     }
 }
 

@@ -29,4 +29,10 @@ struct FileChange {
 // or absent); it throws std::runtime_error with the reason.
 void ApplyDurably(const std::vector<FileChange>& changes);
 
+// Writes `bytes` over `path` in place and cuts it to their length, creating it when missing:
+// for a file rewritten on every exchange that needs no crash safety (a trace). Neither atomic
+// nor flushed; the file keeps its blocks instead of having them freed and allocated anew each
+// time, which a disk that discards freed blocks makes slow. Throws std::runtime_error.
+void OverwriteFile(const std::filesystem::path& path, std::string_view bytes);
+
 }  // namespace od

@@ -203,6 +203,25 @@ void ApplyDurably(const std::vector<FileChange>& changes) {
     for (const std::filesystem::path& folder : folders) SyncFolder(folder);
 }
 
+void OverwriteFile(const std::filesystem::path& path, std::string_view bytes) {
+    Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (file.get() < 0) Fail("dosya açılamadı", path, errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pwrite(file.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Fail("dosya yazılamadı", path, errno);
+        done += static_cast<std::size_t>(n);
+    }
+    struct stat now {};
+    if (::fstat(file.get(), &now) != 0) Fail("dosya yazılamadı", path, errno);
+    if (static_cast<std::uintmax_t>(now.st_size) > bytes.size() &&
+        ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0)
+        Fail("dosya yazılamadı", path, errno);
+    if (file.Close() != 0) Fail("dosya yazılamadı", path, errno);
+}
+
 void RemoveFileDurably(const std::filesystem::path& path) {
     if (::unlink(path.c_str()) != 0) {
         if (errno == ENOENT) return;
