@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "integration/OrderJson.h"
@@ -14,6 +15,9 @@ namespace od {
 namespace {
 
 constexpr const char* kSuffix = ".order";
+// An empty file beside a fetched entry: the platform accepted the order. Empty, so that
+// writing and removing it costs no data blocks, and the order's record is not written twice.
+constexpr const char* kAcceptedSuffix = ".accepted";
 constexpr const char* kPrintSuffix = ".print";
 constexpr const char* kCancelSuffix = ".cancel";
 constexpr const char* kPrintedSuffix = ".printed";
@@ -83,6 +87,10 @@ std::filesystem::path OrderJournal::FileOf(int platformType, const std::string& 
     return folder_ / (FileStem(platformType, orderId) + kSuffix);
 }
 
+std::filesystem::path OrderJournal::AcceptedMarkOf(int platformType, const std::string& orderId) const {
+    return folder_ / (FileStem(platformType, orderId) + kAcceptedSuffix);
+}
+
 namespace {
 
 std::string EntryText(const TOrder& order, const std::string& subeId, OrderJournal::Stage stage) {
@@ -98,9 +106,14 @@ std::string EntryText(const TOrder& order, const std::string& subeId, OrderJourn
 void OrderJournal::Write(const TOrder& order, const std::string& subeId, Stage stage) {
     CreateFolder(folder_);
     WriteFileDurably(FileOf(order.PlatformType, order.Id), EntryText(order, subeId, stage));
+    // The record says the stage itself; a mark left from before would outrank a fetched one.
+    RemoveFileDurably(AcceptedMarkOf(order.PlatformType, order.Id));
 }
 
 void OrderJournal::Remove(int platformType, const std::string& orderId) {
+    // The mark goes first: a crash in between leaves a fetched entry, which recovery finds
+    // stored, never a mark of an order that is gone.
+    RemoveFileDurably(AcceptedMarkOf(platformType, orderId));
     RemoveFileDurably(FileOf(platformType, orderId));
 }
 
@@ -119,8 +132,12 @@ std::vector<OrderJournal::Entry> OrderJournal::Entries(std::vector<Unreadable>* 
         std::filesystem::path path;
     };
     std::vector<Found> files;
+    std::set<std::filesystem::path> marks;  // stems of the accepted marks
     for (const auto& item : std::filesystem::directory_iterator(folder_, ec)) {
-        if (!item.is_regular_file(ec) || item.path().extension() != kSuffix) continue;
+        if (!item.is_regular_file(ec)) continue;
+        const auto extension = item.path().extension();
+        if (extension == kAcceptedSuffix) marks.insert(item.path().stem());
+        if (extension != kSuffix) continue;
         files.push_back({item.last_write_time(ec), item.path()});
     }
     std::sort(files.begin(), files.end(), [](const Found& a, const Found& b) {
@@ -136,7 +153,7 @@ std::vector<OrderJournal::Entry> OrderJournal::Entries(std::vector<Unreadable>* 
             Entry e;
             const std::string stage = j.value("stage", "");
             if (stage != "fetched" && stage != "accepted") throw std::runtime_error("aşaması bilinmiyor");
-            e.stage = stage == "accepted" ? Stage::Accepted : Stage::Fetched;
+            e.stage = stage == "accepted" || marks.count(f.path.stem()) ? Stage::Accepted : Stage::Fetched;
             e.subeId = j.value("subeId", "");
             if (!j.contains("order")) throw std::runtime_error("sipariş yok");
             e.order = OrderFromExactJson(j["order"]);
@@ -144,6 +161,8 @@ std::vector<OrderJournal::Entry> OrderJournal::Entries(std::vector<Unreadable>* 
         } catch (const std::exception& ex) {
             // Set aside, not deleted: support can still read what is left of the order.
             std::filesystem::rename(f.path, f.path.string() + ".bad", ec);
+            if (marks.count(f.path.stem()))
+                std::filesystem::remove(std::filesystem::path(f.path).replace_extension(kAcceptedSuffix), ec);
             if (bad) bad->push_back({f.path, ex.what()});
         }
     }
@@ -477,6 +496,11 @@ void OrderJournal::NotePackage(int platformType, const std::string& orderNumber,
 
 void OrderJournal::Batch::Write(const TOrder& order, const std::string& subeId, Stage stage) {
     changes_.push_back({journal_.FileOf(order.PlatformType, order.Id), EntryText(order, subeId, stage)});
+    changes_.push_back({journal_.AcceptedMarkOf(order.PlatformType, order.Id), std::nullopt});
+}
+
+void OrderJournal::Batch::MarkAccepted(int platformType, const std::string& orderId) {
+    changes_.push_back({journal_.AcceptedMarkOf(platformType, orderId), std::string()});
 }
 
 void OrderJournal::Batch::NotePackage(int platformType, const std::string& orderNumber,
@@ -491,6 +515,7 @@ void OrderJournal::Batch::NotePrintOwed(int siparisId, const TOrder& order) {
 }
 
 void OrderJournal::Batch::Remove(int platformType, const std::string& orderId) {
+    changes_.push_back({journal_.AcceptedMarkOf(platformType, orderId), std::nullopt});
     changes_.push_back({journal_.FileOf(platformType, orderId), std::nullopt});
 }
 
@@ -550,9 +575,13 @@ void OrderJournal::DropOldRecords(std::chrono::hours age) {
         const auto extension = item.path().extension();
         if (!item.is_regular_file(ec) ||
             (extension != kCancelSuffix && extension != kPrintedSuffix && extension != kTicketsSuffix &&
-             extension != kPackagesSuffix && extension != kSeenSuffix))
+             extension != kPackagesSuffix && extension != kSeenSuffix && extension != kAcceptedSuffix))
             continue;
         if (item.last_write_time(ec) >= before || ec) continue;
+        // A mark stays as long as its entry; one left alone (a crash while both went) is dropped.
+        if (extension == kAcceptedSuffix &&
+            std::filesystem::exists(std::filesystem::path(item.path()).replace_extension(kSuffix), ec))
+            continue;
         if (extension == kCancelSuffix) {
             // Owed tickets stay whatever their age: only a print ends them.
             const auto t = ReadCancelNote(item.path());

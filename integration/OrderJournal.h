@@ -164,6 +164,9 @@ public:
     public:
         explicit Batch(OrderJournal& journal) : journal_(journal) {}
         void Write(const TOrder& order, const std::string& subeId, Stage stage);
+        // The order's fetched entry, on disk already, is now accepted: an empty mark beside it
+        // instead of the whole record written again.
+        void MarkAccepted(int platformType, const std::string& orderId);
         void NotePackage(int platformType, const std::string& orderNumber, const std::string& packageId);
         void NotePrintOwed(int siparisId, const TOrder& order);
         void Remove(int platformType, const std::string& orderId);
@@ -195,6 +198,7 @@ public:
     static constexpr const char* kLockName = "journal.lock";
 
 private:
+    std::filesystem::path AcceptedMarkOf(int platformType, const std::string& orderId) const;
     void SetCancelTicketState(const std::string& key, CancelTicket::State state, const std::string& error,
                               const std::vector<OwedPrint::SentJob>& jobs);
 

@@ -640,7 +640,7 @@ ResultPtr<std::string> SaveOrders(TSiparisEntegrasyon& client, const OwnedList<T
         // entries still stand and recovery asks again ("already accepted" counts as accepted).
         try {
             OrderJournal::Batch batch(journal);
-            for (TOrder* order : accepted) batch.Write(*order, client.SubeId, OrderJournal::Stage::Accepted);
+            for (TOrder* order : accepted) batch.MarkAccepted(order->PlatformType, order->Id);
             batch.Commit();
         } catch (const std::exception&) {
         }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 
+#include "os/DurableFile.h"
 #include "pos/Database.h"
 #include "settings/SettingKeys.h"
 #include "settings/TextCodec.h"
@@ -99,8 +100,8 @@ char32_t Fold(char32_t c) {
 
 void ReplaceAllNoCase(std::u32string& text, std::u32string_view pattern, std::u32string_view replacement) {
     // Most replies hold none of the patterns: they are left as they are without a copy.
-    if (pattern.empty() ||
-        std::none_of(text.begin(), text.end(), [first = Fold(pattern[0])](char32_t c) { return Fold(c) == first; }))
+    if (pattern.empty() || std::none_of(text.begin(), text.end(),
+                                        [first = Fold(pattern[0])](char32_t c) { return Fold(c) == first; }))
         return;
     std::u32string out;
     std::size_t i = 0;
@@ -463,6 +464,14 @@ std::string ReplaceEach(std::string text, std::string_view from, std::string_vie
 // How a secret can appear in a text: as it is, in a query, inside a JSON string (written by
 // this desk, or echoed by a platform that escapes "/" and everything beyond ASCII).
 std::vector<std::string> SecretForms(const std::string& secret) {
+    // Most keys and tokens are ASCII letters, digits and "-_.~", which every form keeps as they
+    // are: the forms are not worked out for each text masked.
+    if (std::all_of(secret.begin(), secret.end(), [](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                   c == '_' || c == '.' || c == '~';
+        }))
+        return {secret};
     std::vector<std::string> forms{secret, UrlEncode(secret)};
     for (const bool ascii : {false, true}) {
         std::string escaped = Json(secret).dump(-1, ' ', ascii, Json::error_handler_t::replace);
@@ -831,10 +840,13 @@ void TSiparisEntegrasyon::WriteTraceFile(std::string_view fileName, std::string_
     }
     if (!out.empty() && !out.ends_with("\r\n")) out += "\r\n";
     const std::filesystem::path path = context_.programFolder / std::filesystem::path(std::string(fileName));
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) throw std::runtime_error(path.string() + " yazılamadı");
-    f.write(out.data(), static_cast<std::streamsize>(out.size()));
-    if (!f) throw std::runtime_error(path.string() + " yazılamadı");
+    // Written over in place and cut to length, not emptied first: emptying it on every exchange
+    // freed its blocks each time, which cost more than the exchange itself.
+    try {
+        OverwriteFile(path, out);
+    } catch (const std::exception&) {
+        throw std::runtime_error(path.string() + " yazılamadı");
+    }
 }
 
 std::optional<std::string> TSiparisEntegrasyon::TokenProblem(const std::string& token) {

@@ -24,8 +24,15 @@ struct FileChange {
 
 // Several changes durable together on return, each as atomic as the calls above: a poll's
 // orders cost one flush of their contents and one per folder for their names, not a few
-// flushes each. On an error some changes may be in place and others not (each whole or
-// absent); it throws std::runtime_error with the reason.
+// flushes each. New contents are in place before any removal; the removals among themselves
+// come in no set order. On an error some changes may be in place and others not (each whole
+// or absent); it throws std::runtime_error with the reason.
 void ApplyDurably(const std::vector<FileChange>& changes);
+
+// Writes `bytes` over `path` in place and cuts it to their length, creating it when missing:
+// for a file rewritten on every exchange that needs no crash safety (a trace). Neither atomic
+// nor flushed; the file keeps its blocks instead of having them freed and allocated anew each
+// time, which a disk that discards freed blocks makes slow. Throws std::runtime_error.
+void OverwriteFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace od

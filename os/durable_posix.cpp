@@ -1,12 +1,18 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "os/DurableFile.h"
 
@@ -68,6 +74,50 @@ Fd WriteTemp(const std::filesystem::path& temp, std::string_view bytes) {
     return file;
 }
 
+// Removing a file whose blocks are on disk waits for the file system to free them, on a disk
+// that discards freed blocks a few milliseconds each, mostly waiting on the disk: a poll's
+// many removals wait side by side instead of one after the other. The folders whose names
+// went are added to `folders`.
+void RemoveAll(const std::vector<const FileChange*>& removals, std::set<std::filesystem::path>& folders) {
+    constexpr std::size_t kPerWorker = 8;
+    constexpr std::size_t kMostWorkers = 32;
+    const std::size_t workers = std::min(kMostWorkers, removals.size() / kPerWorker);
+    std::mutex mutex;
+    const FileChange* failed = nullptr;
+    int error = 0;
+    auto removeEvery = [&](std::size_t first, std::size_t step) {
+        for (std::size_t i = first; i < removals.size(); i += step) {
+            const FileChange& c = *removals[i];
+            const bool gone = ::unlink(c.path.c_str()) == 0;
+            const int why = errno;
+            const std::lock_guard lock(mutex);
+            if (gone) {
+                folders.insert(c.path.parent_path());
+            } else if (why != ENOENT && !failed) {
+                failed = &c;
+                error = why;
+            }
+        }
+    };
+    if (workers < 2) {
+        removeEvery(0, 1);
+    } else {
+        std::vector<std::thread> threads;
+        threads.reserve(workers);
+        try {
+            for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(removeEvery, w, workers);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started share all the removals left.
+            const std::size_t started = threads.size();
+            for (std::thread& t : threads) t.join();
+            threads.clear();
+            for (std::size_t w = started; w < workers; ++w) removeEvery(w, workers);
+        }
+        for (std::thread& t : threads) t.join();
+    }
+    if (failed) Fail("dosya silinemedi", failed->path, error);
+}
+
 }  // namespace
 
 void WriteFileDurably(const std::filesystem::path& path, std::string_view bytes) {
@@ -102,6 +152,16 @@ void ApplyDurably(const std::vector<FileChange>& changes) {
     try {
         for (const FileChange& c : changes) {
             if (!c.bytes) continue;
+            if (c.bytes->empty()) {
+                // Made after the renames below; its folder is checked now so that a missing one
+                // puts none of the changes in place.
+                struct stat folder {};
+                const std::filesystem::path parent = c.path.parent_path();
+                if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0)
+                    Fail("klasör yok", parent, errno);
+                if (!S_ISDIR(folder.st_mode)) Fail("klasör yok", parent, ENOTDIR);
+                continue;
+            }
             const std::filesystem::path temp = TempBeside(c.path);
             written.push_back({temp, &c, WriteTemp(temp, *c.bytes)});
         }
@@ -129,15 +189,37 @@ void ApplyDurably(const std::vector<FileChange>& changes) {
         }
         folders.insert(written[i].change->path.parent_path());
     }
+    // An empty file is whole the moment it exists: it needs no temporary to be renamed.
     for (const FileChange& c : changes) {
-        if (c.bytes) continue;
-        if (::unlink(c.path.c_str()) != 0) {
-            if (errno == ENOENT) continue;
-            Fail("dosya silinemedi", c.path, errno);
-        }
+        if (!c.bytes || !c.bytes->empty()) continue;
+        Fd file(::open(c.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (file.get() < 0 || file.Close() != 0) Fail("dosya oluşturulamadı", c.path, errno);
         folders.insert(c.path.parent_path());
     }
+    std::vector<const FileChange*> removals;
+    for (const FileChange& c : changes)
+        if (!c.bytes) removals.push_back(&c);
+    RemoveAll(removals, folders);
     for (const std::filesystem::path& folder : folders) SyncFolder(folder);
+}
+
+void OverwriteFile(const std::filesystem::path& path, std::string_view bytes) {
+    Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (file.get() < 0) Fail("dosya açılamadı", path, errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pwrite(file.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Fail("dosya yazılamadı", path, errno);
+        done += static_cast<std::size_t>(n);
+    }
+    struct stat now {};
+    if (::fstat(file.get(), &now) != 0) Fail("dosya yazılamadı", path, errno);
+    if (static_cast<std::uintmax_t>(now.st_size) > bytes.size() &&
+        ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0)
+        Fail("dosya yazılamadı", path, errno);
+    if (file.Close() != 0) Fail("dosya yazılamadı", path, errno);
 }
 
 void RemoveFileDurably(const std::filesystem::path& path) {

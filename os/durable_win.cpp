@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -70,6 +71,25 @@ void WriteFileDurably(const std::filesystem::path& path, std::string_view bytes)
         ::DeleteFileW(temp.c_str());
         Fail("dosya yerine konamadı", path, error);
     }
+}
+
+void OverwriteFile(const std::filesystem::path& path, std::string_view bytes) {
+    File file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) Fail("dosya açılamadı", path, ::GetLastError());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr))
+            Fail("dosya yazılamadı", path, ::GetLastError());
+        done += written;
+    }
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size)) Fail("dosya yazılamadı", path, ::GetLastError());
+    if (static_cast<std::uint64_t>(size.QuadPart) > bytes.size() && !::SetEndOfFile(file.get()))
+        Fail("dosya yazılamadı", path, ::GetLastError());
+    if (!file.Close()) Fail("dosya yazılamadı", path, ::GetLastError());
 }
 
 void RemoveFileDurably(const std::filesystem::path& path) {

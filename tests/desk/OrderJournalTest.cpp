@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "desk/YemekSepetiAcceptance.h"
@@ -104,6 +106,86 @@ TEST_F(JournalStore, ADamagedFileIsSetAsideAndTheOthersStillRead) {
     EXPECT_EQ(bad[0].file, cut);
     EXPECT_TRUE(fs::exists(cut.string() + ".bad"));
     EXPECT_TRUE(journal.Entries().size() == 1u);
+}
+
+// A poll marks its accepted orders beside their fetched records; what an entry reads back as
+// after each way its stage changes, and which files are left in the folder.
+TEST_F(JournalStore, AnAcceptedMarkCountsOnlyBesideItsOwnRecord) {
+    using Stage = OrderJournal::Stage;
+    using Step = std::function<void(OrderJournal&, const TOrder&)>;
+    const Step fetch = [](OrderJournal& j, const TOrder& o) {
+        OrderJournal::Batch batch(j);
+        batch.Write(o, "3", Stage::Fetched);
+        batch.Commit();
+    };
+    const Step accept = [](OrderJournal& j, const TOrder& o) {
+        OrderJournal::Batch batch(j);
+        batch.MarkAccepted(o.PlatformType, o.Id);
+        batch.Commit();
+    };
+    const Step store = [](OrderJournal& j, const TOrder& o) {
+        OrderJournal::Batch batch(j);
+        batch.Remove(o.PlatformType, o.Id);
+        batch.Commit();
+    };
+    const Step fetchAlone = [](OrderJournal& j, const TOrder& o) { j.Write(o, "3", Stage::Fetched); };
+    const Step removeAlone = [](OrderJournal& j, const TOrder& o) { j.Remove(o.PlatformType, o.Id); };
+    const Step damage = [](OrderJournal& j, const TOrder& o) {
+        fs::resize_file(j.FileOf(o.PlatformType, o.Id), 10);
+        j.Entries();
+    };
+    const Step loseRecord = [](OrderJournal& j, const TOrder& o) {
+        fs::remove(j.FileOf(o.PlatformType, o.Id));
+    };
+    const Step ageAndDrop = [](OrderJournal& j, const TOrder&) {
+        for (const auto& item : fs::directory_iterator(j.Folder()))
+            fs::last_write_time(item.path(), fs::file_time_type::clock::now() - std::chrono::hours(72));
+        j.DropOldRecords();
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::optional<Stage> stage;  // none: no entry
+        std::set<std::string> left;  // extensions of the files left beside the lock
+    };
+    const Case cases[] = {
+        {"fetched", {fetch}, Stage::Fetched, {".order"}},
+        {"accepted", {fetch, accept}, Stage::Accepted, {".order", ".accepted"}},
+        {"accepted, then fetched again", {fetch, accept, fetch}, Stage::Fetched, {".order"}},
+        {"accepted, then written as fetched alone", {fetch, accept, fetchAlone}, Stage::Fetched, {".order"}},
+        {"accepted, then stored with its poll", {fetch, accept, store}, std::nullopt, {}},
+        {"accepted, then removed alone", {fetch, accept, removeAlone}, std::nullopt, {}},
+        {"accepted, then its record damaged", {fetch, accept, damage}, std::nullopt, {".bad"}},
+        {"a mark without its record is no entry", {fetch, accept, loseRecord}, std::nullopt, {".accepted"}},
+        {"an old mark without its record is dropped",
+         {fetch, accept, loseRecord, ageAndDrop},
+         std::nullopt,
+         {}},
+        {"an old entry keeps its mark",
+         {fetch, accept, ageAndDrop},
+         Stage::Accepted,
+         {".order", ".accepted"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        OrderJournal journal(dir_);
+        const auto order = Sample("pkg-1");
+        for (const Step& step : c.steps) step(journal, *order);
+
+        const auto entries = journal.Entries();
+        ASSERT_EQ(entries.size(), c.stage ? 1u : 0u);
+        if (c.stage) {
+            EXPECT_EQ(entries[0].stage, *c.stage);
+            EXPECT_EQ(entries[0].subeId, "3");
+            EXPECT_EQ(OrderToExactJson(*entries[0].order), OrderToExactJson(*order));
+        }
+        std::set<std::string> left;
+        for (const auto& item : fs::directory_iterator(journal.Folder()))
+            if (item.path().filename() != OrderJournal::kLockName)
+                left.insert(item.path().extension().string());
+        EXPECT_EQ(left, c.left);
+    }
 }
 
 // ---- cancellation tickets and kitchen marks ----

@@ -395,6 +395,28 @@ TEST_F(SimClientTest, RelayTraceLinesEndWithCrLf) {
     EXPECT_EQ(ReadFile("GetirResponse.Txt"), "satır 1\r\nsatır 2\r\nsatır 3\r\n");
 }
 
+// Each trace is written over the one before: a shorter reply leaves nothing of a longer one.
+TEST_F(SimClientTest, EachTraceHoldsOnlyTheLastReply) {
+    const std::string longer(5000, 'u');  // over a block of the disk
+    const struct {
+        std::string reply;
+        std::string trace;
+    } replies[] = {
+        {longer, longer + "\r\n"},
+        {"kısa", "kısa\r\n"},
+        {"", ""},
+        {"orta\nuzunlukta", "orta\r\nuzunlukta\r\n"},
+        {"ki", "ki\r\n"},
+    };
+    TSiparisGetirYemekEntegrasyon client(Context(), false);
+    for (const auto& r : replies) {
+        SCOPED_TRACE(r.reply.substr(0, 20));
+        sim->FailNext(SimFault::Status(500, r.reply, "text/plain"));
+        client.OrderReceived("G-1");
+        EXPECT_EQ(ReadFile("GetirResponse.Txt"), r.trace);
+    }
+}
+
 TEST_F(SimClientTest, DirectHeadersAndMaskedRequestTrace) {
     TSiparisTrendyolYemekEntegrasyon client(Context(), false);
     // A package the platform has, so the acceptance is the last request the trace shows.

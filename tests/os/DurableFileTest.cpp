@@ -33,6 +33,30 @@ struct Change {
     const char* bytes;  // null: remove
 };
 
+// A poll's worth of entries "e<from>.order" .. "e<to - 1>.order": enough removals that they are
+// shared out.
+Files Entries(int from, int to) {
+    Files files;
+    for (int i = from; i < to; ++i) files["e" + std::to_string(i) + ".order"] = "kayıt " + std::to_string(i);
+    return files;
+}
+
+std::vector<Change> Removals(int from, int to) {
+    std::vector<Change> changes;
+    for (const auto& [name, bytes] : Entries(from, to)) changes.push_back({name, nullptr});
+    return changes;
+}
+
+std::vector<Change> operator+(std::vector<Change> a, const std::vector<Change>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Files operator+(Files a, const Files& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
 struct BatchCase {
     const char* name;
     Files before;
@@ -58,6 +82,22 @@ TEST(DurableFiles, ABatchOfChangesLeavesTheFolderAsAskedOrUntouched) {
          {{"a.order", "eski"}},
          {{"a.order", "yeni"}, {"yok/b.order", "x"}, {"c.order", "y"}},
          {{"a.order", "eski"}},
+         true},
+        {"empty files among the writes",
+         {{"a.order", "eski"}, {"b.accepted", "dolu"}},
+         {{"a.accepted", ""}, {"a.order", "yeni"}, {"b.accepted", ""}},
+         {{"a.order", "yeni"}, {"a.accepted", ""}, {"b.accepted", ""}},
+         false},
+        {"an empty file in a folder that does not exist: none is put in place",
+         {{"a.order", "eski"}},
+         {{"a.order", "yeni"}, {"yok/a.accepted", ""}},
+         {{"a.order", "eski"}},
+         true},
+        {"a poll's removals, some gone already", Entries(0, 40) + Files{{"a.order", "kalır"}},
+         Removals(10, 60) + std::vector<Change>{{"c.order", "yeni"}},
+         Entries(0, 10) + Files{{"a.order", "kalır"}, {"c.order", "yeni"}}, false},
+        {"a removal that cannot be made is told; the others are made", Entries(0, 40),
+         Removals(0, 20) + std::vector<Change>{{"e30.order/x", nullptr}} + Removals(20, 30), Entries(30, 40),
          true},
     };
     for (const BatchCase& c : cases) {

@@ -1,5 +1,5 @@
 // Figures for the README, run on demand (never by the tests):
-//   build/tools/bench/deskbench [--seconds N] [--backlog N]
+//   build/tools/bench/deskbench [--seconds N] [--backlog N] [--only loop|ingest|memory]
 // 1. The board window's event loop over N seconds of ticks (default 60), with the workers the
 //    desk uses, against the simulator answering at once and holding every reply for 5 s: the
 //    worst and the 99th-percentile wait between two turns of the loop.
@@ -285,18 +285,23 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int seconds = 60;
     int backlog = 3000;
+    std::string only;  // one of the runs, for profiling it alone
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--seconds") seconds = std::stoi(argv[i + 1]);
         if (flag == "--backlog") backlog = std::stoi(argv[i + 1]);
+        if (flag == "--only") only = argv[i + 1];
     }
     const fs::path buildDir = fs::canonical(fs::path(argv[0])).parent_path().parent_path().parent_path();
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Kelmora");
     QApplication::setApplicationName("OrderDeskBench");
-    EventLoopRun("simulator answering at once:", std::chrono::milliseconds(0), seconds);
-    EventLoopRun("simulator holding replies 5 s:", std::chrono::milliseconds(5000), seconds);
-    IngestRun(backlog);
-    MemoryRun(buildDir);
+    const auto runs = [&only](const char* run) { return only.empty() || only == run; };
+    if (runs("loop")) {
+        EventLoopRun("simulator answering at once:", std::chrono::milliseconds(0), seconds);
+        EventLoopRun("simulator holding replies 5 s:", std::chrono::milliseconds(5000), seconds);
+    }
+    if (runs("ingest")) IngestRun(backlog);
+    if (runs("memory")) MemoryRun(buildDir);
     return 0;
 }
