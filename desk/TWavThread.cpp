@@ -50,8 +50,13 @@ void AlertSound::Prune() {
 
 bool AlertSound::StartIfIdle() {
     Prune();
+    if (current_) return false;
     std::error_code ec;
-    if (current_ || !std::filesystem::exists(wavFile_, ec)) return false;
+    if (!std::filesystem::exists(wavFile_, ec)) {
+        // No file to play is as silent as no device: staff get the visual alert instead.
+        Played(false);
+        return false;
+    }
     threads_.push_back(
         std::make_unique<TWavThread>(sound_, wavFile_, [this](bool played) { Played(played); }));
     current_ = threads_.back().get();

@@ -40,17 +40,6 @@ void LinkOptionsToLines(ReportRequest& r) {
     }
 }
 
-// Sets the column on every row, adding it when the dataset does not have it yet.
-void SetColumn(ResultSet& rows, const std::string& name, const DbValue& value) {
-    const int at = rows.ColumnIndex(name);
-    if (at < 0) {
-        rows.columns.push_back(name);
-        for (auto& row : rows.rows) row.push_back(value);
-        return;
-    }
-    for (auto& row : rows.rows) row[static_cast<std::size_t>(at)] = value;
-}
-
 PrintedTicket Outcome(const ReportOutcome& o, const std::string& printer, const std::string& grupIds) {
     PrintedTicket t;
     t.jobId = o.jobId;
@@ -127,10 +116,10 @@ PrintedTicket PrintUnmatched(PrintServices& s, const std::string& SiparisID, con
         }
     }
     ResultSet& head = r.datasets.front().second;
-    SetColumn(head, "GRUPADI", DbValue::Text(kUnmatchedHeading));
-    SetColumn(head, kBackupField, DbValue::Text(""));
-    SetColumn(head, kCopyField, DbValue::Text(""));
-    SetColumn(head, kReprintField, DbValue::Text(reprint));
+    head.SetColumn("GRUPADI", DbValue::Text(kUnmatchedHeading));
+    head.SetColumn(kBackupField, DbValue::Text(""));
+    head.SetColumn(kCopyField, DbValue::Text(""));
+    head.SetColumn(kReprintField, DbValue::Text(reprint));
     LinkOptionsToLines(r);
     r.printer = index < 0 ? printer : installed[static_cast<std::size_t>(index)];
     r.title = s.title;
@@ -212,10 +201,9 @@ bool RunPrintJob(PrintServices& s, TPrintItem& job, const std::string& ID, int G
     }
     if (!r.datasets.empty()) {
         ShowOrderTexts(r.datasets.front().second);
-        SetColumn(r.datasets.front().second, kBackupField,
-                  DbValue::Text(backupOf.empty() ? std::string() : BackupHeading(backupOf)));
-        for (const auto& [name, text] : marks)
-            SetColumn(r.datasets.front().second, name, DbValue::Text(text));
+        r.datasets.front().second.SetColumn(
+            kBackupField, DbValue::Text(backupOf.empty() ? std::string() : BackupHeading(backupOf)));
+        for (const auto& [name, text] : marks) r.datasets.front().second.SetColumn(name, DbValue::Text(text));
     }
     LinkOptionsToLines(r);
     r.printDialog = job.IsDesign() || job.IsPrinter();
@@ -413,12 +401,12 @@ ResultSet CancelTicketMain(TConnection& connection, const OrderJournal::CancelTi
     std::string number = Text(main, "CONFIRMATIONID");
     if (number.find_first_not_of(' ') == std::string::npos) number = Text(main, "ORDERID");
     if (number.empty()) number = t.orderId;
-    SetColumn(main, "BASLIK", DbValue::Text(changed ? "DEĞİŞİKLİK" : "İPTAL"));
-    SetColumn(main, "SIPARISNO", DbValue::Text(number));
-    SetColumn(main, "IPTALNEDENI", DbValue::Text(t.reason));
-    SetColumn(main, "IPTALZAMANI", DbValue::Date(t.at));
-    if (main.ColumnIndex("GRUPADI") < 0) SetColumn(main, "GRUPADI", DbValue::Text(""));
-    if (Text(main, "CUSTOMERNAME").empty()) SetColumn(main, "CUSTOMERNAME", DbValue::Text(t.customer));
+    main.SetColumn("BASLIK", DbValue::Text(changed ? "DEĞİŞİKLİK" : "İPTAL"));
+    main.SetColumn("SIPARISNO", DbValue::Text(number));
+    main.SetColumn("IPTALNEDENI", DbValue::Text(t.reason));
+    main.SetColumn("IPTALZAMANI", DbValue::Date(t.at));
+    if (main.ColumnIndex("GRUPADI") < 0) main.SetColumn("GRUPADI", DbValue::Text(""));
+    if (Text(main, "CUSTOMERNAME").empty()) main.SetColumn("CUSTOMERNAME", DbValue::Text(t.customer));
     return main;
 }
 
@@ -520,7 +508,7 @@ std::vector<PrintedTicket> PrintCancelTicket(PrintServices& s, const OrderJourna
         r.templateExists = std::filesystem::is_regular_file(r.templateFile, ec);
         if (!r.templateExists) s.message(std::string(kCancelTicketTemplate) + kTemplateMissing);
         r.datasets = CancelTicketDatasets(s.connection, ticket, grupIds);
-        SetColumn(r.datasets.front().second, kBackupField, DbValue::Text(trouble.empty() ? "" : heading));
+        r.datasets.front().second.SetColumn(kBackupField, DbValue::Text(trouble.empty() ? "" : heading));
         r.printer = queue;
         r.title = s.title;
         PrintedTicket t = Outcome(s.report.Run(r), r.printer, grupIds);

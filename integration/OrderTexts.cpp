@@ -122,16 +122,6 @@ void ShowOrderTexts(ResultSet& rows) {
 
 namespace {
 
-void SetColumn(ResultSet& rows, const std::string& name, const DbValue& value) {
-    const int at = rows.ColumnIndex(name);
-    if (at < 0) {
-        rows.columns.push_back(name);
-        for (auto& row : rows.rows) row.push_back(value);
-        return;
-    }
-    for (auto& row : rows.rows) row[static_cast<std::size_t>(at)] = value;
-}
-
 Currency MoneyAt(const ResultSet& rows, std::size_t row, const char* column) {
     if (rows.ColumnIndex(column) < 0) return {};
     const DbValue& v = rows.Value(row, column);
@@ -157,9 +147,9 @@ void AddOrderSums(ResultSet& main, const ResultSet& lines) {
             amounts += std::string("\n") + (off ? "-" : "+") + FormatMoneyTr(off ? d.amount : -d.amount);
         }
     }
-    SetColumn(main, "ARATOPLAM", DbValue::Money(sums.lines));
-    SetColumn(main, "INDIRIMADLARI", DbValue::Text(names));
-    SetColumn(main, "INDIRIMTUTARLARI", DbValue::Text(amounts));
+    main.SetColumn("ARATOPLAM", DbValue::Money(sums.lines));
+    main.SetColumn("INDIRIMADLARI", DbValue::Text(names));
+    main.SetColumn("INDIRIMTUTARLARI", DbValue::Text(amounts));
 }
 
 std::string FormatDiscounts(const std::vector<OrderDiscount>& discounts, std::size_t maxChars) {

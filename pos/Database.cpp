@@ -148,6 +148,16 @@ int ResultSet::ColumnIndex(std::string_view name) const {
     return -1;
 }
 
+void ResultSet::SetColumn(const std::string& name, const DbValue& value) {
+    const int at = ColumnIndex(name);
+    if (at < 0) {
+        columns.push_back(name);
+        for (auto& row : rows) row.push_back(value);
+        return;
+    }
+    for (auto& row : rows) row[static_cast<std::size_t>(at)] = value;
+}
+
 const DbValue& ResultSet::Value(std::size_t row, std::string_view column) const {
     const int c = ColumnIndex(column);
     if (c < 0) throw DbError("Kolon bulunamadı: " + std::string(column));

@@ -30,6 +30,8 @@ public:
     int ColumnIndex(std::string_view name) const;
     // Throws DbError naming the column when it does not exist.
     const DbValue& Value(std::size_t row, std::string_view column) const;
+    // Sets the column on every row, adding it when the set does not have it yet.
+    void SetColumn(const std::string& name, const DbValue& value);
 };
 
 enum class ParamDirection { Input, InputOutput, Output, ReturnValue };

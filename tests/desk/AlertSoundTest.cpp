@@ -147,11 +147,19 @@ TEST(SilentAlertTest, AFailingDeviceIsToldOncePerSilence) {
     fs::remove_all(dir);
 }
 
+// Without the sound file nothing plays: the alert is silent (the window flashes instead) and
+// says why once.
 TEST_F(AlertSoundTest, NoSoundFileNoAlert) {
     fs::remove(dir_ / "Uyari.wav");
     AlertSound alert(sound_, dir_);
+    std::vector<std::string> told;
+    alert.ListenForSilence([&](const std::string& why) { told.push_back(why); });
+    EXPECT_FALSE(alert.StartIfIdle());
     EXPECT_FALSE(alert.StartIfIdle());
     EXPECT_EQ(sound_.PlayCount(), 0u);
+    EXPECT_TRUE(alert.Silent());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Uyari.wav okunamadı"), std::string::npos) << told[0];
 }
 
 }  // namespace

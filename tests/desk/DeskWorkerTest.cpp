@@ -9,43 +9,14 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Mailbox.h"
 #include "desk/DeskWorker.h"
 #include "os/Fakes.h"
 
 namespace od {
 namespace {
 
-// Stands for the event loop: completions wait here until the test thread runs them.
-class Mailbox {
-public:
-    void Put(std::function<void()> f) {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(f));
-        arrived_.notify_all();
-    }
-    // Runs completions until `count` have run; false when they did not come within 60 s.
-    bool RunUntil(std::size_t count) {
-        while (ran_ < count) {
-            std::function<void()> f;
-            {
-                std::unique_lock lock(mutex_);
-                if (!arrived_.wait_for(lock, std::chrono::seconds(60), [this] { return !queue_.empty(); }))
-                    return false;
-                f = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            f();
-            ++ran_;
-        }
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<std::function<void()>> queue_;
-    std::size_t ran_ = 0;
-};
+using od::testing::Mailbox;
 
 // Resources that are only a connection object; no database is opened.
 class BareResources final : public WorkerResources {

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "BoardFixture.h"
+#include "Mailbox.h"
 #include "integration/OrderJournal.h"
 
 namespace od::testing {
@@ -18,36 +19,6 @@ namespace {
 using sim::SimFault;
 using sim::SimPlatform;
 using ::testing::HasSubstr;
-
-// Stands for the windows' event loop: the workers' completions wait here for the test thread.
-class Mailbox {
-public:
-    void Put(std::function<void()> f) {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(f));
-        arrived_.notify_all();
-    }
-    // Runs completions until `done` holds; false when it did not within 60 s of the last one.
-    bool RunUntil(const std::function<bool()>& done) {
-        while (!done()) {
-            std::function<void()> f;
-            {
-                std::unique_lock lock(mutex_);
-                if (!arrived_.wait_for(lock, std::chrono::seconds(60), [this] { return !queue_.empty(); }))
-                    return done();
-                f = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            f();
-        }
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<std::function<void()>> queue_;
-};
 
 struct SilentCase {
     const char* name;
