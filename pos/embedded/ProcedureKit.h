@@ -42,6 +42,11 @@ void AddOrderProcedures(std::vector<EmbeddedProcedure>& out);
 void AddReportProcedures(std::vector<EmbeddedProcedure>& out);
 void AddStockProcedures(std::vector<EmbeddedProcedure>& out);
 void AddCatalogueProcedures(std::vector<EmbeddedProcedure>& out);
+void AddHistoryProcedures(std::vector<EmbeddedProcedure>& out);
+
+// The texts a typed phone number may be stored as (the platforms differ), for an indexed IN
+// search; fewer than ten digits give only the text as typed and its digits.
+std::vector<std::string> StoredPhoneForms(const std::string& typed);
 
 }  // namespace od::embedded
 
