@@ -32,6 +32,9 @@ const char* kUsage =
     "                                           serve the three platforms on 127.0.0.1 for DIR\n"
     "  deskctl poll-once DIR                    one tick of the desk on DIR, log lines printed\n"
     "  deskctl run DIR [--keep-open]            the desk without a screen: a tick every 10 s\n"
+    "  deskctl orders DIR --phone P | --no N | --name TEXT | --from YYYY-MM-DD --to YYYY-MM-DD\n"
+    "                 [--platform getir|trendyol|yemeksepeti] [--state WORD] [--limit N]\n"
+    "                                           the stored orders that match, newest first\n"
 #ifdef ORDERDESK_HAVE_RENDER
     "  deskctl render DIR TEMPLATE ORDERID OUT.pdf [--group-ids IDS]\n"
     "                                           a ticket template prepared for order row ORDERID as the\n"
