@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "desk/TfrmOnlineSiparisler.h"
+#include "desk/TfrmSiparisGecmisi.h"
 #include "ui/DeskLook.h"
 
 namespace od {
@@ -43,6 +44,7 @@ TfrmMain::TfrmMain(const DeskWindows& desk, MainShell& shell, QWidget* parent)
         nav->addWidget(b);
     };
     navButton("btnSiparis", "Siparişler", &TfrmMain::btnSiparisClick);
+    navButton("btnGecmis", "Sipariş\nGeçmişi", &TfrmMain::btnGecmisClick);
     navButton("btnServinek", "Servinek", &TfrmMain::btnServinekClick);
     navButton("btnSettings", "Ayarlar", &TfrmMain::btnSettingsClick);
     navButton("btnClose", "Kapat", &TfrmMain::btnCloseClick);
@@ -96,6 +98,15 @@ void TfrmMain::btnSiparisClick() {
             pnlClient_->layout()->addWidget(board_);
         }
         board_->show();
+    } catch (const std::exception& e) {
+        desk_.dialogs.Error(e.what());
+    }
+}
+
+void TfrmMain::btnGecmisClick() {
+    try {
+        TfrmSiparisGecmisi history(desk_, this);
+        history.exec();
     } catch (const std::exception& e) {
         desk_.dialogs.Error(e.what());
     }

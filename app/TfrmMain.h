@@ -31,6 +31,7 @@ public:
 
     void Timer1Timer();
     void btnSiparisClick();
+    void btnGecmisClick();  // the order history, beside the board
     void btnServinekClick();
     void btnSettingsClick();
     void btnCloseClick() { close(); }

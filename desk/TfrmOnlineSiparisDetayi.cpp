@@ -86,6 +86,15 @@ void TfrmOnlineSiparisDetayi::ShowPlatformCancelled(const std::string& reason) {
     lblPlatformIptal_->show();
 }
 
+void TfrmOnlineSiparisDetayi::ShowReadOnly(const std::string& why) {
+    readOnly_ = true;
+    for (auto* b : {btnHazir_, btnYol_, btnTeslim_, btnIptal_, btnAktar_}) b->setEnabled(false);
+    if (auto* column = findChild<QWidget*>("pnlButtons")) column->hide();
+    pnlCancel_->hide();
+    lblSaltOkunur_->setText(look::Q(why));
+    lblSaltOkunur_->show();
+}
+
 void TfrmOnlineSiparisDetayi::ShowOrderForAutoPrint(const DeskWindows& desk, int SiparisID,
                                                     const std::string& OrderId, QWidget* parent) {
     TfrmOnlineSiparisDetayi window(desk, std::to_string(SiparisID), OrderId, true, parent);
@@ -178,6 +187,17 @@ void TfrmOnlineSiparisDetayi::BuildWindow() {
         " padding: 8px 10px;");
     lblPlatformIptal_->hide();
     left->addWidget(lblPlatformIptal_);
+
+    lblSaltOkunur_ = new QLabel(this);
+    lblSaltOkunur_->setObjectName("lblSaltOkunur");
+    lblSaltOkunur_->setWordWrap(true);
+    lblSaltOkunur_->setTextFormat(Qt::PlainText);
+    lblSaltOkunur_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblSaltOkunur_->setStyleSheet(
+        "background: #e4eaee; color: #33434d; border-left: 6px solid #3D596D; border-radius: 4px;"
+        " font-size: 15px; font-weight: bold; padding: 8px 10px;");
+    lblSaltOkunur_->hide();
+    left->addWidget(lblSaltOkunur_);
 
     // Lines.
     grdSiparis_ = new QTableWidget(0, 7, this);
@@ -434,9 +454,10 @@ void TfrmOnlineSiparisDetayi::SetWorking(QPushButton* pressed) {
         workingCaption_ = pressed->text();
         pressed->setText(QString::fromUtf8("İŞLENİYOR..."));
     }
-    for (auto* b : {btnHazir_, btnYol_, btnTeslim_, btnIptal_, btnAktar_, btnClose_}) b->setEnabled(idle);
+    for (auto* b : {btnHazir_, btnYol_, btnTeslim_, btnIptal_, btnAktar_}) b->setEnabled(idle && !readOnly_);
+    btnClose_->setEnabled(idle);
     for (auto* b : pnlCancel_->findChildren<QPushButton*>()) b->setEnabled(idle);
-    if (idle) btnYol_->setEnabled(detail_->YolEnabled);
+    if (idle && !readOnly_) btnYol_->setEnabled(detail_->YolEnabled);
     // The way out of a platform that does not answer comes after a few seconds; most answers
     // come before it.
     if (idle) {
@@ -525,10 +546,12 @@ void TfrmOnlineSiparisDetayi::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmOnlineSiparisDetayi::btnHazirClick() {
+    if (readOnly_) return;
     Guarded([&] { SendStateChange(btnHazir_, detail_->PrepareHazir()); });
 }
 
 void TfrmOnlineSiparisDetayi::btnYolClick() {
+    if (readOnly_) return;
     Guarded([&] {
         if (detail_->RefusedAsCancelled()) return;  // before the courier list, not after it
         std::string courier;
@@ -550,17 +573,20 @@ void TfrmOnlineSiparisDetayi::btnYolClick() {
 }
 
 void TfrmOnlineSiparisDetayi::btnTeslimClick() {
+    if (readOnly_) return;
     const bool viaClose = teslimTag_ == 1;
     teslimTag_ = 0;
     Guarded([&] { SendStateChange(btnTeslim_, detail_->PrepareTeslim(viaClose)); });
 }
 
 void TfrmOnlineSiparisDetayi::MenuItem2Click() {
+    if (readOnly_) return;
     teslimTag_ = 1;
     btnTeslimClick();
 }
 
 void TfrmOnlineSiparisDetayi::btnIptalClick() {
+    if (readOnly_) return;
     if (Working()) return;
     if (detail_->RefusedAsCancelled()) return;
     SetWorking(btnIptal_);
@@ -605,6 +631,7 @@ void TfrmOnlineSiparisDetayi::ShowCancelReasons(const CancelReasonsAnswer& answe
 }
 
 void TfrmOnlineSiparisDetayi::sBitBtn2Click() {
+    if (readOnly_) return;
     const auto selected = grdCancel_->selectionModel()->selectedRows();
     const int row = selected.isEmpty() ? -1 : selected.front().row();
     const std::string id = row < 0 ? std::string() : look::S(grdCancel_->item(row, 2)->text());
@@ -630,6 +657,7 @@ void TfrmOnlineSiparisDetayi::sBitBtn1Click() {
 }
 
 void TfrmOnlineSiparisDetayi::btnAktarClick() {
+    if (readOnly_) return;
     Guarded([&] {
         if (detail_->HandOver()) {
             accept();

@@ -35,6 +35,10 @@ public:
                                       QWidget* parent = nullptr);
 
     OrderDetail& Detail() { return *detail_; }
+    // An order the platform closed long ago, opened from the history: the state buttons and the
+    // hand-over go, the print buttons stay for a reprint, and `why` is shown above the lines.
+    void ShowReadOnly(const std::string& why);
+    bool ReadOnly() const { return readOnly_; }
     void ShowOrderState(int state);
 
     void btnHazirClick();
@@ -105,6 +109,8 @@ private:
         *edtTutar_{};
     QPlainTextEdit *edtAdres_{}, *edtAciklama_{};
     QLabel *sImage1_{}, *lblSiparisNo_{}, *lblHata_{}, *lblPlatformIptal_{};
+    QLabel* lblSaltOkunur_{};
+    bool readOnly_ = false;
     QLabel* lblIndirimler_{};  // the lines, each discount: what leads to the total
     int cancelListener_ = 0;
     QCheckBox* chkServinek_{};
