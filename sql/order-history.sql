@@ -61,26 +61,19 @@ BEGIN
     SET @ORDERNO = NULLIF(LTRIM(RTRIM(@ORDERNO)), N'');
     IF @RECORDCOUNT IS NULL OR @RECORDCOUNT <= 0 SET @RECORDCOUNT = 200;
 
-    -- The forms a typed number may be stored in; the same list as the embedded database's.
-    DECLARE @FORMS TABLE (PHONE NVARCHAR(50) NOT NULL PRIMARY KEY);
-    IF @CUSTOMERPHONE IS NOT NULL
+    -- The forms a typed number may be stored in, the same list as the embedded database's.
+    -- Plain variables, not a table: they take the column's collation, so the seek stays.
+    DECLARE @DIGITS NVARCHAR(50) = N'', @I INT = 1, @C NCHAR(1);
+    WHILE @I <= LEN(@CUSTOMERPHONE)
     BEGIN
-        DECLARE @DIGITS NVARCHAR(50) = N'', @I INT = 1, @C NCHAR(1);
-        WHILE @I <= LEN(@CUSTOMERPHONE)
-        BEGIN
-            SET @C = SUBSTRING(@CUSTOMERPHONE, @I, 1);
-            IF @C LIKE N'[0-9]' SET @DIGITS = @DIGITS + @C;
-            SET @I = @I + 1;
-        END;
-        DECLARE @N NVARCHAR(10) = CASE WHEN LEN(@DIGITS) >= 10 THEN RIGHT(@DIGITS, 10) END;
-        DECLARE @S NVARCHAR(13) = SUBSTRING(@N, 1, 3) + N' ' + SUBSTRING(@N, 4, 3) + N' '
-                                  + SUBSTRING(@N, 7, 2) + N' ' + SUBSTRING(@N, 9, 2);
-        INSERT INTO @FORMS (PHONE)
-        SELECT DISTINCT V.F
-        FROM (VALUES (@CUSTOMERPHONE), (NULLIF(@DIGITS, N'')), (@N), (N'0' + @N), (N'90' + @N),
-                     (N'+90' + @N), (N'+90 ' + @N), (@S), (N'0' + @S), (N'0 ' + @S), (N'+90 ' + @S)) V (F)
-        WHERE V.F IS NOT NULL;
+        SET @C = SUBSTRING(@CUSTOMERPHONE, @I, 1);
+        IF @C LIKE N'[0-9]' SET @DIGITS = @DIGITS + @C;
+        SET @I = @I + 1;
     END;
+    SET @DIGITS = NULLIF(@DIGITS, N'');
+    DECLARE @N NVARCHAR(10) = CASE WHEN LEN(@DIGITS) >= 10 THEN RIGHT(@DIGITS, 10) END;
+    DECLARE @S NVARCHAR(13) = SUBSTRING(@N, 1, 3) + N' ' + SUBSTRING(@N, 4, 3) + N' '
+                              + SUBSTRING(@N, 7, 2) + N' ' + SUBSTRING(@N, 9, 2);
 
     SELECT TOP (@RECORDCOUNT)
         M.ID, M.PLATFORMTYPE,
@@ -92,7 +85,9 @@ BEGIN
             ELSE N'' END AS STATEDESCRIPTION,
         M.ORDERTOTAL, M.KURYEADI, M.DELIVERYTIME, M.CREATEDATE, M.CHANGEDATE
     FROM dbo.TBL_SIPARIS_PLATFORM_MAIN M WITH (NOLOCK)
-    WHERE (@CUSTOMERPHONE IS NULL OR M.CUSTOMERPHONE IN (SELECT F.PHONE FROM @FORMS F))
+    WHERE (@CUSTOMERPHONE IS NULL
+           OR M.CUSTOMERPHONE IN (@CUSTOMERPHONE, @DIGITS, @N, N'0' + @N, N'90' + @N, N'+90' + @N,
+                                  N'+90 ' + @N, @S, N'0' + @S, N'0 ' + @S, N'+90 ' + @S))
       AND (@ORDERNO IS NULL OR M.CONFIRMATIONID = @ORDERNO OR M.ORDERID = @ORDERNO)
       AND (@PLATFORMTYPE IS NULL OR M.PLATFORMTYPE = @PLATFORMTYPE)
       AND (@ORDERSTATE IS NULL OR M.ORDERSTATE = @ORDERSTATE)
