@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 
 #include "FitsScreen.h"
 #include "GuiFixture.h"
+#include "ScreenPicture.h"
 #include "desk/OrderHistoryModel.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
 #include "desk/TfrmSiparisGecmisi.h"
@@ -155,6 +157,37 @@ TEST_F(HistoryWindowTest, TheSearchRunsOffTheWindowsThread) {
     QTRY_COMPARE_WITH_TIMEOUT(w.Results().rowCount(), 1, 60000);
     EXPECT_EQ(w.Results().Row(0).platformType, kPlatformTrendyolYemek);
     EXPECT_TRUE(Find(w, "btnAra")->isEnabled());
+}
+
+// Pictures for the README: run with ORDERDESK_SCREENSHOTS=<folder>; skipped otherwise.
+TEST_F(HistoryWindowTest, Screenshots) {
+    const char* out = std::getenv("ORDERDESK_SCREENSHOTS");
+    if (!out) GTEST_SKIP() << "set ORDERDESK_SCREENSHOTS to a folder to take the pictures";
+    const fs::path folder(out);
+    fs::create_directories(folder);
+    StoreOrders(2);
+    double ago = 0.2;
+    for (int platform : {kPlatformGetirYemek, kPlatformTrendyolYemek, kPlatformYemekSepeti}) {
+        const ResultSet rs = conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE PLATFORMTYPE = ?",
+                                         {DbValue::Int(platform)});
+        for (std::size_t i = 0; i < rs.RowCount(); ++i, ago += 0.9)
+            Age(rs.Value(i, "ID").AsString(), ago > 2 ? 3 + static_cast<int>(i) : 1, ago + 0.05, ago);
+    }
+    TfrmSiparisGecmisi w(*desk_);
+    w.show();
+    Find<QCheckBox>(w, "chkTarih")->setChecked(true);
+    Search(w);
+    ASSERT_GT(w.Results().rowCount(), 0);
+    QTest::qWait(100);
+    w.grab().save(QString::fromStdString((folder / "history.png").string()));
+    OnSmallestScreen(nullptr, &w).save(QString::fromStdString((folder / "screen-history.png").string()));
+
+    OnNextModal<TfrmOnlineSiparisDetayi>([&](TfrmOnlineSiparisDetayi& d) {
+        QTest::qWait(100);
+        d.grab().save(QString::fromStdString((folder / "detail-readonly.png").string()));
+        d.reject();
+    });
+    w.OpenOrder(w.Results().rowCount() - 1);  // the oldest: delivered days ago
 }
 
 }  // namespace
