@@ -134,6 +134,12 @@ std::string RestaurantPauseKeeper::Pause(StorePlatform p, std::chrono::minutes m
 
 std::string RestaurantPauseKeeper::OpenNow(StorePlatform p) {
     Entry& e = entries_[p];
+    if (!e.pause.until || *e.pause.until > clock_.Now()) {
+        // Due from now on: should the opening fail, it is retried like a pause's end, also
+        // after a restart.
+        e.pause.until = clock_.Now();
+        store_.Set(p, e.pause);
+    }
     Reopen(p, e, "elle açıldı");
     const std::string answer = e.error.empty() ? "OK" : e.error;
     if (e.error.empty()) entries_.erase(p);
@@ -159,12 +165,24 @@ void RestaurantPauseKeeper::Reopen(StorePlatform p, Entry& e, const char* why) {
 
 void RestaurantPauseKeeper::Start() {
     entries_.clear();
-    for (const auto& [p, pause] : store_.Read()) entries_[p].pause = pause;
+    Sync();
     ReopenDue("süre program kapalıyken doldu");
 }
 
 void RestaurantPauseKeeper::Check() {
+    Sync();
     ReopenDue("durdurma süresi doldu");
+}
+
+void RestaurantPauseKeeper::Sync() {
+    // The file is the truth: deskctl may pause or open a platform while the desk runs. A
+    // pause unchanged keeps its failed reopen's retry time.
+    std::map<StorePlatform, Entry> entries;
+    for (const auto& [p, pause] : store_.Read()) {
+        const auto it = entries_.find(p);
+        entries[p] = it != entries_.end() && it->second.pause == pause ? it->second : Entry{pause, {}, {}};
+    }
+    entries_ = std::move(entries);
 }
 
 void RestaurantPauseKeeper::ReopenDue(const char* why) {

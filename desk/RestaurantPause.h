@@ -59,12 +59,13 @@ public:
     // Closes the restaurant now and records the end (minutes > 0) or no end (minutes == 0).
     // The platform's answer: on anything but "OK" nothing is recorded.
     std::string Pause(StorePlatform p, std::chrono::minutes minutes);
-    // Opens the restaurant now and forgets its pause; a failure keeps it for the retries.
+    // Opens the restaurant now and forgets its pause; a failure is retried like a pause's end.
     std::string OpenNow(StorePlatform p);
     // Reads the pauses back (a desk restarted during one keeps counting) and reopens those
     // whose end passed while the desk was off, saying so in the log.
     void Start();
-    // Reopens the pauses whose end has come, and retries failed reopens once a minute.
+    // Reads the pauses again (deskctl may have changed them), reopens those whose end has come
+    // and retries failed reopens once a minute.
     void Check();
 
     enum class State { Open, Paused, Closed, ReopenFailing };
@@ -83,6 +84,7 @@ private:
     };
     void Reopen(StorePlatform p, Entry& e, const char* why);
     void ReopenDue(const char* why);
+    void Sync();
 
     RestaurantPauseStore store_;
     const IClock& clock_;

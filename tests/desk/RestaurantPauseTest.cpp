@@ -187,8 +187,13 @@ TEST_F(RestaurantPauseTest, StaffOpeningOrAClosingThePlatformRefusesLeavesNoPaus
     auto desk = StartDesk();
     ASSERT_EQ(desk->Pause(StorePlatform::TrendyolYemek, minutes{0}), "OK");
     EXPECT_EQ(desk->StatusOf(StorePlatform::TrendyolYemek).state, State::Closed);
-    EXPECT_EQ(desk->OpenNow(StorePlatform::TrendyolYemek), "OK");
+    platforms_.failOpens = 1;
+    EXPECT_EQ(desk->OpenNow(StorePlatform::TrendyolYemek), "bağlantı kurulamadı");
+    EXPECT_EQ(desk->StatusOf(StorePlatform::TrendyolYemek).state, State::ReopenFailing);
+    clock_.Advance(RestaurantPauseKeeper::kRetryEvery);
+    desk->Check();
     EXPECT_EQ(desk->StatusOf(StorePlatform::TrendyolYemek).state, State::Open);
+    EXPECT_EQ(platforms_.Opens().size(), 2u);
 
     platforms_.failCloses = true;
     EXPECT_EQ(desk->Pause(StorePlatform::GetirYemek, minutes{30}), "yetkisiz");
@@ -199,6 +204,23 @@ TEST_F(RestaurantPauseTest, StaffOpeningOrAClosingThePlatformRefusesLeavesNoPaus
     clock_.Set(start + minutes{30});
     desk->Check();
     EXPECT_EQ(platforms_.calls.size(), calls) << "nothing to reopen";
+}
+
+TEST_F(RestaurantPauseTest, ARunningDeskFollowsWhatAnotherProgramOnTheFolderPausedOrOpened) {
+    const TimePoint start = clock_.Now();
+    auto desk = StartDesk();
+    auto other = StartDesk();
+    other->Pause(StorePlatform::GetirYemek, minutes{15});
+    other->Pause(StorePlatform::YemekSepeti, minutes{15});
+    desk->Check();
+    EXPECT_EQ(desk->StatusOf(StorePlatform::GetirYemek).state, State::Paused);
+
+    other->OpenNow(StorePlatform::GetirYemek);
+    clock_.Set(start + minutes{15});
+    desk->Check();
+    EXPECT_EQ(platforms_.Opens(), (std::vector<StatusCall>{{StorePlatform::GetirYemek, true},
+                                                           {StorePlatform::YemekSepeti, true}}))
+        << "the opened one is not opened again";
 }
 
 TEST_F(RestaurantPauseTest, TheFileReadsBackWhatItCanAndNothingFromDamage) {
