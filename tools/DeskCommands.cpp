@@ -22,6 +22,7 @@
 #include "settings/untGeneral.h"
 #include "tools/MapCommand.h"
 #include "tools/MatchesCommand.h"
+#include "tools/PauseCommand.h"
 #include "tools/SimCommand.h"
 
 namespace od {
@@ -272,6 +273,7 @@ int RunDeskCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (cmd == "poll-once" || cmd == "run") return RunPollCommand(args, out, err);
     if (cmd == "map") return RunMapCommand(args, std::cin, out, err);
     if (cmd == "matches") return RunMatchesCommand(args, out, err);
+    if (cmd == "pause" || cmd == "open") return RunPauseCommand(args, out, err);
     err << "deskctl: unknown command \"" << cmd << "\" (try deskctl --help)\n";
     return 2;
 }

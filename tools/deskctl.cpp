@@ -30,6 +30,10 @@ const char* kUsage =
     "  deskctl sim DIR [--port N] [--orders K] [--every SECONDS] [--jitter SECONDS] [--cancel PERCENT] "
     "[--fault TARGET=KIND]...\n"
     "                                           serve the three platforms on 127.0.0.1 for DIR\n"
+    "  deskctl pause DIR PLATFORM MINUTES       close the restaurant on PLATFORM (getir, yemeksepeti,\n"
+    "                                           trendyol) for MINUTES (0: without end); the desk running\n"
+    "                                           on DIR opens it again at the end\n"
+    "  deskctl open DIR PLATFORM                open the restaurant on PLATFORM now, ending its pause\n"
     "  deskctl poll-once DIR                    one tick of the desk on DIR, log lines printed\n"
     "  deskctl run DIR [--keep-open]            the desk without a screen: a tick every 10 s\n"
 #ifdef ORDERDESK_HAVE_RENDER
