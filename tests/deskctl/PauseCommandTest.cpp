@@ -1,9 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "desk/RestaurantPause.h"
 #include "integration/TSiparisYemekSepetNewEntegrasyon.h"
@@ -11,6 +17,8 @@
 #include "settings/untGeneral.h"
 #include "tools/DeskCommands.h"
 #include "tools/sim/PlatformSimulator.h"
+
+extern char** environ;
 
 namespace od {
 namespace {
@@ -68,6 +76,44 @@ TEST_F(PauseCommand, ARefusedClosingIsReportedAndNotRecorded) {
     EXPECT_EQ(Run({"pause", dir_.string(), "getir", "15"}), 1);
     EXPECT_THAT(err_.str(), HasSubstr("deskctl pause: "));
     EXPECT_TRUE(RestaurantPauseStore(dir_).Read().empty());
+}
+
+// deskctl run on a folder with pauses: the start opens the restaurants but a paused one, and
+// the pause whose end passed while nothing ran is opened.
+TEST_F(PauseCommand, RunLeavesAPausedRestaurantClosedAndOpensOneWhoseEndPassed) {
+    for (const auto p :
+         {sim::SimPlatform::GetirYemek, sim::SimPlatform::YemekSepeti, sim::SimPlatform::TrendyolYemek})
+        sim_.SetRestaurantOpen(p, false);
+    RestaurantPauseStore store(dir_);
+    store.Set(StorePlatform::GetirYemek, {clock_.Now() - std::chrono::hours{1}});
+    store.Set(StorePlatform::TrendyolYemek, {});
+
+    std::string program = OD_DESKCTL, command = "run", folder = dir_.string(), keep = "--keep-open";
+    char* argv[] = {program.data(), command.data(), folder.data(), keep.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    auto waitFor = [](const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < limit) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    const bool opened = waitFor([&] {
+        return sim_.RestaurantOpen(sim::SimPlatform::GetirYemek) &&
+               RestaurantPauseStore(dir_).Read().size() == 1;
+    });
+    ::kill(pid, SIGINT);
+    int status = 0;
+    if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(opened) << "the pause whose end passed was not opened";
+    EXPECT_TRUE(sim_.RestaurantOpen(sim::SimPlatform::YemekSepeti));
+    EXPECT_FALSE(sim_.RestaurantOpen(sim::SimPlatform::TrendyolYemek));
+    EXPECT_EQ(RestaurantPauseStore(dir_).Read().count(StorePlatform::TrendyolYemek), 1u);
 }
 
 TEST_F(PauseCommand, BadArgumentsAreUsageErrors) {
