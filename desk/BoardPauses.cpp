@@ -100,8 +100,8 @@ void BoardPauses::Start(Done done) {
         -1, std::move(done));
 }
 
-void BoardPauses::Check(Done done) {
-    if (state_->checking) return;
+bool BoardPauses::Check(Done done) {
+    if (state_->checking) return false;
     state_->checking = true;
     Run(
         [](RestaurantPauseKeeper& k) {
@@ -113,6 +113,7 @@ void BoardPauses::Check(Done done) {
             if (const auto state = weak.lock()) state->checking = false;
             if (done) done(answer);
         });
+    return true;
 }
 
 bool BoardPauses::Any() const {

@@ -32,8 +32,9 @@ public:
     void OpenNow(StorePlatform p, Done done);
     // The pauses read back at start; the ends passed while the desk was off are reopened.
     void Start(Done done);
-    // Reopens the pauses whose end came; nothing when a check is still waiting on the worker.
-    void Check(Done done);
+    // Reopens the pauses whose end came; false (nothing posted) while a check is still waiting
+    // on the worker.
+    bool Check(Done done);
 
     // As the last job left them.
     Status StatusOf(StorePlatform p) const { return state_->statuses[static_cast<std::size_t>(p)]; }

@@ -1018,14 +1018,15 @@ void TfrmOnlineSiparisler::PauseAll(std::chrono::minutes minutes) {
 
 void TfrmOnlineSiparisler::tmrPauseTimer() {
     if (nextPauseCheck_ && !stopped_ && Now() >= *nextPauseCheck_) {
-        nextPauseCheck_ = Now() + kPauseCheckEvery;
         QPointer<TfrmOnlineSiparisler> self = this;
-        pauses_->Check([self](const std::string& answer) {
+        // While one still waits on the worker (a platform slow to answer), the next second asks again.
+        const bool posted = pauses_->Check([self](const std::string& answer) {
             if (!self) return;
             if (answer != "OK") self->desk_.board.Log("Restoran durdurmaları denetlenemedi : " + answer);
             self->UpdateRestaurantButtons();
             self->ShowVisualAlert();
         });
+        if (posted) nextPauseCheck_ = Now() + kPauseCheckEvery;
     }
     UpdateRestaurantButtons();  // the countdown
 }
