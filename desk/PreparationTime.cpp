@@ -26,7 +26,7 @@ int PreparationMinutes(const SettingsStore& settings, StorePlatform p) {
     return ReadPreparationMinutes(settings, PreparationTimeKey(p));
 }
 
-std::string SetPreparationMinutes(SettingsStore& settings, StorePlatform p, int minutes, DeskLog& log) {
+std::string SetPreparationMinutes(const SettingsStore& settings, StorePlatform p, int minutes, DeskLog& log) {
     if (minutes < kPreparationMinutesMin || minutes > kPreparationMinutesMax)
         return "Hazırlık süresi " + std::to_string(kPreparationMinutesMin) + " ile " +
                std::to_string(kPreparationMinutesMax) + " dakika arasında olmalı.";
@@ -36,9 +36,10 @@ std::string SetPreparationMinutes(SettingsStore& settings, StorePlatform p, int 
     } catch (const SettingsError& e) {
         return std::string("Hazırlık süresi kaydedilemedi: ") + e.what();
     }
+    // Words the log file's code page holds: an arrow would reach the day's file as "?".
     if (before != minutes)
-        log.Log(std::string(StorePlatformTitle(p)) + " hazırlık süresi " + std::to_string(before) + " dk → " +
-                std::to_string(minutes) + " dk");
+        log.Log(std::string(StorePlatformTitle(p)) + " hazırlık süresi " + std::to_string(before) +
+                " dk'dan " + std::to_string(minutes) + " dk'ya değiştirildi");
     return {};
 }
 

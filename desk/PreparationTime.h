@@ -22,8 +22,9 @@ bool TakesPreparationTime(StorePlatform p);
 const SettingKey& PreparationTimeKey(StorePlatform p);
 // The platform's minutes; the default when the value is missing, unreadable or out of range.
 int PreparationMinutes(const SettingsStore& settings, StorePlatform p);
-// Saves the platform's minutes and logs the change: "" when saved, else the text for staff
-// (out of range, or the settings file refused the write).
-std::string SetPreparationMinutes(SettingsStore& settings, StorePlatform p, int minutes, DeskLog& log);
+// Saves the platform's minutes and logs a change ("Trendyol Yemek hazırlık süresi 30 dk'dan
+// 45 dk'ya değiştirildi"): "" when saved, else the text for staff (out of range, or the
+// settings file refused the write).
+std::string SetPreparationMinutes(const SettingsStore& settings, StorePlatform p, int minutes, DeskLog& log);
 
 }  // namespace od

@@ -86,13 +86,13 @@ TEST_F(PreparationTimeTest, SavingChecksTheRangeAndLogsTheChange) {
     };
     // One after the other on the same file: each row starts from what the row before left.
     const Case cases[] = {
-        {45, true, "Trendyol Yemek hazırlık süresi 30 dk → 45 dk"},
+        {45, true, "Trendyol Yemek hazırlık süresi 30 dk'dan 45 dk'ya değiştirildi"},
         {9, false, nullptr},
         {91, false, nullptr},
         {0, false, nullptr},
-        {90, true, "Trendyol Yemek hazırlık süresi 45 dk → 90 dk"},
+        {90, true, "Trendyol Yemek hazırlık süresi 45 dk'dan 90 dk'ya değiştirildi"},
         {90, true, nullptr},  // unchanged: no line
-        {10, true, "Trendyol Yemek hazırlık süresi 90 dk → 10 dk"},
+        {10, true, "Trendyol Yemek hazırlık süresi 90 dk'dan 10 dk'ya değiştirildi"},
     };
     int current = 30;
     for (const Case& c : cases) {
@@ -110,6 +110,10 @@ TEST_F(PreparationTimeTest, SavingChecksTheRangeAndLogsTheChange) {
         if (c.logged) {
             ASSERT_EQ(lines_.size(), 1u);
             EXPECT_NE(lines_[0].find(c.logged), std::string::npos) << lines_[0];
+            // The day's file keeps it in the POS's code page, unchanged when read back.
+            const auto today = log_->ReadToday();
+            ASSERT_FALSE(today.empty());
+            EXPECT_NE(today.back().find(c.logged), std::string::npos) << today.back();
         } else {
             EXPECT_TRUE(lines_.empty()) << lines_.front();
         }

@@ -56,7 +56,7 @@ TEST_F(SimulatedPreparation, EachAcceptanceCarriesThePreparationTimeSetBeforeIt)
         EXPECT_EQ(SentWithAcceptance(id), c.sent);
         EXPECT_EQ(sim_.TrendyolStatus(id), "Picking");
     }
-    EXPECT_TRUE(LogHas("Trendyol Yemek hazırlık süresi 30 dk → 45 dk"));
+    EXPECT_TRUE(LogHas("Trendyol Yemek hazırlık süresi 30 dk'dan 45 dk'ya değiştirildi"));
 }
 
 }  // namespace
