@@ -32,6 +32,7 @@
 #include "desk/BoardPauses.h"
 #include "desk/OrderGroupModel.h"
 #include "desk/OrderListModel.h"
+#include "desk/PreparationTime.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
 #include "integration/StaffWords.h"
 #include "os/Clock.h"
@@ -158,11 +159,27 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
         m->addAction(QString::fromUtf8("Kapat (süresiz)"), this, [this, p] {
              CloseRestaurantWithoutEnd(p);
          })->setObjectName("mnuKapat");
+        if (TakesPreparationTime(p)) {
+            // Changed during service: the next acceptance carries it.
+            QMenu* prep = m->addMenu(QString());
+            prep->setObjectName("mnuHazirlik");
+            for (int minutes = kPreparationMinutesMin; minutes <= kPreparationMinutesMax; minutes += 5) {
+                auto* a = prep->addAction(QString("%1 dk").arg(minutes), this,
+                                          [this, p, minutes] { SetPreparation(p, minutes); });
+                a->setObjectName(QString("mnuHazirlik%1").arg(minutes));
+                a->setCheckable(true);
+            }
+            mnuHazirlik_[i] = prep;
+            ShowPreparation(p);
+        }
         m->addSeparator();
         mnuSimdiAc_[i] =
             m->addAction(QString::fromUtf8("Şimdi aç"), this, [this, p] { OpenRestaurantNow(p); });
         mnuSimdiAc_[i]->setObjectName("mnuSimdiAc");
-        connect(m, &QMenu::aboutToShow, this, [this, p] { ShowRestaurantButton(p); });
+        connect(m, &QMenu::aboutToShow, this, [this, p] {
+            ShowRestaurantButton(p);
+            ShowPreparation(p);
+        });
         mnuDukkan_[i] = m;
         b->setMenu(m);
         b->setPopupMode(QToolButton::MenuButtonPopup);
@@ -1029,6 +1046,20 @@ void TfrmOnlineSiparisler::tmrPauseTimer() {
         if (posted) nextPauseCheck_ = Now() + kPauseCheckEvery;
     }
     UpdateRestaurantButtons();  // the countdown
+}
+
+void TfrmOnlineSiparisler::SetPreparation(StorePlatform p, int minutes) {
+    const std::string error = SetPreparationMinutes(desk_.settings, p, minutes, desk_.log);
+    ShowPreparation(p);
+    if (!error.empty()) desk_.dialogs.Error(error);
+}
+
+void TfrmOnlineSiparisler::ShowPreparation(StorePlatform p) {
+    QMenu* prep = mnuHazirlik_[static_cast<int>(p)];
+    if (!prep) return;
+    const int now = PreparationMinutes(desk_.settings, p);
+    prep->setTitle(QString::fromUtf8("Hazırlık süresi: %1 dk").arg(now));
+    for (QAction* a : prep->actions()) a->setChecked(a->objectName() == QString("mnuHazirlik%1").arg(now));
 }
 
 bool TfrmOnlineSiparisler::HasPauses() const {

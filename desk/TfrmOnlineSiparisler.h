@@ -70,6 +70,9 @@ public:
     // Closed without end: asked first like the button's closing.
     void CloseRestaurantWithoutEnd(StorePlatform p);
     void OpenRestaurantNow(StorePlatform p);
+    // "Hazırlık süresi: 30 dk" ("mnuHazirlik", its choices "mnuHazirlik10".."mnuHazirlik90"),
+    // only where the platform's acceptance carries it.
+    void SetPreparation(StorePlatform p, int minutes);
     // Every configured platform paused at once; their refusals in one box.
     void PauseAll(std::chrono::minutes minutes);
     static constexpr int kPauseMinutes[4] = {15, 30, 45, 60};
@@ -166,6 +169,7 @@ private:
     QToolButton* RestaurantButton(StorePlatform p) const;
     void ShowRestaurantButton(StorePlatform p);
     void PauseDone(const std::string& answer);
+    void ShowPreparation(StorePlatform p);
 
     DeskWindows desk_;
     OrderListModel* model_ = nullptr;
@@ -195,6 +199,7 @@ private:
     QToolButton* btnEslesmeyen_[3] = {};
     QMenu* mnuDukkan_[3] = {};
     QAction* mnuSimdiAc_[3] = {};
+    QMenu* mnuHazirlik_[3] = {};
     std::unique_ptr<BoardPauses> pauses_;
     QTimer* tmrPause_ = nullptr;
     std::optional<TimePoint> nextPauseCheck_;  // set once the pauses were read at start

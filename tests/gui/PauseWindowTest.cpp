@@ -13,6 +13,7 @@
 #include "GuiFixture.h"
 #include "app/MainShell.h"
 #include "app/TfrmMain.h"
+#include "desk/PreparationTime.h"
 #include "desk/RestaurantPause.h"
 #include "desk/TWavThread.h"
 #include "desk/TfrmOnlineSiparisler.h"
@@ -251,6 +252,27 @@ TEST_F(PauseWindowTest, ARefusedPauseSaysWhyAndPausesNothing) {
     ASSERT_EQ(dialogs_.shown.size(), 1u);
     EXPECT_EQ(dialogs_.shown[0].kind, "error");
     EXPECT_NE(dialogs_.shown[0].text.find(kRefusedInStaffWords), std::string::npos) << dialogs_.shown[0].text;
+}
+
+// The preparation time is offered only where the platform's acceptance carries it; a choice
+// is saved for the next acceptance and the menu shows it.
+TEST_F(PauseWindowTest, ThePreparationTimeIsOnTheMenuOfThePlatformThatSendsIt) {
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    for (const PlatformCase& c : kPlatforms) {
+        SCOPED_TRACE(c.name);
+        auto* prep = w.RestaurantMenu(c.platform)->findChild<QMenu*>("mnuHazirlik");
+        ASSERT_EQ(prep != nullptr, TakesPreparationTime(c.platform));
+        if (!prep) continue;
+        EXPECT_EQ(prep->title(), QString::fromUtf8("Hazırlık süresi: 30 dk"));
+        prep->findChild<QAction*>("mnuHazirlik45")->trigger();
+        EXPECT_EQ(PreparationMinutes(settings_, c.platform), 45);
+        EXPECT_EQ(prep->title(), QString::fromUtf8("Hazırlık süresi: 45 dk"));
+        EXPECT_TRUE(prep->findChild<QAction*>("mnuHazirlik45")->isChecked());
+        EXPECT_FALSE(prep->findChild<QAction*>("mnuHazirlik30")->isChecked());
+        EXPECT_TRUE(LogHas("hazırlık süresi 30 dk'dan 45 dk'ya değiştirildi"));
+    }
+    EXPECT_TRUE(dialogs_.shown.empty());
 }
 
 // The window's start opens every restaurant but a paused one; a pause whose end passed while
