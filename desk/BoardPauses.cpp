@@ -75,6 +75,12 @@ void BoardPauses::Run(std::function<std::string(RestaurantPauseKeeper&)> act, in
                         failing.push_back(p);
                 }
                 state->statuses = out->statuses;
+                // A pause made by another program on the folder (deskctl pause) closed the
+                // restaurant too: the button's click must open it, the exit need not close it.
+                for (StorePlatform p : kStorePlatforms)
+                    if (out->statuses[static_cast<std::size_t>(p)].state !=
+                        RestaurantPauseKeeper::State::Open)
+                        state->board.RestaurantChanged(p, false);
                 if (state->reopenFailed)
                     for (StorePlatform p : failing) state->reopenFailed(p);
             }

@@ -254,6 +254,27 @@ TEST_F(PauseWindowTest, ARefusedPauseSaysWhyAndPausesNothing) {
     EXPECT_NE(dialogs_.shown[0].text.find(kRefusedInStaffWords), std::string::npos) << dialogs_.shown[0].text;
 }
 
+// deskctl pause on the desk's folder while the window runs: the next check shows it and the
+// window opens the restaurant at its end.
+TEST_F(PauseWindowTest, APauseMadeByAnotherProgramIsFollowed) {
+    TfrmOnlineSiparisler w(*desk_);
+    w.show();
+    const PlatformCase& c = kPlatforms[1];
+    QToolButton* b = Button(w, c);
+    ASSERT_EQ(b->property("tag").toInt(), 1);
+    RestaurantPauseKeeper other(dir_, clock_, log_, [&](StorePlatform, bool open) {
+        sim_.SetRestaurantOpen(c.sim, open);
+        return std::string("OK");
+    });
+    ASSERT_EQ(other.Pause(c.platform, minutes(20)), "OK");
+    Pass(w, TfrmOnlineSiparisler::kPauseCheckEvery);
+    EXPECT_EQ(b->text(), "DURDU 19:55");
+    EXPECT_EQ(b->property("tag").toInt(), 0) << "closed on the platform";
+    Pass(w, minutes(20));
+    EXPECT_TRUE(sim_.RestaurantOpen(c.sim));
+    EXPECT_EQ(b->text(), QString::fromUtf8("AÇIK"));
+}
+
 // The preparation time is offered only where the platform's acceptance carries it; a choice
 // is saved for the next acceptance and the menu shows it.
 TEST_F(PauseWindowTest, ThePreparationTimeIsOnTheMenuOfThePlatformThatSendsIt) {
