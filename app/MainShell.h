@@ -37,6 +37,10 @@ public:
     static constexpr const char* kCloseQuestion = "Uygulamayı Kapatmak İstiyor musunuz?";
     static constexpr const char* kCloseRestaurantsQuestion =
         "Restoranınızı Tüm Platformlarda Kapalı Duruma Getirmek İstiyor musunuz?";
+    // With a restaurant paused: Evet leaves it closed until its pause ends (at the next start
+    // when that passed), Hayır gives the pauses up and closes every restaurant.
+    static constexpr const char* kKeepPausedQuestion =
+        "Durdurulmuş restoran var. Platformda kapalı kalsın mı?";
     static constexpr const char* kAccessPrompt = "Lütfen Şifreyi Giriniz";
     static constexpr const char* kWrongAccessCode = "Erişim kodu yanlış. Lütfen tekrar deneyiniz.";
 
@@ -55,6 +59,7 @@ public:
     void SwitchToPos(WindowHandle ourMainWindow);
     bool ConfirmClose() { return dialogs_.Confirm(kCloseQuestion); }
     bool ConfirmCloseRestaurants() { return dialogs_.AskYesNo(kCloseRestaurantsQuestion); }
+    bool ConfirmKeepPaused() { return dialogs_.AskYesNo(kKeepPausedQuestion); }
 
 private:
     void LookUpHeadOffice();

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -47,6 +48,19 @@ TfrmMain::TfrmMain(const DeskWindows& desk, MainShell& shell, QWidget* parent)
     navButton("btnGecmis", "Sipariş\nGeçmişi", &TfrmMain::btnGecmisClick);
     navButton("btnServinek", "Servinek", &TfrmMain::btnServinekClick);
     navButton("btnSettings", "Ayarlar", &TfrmMain::btnSettingsClick);
+    // A kitchen overrun stops every platform at once; each opens again by itself.
+    auto* pauseAll = new QPushButton(QString::fromUtf8("Tümünü\ndurdur"), sPanel1);
+    pauseAll->setObjectName("btnTumunuDurdur");
+    pauseAll->setFixedHeight(80);
+    auto* pauseMenu = new QMenu(pauseAll);
+    pauseMenu->setObjectName("mnuTumunuDurdur");
+    for (int minutes : TfrmOnlineSiparisler::kPauseMinutes)
+        pauseMenu
+            ->addAction(QString("%1 dk durdur").arg(minutes), this,
+                        [this, minutes] { PauseAllClick(minutes); })
+            ->setObjectName(QString("mnuTumunuDurdur%1").arg(minutes));
+    pauseAll->setMenu(pauseMenu);
+    nav->addWidget(pauseAll);
     navButton("btnClose", "Kapat", &TfrmMain::btnCloseClick);
     nav->addStretch(1);
     layout->addWidget(sPanel1);
@@ -130,6 +144,11 @@ void TfrmMain::btnSettingsClick() {
     }
 }
 
+void TfrmMain::PauseAllClick(int minutes) {
+    if (!board_) btnSiparisClick();
+    if (board_) board_->PauseAll(std::chrono::minutes(minutes));
+}
+
 bool TfrmMain::FormCloseQuery() {
     return shell_.ConfirmClose();
 }
@@ -151,9 +170,26 @@ void TfrmMain::FormClose() {
     // Until the last question is answered the desk goes on polling and accepting: the
     // restaurants are still open on the platforms and orders keep coming.
     bool closeRestaurants = false;
+    bool forgetPauses = false;
     if (board_) {
         step("tablo düzeni", [this] { board_->SaveReg(); });
-        step("soru", [this, &closeRestaurants] { closeRestaurants = shell_.ConfirmCloseRestaurants(); });
+        step("soru", [this, &closeRestaurants, &forgetPauses] {
+            if (!board_->HasPauses()) {
+                closeRestaurants = shell_.ConfirmCloseRestaurants();
+                return;
+            }
+            // Kept: the pauses' file keeps their ends and the next start opens them on time;
+            // the restaurants still open are asked about as ever.
+            if (!shell_.ConfirmKeepPaused()) {
+                forgetPauses = closeRestaurants = true;
+                return;
+            }
+            bool anyOpen = false;
+            for (StorePlatform p : kStorePlatforms)
+                anyOpen =
+                    anyOpen || (desk_.board.RestaurantConfigured(p) && desk_.board.RestaurantTag(p) == 1);
+            if (anyOpen) closeRestaurants = shell_.ConfirmCloseRestaurants();
+        });
         step("zamanlayıcı", [this] { board_->StopPolling(); });
     }
     // Exchanges still running on the workers are aborted instead of running to their time-out;
@@ -164,6 +200,7 @@ void TfrmMain::FormClose() {
             if (poller) poller->Abort();
         desk_.actions.Abort();
     });
+    if (forgetPauses) step("durdurmalar", [this] { board_->ForgetPauses(); });
     if (closeRestaurants)
         step("restoranlar", [this] {
             hide();  // the window is gone at once; the platforms hear of it from this thread

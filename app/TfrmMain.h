@@ -1,8 +1,8 @@
 #pragma once
 // The main window: the teal navigation bar (the orders, the POS program, the settings hub
 // behind the access code, close) and the client panel that hosts the order board, opened by
-// itself shortly after start. Closing ends the workers' exchanges and offers to close the
-// open restaurants.
+// itself shortly after start, and "Tümünü durdur" that pauses every platform. Closing ends the
+// workers' exchanges and offers to close the open restaurants (to keep the paused ones closed).
 #include <QWidget>
 #include <functional>
 
@@ -35,6 +35,8 @@ public:
     void btnServinekClick();
     void btnSettingsClick();
     void btnCloseClick() { close(); }
+    // "Tümünü durdur": its menu pauses every configured platform for the minutes chosen.
+    void PauseAllClick(int minutes);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "desk/RestaurantPause.h"
+
 namespace od {
 
 Desk::Desk(DeskParts parts, std::variant<OwnThreads, SameThread> workers, DeskPrinting printing)
@@ -86,8 +88,10 @@ void Desk::Start(const OrderBoard::TickPrint& print, const OrderBoard::CancelPri
     if (!done) throw std::logic_error("Desk::Start needs workers on the caller's thread");
     if (printer_) printer_->FollowPrints();
     if (error) std::rethrow_exception(error);
+    // A paused restaurant stays closed: its pause opens it at the end.
+    const auto paused = RestaurantPauseStore(parts_.settings.ProgramFolder()).Read();
     for (StorePlatform p : kStorePlatforms)
-        if (board_->RestaurantConfigured(p)) board_->RestaurantButtonClick(p);
+        if (board_->RestaurantConfigured(p) && !paused.count(p)) board_->RestaurantButtonClick(p);
 }
 
 void Desk::Tick(const OrderBoard::TickPrint& print, const OrderBoard::CancelPrint& printCancel) {

@@ -76,7 +76,7 @@ public:
 
     // The desk without windows, on workers that run on the caller's thread (SameThread).
     // The start: the record count, the start's tick (tickets owed, the journal's orders, the
-    // list) and every configured restaurant opened. `print` gets the automatic prints and
+    // list) and every configured restaurant opened but a paused one. `print` gets the automatic prints and
     // `printCancel` the cancellation tickets; without them they go straight to the desk's printer.
     void Start(const OrderBoard::TickPrint& print = {}, const OrderBoard::CancelPrint& printCancel = {});
     // One tick with its result applied; what ended it early is raised. Nothing when a tick

@@ -116,6 +116,8 @@ public:
     bool RestaurantClickOpens(StorePlatform p) const { return RestaurantTag(p) == 0; }
     // The click over this thread's clients, answered at once (deskctl, the start without windows).
     void RestaurantButtonClick(StorePlatform p);
+    // The restaurant opened or closed by another way than the button (a pause and its end).
+    void RestaurantChanged(StorePlatform p, bool open) { tags_[static_cast<std::size_t>(p)] = open ? 1 : 0; }
     // The click through the action worker; false when the platform is not configured or its
     // request is under way. `done` runs on this thread once the answer is applied, with the
     // failure the worker met (empty when none); not when closing took the request over.

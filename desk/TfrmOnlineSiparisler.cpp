@@ -29,8 +29,10 @@
 #include <map>
 #include <vector>
 
+#include "desk/BoardPauses.h"
 #include "desk/OrderGroupModel.h"
 #include "desk/OrderListModel.h"
+#include "desk/PreparationTime.h"
 #include "desk/TfrmOnlineSiparisDetayi.h"
 #include "integration/StaffWords.h"
 #include "os/Clock.h"
@@ -145,6 +147,45 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
         b->setIconSize(QSize(30, 30));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setCheckable(true);
+        // The click opens or closes as ever; the arrow (or a right click) offers the pauses.
+        const auto p = static_cast<StorePlatform>(i);
+        auto* m = new QMenu(b);
+        m->setObjectName(QString("mnu%1").arg(QString(kStoreButtonNames[i]).mid(3)));
+        for (int minutes : kPauseMinutes) {
+            auto* a = m->addAction(QString("%1 dk durdur").arg(minutes), this,
+                                   [this, p, minutes] { PauseRestaurant(p, std::chrono::minutes(minutes)); });
+            a->setObjectName(QString("mnuDurdur%1").arg(minutes));
+        }
+        m->addAction(QString::fromUtf8("Kapat (süresiz)"), this, [this, p] {
+             CloseRestaurantWithoutEnd(p);
+         })->setObjectName("mnuKapat");
+        if (TakesPreparationTime(p)) {
+            // Changed during service: the next acceptance carries it.
+            QMenu* prep = m->addMenu(QString());
+            prep->setObjectName("mnuHazirlik");
+            for (int minutes = kPreparationMinutesMin; minutes <= kPreparationMinutesMax; minutes += 5) {
+                auto* a = prep->addAction(QString("%1 dk").arg(minutes), this,
+                                          [this, p, minutes] { SetPreparation(p, minutes); });
+                a->setObjectName(QString("mnuHazirlik%1").arg(minutes));
+                a->setCheckable(true);
+            }
+            mnuHazirlik_[i] = prep;
+            ShowPreparation(p);
+        }
+        m->addSeparator();
+        mnuSimdiAc_[i] =
+            m->addAction(QString::fromUtf8("Şimdi aç"), this, [this, p] { OpenRestaurantNow(p); });
+        mnuSimdiAc_[i]->setObjectName("mnuSimdiAc");
+        connect(m, &QMenu::aboutToShow, this, [this, p] {
+            ShowRestaurantButton(p);
+            ShowPreparation(p);
+        });
+        mnuDukkan_[i] = m;
+        b->setMenu(m);
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+        b->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(b, &QWidget::customContextMenuRequested, this,
+                [b, m](const QPoint& at) { m->popup(b->mapToGlobal(at)); });
         btnDukkan_[i] = b;
         bar->addWidget(b);
         // The owner's cue to match what the kitchen only got on the unmatched-items ticket.
@@ -309,6 +350,21 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     tmrHeldReload_->setSingleShot(true);
     connect(tmrHeldReload_, &QTimer::timeout, this, &TfrmOnlineSiparisler::ApplyHeldReload);
 
+    // The desk's clock: the fake one of the tests moves the pauses' ends too.
+    static const SystemClock systemClock;
+    pauses_ = std::make_unique<BoardPauses>(
+        desk_.board, desk_.actions, desk_.settings.ProgramFolder(),
+        desk_.clock ? *desk_.clock : static_cast<const IClock&>(systemClock), desk_.log);
+    pauses_->OnReopenFailed([this](StorePlatform) {
+        // Once per failure, not on each retry: the red button stays until it opens.
+        desk_.board.Alert().StartIfIdle();
+        ShowVisualAlert();
+    });
+    tmrPause_ = new QTimer(this);
+    tmrPause_->setObjectName("tmrPause");
+    tmrPause_->setInterval(1000);
+    connect(tmrPause_, &QTimer::timeout, this, &TfrmOnlineSiparisler::tmrPauseTimer);
+
     tmrFlash_ = new QTimer(this);
     tmrFlash_->setObjectName("tmrFlash");
     tmrFlash_->setInterval(600);
@@ -387,7 +443,18 @@ void TfrmOnlineSiparisler::FormCreate() {
     ShowRows();
     UpdateRestaurantButtons();
     PostTick(true);
-    for (int i = 0; i < 3; ++i) RestaurantClick(static_cast<StorePlatform>(i));
+    // The pauses first: a paused restaurant stays closed (its pause opens it at the end), one
+    // whose end passed while the desk was off is opened by its pause.
+    pauses_->Start([self](const std::string& answer) {
+        if (!self) return;
+        if (answer != "OK") self->desk_.board.Log("Restoran durdurmaları okunamadı : " + answer);
+        self->nextPauseCheck_ = self->Now() + kPauseCheckEvery;
+        if (!self->stopped_) self->tmrPause_->start();
+        for (StorePlatform p : kStorePlatforms)
+            if (!self->pauses_->Holds(p) && self->desk_.board.RestaurantClickOpens(p))
+                self->RestaurantClick(p);
+        self->UpdateRestaurantButtons();
+    });
 }
 
 OrderBoard::TickPrint TfrmOnlineSiparisler::AutoPrinter() {
@@ -452,6 +519,7 @@ TimePoint TfrmOnlineSiparisler::Now() const {
 void TfrmOnlineSiparisler::StopPolling() {
     stopped_ = true;
     tmrRefresh_->stop();
+    tmrPause_->stop();
 }
 
 void TfrmOnlineSiparisler::StartDuePolls() {
@@ -650,7 +718,8 @@ void TfrmOnlineSiparisler::NoteNewOrders() {
 }
 
 void TfrmOnlineSiparisler::ShowVisualAlert() {
-    const bool on = desk_.board.Alert().Silent() && !unseen_.isEmpty();
+    const bool silent = desk_.board.Alert().Silent();
+    const bool on = silent && !unseen_.isEmpty();
     model_->SetFlashing(on ? unseen_ : QSet<QString>{});
     if (on && !tmrFlash_->isActive()) {
         tmrFlash_->start();
@@ -665,8 +734,16 @@ void TfrmOnlineSiparisler::ShowVisualAlert() {
         titleWindow_ = top;
         baseTitle_ = top->windowTitle();
     }
-    const QString title =
-        on ? QString::fromUtf8("(%1 yeni sipariş) %2").arg(unseen_.size()).arg(baseTitle_) : baseTitle_;
+    // A silent desk says in its title what the sound would have: new orders, a restaurant that
+    // does not open again.
+    QStringList says;
+    if (on) says << QString::fromUtf8("%1 yeni sipariş").arg(unseen_.size());
+    if (silent)
+        for (StorePlatform p : kStorePlatforms)
+            if (pauses_->StatusOf(p).state == RestaurantPauseKeeper::State::ReopenFailing)
+                says << QString::fromUtf8("%1 AÇILAMADI")
+                            .arg(QString::fromUtf8(kStoreNames[static_cast<int>(p)]));
+    const QString title = says.isEmpty() ? baseTitle_ : QString("(%1) %2").arg(says.join(", "), baseTitle_);
     if (top->windowTitle() != title) top->setWindowTitle(title);
 }
 
@@ -891,6 +968,11 @@ std::string TfrmOnlineSiparisler::CloseRestaurantQuestion(StorePlatform p) {
 }
 
 void TfrmOnlineSiparisler::RestaurantButtonClick(StorePlatform p) {
+    // A paused restaurant opens now, its pause forgotten.
+    if (pauses_->Holds(p) && !RestaurantBusy(p) && !pauses_->Busy(p)) {
+        OpenRestaurantNow(p);
+        return;
+    }
     // One click too many must not stop a platform's orders: closing is asked first.
     if (!RestaurantBusy(p) && !desk_.board.RestaurantClickOpens(p) &&
         !desk_.dialogs.AskYesNo(CloseRestaurantQuestion(p))) {
@@ -898,6 +980,94 @@ void TfrmOnlineSiparisler::RestaurantButtonClick(StorePlatform p) {
         return;
     }
     RestaurantClick(p);
+}
+
+void TfrmOnlineSiparisler::PauseDone(const std::string& answer) {
+    UpdateRestaurantButtons();
+    ShowVisualAlert();
+    if (answer != "OK") desk_.dialogs.Error(StaffWords(answer));
+}
+
+void TfrmOnlineSiparisler::PauseRestaurant(StorePlatform p, std::chrono::minutes minutes) {
+    if (!desk_.board.RestaurantConfigured(p)) return;
+    QPointer<TfrmOnlineSiparisler> self = this;
+    pauses_->Pause(p, minutes, [self](const std::string& answer) {
+        if (self) self->PauseDone(answer);
+    });
+    UpdateRestaurantButtons();
+}
+
+void TfrmOnlineSiparisler::CloseRestaurantWithoutEnd(StorePlatform p) {
+    if (!desk_.board.RestaurantConfigured(p) || !desk_.dialogs.AskYesNo(CloseRestaurantQuestion(p))) return;
+    PauseRestaurant(p, std::chrono::minutes(0));
+}
+
+void TfrmOnlineSiparisler::OpenRestaurantNow(StorePlatform p) {
+    if (!desk_.board.RestaurantConfigured(p)) return;
+    QPointer<TfrmOnlineSiparisler> self = this;
+    pauses_->OpenNow(p, [self](const std::string& answer) {
+        if (self) self->PauseDone(answer);
+    });
+    UpdateRestaurantButtons();
+}
+
+void TfrmOnlineSiparisler::PauseAll(std::chrono::minutes minutes) {
+    struct Round {
+        int pending = 0;
+        QStringList refused;
+    };
+    auto round = std::make_shared<Round>();
+    for (StorePlatform p : kStorePlatforms)
+        if (desk_.board.RestaurantConfigured(p)) ++round->pending;
+    QPointer<TfrmOnlineSiparisler> self = this;
+    for (StorePlatform p : kStorePlatforms) {
+        if (!desk_.board.RestaurantConfigured(p)) continue;
+        pauses_->Pause(p, minutes, [self, round, p](const std::string& answer) {
+            if (answer != "OK")
+                round->refused << QString("%1: %2").arg(StorePlatformTitle(p), look::Q(StaffWords(answer)));
+            if (--round->pending > 0 || !self) return;
+            self->UpdateRestaurantButtons();
+            if (!round->refused.isEmpty()) self->desk_.dialogs.Error(look::S(round->refused.join("\n")));
+        });
+    }
+    UpdateRestaurantButtons();
+}
+
+void TfrmOnlineSiparisler::tmrPauseTimer() {
+    if (nextPauseCheck_ && !stopped_ && Now() >= *nextPauseCheck_) {
+        QPointer<TfrmOnlineSiparisler> self = this;
+        // While one still waits on the worker (a platform slow to answer), the next second asks again.
+        const bool posted = pauses_->Check([self](const std::string& answer) {
+            if (!self) return;
+            if (answer != "OK") self->desk_.board.Log("Restoran durdurmaları denetlenemedi : " + answer);
+            self->UpdateRestaurantButtons();
+            self->ShowVisualAlert();
+        });
+        if (posted) nextPauseCheck_ = Now() + kPauseCheckEvery;
+    }
+    UpdateRestaurantButtons();  // the countdown
+}
+
+void TfrmOnlineSiparisler::SetPreparation(StorePlatform p, int minutes) {
+    const std::string error = SetPreparationMinutes(desk_.settings, p, minutes, desk_.log);
+    ShowPreparation(p);
+    if (!error.empty()) desk_.dialogs.Error(error);
+}
+
+void TfrmOnlineSiparisler::ShowPreparation(StorePlatform p) {
+    QMenu* prep = mnuHazirlik_[static_cast<int>(p)];
+    if (!prep) return;
+    const int now = PreparationMinutes(desk_.settings, p);
+    prep->setTitle(QString::fromUtf8("Hazırlık süresi: %1 dk").arg(now));
+    for (QAction* a : prep->actions()) a->setChecked(a->objectName() == QString("mnuHazirlik%1").arg(now));
+}
+
+bool TfrmOnlineSiparisler::HasPauses() const {
+    return pauses_->Any();
+}
+
+void TfrmOnlineSiparisler::ForgetPauses() {
+    pauses_->Forget();
 }
 
 void TfrmOnlineSiparisler::CloseOpenRestaurants() {
@@ -909,46 +1079,80 @@ void TfrmOnlineSiparisler::CloseOpenRestaurants() {
 }
 
 void TfrmOnlineSiparisler::UpdateRestaurantButtons() {
-    for (int i = 0; i < 3; ++i) {
-        const auto p = static_cast<StorePlatform>(i);
-        QToolButton* b = btnDukkan_[i];
-        const bool open = desk_.board.RestaurantTag(p) == 1;
-        const PlatformHealth& health = desk_.board.Health(p);
-        b->setVisible(desk_.board.RestaurantConfigured(p));
-        b->setEnabled(!RestaurantBusy(p));
-        b->setChecked(open);
-        b->setProperty("tag", open ? 1 : 0);
-        b->setProperty("failing", health.failing);
-        // Restyling and new icons cost the event loop several milliseconds: only on a change.
-        if (b->property("badgeOpen") != QVariant(open)) {
-            b->setIcon(look::PlatformBadge(kStorePlatformType[i], 30, !open));
-            b->setProperty("badgeOpen", open);
-        }
-        QString tip = QString("%1 : %2").arg(QString::fromUtf8(kStoreNames[i]), open ? "Açık" : "Kapalı");
-        if (RestaurantBusy(p)) {
-            // The platform is being asked; the button shows it and takes no second press.
-            b->setText("...");
-        } else if (health.failing) {
-            // The button itself says that orders are not coming in, and since when.
-            b->setText(QString("HATA %1").arg(ClockTime(health.failingSince)));
-            tip += QString("\nSiparişler %1'den beri alınamıyor.\nSon hata (%2): %3")
-                       .arg(ClockTime(health.failingSince), ClockTime(health.lastPoll),
-                            look::Q(StaffWords(health.lastError)));
-        } else {
-            b->setText(open ? "AÇIK" : "KAPALI");
-            if (health.polled) tip += QString("\nSon sorgu %1: çalışıyor").arg(ClockTime(health.lastPoll));
-        }
-        b->setToolTip(tip);
-        const char* look =
-            health.failing
-                ? "QToolButton { background: #b71c1c; color: white; font-weight: bold; padding: 0px;"
-                  " font-size: 10px; border: none; border-bottom: 4px solid #ff8a80; }"
-            : open ? "QToolButton { background: #2e7d32; color: white; font-weight: bold;"
-                     " font-size: 11px; border: none; border-bottom: 4px solid #a5d6a7; }"
-                   : "QToolButton { background: #4a5e6b; color: #d0d6da; font-weight: bold;"
-                     " font-size: 11px; border: none; }";
-        if (b->styleSheet() != QLatin1String(look)) b->setStyleSheet(look);
+    for (StorePlatform p : kStorePlatforms) ShowRestaurantButton(p);
+}
+
+void TfrmOnlineSiparisler::ShowRestaurantButton(StorePlatform p) {
+    using PauseState = RestaurantPauseKeeper::State;
+    const int i = static_cast<int>(p);
+    QToolButton* b = btnDukkan_[i];
+    const bool open = desk_.board.RestaurantTag(p) == 1;
+    const PlatformHealth& health = desk_.board.Health(p);
+    const BoardPauses::Status pause = pauses_->StatusOf(p);
+    const bool busy = RestaurantBusy(p) || pauses_->Busy(p);
+    b->setVisible(desk_.board.RestaurantConfigured(p));
+    b->setEnabled(!busy);
+    b->setChecked(open);
+    b->setProperty("tag", open ? 1 : 0);
+    b->setProperty("failing", health.failing);
+    b->setProperty("reopenFailing", pause.state == PauseState::ReopenFailing);
+    mnuSimdiAc_[i]->setVisible(!open || pause.state != PauseState::Open);
+    // Restyling and new icons cost the event loop several milliseconds: only on a change.
+    if (b->property("badgeOpen") != QVariant(open)) {
+        b->setIcon(look::PlatformBadge(kStorePlatformType[i], 30, !open));
+        b->setProperty("badgeOpen", open);
     }
+    QString tip = QString("%1 : %2").arg(QString::fromUtf8(kStoreNames[i]), open ? "Açık" : "Kapalı");
+    enum class Look { Open, Closed, Failing, Paused } shade = open ? Look::Open : Look::Closed;
+    if (busy) {
+        // The platform is being asked; the button shows it and takes no second press.
+        b->setText("...");
+    } else if (pause.state == PauseState::ReopenFailing) {
+        // A restaurant must never stay closed by accident: red until it opens.
+        b->setText(QString::fromUtf8("AÇILAMADI"));
+        tip = QString::fromUtf8("%1 açılamadı: %2\nHer dakika yeniden deneniyor.")
+                  .arg(QString::fromUtf8(kStoreNames[i]), look::Q(StaffWords(pause.error)));
+        shade = Look::Failing;
+    } else if (pause.state == PauseState::Paused && pause.until) {
+        const auto left = std::max<std::chrono::seconds::rep>(
+            0, std::chrono::ceil<std::chrono::seconds>(*pause.until - Now()).count());
+        b->setText(
+            QString("DURDU %1:%2").arg(left / 60, 2, 10, QChar('0')).arg(left % 60, 2, 10, QChar('0')));
+        tip =
+            QString::fromUtf8("%1 : Durduruldu, %2'de kendiliğinden açılacak.\nŞimdi açmak için tıklayın.")
+                .arg(QString::fromUtf8(kStoreNames[i]), ClockTime(UtcToLocal(TimePointToUtc(*pause.until))));
+        shade = Look::Paused;
+    } else if (health.failing) {
+        // The button itself says that orders are not coming in, and since when.
+        b->setText(QString("HATA %1").arg(ClockTime(health.failingSince)));
+        tip += QString("\nSiparişler %1'den beri alınamıyor.\nSon hata (%2): %3")
+                   .arg(ClockTime(health.failingSince), ClockTime(health.lastPoll),
+                        look::Q(StaffWords(health.lastError)));
+        shade = Look::Failing;
+    } else {
+        b->setText(open ? "AÇIK" : "KAPALI");
+        if (pause.state == PauseState::Closed) tip += QString::fromUtf8(" (süresiz kapatıldı)");
+        if (health.polled) tip += QString("\nSon sorgu %1: çalışıyor").arg(ClockTime(health.lastPoll));
+    }
+    b->setToolTip(tip);
+    // The menu's arrow stays narrow: the button keeps room for "DURDU 12:41".
+    static const QString kArrow =
+        " QToolButton::menu-button { width: 12px; border: none; background: rgba(0,0,0,40); }";
+    static const QString kLooks[] = {
+        "QToolButton { background: #2e7d32; color: white; font-weight: bold; padding: 0px;"
+        " font-size: 11px; border: none; border-bottom: 4px solid #a5d6a7; }" +
+            kArrow,
+        "QToolButton { background: #4a5e6b; color: #d0d6da; font-weight: bold; padding: 0px;"
+        " font-size: 11px; border: none; }" +
+            kArrow,
+        "QToolButton { background: #b71c1c; color: white; font-weight: bold; padding: 0px;"
+        " font-size: 10px; border: none; border-bottom: 4px solid #ff8a80; }" +
+            kArrow,
+        "QToolButton { background: #ef6c00; color: white; font-weight: bold; padding: 0px;"
+        " font-size: 10px; border: none; border-bottom: 4px solid #ffcc80; }" +
+            kArrow};
+    const QString& sheet = kLooks[static_cast<int>(shade)];
+    if (b->styleSheet() != sheet) b->setStyleSheet(sheet);
 }
 
 void TfrmOnlineSiparisler::SaveReg() {

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@ class QToolButton;
 
 namespace od {
 
+class BoardPauses;
 class OrderGroupModel;
 class OrderListModel;
 
@@ -60,6 +62,29 @@ public:
     void btnTrendyolDukkanClick() { RestaurantButtonClick(StorePlatform::TrendyolYemek); }
     // The question before a click closes the restaurant on its platform.
     static std::string CloseRestaurantQuestion(StorePlatform p);
+
+    // Each restaurant button's menu ("mnuDurdur15".."mnuDurdur60", "mnuKapat", "mnuSimdiAc"): a
+    // pause closes the restaurant through the action worker and opens it again at its end.
+    QMenu* RestaurantMenu(StorePlatform p) const { return mnuDukkan_[static_cast<int>(p)]; }
+    void PauseRestaurant(StorePlatform p, std::chrono::minutes minutes);
+    // Closed without end: asked first like the button's closing.
+    void CloseRestaurantWithoutEnd(StorePlatform p);
+    void OpenRestaurantNow(StorePlatform p);
+    // "Hazırlık süresi: 30 dk" ("mnuHazirlik", its choices "mnuHazirlik10".."mnuHazirlik90"),
+    // only where the platform's acceptance carries it.
+    void SetPreparation(StorePlatform p, int minutes);
+    // Every configured platform paused at once; their refusals in one box.
+    void PauseAll(std::chrono::minutes minutes);
+    static constexpr int kPauseMinutes[4] = {15, 30, 45, 60};
+    // Each second: the paused buttons count down; every kPauseCheckEvery by the desk's clock
+    // the action worker reopens the pauses whose end came.
+    void tmrPauseTimer();
+    static constexpr std::chrono::seconds kPauseCheckEvery{5};
+    const BoardPauses& Pauses() const { return *pauses_; }
+    // At exit: a restaurant is closed by a pause (or its reopen is failing).
+    bool HasPauses() const;
+    // At exit, staff did not want them kept: the next start opens every restaurant.
+    void ForgetPauses();
 
     // Groups the grid by a column of the order list; -1 removes the grouping.
     void GroupBy(int column);
@@ -142,6 +167,9 @@ private:
     void RestaurantClick(StorePlatform p);
     void RestaurantButtonClick(StorePlatform p);
     QToolButton* RestaurantButton(StorePlatform p) const;
+    void ShowRestaurantButton(StorePlatform p);
+    void PauseDone(const std::string& answer);
+    void ShowPreparation(StorePlatform p);
 
     DeskWindows desk_;
     OrderListModel* model_ = nullptr;
@@ -169,6 +197,12 @@ private:
     QCheckBox* chk_[5] = {};
     QToolButton* btnDukkan_[3] = {};
     QToolButton* btnEslesmeyen_[3] = {};
+    QMenu* mnuDukkan_[3] = {};
+    QAction* mnuSimdiAc_[3] = {};
+    QMenu* mnuHazirlik_[3] = {};
+    std::unique_ptr<BoardPauses> pauses_;
+    QTimer* tmrPause_ = nullptr;
+    std::optional<TimePoint> nextPauseCheck_;  // set once the pauses were read at start
     QTimer* tmrRefresh_ = nullptr;
     QTimer* tmrHeldReload_ = nullptr;
     QMenu* popSiparis_ = nullptr;

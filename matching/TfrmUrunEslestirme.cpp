@@ -15,12 +15,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "desk/BackgroundTask.h"
+#include "desk/PreparationTime.h"
 #include "lookup/TfrmlstMain.h"
 #include "matching/MatchTableModel.h"
 #include "matching/MatchingSettings.h"
@@ -31,6 +33,10 @@ namespace {
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+StorePlatform StoreOf(MatchingPlatform p) {
+    return p == MatchingPlatform::GetirYemek ? StorePlatform::GetirYemek : StorePlatform::TrendyolYemek;
 }
 
 // A cell with a small pick button at its right edge ("Barkod", "Özellik Adı"). F10 picks while a
@@ -334,6 +340,13 @@ QWidget* TfrmUrunEslestirme::BuildSettingsPage() {
             settingEdits_.push_back(edit);
         }
     }
+    if (TakesPreparationTime(StoreOf(profile_.platform))) {
+        spnHazirlikSuresi_ = new QSpinBox(page);
+        spnHazirlikSuresi_->setObjectName("spnHazirlikSuresi");
+        spnHazirlikSuresi_->setRange(kPreparationMinutesMin, kPreparationMinutesMax);
+        spnHazirlikSuresi_->setSuffix(" dk");
+        form->addRow("Hazırlık Süresi", spnHazirlikSuresi_);
+    }
     cbxAdisyonPrinter_ = new QComboBox(page);
     cbxAdisyonPrinter_->setObjectName("cbxAdisyonPrinter");
     form->addRow("Yazıcı Seçimi", cbxAdisyonPrinter_);
@@ -370,6 +383,8 @@ void TfrmUrunEslestirme::LoadSettings() {
                 edit->setText(Q(m.values[i]));
         }
         chkPrint_->setChecked(m.print);
+        if (spnHazirlikSuresi_)
+            spnHazirlikSuresi_->setValue(PreparationMinutes(services_.settings, StoreOf(profile_.platform)));
         mmoLog_->clear();
         for (const auto& line : log_.ReadToday()) mmoLog_->appendPlainText(Q(line));
         mmoLog_->verticalScrollBar()->setValue(mmoLog_->verticalScrollBar()->maximum());
@@ -505,6 +520,20 @@ void TfrmUrunEslestirme::btnAyarKayitClick() {
     } catch (const std::exception& e) {
         services_.dialogs.Error(e.what());
         return;
+    }
+    // Written only when staff changed it, so the key stays out of a file that never had it.
+    const StorePlatform store = StoreOf(profile_.platform);
+    if (spnHazirlikSuresi_ && spnHazirlikSuresi_->value() != PreparationMinutes(services_.settings, store)) {
+        std::string error;
+        try {
+            error = SetPreparationMinutes(services_.settings, store, spnHazirlikSuresi_->value(), log_);
+        } catch (const std::exception& e) {  // saved, but the log line could not be written
+            services_.dialogs.Error(e.what());
+        }
+        if (!error.empty()) {
+            services_.dialogs.Error(error);
+            return;
+        }
     }
     AddLog(matching_text::kSettingsSaved);
     LoadCatalogue();

@@ -18,6 +18,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QTableView;
 class QWidget;
@@ -101,6 +102,8 @@ private:
     std::vector<QWidget*> settingEdits_;  // one per profile field: QLineEdit or QCheckBox
     QCheckBox* chkPrint_ = nullptr;
     QComboBox* cbxAdisyonPrinter_ = nullptr;
+    // The preparation time, on the page of a platform whose acceptance carries one; else null.
+    QSpinBox* spnHazirlikSuresi_ = nullptr;
     std::vector<QPushButton*> actions_;  // disabled while work runs
     // Last: destroyed first, so running work ends before anything it reports to goes.
     std::unique_ptr<BackgroundTask> task_;

@@ -6,6 +6,7 @@
 
 #include "integration/OrderTexts.h"
 #include "platforms/OrderReading.h"
+#include "settings/PreparationMinutes.h"
 #include "settings/SettingKeys.h"
 #include "settings/untGeneral.h"
 
@@ -470,7 +471,9 @@ ResultPtr<std::string> TSiparisTrendyolYemekEntegrasyon::AcceptOrder(const std::
     auto result = std::make_unique<TSiparisResultSet<std::string>>();
     Json body = Json::object();
     body["packageId"] = Id;
-    body["preparationTime"] = 30;
+    // Read at each acceptance, not once per client: a change staff make during service applies
+    // to the next order.
+    body["preparationTime"] = ReadPreparationMinutes(Context().settings, keys::kTrendyolHazirlikSuresi);
     std::string error, response;
     Send("/packages/picked", "PUT", PrintedValue(body), error, response);
     const int status = LastReplyStatus();

@@ -23,6 +23,7 @@
 #include "tools/MapCommand.h"
 #include "tools/MatchesCommand.h"
 #include "tools/OrdersCommand.h"
+#include "tools/PauseCommand.h"
 #include "tools/SimCommand.h"
 
 namespace od {
@@ -274,6 +275,7 @@ int RunDeskCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (cmd == "map") return RunMapCommand(args, std::cin, out, err);
     if (cmd == "matches") return RunMatchesCommand(args, out, err);
     if (cmd == "orders") return RunOrdersCommand(args, out, err);
+    if (cmd == "pause" || cmd == "open") return RunPauseCommand(args, out, err);
     err << "deskctl: unknown command \"" << cmd << "\" (try deskctl --help)\n";
     return 2;
 }

@@ -12,6 +12,7 @@
 #include "app/dmdPrj.h"
 #include "desk/Desk.h"
 #include "desk/PollSchedule.h"
+#include "desk/RestaurantPause.h"
 #include "integration/HttpTransport.h"
 #include "integration/OrderPersistence.h"
 #include "ui/Dialogs.h"
@@ -126,6 +127,21 @@ int RunPollCommand(const std::vector<std::string>& args, std::ostream& out, std:
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
     desk.Start();
+    // Pauses made before this run or by deskctl pause during it end here; the board's
+    // restaurants follow them, so the closing below closes a reopened one too.
+    RestaurantPauseKeeper pauses(dir, clock, log, [&](StorePlatform p, bool open) {
+        const std::string answer = ChangeRestaurantStatus(clients, settings, p, open);
+        if (answer == "OK") board.RestaurantChanged(p, open);
+        return answer;
+    });
+    auto checkPauses = [&](bool start) {
+        try {
+            start ? pauses.Start() : pauses.Check();
+        } catch (const std::exception& e) {
+            err << "deskctl: " << e.what() << std::endl;
+        }
+    };
+    checkPauses(true);
     out << "running on " << dir.string() << " (Ctrl+C stops)" << std::endl;
     // As the board window polls: the first tick at once, then one every ten seconds from the
     // previous one's start (at once after one that ran longer).
@@ -136,6 +152,7 @@ int RunPollCommand(const std::vector<std::string>& args, std::ostream& out, std:
         if (gStop) break;
         schedule.Started(0, clock.Now());
         tick();
+        checkPauses(false);
         schedule.Finished(0);
     }
     if (!keepOpen) {

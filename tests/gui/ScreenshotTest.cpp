@@ -1,7 +1,10 @@
 // Pictures of the desk for the README: run with ORDERDESK_SCREENSHOTS=<folder>; skipped otherwise.
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "GuiFixture.h"
@@ -81,6 +84,53 @@ TEST_F(ScreenshotTest, MainWindowDetailAndCancelPanel) {
     detail.grab().save(QString::fromStdString((folder / "detail-refused.png").string()));
     sim_.ClearFaults();
     detail.reject();
+}
+
+// A busy evening: Getir Yemek paused with 12:41 left, Yemek Sepeti's reopen refused; and
+// Trendyol Yemek's button menu.
+TEST_F(ScreenshotTest, BoardWithPausedRestaurants) {
+    const char* out = std::getenv("ORDERDESK_SCREENSHOTS");
+    if (!out) GTEST_SKIP() << "set ORDERDESK_SCREENSHOTS to a folder to take the pictures";
+    const fs::path folder(out);
+    fs::create_directories(folder);
+
+    StoreOrders(2);
+    MainShell shell(settings_, conn_, os_, dialogs_);
+    TfrmMain main(*desk_, shell);
+    main.setGeometry(0, 0, 1366, 768);
+    main.show();
+    QTRY_VERIFY_WITH_TIMEOUT(main.Board() != nullptr, 3000);
+    TfrmOnlineSiparisler& board = *main.Board();
+    board.PauseRestaurant(StorePlatform::GetirYemek, std::chrono::minutes(15));
+    board.PauseRestaurant(StorePlatform::YemekSepeti, std::chrono::minutes(1));
+    sim_.FailPath("/YemekSepeti/RestaurantsStatusUpdate", sim::SimFault::Status(503, "{}"));
+    clock_.Advance(std::chrono::minutes(2) + std::chrono::seconds(19));
+    board.tmrPauseTimer();
+    QTest::qWait(200);
+    OnSmallestScreen(&main, nullptr)
+        .save(QString::fromStdString((folder / "screen-board-paused.png").string()));
+
+    // The menu is a window of its own: drawn where it opens, under the button.
+    main.setGeometry(0, 0, 1366, 768);
+    QTest::qWait(100);
+    auto* button = board.findChild<QToolButton*>("btnGetirDukkan");
+    QMenu* menu = board.RestaurantMenu(StorePlatform::TrendyolYemek);
+    auto* trendyol = board.findChild<QToolButton*>("btnTrendyolDukkan");
+    menu->popup(trendyol->mapToGlobal(QPoint(0, trendyol->height())));
+    QTest::qWait(200);
+    QImage shot = main.grab().toImage();
+    {
+        QPainter p(&shot);
+        const QPixmap drawn = menu->grab();
+        const QPoint at = main.mapFromGlobal(trendyol->mapToGlobal(QPoint(0, trendyol->height())));
+        p.drawPixmap(std::min(at.x(), shot.width() - drawn.width()), at.y(), drawn);
+    }
+    menu->hide();
+    // The header's right end with the menu under the button.
+    shot.copy(QRect(shot.width() - 640, 0, 640, 200))
+        .save(QString::fromStdString((folder / "board-pause-menu.png").string()));
+    EXPECT_EQ(button->text(), "DURDU 12:41");
+    sim_.ClearFaults();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <fstream>
 #include <set>
@@ -601,6 +602,32 @@ TEST_P(MatchingWindowTest, SettingsPageWritesItsKeysAndNothingElse) {
     EXPECT_EQ(settings_.Read(keys::kAdisyonPrinter), "Kasa Yazıcısı");
     EXPECT_TRUE(LogText(*w).find("Ayarlar Kaydedildi.") != std::string::npos);
     EXPECT_EQ(w->findChild<QTabWidget*>("pgMain")->currentIndex(), 0);
+}
+
+// Only a platform whose acceptance carries a preparation time offers it: the page shows what the
+// file holds (the default for a value the platform would refuse) and saves a change with a line
+// in the window's log.
+TEST_P(MatchingWindowTest, PreparationTimeIsOfferedWhereTheAcceptanceCarriesIt) {
+    settings_.Write("TRENDYOLYEMEK", "HAZIRLIKSURESI", "200");
+    auto w = Open(P());
+    auto* spin = w->findChild<QSpinBox*>("spnHazirlikSuresi");
+    if (Getir()) {
+        EXPECT_EQ(spin, nullptr);
+        return;
+    }
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->value(), 30);
+    EXPECT_EQ(spin->minimum(), 10);
+    EXPECT_EQ(spin->maximum(), 90);
+
+    spin->setValue(45);
+    w->btnAyarKayitClick();
+    WaitIdle(*w);
+    EXPECT_EQ(settings_.Read("TRENDYOLYEMEK", "HAZIRLIKSURESI"), "45");
+    EXPECT_NE(LogText(*w).find("Trendyol Yemek hazırlık süresi 30 dk'dan 45 dk'ya değiştirildi"),
+              std::string::npos)
+        << LogText(*w);
+    EXPECT_EQ(Open(P())->findChild<QSpinBox*>("spnHazirlikSuresi")->value(), 45);
 }
 
 TEST_P(MatchingWindowTest, LogFileIsNamedByTheDayAndWrittenLineByLine) {
