@@ -117,7 +117,8 @@ struct MinutesSum {
     double worst = 0;
     void Add(TDateTime from, std::optional<TDateTime> to) {
         if (!to) return;
-        const double minutes = std::max(0.0, (*to - from) * 24 * 60);
+        // Whole seconds first: day-count fractions are never exact minutes.
+        const double minutes = std::max(0.0, std::round((*to - from) * 86400) / 60);
         ++known;
         sum += minutes;
         worst = std::max(worst, minutes);
