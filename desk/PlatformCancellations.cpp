@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "desk/DayReport.h"
 #include "os/DurableFile.h"
 
 namespace od {
@@ -68,6 +69,19 @@ std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int pl
     return orders;
 }
 
+void NoteCancelledByPlatform(TConnection& connection, int siparisId) {
+    // A POS database its IT has not given the report's procedures yet still takes the
+    // cancellation: the report then counts it by its reason.
+    try {
+        TStoredProc sp(connection, kMarkCancellerProc);
+        sp.Refresh();
+        sp.SetParam("@ID", DbValue::Int(siparisId));
+        sp.SetParam("@IPTALEDEN", DbValue::Int(kCancelledByPlatform));
+        sp.ExecProc();
+    } catch (const DbError&) {
+    }
+}
+
 bool ApplyPlatformCancellation(TSiparisEntegrasyon& client, TConnection& connection,
                                const StoredOrderState& order, const std::string& reason,
                                const std::function<void()>& beforeChange) {
@@ -80,6 +94,7 @@ bool ApplyPlatformCancellation(TSiparisEntegrasyon& client, TConnection& connect
     client.TSiparisEntegrasyon::ChangeStatus(order.platformType, order.orderId, order.orderId,
                                              TSiparisDurumu::stIptalEdildi, "", "", "",
                                              reason.empty() ? kPlatformCancelledText : reason, "");
+    NoteCancelledByPlatform(connection, order.siparisId);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/DeskCommands.h"
+#include "tools/ReportCommand.h"
 #ifdef ORDERDESK_HAVE_RENDER
 #include "tools/PrintCommand.h"
 #include "tools/RenderCommand.h"
@@ -39,6 +40,9 @@ const char* kUsage =
     "  deskctl orders DIR --phone P | --no N | --name TEXT | --from YYYY-MM-DD --to YYYY-MM-DD\n"
     "                 [--platform getir|trendyol|yemeksepeti] [--state WORD] [--limit N]\n"
     "                                           the stored orders that match, newest first\n"
+    "  deskctl report DIR [--date YYYY-MM-DD] [--json] [--pdf OUT.pdf]\n"
+    "                                           the end-of-day figures of a business day (default: the\n"
+    "                                           one running now) as a table, JSON or PDF\n"
 #ifdef ORDERDESK_HAVE_RENDER
     "  deskctl render DIR TEMPLATE ORDERID OUT.pdf [--group-ids IDS]\n"
     "                                           a ticket template prepared for order row ORDERID as the\n"
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
         if (args[0] == "poll-once" || args[0] == "run")
             return od::RunPollCommand(args, std::cout, std::cerr, od::MakeSystemHeadlessPrinting);
 #endif
+        if (args[0] == "report") return od::RunReportCommand(args, std::cout, std::cerr, nullptr);
         return od::RunDeskCommand(args, std::cout, std::cerr);
     } catch (const std::exception& e) {
         std::cerr << "deskctl: " << e.what() << "\n";

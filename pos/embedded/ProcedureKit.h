@@ -37,7 +37,6 @@ ProcResult Returns(std::int64_t value);
 TDateTime Now();
 std::int64_t LastInsertId(IDbBackend& db);
 
-
 void AddOrderProcedures(std::vector<EmbeddedProcedure>& out);
 void AddReportProcedures(std::vector<EmbeddedProcedure>& out);
 void AddStockProcedures(std::vector<EmbeddedProcedure>& out);
@@ -47,6 +46,7 @@ void AddHistoryProcedures(std::vector<EmbeddedProcedure>& out);
 // The texts a typed phone number may be stored as (the platforms differ), for an indexed IN
 // search; fewer than ten digits give only the text as typed and its digits.
 std::vector<std::string> StoredPhoneForms(const std::string& typed);
+void AddDayReportProcedures(std::vector<EmbeddedProcedure>& out);
 
 }  // namespace od::embedded
 

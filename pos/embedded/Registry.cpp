@@ -11,6 +11,7 @@ const std::vector<EmbeddedProcedure>& EmbeddedProcedures() {
         embedded::AddStockProcedures(v);
         embedded::AddCatalogueProcedures(v);
         embedded::AddHistoryProcedures(v);
+        embedded::AddDayReportProcedures(v);
         return v;
     }();
     return all;

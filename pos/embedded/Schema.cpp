@@ -101,11 +101,34 @@ const char* const kSchema[] = {
         UNIQUE (PLATFORMTYPE, ORDERID)))",
     "CREATE INDEX IF NOT EXISTS IX_SIPARIS_PLATFORM_MAIN_CREATEDATE ON TBL_SIPARIS_PLATFORM_MAIN (PLATFORMTYPE, CREATEDATE)",
     // The order history: a customer's calls by phone, an order by the number staff read out,
-    // a range of days over all platforms.
+    // a range of days over all platforms (also the day report's).
     "CREATE INDEX IF NOT EXISTS IX_SIPARIS_PLATFORM_MAIN_CUSTOMERPHONE ON TBL_SIPARIS_PLATFORM_MAIN (CUSTOMERPHONE)",
     "CREATE INDEX IF NOT EXISTS IX_SIPARIS_PLATFORM_MAIN_CONFIRMATIONID ON TBL_SIPARIS_PLATFORM_MAIN (CONFIRMATIONID)",
     "CREATE INDEX IF NOT EXISTS IX_SIPARIS_PLATFORM_MAIN_ORDERID ON TBL_SIPARIS_PLATFORM_MAIN (ORDERID)",
     "CREATE INDEX IF NOT EXISTS IX_SIPARIS_PLATFORM_MAIN_HISTORYDATE ON TBL_SIPARIS_PLATFORM_MAIN (CREATEDATE)",
+    // Every change of an order's state and when it happened, so the day report knows when
+    // orders went on the way and were delivered. The trigger below writes it whoever changes
+    // the state; IPTALEDEN (1 the restaurant, 2 the platform) is set afterwards by the desk
+    // where it knows who cancelled.
+    R"(CREATE TABLE IF NOT EXISTS TBL_SIPARIS_PLATFORM_DURUM (
+        ID INTEGER PRIMARY KEY AUTOINCREMENT,
+        BELGEID INTEGER NOT NULL REFERENCES TBL_SIPARIS_PLATFORM_MAIN(ID),
+        ORDERSTATE INTEGER NOT NULL,
+        IPTALEDEN INTEGER,
+        CREATEDATE DATETIME NOT NULL))",
+    "CREATE INDEX IF NOT EXISTS IX_SIPARIS_PLATFORM_DURUM_BELGEID ON TBL_SIPARIS_PLATFORM_DURUM (BELGEID, "
+    "ORDERSTATE)",
+    // The desk's updates stamp CHANGEDATE with the embedded clock in the same statement; an
+    // update that leaves it alone (another program's) is stamped with the local time now.
+    R"(CREATE TRIGGER IF NOT EXISTS TR_SIPARIS_PLATFORM_MAIN_DURUM
+        AFTER UPDATE OF ORDERSTATE ON TBL_SIPARIS_PLATFORM_MAIN
+        FOR EACH ROW WHEN NEW.ORDERSTATE IS NOT OLD.ORDERSTATE
+        BEGIN
+            INSERT INTO TBL_SIPARIS_PLATFORM_DURUM (BELGEID, ORDERSTATE, CREATEDATE)
+            VALUES (NEW.ID, NEW.ORDERSTATE,
+                    COALESCE(CASE WHEN NEW.CHANGEDATE IS NOT OLD.CHANGEDATE THEN NEW.CHANGEDATE END,
+                             julianday('now', 'localtime') - 2415018.5));
+        END)",
 
     // YAZDIRILDI marks lines already sent to the kitchen by a printing run of the POS.
     R"(CREATE TABLE IF NOT EXISTS TBL_SIPARIS_PLATFORM_DETAY (
