@@ -14,6 +14,7 @@ class QTimer;
 
 namespace od {
 
+class TfrmGunSonu;
 class TfrmOnlineSiparisler;
 
 class TfrmMain final : public QWidget {
@@ -32,6 +33,7 @@ public:
     void Timer1Timer();
     void btnSiparisClick();
     void btnServinekClick();
+    void btnGunSonuClick();
     void btnSettingsClick();
     void btnCloseClick() { close(); }
 
@@ -46,6 +48,7 @@ private:
     MainShell& shell_;
     QWidget* pnlClient_ = nullptr;
     TfrmOnlineSiparisler* board_ = nullptr;
+    TfrmGunSonu* gunSonu_ = nullptr;
     QTimer* Timer1_ = nullptr;
 };
 
