@@ -66,17 +66,27 @@ public:
         QFont bold = f;
         bold.setBold(true);
         const QFontMetricsF fmBold(bold);
-        // Columns as wide as their widest cell; headers wrap; all of them scaled into the page.
-        std::vector<double> w(t.columns.size(), 0);
-        for (std::size_t c = 0; c < t.columns.size(); ++c) {
-            w[c] = std::min(fmBold.horizontalAdvance(Q(t.columns[c])), 90.0) + 2 * kPad;
+        // Columns as wide as their widest cell, headers wrapped; when the page is too narrow
+        // the headers give way first, the figures never wrap.
+        const std::size_t n = t.columns.size();
+        std::vector<double> need(n, 0), w(n, 0);
+        for (std::size_t c = 0; c < n; ++c) {
             for (const auto& row : t.rows)
-                if (c < row.size()) w[c] = std::max(w[c], fm.horizontalAdvance(Q(row[c])) + 2 * kPad);
+                if (c < row.size()) need[c] = std::max(need[c], fm.horizontalAdvance(Q(row[c])));
+            need[c] += 2 * kPad;
+            w[c] = std::max(need[c], std::min(fmBold.horizontalAdvance(Q(t.columns[c])), 80.0) + 2 * kPad);
         }
-        double total = 0;
-        for (double x : w) total += x;
-        const double scale = total > width_ ? width_ / total : 1.0;
-        for (double& x : w) x *= scale;
+        double sumNeed = 0, sumWant = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+            sumNeed += need[c];
+            sumWant += w[c];
+        }
+        if (sumWant > width_) {
+            for (std::size_t c = 0; c < n; ++c)
+                w[c] = sumNeed <= width_
+                           ? need[c] + (w[c] - need[c]) * (width_ - sumNeed) / (sumWant - sumNeed)
+                           : need[c] * width_ / sumNeed;
+        }
         double headerHeight = kRowHeight;
         for (std::size_t c = 0; c < t.columns.size(); ++c)
             headerHeight = std::max(headerHeight, fmBold.boundingRect(QRectF(0, 0, w[c] - 2 * kPad, 200),
@@ -101,7 +111,8 @@ public:
                 p_.setPen(header ? QColor(Qt::white) : QColor(0x26, 0x32, 0x38));
                 const bool right = !header && c < t.numeric.size() && t.numeric[c];
                 p_.drawText(cell.adjusted(kPad, 0, -kPad, 0),
-                            (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextWordWrap,
+                            (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter |
+                                (header ? Qt::TextWordWrap : 0),
                             c < cells.size() ? Q(cells[c]) : QString());
                 x += w[c];
             }

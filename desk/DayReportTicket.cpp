@@ -8,7 +8,7 @@
 namespace od {
 namespace {
 
-constexpr int kLongestBar = 20;  // blocks: fits the roll beside the hour and its count
+constexpr int kLongestBar = 12;  // blocks: fits the roll beside the hour and its count
 
 DbValue I(int n) {
     return DbValue::Int(n);
