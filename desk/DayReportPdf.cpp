@@ -62,7 +62,6 @@ public:
         QFont f = p_.font();
         f.setPixelSize(11);
         f.setBold(false);
-        const QFontMetricsF fm(f);
         QFont bold = f;
         bold.setBold(true);
         const QFontMetricsF fmBold(bold);
@@ -72,7 +71,10 @@ public:
         std::vector<double> need(n, 0), w(n, 0);
         for (std::size_t c = 0; c < n; ++c) {
             for (const auto& row : t.rows)
-                if (c < row.size()) need[c] = std::max(need[c], fm.horizontalAdvance(Q(row[c])));
+                if (c < row.size()) need[c] = std::max(need[c], fmBold.horizontalAdvance(Q(row[c])));
+            // A header wraps between its words, never inside one.
+            for (const QString& word : Q(t.columns[c]).split(u' '))
+                need[c] = std::max(need[c], fmBold.horizontalAdvance(word));
             need[c] += 2 * kPad;
             w[c] = std::max(need[c], std::min(fmBold.horizontalAdvance(Q(t.columns[c])), 80.0) + 2 * kPad);
         }
@@ -120,7 +122,13 @@ public:
         };
         row(t.columns, headerHeight, true, false);
         if (t.rows.empty()) row({"—"}, kRowHeight, false, false);
-        for (std::size_t i = 0; i < t.rows.size(); ++i) row(t.rows[i], kRowHeight, false, i % 2 == 1);
+        for (std::size_t i = 0; i < t.rows.size(); ++i) {
+            // The platforms' total closes their table and reads as one.
+            const bool total = t.name == "Platformlar" && i + 1 == t.rows.size();
+            if (total) f.setBold(true);
+            row(t.rows[i], kRowHeight, false, i % 2 == 1);
+            f.setBold(false);
+        }
         y_ += 14;
     }
 
