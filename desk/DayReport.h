@@ -13,31 +13,38 @@ namespace od {
 
 class SettingsStore;
 
+// Who cancelled an order, as the state history keeps it (IPTALEDEN). An order with no note
+// counts as the restaurant's unless it carries the platform's stored reason.
+inline constexpr int kCancelledByRestaurant = 1;
+inline constexpr int kCancelledByPlatform = 2;
+inline constexpr const char* kDayOrdersProc = "SP_SIPARIS_PLATFORM_GUNSONU_LIST";
+inline constexpr const char* kMarkCancellerProc = "SP_SIPARIS_PLATFORM_IPTALEDEN_UPDATE";
+
 // Minutes from an order's arrival to a later state, over the orders where that time is known.
 struct MinutesFigure {
-    int known = 0;          // orders the figure is made of; 0 = nothing known (show "—")
-    double average = 0;     // minutes
-    double worst = 0;       // minutes
+    int known = 0;       // orders the figure is made of; 0 = nothing known (show "—")
+    double average = 0;  // minutes
+    double worst = 0;    // minutes
 };
 
 struct CancelCount {
-    std::string reason;     // as stored; "" shows as "(sebep yok)"
-    bool byPlatform = false; // false: the restaurant cancelled
+    std::string reason;       // as stored; "" shows as "(sebep yok)"
+    bool byPlatform = false;  // false: the restaurant cancelled
     int orders = 0;
 };
 
 // One platform's day, or the day's total (platformType == 0, title "Toplam").
 struct PlatformDayFigures {
-    int platformType = 0;   // PLATFORMTYPE of the orders; 0 for the total row
-    std::string title;      // "Getir Yemek", "Trendyol Yemek", "Yemeksepeti", "Toplam"
+    int platformType = 0;  // PLATFORMTYPE of the orders; 0 for the total row
+    std::string title;     // "Getir Yemek", "Trendyol Yemek", "Yemeksepeti", "Toplam"
     int orders = 0;
     int delivered = 0;
     int cancelledByRestaurant = 0;
     int cancelledByPlatform = 0;
     std::vector<CancelCount> cancelReasons;
-    Currency gross;         // lines before discounts, cancelled orders left out
-    Currency discounts;     // what came off (positive)
-    Currency net;           // gross - discounts = what the orders total
+    Currency gross;      // lines before discounts, cancelled orders left out
+    Currency discounts;  // what came off (positive)
+    Currency net;        // gross - discounts = what the orders total
     MinutesFigure toOnTheWay;
     MinutesFigure toDelivered;
 };
@@ -51,29 +58,29 @@ struct PaymentFigure {
 };
 
 struct CourierFigure {
-    std::string courier;    // KURYEADI; platform couriers' packages are not a courier's
-    int deliveries = 0;     // delivered orders they carried
-    Currency cash;          // cash taken at the door: to hand in
-    Currency card;          // card (and meal card) payments taken at the door
-    int onTheWay = 0;       // orders still on the way with them
+    std::string courier;  // KURYEADI; platform couriers' packages are not a courier's
+    int deliveries = 0;   // delivered orders they carried
+    Currency cash;        // cash taken at the door: to hand in
+    Currency card;        // card (and meal card) payments taken at the door
+    int onTheWay = 0;     // orders still on the way with them
 };
 
 // Orders that arrived in one hour of the business day, per platform (same order as
 // `platforms`, without the total).
 struct HourFigure {
-    int hour = 0;           // 0..23, the clock hour the orders arrived in
+    int hour = 0;  // 0..23, the clock hour the orders arrived in
     std::vector<int> perPlatform;
 };
 
 struct DayReport {
-    double from = 0;        // business day start (day-count double, local time)
-    double to = 0;          // its end (exclusive)
-    std::string dayTitle;   // "14.12.2026 Pazartesi"
+    double from = 0;                            // business day start (day-count double, local time)
+    double to = 0;                              // its end (exclusive)
+    std::string dayTitle;                       // "14.12.2026 Pazartesi"
     std::vector<PlatformDayFigures> platforms;  // one per platform that has orders or is configured
     PlatformDayFigures total;
     std::vector<PaymentFigure> payments;
     std::vector<CourierFigure> couriers;
-    std::vector<HourFigure> hours;              // in business-day order (e.g. 05..23, 00..04)
+    std::vector<HourFigure> hours;  // in business-day order (e.g. 05..23, 00..04)
 };
 
 // The business day that `day` (a calendar date, yyyy-mm-dd) names: from the day-end hour

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "desk/DayReport.h"
 #include "os/DurableFile.h"
 
 namespace od {
@@ -80,6 +81,17 @@ bool ApplyPlatformCancellation(TSiparisEntegrasyon& client, TConnection& connect
     client.TSiparisEntegrasyon::ChangeStatus(order.platformType, order.orderId, order.orderId,
                                              TSiparisDurumu::stIptalEdildi, "", "", "",
                                              reason.empty() ? kPlatformCancelledText : reason, "");
+    // The day report counts the platform's cancellations apart from the restaurant's. A POS
+    // database its IT has not given the report's procedures yet still takes the cancellation:
+    // the report then counts it as the restaurant's.
+    try {
+        TStoredProc sp(connection, kMarkCancellerProc);
+        sp.Refresh();
+        sp.SetParam("@ID", DbValue::Int(order.siparisId));
+        sp.SetParam("@IPTALEDEN", DbValue::Int(kCancelledByPlatform));
+        sp.ExecProc();
+    } catch (const DbError&) {
+    }
     return true;
 }
 

@@ -52,6 +52,10 @@ inline constexpr SettingKey kSonSiparisTarihiTrendyolYemek{sections::kSettings,
                                                            "SONSIPARISTARIHITRENDYOLYEMEK", ""};
 inline constexpr int kLastOrderLookBackDays = 365;
 
+// The hour (0-23) the business day ends: orders before it belong to the day before. Anything
+// else reads as the default.
+inline constexpr SettingKey kGunSonuSaati{sections::kSettings, "GUNSONUSAATI", "5"};
+
 // Empty branch code = head office.
 inline constexpr SettingKey kSubeKodu{sections::kSiparis, "SUBEKODU", ""};
 // Shared with the POS: new-order marker, order to take over.

@@ -37,11 +37,11 @@ ProcResult Returns(std::int64_t value);
 TDateTime Now();
 std::int64_t LastInsertId(IDbBackend& db);
 
-
 void AddOrderProcedures(std::vector<EmbeddedProcedure>& out);
 void AddReportProcedures(std::vector<EmbeddedProcedure>& out);
 void AddStockProcedures(std::vector<EmbeddedProcedure>& out);
 void AddCatalogueProcedures(std::vector<EmbeddedProcedure>& out);
+void AddDayReportProcedures(std::vector<EmbeddedProcedure>& out);
 
 }  // namespace od::embedded
 

@@ -10,6 +10,7 @@ const std::vector<EmbeddedProcedure>& EmbeddedProcedures() {
         embedded::AddReportProcedures(v);
         embedded::AddStockProcedures(v);
         embedded::AddCatalogueProcedures(v);
+        embedded::AddDayReportProcedures(v);
         return v;
     }();
     return all;

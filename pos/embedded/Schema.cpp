@@ -100,6 +100,30 @@ const char* const kSchema[] = {
         CHANGEDATE DATETIME,
         UNIQUE (PLATFORMTYPE, ORDERID)))",
     "CREATE INDEX IF NOT EXISTS IX_SIPARIS_PLATFORM_MAIN_CREATEDATE ON TBL_SIPARIS_PLATFORM_MAIN (PLATFORMTYPE, CREATEDATE)",
+    // The day report reads a range of days over every platform; the index above leads with
+    // the platform and cannot serve it.
+    "CREATE INDEX IF NOT EXISTS IX_SIPARIS_PLATFORM_MAIN_TARIH ON TBL_SIPARIS_PLATFORM_MAIN (CREATEDATE)",
+
+    // Every change of an order's state and when it happened, so the day report knows when
+    // orders went on the way and were delivered. The trigger below writes it whoever changes
+    // the state; IPTALEDEN (1 the restaurant, 2 the platform) is set afterwards by the desk
+    // where it knows who cancelled.
+    R"(CREATE TABLE IF NOT EXISTS TBL_SIPARIS_PLATFORM_DURUM (
+        ID INTEGER PRIMARY KEY AUTOINCREMENT,
+        BELGEID INTEGER NOT NULL REFERENCES TBL_SIPARIS_PLATFORM_MAIN(ID),
+        ORDERSTATE INTEGER NOT NULL,
+        IPTALEDEN INTEGER,
+        CREATEDATE DATETIME NOT NULL))",
+    "CREATE INDEX IF NOT EXISTS IX_SIPARIS_PLATFORM_DURUM_BELGEID ON TBL_SIPARIS_PLATFORM_DURUM (BELGEID, "
+    "ORDERSTATE)",
+    // The update stamps CHANGEDATE with the embedded clock in the same statement.
+    R"(CREATE TRIGGER IF NOT EXISTS TR_SIPARIS_PLATFORM_MAIN_DURUM
+        AFTER UPDATE OF ORDERSTATE ON TBL_SIPARIS_PLATFORM_MAIN
+        FOR EACH ROW WHEN NEW.ORDERSTATE IS NOT OLD.ORDERSTATE
+        BEGIN
+            INSERT INTO TBL_SIPARIS_PLATFORM_DURUM (BELGEID, ORDERSTATE, CREATEDATE)
+            VALUES (NEW.ID, NEW.ORDERSTATE, COALESCE(NEW.CHANGEDATE, NEW.CREATEDATE));
+        END)",
 
     // YAZDIRILDI marks lines already sent to the kitchen by a printing run of the POS.
     R"(CREATE TABLE IF NOT EXISTS TBL_SIPARIS_PLATFORM_DETAY (
