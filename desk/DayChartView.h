@@ -7,6 +7,7 @@
 namespace od {
 
 class DayChartView final : public QWidget {
+    Q_OBJECT
 public:
     explicit DayChartView(QWidget* parent = nullptr);
     void SetReport(DayReport r);

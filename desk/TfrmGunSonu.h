@@ -21,6 +21,7 @@ class DayChartView;
 class DayTableModel;
 
 class TfrmGunSonu final : public QWidget {
+    Q_OBJECT
 public:
     // Builds the day ("2026-12-14") on the worker; the database's figures unless a test sets
     // other ones.
