@@ -63,7 +63,7 @@ TfrmGunSonu::TfrmGunSonu(const DeskWindows& desk, Loader load, QWidget* parent)
     btnYazdir_->setObjectName("btnYazdir");
     btnPdf_ = new QPushButton(QStringLiteral("PDF kaydet"), this);
     btnPdf_->setObjectName("btnPdf");
-    auto* btnMore = new QPushButton(QStringLiteral("…"), this);
+    auto* btnMore = new QPushButton(QStringLiteral("Önizle / Dizayn"), this);
     btnMore->setObjectName("btnYazdirMenu");
     btnMore->setToolTip(QStringLiteral("Önizleme ve fiş dizaynı"));
     auto* menu = new QMenu(btnMore);
@@ -99,9 +99,14 @@ TfrmGunSonu::TfrmGunSonu(const DeskWindows& desk, Loader load, QWidget* parent)
         view->setAlternatingRowColors(true);
         view->setSelectionMode(QAbstractItemView::NoSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Names in full; the figures share what is left. Long headers take two lines.
         view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        view->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        view->horizontalHeader()->setMinimumHeight(40);
         view->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter) |
                                                       Qt::Alignment(Qt::TextWordWrap));
+        // The platforms and their total always show whole; the other tables scroll.
+        if (i == 0) view->setMinimumHeight(40 + 22 * 5 + 4);
         box->addWidget(view);
         models_.push_back(model);
         if (i == 0)
