@@ -62,14 +62,22 @@ TEST_F(DayReportWindowTest, ItsTablesShowTheDaysFigures) {
         int row, column;
         const char* text;
     } cases[] = {
-        {"grdPlatformlar", 0, 0, "Getir Yemek"},     {"grdPlatformlar", 0, 1, "21"},
-        {"grdPlatformlar", 1, 4, "2"},               {"grdPlatformlar", 2, 5, "3.210,00"},
-        {"grdPlatformlar", 3, 0, "Toplam"},          {"grdPlatformlar", 3, 7, "18.987,00"},
-        {"grdPlatformlar", 3, 8, "15 / 31"},         {"grdPlatformlar", 3, 9, "41 / 72"},
-        {"grdIptaller", 2, 2, "(sebep yok)"},        {"grdIptaller", 3, 1, "Restoran"},
-        {"grdOdemeler", 1, 0, "Kapıda Nakit"},       {"grdOdemeler", 1, 2, "3.124,50"},
-        {"grdOdemeler", 3, 0, "Kapıda Pluxee Kart"}, {"grdKuryeler", 0, 0, "Ahmet Demir"},
-        {"grdKuryeler", 0, 2, "2.124,50"},           {"grdKuryeler", 1, 0, "Şükrü Öztürk"},
+        {"grdPlatformlar", 0, 0, "Getir Yemek"},
+        {"grdPlatformlar", 0, 1, "21"},
+        {"grdPlatformlar", 1, 4, "2"},
+        {"grdPlatformlar", 2, 5, "3.210,00"},
+        {"grdPlatformlar", 3, 0, "Toplam"},
+        {"grdPlatformlar", 3, 7, "18.987,00"},
+        {"grdPlatformlar", 3, 8, "15 / 31"},
+        {"grdPlatformlar", 3, 9, "41 / 72"},
+        {"grdIptaller", 2, 2, "(sebep yok)"},
+        {"grdIptaller", 3, 1, "Restoran"},
+        {"grdOdemeler", 1, 0, "Kapıda Nakit"},
+        {"grdOdemeler", 1, 2, "3.124,50"},
+        {"grdOdemeler", 3, 0, "Kapıda Pluxee Kart"},
+        {"grdKuryeler", 0, 0, "Ahmet Demir"},
+        {"grdKuryeler", 0, 2, "2.124,50"},
+        {"grdKuryeler", 1, 0, "Şükrü Öztürk"},
         {"grdKuryeler", 1, 4, "1"},
     };
     for (const Case& c : cases) {
@@ -140,7 +148,8 @@ TEST_F(DayReportWindowTest, ADayThatCannotBeBuiltIsSaidAndNothingOfItPrints) {
     failWith_ = "veri tabanı meşgul";
     TfrmGunSonu w(*desk_, HandFilled());
     EXPECT_EQ(w.findChild<QLabel*>("lblDurum")->text(), "Rapor hazırlanamadı: veri tabanı meşgul");
-    for (const char* b : {"btnYazdir", "btnPdf"}) EXPECT_FALSE(w.findChild<QPushButton*>(b)->isEnabled()) << b;
+    for (const char* b : {"btnYazdir", "btnPdf"})
+        EXPECT_FALSE(w.findChild<QPushButton*>(b)->isEnabled()) << b;
     w.btnYazdirClick();
     EXPECT_TRUE(printer_.calls.empty());
 }
@@ -206,7 +215,8 @@ TEST_F(DayReportWindowTest, Screenshot) {
     w.resize(look::kMaxWindowWidth, look::kMaxWindowHeight);
     w.show();
     QCoreApplication::processEvents();
-    OnSmallestScreen(&main, &w).save(QString::fromStdString((fs::path(out) / "screen-day-report.png").string()));
+    OnSmallestScreen(&main, &w).save(
+        QString::fromStdString((fs::path(out) / "screen-day-report.png").string()));
 }
 
 }  // namespace
