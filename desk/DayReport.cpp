@@ -324,7 +324,9 @@ std::string Minutes(const MinutesFigure& m, double value) {
     if (m.known == 0) return "—";
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
+    std::string shown = text;
+    std::replace(shown.begin(), shown.end(), '.', ',');  // as staff write decimals
+    return shown;
 }
 
 std::string CancelText(const CancelCount& c) {

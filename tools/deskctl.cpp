@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/DeskCommands.h"
+#include "tools/ReportCommand.h"
 #ifdef ORDERDESK_HAVE_RENDER
 #include "tools/PrintCommand.h"
 #include "tools/RenderCommand.h"
@@ -32,6 +33,9 @@ const char* kUsage =
     "                                           serve the three platforms on 127.0.0.1 for DIR\n"
     "  deskctl poll-once DIR                    one tick of the desk on DIR, log lines printed\n"
     "  deskctl run DIR [--keep-open]            the desk without a screen: a tick every 10 s\n"
+    "  deskctl report DIR [--date YYYY-MM-DD] [--json] [--pdf OUT.pdf]\n"
+    "                                           the end-of-day figures of a business day (default: the\n"
+    "                                           one running now) as a table, JSON or PDF\n"
 #ifdef ORDERDESK_HAVE_RENDER
     "  deskctl render DIR TEMPLATE ORDERID OUT.pdf [--group-ids IDS]\n"
     "                                           a ticket template prepared for order row ORDERID as the\n"
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
         if (args[0] == "poll-once" || args[0] == "run")
             return od::RunPollCommand(args, std::cout, std::cerr, od::MakeSystemHeadlessPrinting);
 #endif
+        if (args[0] == "report") return od::RunReportCommand(args, std::cout, std::cerr, nullptr);
         return od::RunDeskCommand(args, std::cout, std::cerr);
     } catch (const std::exception& e) {
         std::cerr << "deskctl: " << e.what() << "\n";
