@@ -3,6 +3,8 @@
 // cannot) and the A4 PDF read back with pdftotext.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <QGuiApplication>
 #include <cstdio>
 #include <filesystem>
@@ -220,6 +222,24 @@ TEST_F(DayReportPrintTest, ThePdfHoldsTheTablesAndTheChartOnA4) {
 
     const std::string error = WriteDayReportPdf(HandFilledDay(), dir_, dir_ / "yok" / "gun.pdf");
     EXPECT_NE(error.find("gun.pdf"), std::string::npos) << error;
+}
+
+// deskctl report --pdf writes the same page for the folder's own day.
+TEST_F(DayReportPrintTest, DeskctlReportWritesThePdf) {
+    const fs::path out = dir_ / "deskctl gun sonu.pdf";
+    const std::string command = std::string(OD_DESKCTL) + " report '" + dir_.string() +
+                                "' --date 2026-12-14 --pdf '" + out.string() + "' 2>&1";
+    std::string said;
+    int status = -1;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) said += buf;
+        status = WEXITSTATUS(pclose(p));
+    }
+    ASSERT_EQ(status, 0) << said;
+    const std::string text = Text(out);
+    for (const char* s : {"Gün Sonu Raporu", "Platformlar", "Toplam", "Saatlere göre siparişler"})
+        EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 }
 
 }  // namespace
