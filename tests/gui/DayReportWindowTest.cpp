@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <cstdio>
+#include <future>
+#include <mutex>
 
 #include "FitsScreen.h"
 #include "GuiFixture.h"
@@ -142,6 +144,33 @@ TEST_F(DayReportWindowTest, ItOpensOnTheBusinessDayOfNowAndAChangeOfDayLoadsThat
         EXPECT_EQ(w.Day(), "2026-02-27");
         EXPECT_EQ(w.findChild<QLabel*>("lblGun")->text(), "2026-02-27");
     }
+}
+
+// On the desk's own worker thread: the window is usable while the day is built, and a day chosen
+// meanwhile is the one it ends up showing.
+TEST_F(DayReportWindowTest, TheDayIsBuiltOffTheWindowAndTheLastDayChosenWins) {
+    RenewBoard(/*ownThreads=*/true);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::mutex mutex;
+    std::vector<std::string> built;
+    const TfrmGunSonu::Loader held = [&, gate](WorkerServices&, const std::string& day) {
+        gate.wait_for(std::chrono::seconds(60));  // bounds a broken test only
+        std::lock_guard lock(mutex);
+        built.push_back(day);
+        return HandFilledDay(day.c_str());
+    };
+    TfrmGunSonu w(*desk_, held);
+    EXPECT_TRUE(w.Loading());
+    EXPECT_EQ(w.findChild<QLabel*>("lblDurum")->text(), "Hazırlanıyor…");
+    EXPECT_FALSE(w.findChild<QPushButton*>("btnYazdir")->isEnabled());
+    w.findChild<QDateEdit*>("dtGun")->setDate(QDate(2026, 2, 27));
+    release.set_value();
+    QTRY_VERIFY_WITH_TIMEOUT(w.Day() == "2026-02-27", 60000);
+    EXPECT_EQ(w.findChild<QLabel*>("lblGun")->text(), "2026-02-27");
+    EXPECT_TRUE(w.findChild<QPushButton*>("btnYazdir")->isEnabled());
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(built, (std::vector<std::string>{"2026-03-05", "2026-02-27"}));
 }
 
 TEST_F(DayReportWindowTest, ADayThatCannotBeBuiltIsSaidAndNothingOfItPrints) {
