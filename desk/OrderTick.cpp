@@ -409,6 +409,7 @@ void OrderTick::WatchYemekSepetiRows() {
             "UPDATE TBL_SIPARIS_PLATFORM_MAIN SET CANCELREASON = ? WHERE ID = ? AND "
             "(CANCELREASON IS NULL OR CANCELREASON = '')",
             {DbValue::Text(kPlatformCancelledText), DbValue::Int(row.siparisId)});
+        NoteCancelledByPlatform(services_.connection, row.siparisId);
         TellKitchen(row, kPlatformCancelledText);
         cancellations_.push_back(std::move(cancelled));
     }

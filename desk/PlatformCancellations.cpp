@@ -69,6 +69,19 @@ std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int pl
     return orders;
 }
 
+void NoteCancelledByPlatform(TConnection& connection, int siparisId) {
+    // A POS database its IT has not given the report's procedures yet still takes the
+    // cancellation: the report then counts it by its reason.
+    try {
+        TStoredProc sp(connection, kMarkCancellerProc);
+        sp.Refresh();
+        sp.SetParam("@ID", DbValue::Int(siparisId));
+        sp.SetParam("@IPTALEDEN", DbValue::Int(kCancelledByPlatform));
+        sp.ExecProc();
+    } catch (const DbError&) {
+    }
+}
+
 bool ApplyPlatformCancellation(TSiparisEntegrasyon& client, TConnection& connection,
                                const StoredOrderState& order, const std::string& reason,
                                const std::function<void()>& beforeChange) {
@@ -81,17 +94,7 @@ bool ApplyPlatformCancellation(TSiparisEntegrasyon& client, TConnection& connect
     client.TSiparisEntegrasyon::ChangeStatus(order.platformType, order.orderId, order.orderId,
                                              TSiparisDurumu::stIptalEdildi, "", "", "",
                                              reason.empty() ? kPlatformCancelledText : reason, "");
-    // The day report counts the platform's cancellations apart from the restaurant's. A POS
-    // database its IT has not given the report's procedures yet still takes the cancellation:
-    // the report then counts it as the restaurant's.
-    try {
-        TStoredProc sp(connection, kMarkCancellerProc);
-        sp.Refresh();
-        sp.SetParam("@ID", DbValue::Int(order.siparisId));
-        sp.SetParam("@IPTALEDEN", DbValue::Int(kCancelledByPlatform));
-        sp.ExecProc();
-    } catch (const DbError&) {
-    }
+    NoteCancelledByPlatform(connection, order.siparisId);
     return true;
 }
 

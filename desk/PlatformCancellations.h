@@ -65,6 +65,11 @@ inline constexpr const char* kPlatformCancelledText = "Platform iptal etti";
 // connection's own command time-out.
 std::vector<StoredOrderState> RecentStoredOrders(TConnection& connection, int platformType, TDateTime since);
 
+// Notes on a cancelled order row that the platform cancelled it, so the day report counts it
+// apart from the restaurant's cancellations. Never throws for the database: the cancellation
+// stands without the note.
+void NoteCancelledByPlatform(TConnection& connection, int siparisId);
+
 // Delivered and cancelled orders are past anything the platform may still say.
 inline bool OpenForPlatformCancel(int state) {
     return state != Ordinal(TSiparisDurumu::stTeslimEdildi) &&

@@ -59,6 +59,12 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
     } catch (const std::invalid_argument& e) {
         err << "deskctl report: " << e.what() << "\n";
         return 2;
+    } catch (const DbError& e) {
+        // A POS server its IT has not given the report's procedures yet.
+        const bool missing = std::string(e.what()).find(kDayOrdersProc) != std::string::npos;
+        err << "deskctl report: " << e.what()
+            << (missing ? " (SQL Server'da sql/day-report.sql bir kez çalıştırılmalı)" : "") << "\n";
+        return 1;
     }
     if (!pdf.empty()) {
         const std::string error = writePdf(report, settings.ProgramFolder(), pdf);

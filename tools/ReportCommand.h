@@ -21,8 +21,9 @@ using DayReportPdfWriter = std::function<std::string(
 // args: "report", DIR, then [--date YYYY-MM-DD] [--json] [--pdf OUT.pdf]. Without --date the
 // business day of now (clock; the system's when null) under the folder's day-end hour.
 // Prints DayReportText, or DayReportJson with --json; with --pdf writes the PDF through
-// writePdf and prints nothing else. Exit 0; 1 when the PDF cannot be written; 2 for usage
-// errors, a bad date, or --pdf in a build without a writer. Database errors are thrown.
+// writePdf and prints nothing else. Exit 0; 1 when the database or the PDF fails (a database
+// without the report's procedure is told to run sql/day-report.sql); 2 for usage errors, a bad
+// date, or --pdf in a build without a writer. A database that cannot be opened throws.
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                      const DayReportPdfWriter& writePdf, const IClock* clock = nullptr);
 

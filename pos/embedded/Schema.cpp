@@ -116,13 +116,16 @@ const char* const kSchema[] = {
         CREATEDATE DATETIME NOT NULL))",
     "CREATE INDEX IF NOT EXISTS IX_SIPARIS_PLATFORM_DURUM_BELGEID ON TBL_SIPARIS_PLATFORM_DURUM (BELGEID, "
     "ORDERSTATE)",
-    // The update stamps CHANGEDATE with the embedded clock in the same statement.
+    // The desk's updates stamp CHANGEDATE with the embedded clock in the same statement; an
+    // update that leaves it alone (another program's) is stamped with the local time now.
     R"(CREATE TRIGGER IF NOT EXISTS TR_SIPARIS_PLATFORM_MAIN_DURUM
         AFTER UPDATE OF ORDERSTATE ON TBL_SIPARIS_PLATFORM_MAIN
         FOR EACH ROW WHEN NEW.ORDERSTATE IS NOT OLD.ORDERSTATE
         BEGIN
             INSERT INTO TBL_SIPARIS_PLATFORM_DURUM (BELGEID, ORDERSTATE, CREATEDATE)
-            VALUES (NEW.ID, NEW.ORDERSTATE, COALESCE(NEW.CHANGEDATE, NEW.CREATEDATE));
+            VALUES (NEW.ID, NEW.ORDERSTATE,
+                    COALESCE(CASE WHEN NEW.CHANGEDATE IS NOT OLD.CHANGEDATE THEN NEW.CHANGEDATE END,
+                             julianday('now', 'localtime') - 2415018.5));
         END)",
 
     // YAZDIRILDI marks lines already sent to the kitchen by a printing run of the POS.

@@ -3,6 +3,7 @@
 // and a restart, and never over what staff already did.
 #include <gmock/gmock.h>
 
+#include "desk/DayReport.h"
 #include "integration/OrderJournal.h"
 #include "platforms/TSiparisTrendyolYemekEntegrasyon.h"
 #include "tests/desk/BoardFixture.h"
@@ -425,6 +426,44 @@ TEST_F(YemekSepetiCancel, ARowTheOtherSideCancelledIsReportedOnce) {
         RenewDesk();
         Tick();
         EXPECT_TRUE(board_->Cancellations().empty());
+    }
+}
+
+// The day report tells the other side's cancellations from staff's, whatever text either wrote.
+TEST_F(YemekSepetiCancel, TheDayReportCountsWhoCancelled) {
+    enum class By { OtherSide, ThisDesk };
+    const struct {
+        const char* name;
+        By by;
+        const char* written;
+        int byPlatform, byRestaurant;
+    } cases[] = {
+        {"OtherSideWithoutText", By::OtherSide, "", 1, 0},
+        {"OtherSideWithItsOwnText", By::OtherSide, "Restoran kapalı", 1, 0},
+        {"StaffHere", By::ThisDesk, "", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DayReport dayBefore = BuildDayReport(conn_, BusinessDayOf(LocalNow(clock_), 5), 5);
+        const std::string token = sim_.GenerateOrder(SimPlatform::YemekSepeti);
+        Tick();
+        SetState(token, 1);
+        Tick();
+        if (c.by == By::ThisDesk) {
+            auto client = factory_->YemekSepeti(sim_.YemekSepetiApiUrl());
+            const auto r =
+                client->ChangeStatus(kPlatformYemekSepeti, sim_.YemekSepetiOrder(token)->code, token,
+                                     TSiparisDurumu::stIptalEdildi, "", "", "CLOSED", "KAPALI", "");
+            ASSERT_TRUE(r && r->ErrorMessage.empty()) << (r ? r->ErrorMessage : "");
+        } else {
+            SetState(token, 4);
+            conn_.Execute("UPDATE TBL_SIPARIS_PLATFORM_MAIN SET CANCELREASON = ? WHERE ORDERID = ?",
+                          {DbValue::Text(c.written), DbValue::Text(token)});
+        }
+        Tick();
+        const DayReport day = BuildDayReport(conn_, BusinessDayOf(LocalNow(clock_), 5), 5);
+        EXPECT_EQ(day.total.cancelledByPlatform - dayBefore.total.cancelledByPlatform, c.byPlatform);
+        EXPECT_EQ(day.total.cancelledByRestaurant - dayBefore.total.cancelledByRestaurant, c.byRestaurant);
     }
 }
 
