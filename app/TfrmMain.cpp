@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "desk/TfrmGunSonu.h"
 #include "desk/TfrmOnlineSiparisler.h"
 #include "desk/TfrmSiparisGecmisi.h"
 #include "ui/DeskLook.h"
@@ -45,6 +46,7 @@ TfrmMain::TfrmMain(const DeskWindows& desk, MainShell& shell, QWidget* parent)
         nav->addWidget(b);
     };
     navButton("btnSiparis", "Siparişler", &TfrmMain::btnSiparisClick);
+    navButton("btnGunSonu", "Gün Sonu", &TfrmMain::btnGunSonuClick);
     navButton("btnGecmis", "Sipariş\nGeçmişi", &TfrmMain::btnGecmisClick);
     navButton("btnServinek", "Servinek", &TfrmMain::btnServinekClick);
     navButton("btnSettings", "Ayarlar", &TfrmMain::btnSettingsClick);
@@ -129,6 +131,18 @@ void TfrmMain::btnGecmisClick() {
 void TfrmMain::btnServinekClick() {
     try {
         shell_.SwitchToPos(static_cast<WindowHandle>(winId()));
+    } catch (const std::exception& e) {
+        desk_.dialogs.Error(e.what());
+    }
+}
+
+void TfrmMain::btnGunSonuClick() {
+    try {
+        // One window, kept: opened again it shows the day it was left on.
+        if (!gunSonu_) gunSonu_ = new TfrmGunSonu(desk_, TfrmGunSonu::FromDatabase, this);
+        gunSonu_->show();
+        gunSonu_->raise();
+        gunSonu_->activateWindow();
     } catch (const std::exception& e) {
         desk_.dialogs.Error(e.what());
     }

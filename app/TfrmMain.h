@@ -14,6 +14,7 @@ class QTimer;
 
 namespace od {
 
+class TfrmGunSonu;
 class TfrmOnlineSiparisler;
 
 class TfrmMain final : public QWidget {
@@ -33,6 +34,7 @@ public:
     void btnSiparisClick();
     void btnGecmisClick();  // the order history, beside the board
     void btnServinekClick();
+    void btnGunSonuClick();
     void btnSettingsClick();
     void btnCloseClick() { close(); }
     // "Tümünü durdur": its menu pauses every configured platform for the minutes chosen.
@@ -49,6 +51,7 @@ private:
     MainShell& shell_;
     QWidget* pnlClient_ = nullptr;
     TfrmOnlineSiparisler* board_ = nullptr;
+    TfrmGunSonu* gunSonu_ = nullptr;
     QTimer* Timer1_ = nullptr;
 };
 

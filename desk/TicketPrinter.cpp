@@ -4,6 +4,7 @@
 #include <charconv>
 #include <exception>
 
+#include "desk/DayReportTicket.h"
 #include "integration/OrderJournal.h"
 #include "settings/DateTime.h"
 
@@ -161,6 +162,24 @@ void DeskTicketPrinter::PrintOrder(const std::string& siparisId, const std::stri
                              (t.printer.empty() ? "" : ", yazıcı " + t.printer) + " : " + t.error;
     s_.log(text);
     s_.dialogs.Error(text);
+}
+
+bool DeskTicketPrinter::PrintDayReport(const DayReport& report, ReportMode mode) {
+    PrintServices ps = Services("", false);
+    ps.title = "Gün sonu " + report.dayTitle;
+    const PrintedTicket t = PrintDayReportTicket(ps, report, mode);
+    if (mode != ReportMode::Print) return t.error.empty();
+    // Taken by the print system is not yet on paper: the log says where it went.
+    if (t.printed) {
+        s_.log("Gün sonu raporu yazıcıya gönderildi: " + report.dayTitle + ", yazıcı " + t.printer + ", " +
+               std::to_string(t.pages) + " sayfa");
+        return true;
+    }
+    const std::string text = "Gün sonu raporu yazdırılamadı" +
+                             (t.printer.empty() ? std::string() : ": yazıcı " + t.printer) + " : " + t.error;
+    s_.log(text);
+    s_.dialogs.Error(text);
+    return false;
 }
 
 DeskTicketPrinter::DeskTicketPrinter(TicketPrinterServices services)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/DayReport.h"
 #include "desk/PrintFollower.h"
 #include "desk/TicketPrinting.h"
 #include "os/Clock.h"
@@ -56,6 +57,14 @@ public:
     // that will not is failed (logged, kept, marked), one that came out after all clears
     // its mark. Runs after each tick; never waits.
     virtual void FollowPrints() {}
+    // The day's roll ticket on the receipt printer (Print), on screen (Preview) or its template
+    // in the designer (Design). A print that did not reach the printer is shown; true once the
+    // print system took it. Printers of tests that print no day report keep this one.
+    virtual bool PrintDayReport(const DayReport& report, ReportMode mode) {
+        (void)report;
+        (void)mode;
+        return false;
+    }
 };
 
 struct TicketPrinterServices {
@@ -86,6 +95,7 @@ public:
     void PrintCancelTicket(const OrderJournal::CancelTicket& ticket) override;
     void PrintOwedCancelTickets(const std::string& siparisId, const std::string& orderNo) override;
     void FollowPrints() override;
+    bool PrintDayReport(const DayReport& report, ReportMode mode) override;
     // Kitchen tickets the print system took and has not printed yet.
     const PrintFollower& Follower() const { return follower_; }
 

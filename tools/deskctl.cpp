@@ -9,6 +9,7 @@
 #include "tools/DeskCommands.h"
 #include "tools/ReportCommand.h"
 #ifdef ORDERDESK_HAVE_RENDER
+#include "desk/DayReportPdf.h"
 #include "tools/PrintCommand.h"
 #include "tools/RenderCommand.h"
 #endif
@@ -64,6 +65,17 @@ int main(int argc, char** argv) {
         if (args[0] == "print") return od::RunPrintCommand(args, std::cout, std::cerr);
         if (args[0] == "poll-once" || args[0] == "run")
             return od::RunPollCommand(args, std::cout, std::cerr, od::MakeSystemHeadlessPrinting);
+        if (args[0] == "report") {
+            // The A4 page needs fonts: a Gui application without a screen, made only for --pdf.
+            std::unique_ptr<QGuiApplication> app;
+            const od::DayReportPdfWriter writePdf = [&app](const od::DayReport& r,
+                                                           const std::filesystem::path& dir,
+                                                           const std::filesystem::path& out) {
+                if (!app) app = od::EnsureGuiApplication();
+                return od::WriteDayReportPdf(r, dir, out);
+            };
+            return od::RunReportCommand(args, std::cout, std::cerr, writePdf);
+        }
 #endif
         if (args[0] == "report") return od::RunReportCommand(args, std::cout, std::cerr, nullptr);
         return od::RunDeskCommand(args, std::cout, std::cerr);

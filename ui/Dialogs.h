@@ -43,6 +43,15 @@ public:
         if (typed && !accepts(*typed)) return std::nullopt;
         return typed;
     }
+    // Where to save a file: suggested is the name offered, filter as Qt writes it
+    // ("PDF (*.pdf)"); nullopt when cancelled or where nobody can choose.
+    virtual std::optional<std::string> SaveFileName(const std::string& caption, const std::string& suggested,
+                                                    const std::string& filter) {
+        (void)caption;
+        (void)suggested;
+        (void)filter;
+        return std::nullopt;
+    }
 };
 
 }  // namespace od

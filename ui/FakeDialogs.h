@@ -14,15 +14,17 @@ namespace od {
 class FakeDialogs final : public IDialogs {
 public:
     struct Shown {
-        std::string kind;  // "information", "error", "confirm", "yesno", "yesnocancel", "input", "password"
-        std::string text;  // for inputs: the prompt
+        // "information", "error", "confirm", "yesno", "yesnocancel", "input", "password", "savefile"
+        std::string kind;
+        std::string text;  // for inputs: the prompt; for savefile: the name offered
         bool operator==(const Shown&) const = default;
     };
 
     // Answers, taken front first. An empty queue answers OK / Yes / cancelled input.
     std::deque<bool> confirmAnswers;
     std::deque<std::optional<std::string>> inputAnswers;
-    std::deque<DialogAnswer> choiceAnswers;  // Yes / No / Cancel; empty answers Yes
+    std::deque<DialogAnswer> choiceAnswers;              // Yes / No / Cancel; empty answers Yes
+    std::deque<std::optional<std::string>> fileAnswers;  // save dialogs; empty answers cancelled
     std::vector<Shown> shown;
     // Runs while a box is shown, before it is answered: what the program does meanwhile.
     std::function<void(const Shown&)> whileShown;
@@ -51,6 +53,15 @@ public:
     std::optional<std::string> InputPassword(const std::string&, const std::string& prompt) override {
         shown.push_back({"password", prompt});
         return NextInput();
+    }
+
+    std::optional<std::string> SaveFileName(const std::string&, const std::string& suggested,
+                                            const std::string&) override {
+        shown.push_back({"savefile", suggested});
+        if (fileAnswers.empty()) return std::nullopt;
+        auto a = fileAnswers.front();
+        fileAnswers.pop_front();
+        return a;
     }
 
     bool Saw(const std::string& kind, const std::string& text) const {

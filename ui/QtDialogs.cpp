@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -91,6 +92,13 @@ std::optional<std::string> QtDialogs::InputText(const std::string& caption, cons
     const QString text = QInputDialog::getText(Parent(), Q(caption), Q(prompt), QLineEdit::Normal, {}, &ok);
     if (!ok) return std::nullopt;
     return text.toStdString();
+}
+
+std::optional<std::string> QtDialogs::SaveFileName(const std::string& caption, const std::string& suggested,
+                                                   const std::string& filter) {
+    const QString file = QFileDialog::getSaveFileName(Parent(), Q(caption), Q(suggested), Q(filter));
+    if (file.isEmpty()) return std::nullopt;
+    return file.toStdString();
 }
 
 std::optional<std::string> QtDialogs::InputPassword(const std::string& caption, const std::string& prompt) {

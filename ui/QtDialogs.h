@@ -29,6 +29,8 @@ public:
     std::optional<std::string> InputCode(const std::string& caption, const std::string& prompt,
                                          const std::function<bool(const std::string&)>& accepts,
                                          const std::string& wrong) override;
+    std::optional<std::string> SaveFileName(const std::string& caption, const std::string& suggested,
+                                            const std::string& filter) override;
 
 private:
     QWidget* Parent() const;

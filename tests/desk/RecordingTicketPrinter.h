@@ -29,6 +29,13 @@ public:
     void PrintOwedCancelTickets(const std::string& id, const std::string&) override {
         calls.push_back("owed cancel tickets " + id);
     }
+    bool PrintDayReport(const DayReport& r, ReportMode mode) override {
+        const char* kind = mode == ReportMode::Print     ? "print"
+                           : mode == ReportMode::Preview ? "preview"
+                                                         : "design";
+        calls.push_back(std::string("day report ") + kind + " " + r.dayTitle);
+        return true;
+    }
 };
 
 }  // namespace od::testing

@@ -85,21 +85,38 @@ std::string ReadAll(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Whichever ticket the restaurant has made its own (in any letter case) stays; the others come
+// as shipped, and nothing else is written.
 TEST(DeskctlDbInitTest, PutsTheDefaultTicketsInPrintButKeepsTheRestaurantsOwn) {
-    const fs::path dir = fs::temp_directory_path() / ("deskctl-print-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "Print");
-    std::ofstream(dir / "Print" / "onlinegrupsiparis.fr3") << "our own kitchen ticket";
-
-    const CmdRun r = Deskctl({"db-init", dir.string()});
-    ASSERT_EQ(r.status, 0) << r.err;
+    const char* const defaults[] = {"ONLINESIPARIS.FR3", "ONLINEGRUPSIPARIS.FR3", "ONLINEIPTAL.FR3",
+                                    "ONLINEGUNSONU.FR3"};
+    const struct Case {
+        const char* own;       // the restaurant's file as it is named in Print
+        const char* replaces;  // the default it stands for
+    } cases[] = {
+        {"onlinegrupsiparis.fr3", "ONLINEGRUPSIPARIS.FR3"},
+        {"OnlineGunSonu.fr3", "ONLINEGUNSONU.FR3"},
+    };
     const fs::path templates = fs::path(OD_TEST_DATA_DIR) / ".." / ".." / "report" / "templates";
-    for (const char* name : {"ONLINESIPARIS.FR3", "ONLINEIPTAL.FR3"})
-        EXPECT_EQ(ReadAll(dir / "Print" / name), ReadAll(templates / name)) << name;
-    EXPECT_EQ(ReadAll(dir / "Print" / "onlinegrupsiparis.fr3"), "our own kitchen ticket");
-    EXPECT_FALSE(fs::exists(dir / "Print" / "ONLINEGRUPSIPARIS.FR3"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Print"), fs::directory_iterator()), 3);
-    fs::remove_all(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.own);
+        const fs::path dir = fs::temp_directory_path() / ("deskctl-print-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "Print");
+        std::ofstream(dir / "Print" / c.own) << "our own ticket";
+
+        const CmdRun r = Deskctl({"db-init", dir.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const char* name : defaults) {
+            if (std::string(name) == c.replaces) continue;
+            EXPECT_EQ(ReadAll(dir / "Print" / name), ReadAll(templates / name)) << name;
+        }
+        EXPECT_EQ(ReadAll(dir / "Print" / c.own), "our own ticket");
+        EXPECT_FALSE(fs::exists(dir / "Print" / c.replaces));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Print"), fs::directory_iterator()),
+                  std::ssize(defaults));
+        fs::remove_all(dir);
+    }
 }
 
 // A folder made before the cancellation ticket existed gets it, and only it.

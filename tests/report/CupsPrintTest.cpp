@@ -33,6 +33,7 @@
 #include "integration/OrderJournal.h"
 #include "os/Fakes.h"
 #include "settings/untGeneral.h"
+#include "tests/desk/HandFilledDay.h"
 #include "tools/sim/PlatformSimulator.h"
 #include "ui/FakeDialogs.h"
 
@@ -238,6 +239,24 @@ TEST_F(CupsPrintTest, DeskctlPrintsTheOrderTicketOnTheReceiptPrinter) {
     ASSERT_FALSE(pdf.empty());
     const std::string text = PdfText(pdf);
     for (const char* s : {"Mehmet Öztürk", "Adana Kebap", "Ayran", "Künefe", "825,00"})
+        EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+}
+
+// The end of the day on the receipt printer: the roll read back holds what staff count.
+TEST_F(CupsPrintTest, TheDayReportRollComesOutOnTheReceiptPrinterWithItsTotals) {
+    settings_->Write("SETTINGS", "ADISYONPRINTER", kBar);
+    PrintingDesk d(*settings_, dm_.connDB);
+    ASSERT_TRUE(d.desk.PrintDayReport(od::testing::HandFilledDay(), ReportMode::Print));
+    ASSERT_EQ(d.printers.jobs.size(), 1u);
+    EXPECT_EQ(d.printers.jobs[0].printer, kBar);
+    EXPECT_TRUE(d.dialogs.shown.empty());
+    const fs::path pdf = WaitForPdf(kBar, d.printers.jobs[0].id);
+    ASSERT_FALSE(pdf.empty());
+    // The queue's PostScript step keeps Latin-1 letters readable to pdftotext, not "ı" or "Ş"; the
+    // desk's own PDF has them (DayReportPrintTest).
+    const std::string text = PdfText(pdf);
+    for (const char* s : {"GÜN SONU", "14.12.2026 Pazartesi", "18.987,00 TL", "19.629,00", "Online Ödendi",
+                          "10.543,00", "Ahmet Demir", "2.124,50", "1.000,00", "3.124,50 TL"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 }
 

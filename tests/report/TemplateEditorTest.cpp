@@ -72,7 +72,7 @@ TEST_P(RoundTrip, OpenedAndSavedWithoutEditsIsUnchangedAndKeepsABackup) {
 
 INSTANTIATE_TEST_SUITE_P(Templates, RoundTrip,
                          ::testing::Values("ONLINESIPARIS.FR3", "ONLINEGRUPSIPARIS.FR3", "ONLINEIPTAL.FR3",
-                                           "groups.fr3", "paged.fr3", "ticket_lines.fr3",
+                                           "ONLINEGUNSONU.FR3", "groups.fr3", "paged.fr3", "ticket_lines.fr3",
                                            "legacy_cp1254.fr3"),
                          [](const auto& info) {
                              QString n = QString::fromUtf8(info.param);
