@@ -96,7 +96,9 @@ private:
 class HeaderCaption final : public QLabel {
 public:
     HeaderCaption(const QString& full, const QString& brief, QWidget* parent)
-        : QLabel(full, parent), full_(full), brief_(brief) {}
+        : QLabel(full, parent), full_(full), brief_(brief) {
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);  // the short form stays by the count
+    }
     QSize sizeHint() const override { return Measure(full_); }
     QSize minimumSizeHint() const override { return Measure(brief_); }
 
