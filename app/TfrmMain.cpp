@@ -38,12 +38,19 @@ TfrmMain::TfrmMain(const DeskWindows& desk, MainShell& shell, QWidget* parent)
     auto* nav = new QVBoxLayout(sPanel1);
     nav->setContentsMargins(0, 0, 0, 0);
     nav->setSpacing(0);
+    // 80 px each while the screen has the room; a bar with more buttons than a low screen holds
+    // shrinks them alike, never below a finger's size, so none falls below the screen's edge.
+    auto sized = [nav](QPushButton* b) {
+        b->setMinimumHeight(kNavButtonMinHeight);
+        b->setMaximumHeight(kNavButtonHeight);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        nav->addWidget(b, 1);
+    };
     auto navButton = [&](const char* name, const char* caption, void (TfrmMain::*slot)()) {
         auto* b = new QPushButton(QString::fromUtf8(caption), sPanel1);
         b->setObjectName(name);
-        b->setFixedHeight(80);
         connect(b, &QPushButton::clicked, this, slot);
-        nav->addWidget(b);
+        sized(b);
     };
     navButton("btnSiparis", "Siparişler", &TfrmMain::btnSiparisClick);
     navButton("btnGunSonu", "Gün Sonu", &TfrmMain::btnGunSonuClick);
@@ -53,7 +60,6 @@ TfrmMain::TfrmMain(const DeskWindows& desk, MainShell& shell, QWidget* parent)
     // A kitchen overrun stops every platform at once; each opens again by itself.
     auto* pauseAll = new QPushButton(QString::fromUtf8("Tümünü\ndurdur"), sPanel1);
     pauseAll->setObjectName("btnTumunuDurdur");
-    pauseAll->setFixedHeight(80);
     auto* pauseMenu = new QMenu(pauseAll);
     pauseMenu->setObjectName("mnuTumunuDurdur");
     for (int minutes : TfrmOnlineSiparisler::kPauseMinutes)
@@ -62,9 +68,9 @@ TfrmMain::TfrmMain(const DeskWindows& desk, MainShell& shell, QWidget* parent)
                         [this, minutes] { PauseAllClick(minutes); })
             ->setObjectName(QString("mnuTumunuDurdur%1").arg(minutes));
     pauseAll->setMenu(pauseMenu);
-    nav->addWidget(pauseAll);
+    sized(pauseAll);
     navButton("btnClose", "Kapat", &TfrmMain::btnCloseClick);
-    nav->addStretch(1);
+    nav->addStretch(0);  // the room below the buttons, once each has its 80 px
     layout->addWidget(sPanel1);
 
     pnlClient_ = new QWidget(this);

@@ -20,6 +20,10 @@ class TfrmOnlineSiparisler;
 class TfrmMain final : public QWidget {
     Q_OBJECT
 public:
+    // The side bar's buttons: their height with room to spare, and the least a finger needs.
+    static constexpr int kNavButtonHeight = 80;
+    static constexpr int kNavButtonMinHeight = 56;
+
     TfrmMain(const DeskWindows& desk, MainShell& shell, QWidget* parent = nullptr);
     ~TfrmMain() override;
 

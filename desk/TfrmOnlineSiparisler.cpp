@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -90,6 +91,34 @@ private:
     QTreeView* view_;
 };
 
+// The header's caption gives up its first words when the restaurant buttons and their counts
+// need the room; the record count's name stays.
+class HeaderCaption final : public QLabel {
+public:
+    HeaderCaption(const QString& full, const QString& brief, QWidget* parent)
+        : QLabel(full, parent), full_(full), brief_(brief) {
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);  // the short form stays by the count
+    }
+    QSize sizeHint() const override { return Measure(full_); }
+    QSize minimumSizeHint() const override { return Measure(brief_); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const QString& fits = width() >= Measure(full_).width() ? full_ : brief_;
+        if (text() != fits) setText(fits);
+    }
+
+private:
+    QSize Measure(const QString& caption) const {
+        ensurePolished();  // the style sheet's font
+        const QMargins m = contentsMargins();
+        return {fontMetrics().horizontalAdvance(caption) + m.left() + m.right(),
+                fontMetrics().height() + m.top() + m.bottom()};
+    }
+    QString full_, brief_;
+};
+
 // "HH:mm" of a local day-count time.
 QString ClockTime(TDateTime when) {
     return look::Q(FormatTurkish(when)).mid(11, 5);
@@ -120,7 +149,8 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     auto* bar = new QHBoxLayout(header);
     bar->setContentsMargins(20, 0, 0, 0);
     bar->setSpacing(4);
-    auto* caption = new QLabel("SİPARİŞLER  -> KAYIT SAYISI : ", header);
+    auto* caption = new HeaderCaption("SİPARİŞLER  -> KAYIT SAYISI : ", "KAYIT SAYISI : ", header);
+    caption->setObjectName("lblKayitSayisi");
     caption->setStyleSheet("font-weight: bold; font-size: 18px;");
     bar->addWidget(caption);
     edtRecordCount_ = new QSpinBox(header);
@@ -132,18 +162,26 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
     edtRecordCount_->installEventFilter(this);
     bar->addWidget(edtRecordCount_);
     bar->addStretch(1);
+    // Two rows of state filters leave the header's width to the restaurant buttons.
+    auto* filters = new QGridLayout;
+    filters->setContentsMargins(0, 4, 8, 4);
+    filters->setHorizontalSpacing(10);
+    filters->setVerticalSpacing(2);
+    bar->addLayout(filters);
     for (int i = 0; i < 5; ++i) {
         chk_[i] = new QCheckBox(QString::fromUtf8(kStateCaptions[i]), header);
         chk_[i]->setObjectName(QString("chk%1").arg(i));
         chk_[i]->setProperty("tag", i);
         chk_[i]->setChecked(desk_.board.stateFilter[static_cast<std::size_t>(i)]);
         connect(chk_[i], &QCheckBox::clicked, this, &TfrmOnlineSiparisler::chk2Click);
-        bar->addWidget(chk_[i]);
+        filters->addWidget(chk_[i], i / 3, i % 3);
     }
     for (int i = 0; i < 3; ++i) {
         auto* b = new QToolButton(header);
         b->setObjectName(kStoreButtonNames[i]);
-        b->setFixedSize(80, 54);  // room for "HATA 21:05"
+        // Widened once for a longer text (ShowRestaurantButton), never narrowed: the header
+        // does not shift as a pause counts down.
+        b->setFixedSize(80, 54);
         b->setIconSize(QSize(30, 30));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setCheckable(true);
@@ -191,11 +229,11 @@ TfrmOnlineSiparisler::TfrmOnlineSiparisler(const DeskWindows& desk, QWidget* par
         // The owner's cue to match what the kitchen only got on the unmatched-items ticket.
         auto* u = new QToolButton(header);
         u->setObjectName(kUnmatchedButtonNames[i]);
-        u->setFixedSize(54, 54);
+        u->setFixedSize(54, 54);  // widened to its text when it shows (ShowUnmatched)
         u->setVisible(false);
         u->setStyleSheet(
             "QToolButton { background: #f9a825; color: #3e2723; font-weight: bold; font-size: 11px;"
-            " border: none; }");
+            " border: none; padding: 0px 3px; }");
         connect(u, &QToolButton::clicked, this, [this, i] {
             if (openMatching) openMatching(static_cast<StorePlatform>(i));
             ShowUnmatched(true);
@@ -619,6 +657,8 @@ void TfrmOnlineSiparisler::ShowUnmatched(bool again) {
         QToolButton* u = btnEslesmeyen_[i];
         u->setVisible(!names.empty() && desk_.board.RestaurantConfigured(p));
         u->setText(QString("%1\neşleşmemiş").arg(names.size()));
+        u->ensurePolished();  // the style sheet's font and padding
+        u->setFixedWidth(std::max(54, u->sizeHint().width()));
         QString tip = QString("%1: bugünkü siparişlerde yazıcı grubu olmayan %2 ürün")
                           .arg(QString::fromUtf8(kStoreNames[i]))
                           .arg(names.size());
@@ -1153,6 +1193,7 @@ void TfrmOnlineSiparisler::ShowRestaurantButton(StorePlatform p) {
             kArrow};
     const QString& sheet = kLooks[static_cast<int>(shade)];
     if (b->styleSheet() != sheet) b->setStyleSheet(sheet);
+    if (const int wanted = b->sizeHint().width(); wanted > b->minimumWidth()) b->setFixedWidth(wanted);
 }
 
 void TfrmOnlineSiparisler::SaveReg() {

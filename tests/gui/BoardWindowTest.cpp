@@ -791,23 +791,91 @@ TEST_F(BoardWindowTest, TheDefaultLayoutShowsEveryColumnAt1366) {
     EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
 }
 
+// The main window's header and side bar on the smallest screen: every header button shows its
+// whole text, or elides it and says it in full in its tooltip; every side bar button lies on
+// the screen and stays big enough for a finger.
+void ExpectHeaderAndSideBarWhole(QWidget& main) {
+    auto* header = main.findChild<QWidget*>("AdvSmoothPanel1");
+    ASSERT_NE(header, nullptr);
+    int shown = 0;
+    for (QAbstractButton* b : header->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(&main)) continue;
+        ++shown;
+        SCOPED_TRACE(b->objectName().toStdString() + " \"" + b->text().toStdString() + "\"");
+        const QRect at(b->mapTo(&main, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(main.rect().contains(at)) << "cut by the window's edge";
+        const QSize hint = b->sizeHint();
+        const bool whole = b->width() >= hint.width() && b->height() >= hint.height();
+        const bool elided = b->text().contains(QChar(0x2026)) && !b->toolTip().isEmpty();
+        EXPECT_TRUE(whole || elided) << b->width() << "x" << b->height() << " for " << hint.width() << "x"
+                                     << hint.height() << ", text cut without an ellipsis";
+    }
+    EXPECT_GE(shown, 5 + 3 + 3) << "state filters, restaurant buttons and their counts";
+    auto* side = main.findChild<QWidget*>("sPanel1");
+    ASSERT_NE(side, nullptr);
+    for (QAbstractButton* b : side->findChildren<QAbstractButton*>()) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        const QRect at(b->mapTo(&main, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(main.rect().contains(at)) << "below the screen's edge";
+        EXPECT_GE(b->height(), 48) << "too small for a finger";
+    }
+}
+
 // No window of the desk loses its buttons below the edge of a 1366 x 768 screen.
 TEST_F(BoardWindowTest, EveryDeskWindowFitsTheSmallestScreen) {
     StoreOrders(1);
     const auto [id, orderId] = NewestOrder(kPlatformGetirYemek);
+    // A product of no printer group today on every platform: all three counts show.
+    for (const int platform : {kPlatformGetirYemek, kPlatformYemekSepeti, kPlatformTrendyolYemek}) {
+        const std::string order = "U-" + std::to_string(platform);
+        conn_.Execute(
+            "INSERT INTO TBL_SIPARIS_PLATFORM_MAIN"
+            " (PLATFORMTYPE, ORDERID, ORDERSTATE, CUSTOMERNAME, CREATEDATE) VALUES (?, ?, 1, 'Ayşe Kaya', ?)",
+            {DbValue::Int(platform), DbValue::Text(order), DbValue::Date(LocalNow(SystemClock()))});
+        const std::string belge =
+            conn_.Query("SELECT ID FROM TBL_SIPARIS_PLATFORM_MAIN WHERE ORDERID = ?", {DbValue::Text(order)})
+                .rows.at(0)
+                .at(0)
+                .AsString();
+        for (int i = 0; i < 12; ++i)
+            conn_.Execute(
+                "INSERT INTO TBL_SIPARIS_PLATFORM_DETAY (BELGEID, PRODUCTID, NAME) VALUES (?, ?, ?)",
+                {DbValue::Text(belge), DbValue::Text("90" + std::to_string(i)),
+                 DbValue::Text("Şalgam Suyu " + std::to_string(i))});
+    }
     MainShell shell(settings_, conn_, os_, dialogs_);
     struct Case {
         const char* name;
         std::function<std::unique_ptr<QWidget>()> open;
         bool sized;
+        std::function<void(QWidget&)> more = nullptr;
     } cases[] = {
         {"main window with the board",
          [&]() -> std::unique_ptr<QWidget> {
              auto main = std::make_unique<TfrmMain>(*desk_, shell);
              main->btnSiparisClick();
+             // The longest texts the restaurant buttons take: a pause counting down and a
+             // reopen the platform refused.
+             TfrmOnlineSiparisler& board = *main->Board();
+             board.PauseRestaurant(StorePlatform::GetirYemek, std::chrono::minutes(15));
+             board.PauseRestaurant(StorePlatform::YemekSepeti, std::chrono::minutes(1));
+             sim_.FailPath("/YemekSepeti/RestaurantsStatusUpdate", sim::SimFault::Status(503, "{}"));
+             clock_.Advance(std::chrono::minutes(2) + std::chrono::seconds(19));
+             board.tmrPauseTimer();
+             board.ReloadKeepingFocus();
+             board.ShowUnmatched();
+             EXPECT_EQ(board.findChild<QToolButton*>("btnGetirDukkan")->text(), "DURDU 12:41");
+             EXPECT_EQ(board.findChild<QToolButton*>("btnYemekSepetiDukkan")->text(),
+                       QString::fromUtf8("AÇILAMADI"));
+             for (StorePlatform p : kStorePlatforms)
+                 EXPECT_TRUE(board.UnmatchedButton(p)->isVisibleTo(main.get()));
              return main;
          },
-         false},
+         false,
+         [&](QWidget& main) {
+             ExpectHeaderAndSideBarWhole(main);
+             sim_.ClearFaults();
+         }},
         {"order window",
          [&]() -> std::unique_ptr<QWidget> {
              return std::make_unique<TfrmOnlineSiparisDetayi>(*desk_, id, orderId, false);
@@ -826,6 +894,7 @@ TEST_F(BoardWindowTest, EveryDeskWindowFitsTheSmallestScreen) {
         SCOPED_TRACE(c.name);
         auto w = c.open();
         ExpectFitsSmallestScreen(*w, c.sized);
+        if (c.more) c.more(*w);
     }
 }
 

@@ -95,6 +95,9 @@ TEST_F(ScreenshotTest, BoardWithPausedRestaurants) {
     fs::create_directories(folder);
 
     StoreOrders(2);
+    // Every platform with a product of no printer group: the header with all three counts.
+    conn_.Execute("INSERT INTO TBL_SIPARIS_PLATFORM_DETAY (BELGEID, PRODUCTID, NAME) VALUES (?, '9901', ?)",
+                  {DbValue::Text(NewestOrder(kPlatformGetirYemek).first), DbValue::Text("Şalgam Suyu")});
     MainShell shell(settings_, conn_, os_, dialogs_);
     TfrmMain main(*desk_, shell);
     main.setGeometry(0, 0, 1366, 768);
