@@ -15,6 +15,7 @@
 #include "integration/TSiparisYemekSepetNewEntegrasyon.h"
 #include "platforms/TSiparisGetirYemekEntegrasyon.h"
 #include "settings/untGeneral.h"
+#include "tests/deskctl/SimProgramFolder.h"
 #include "tools/DeskCommands.h"
 #include "tools/sim/PlatformSimulator.h"
 
@@ -26,31 +27,15 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-// A program folder made by db-init, its settings pointing at a running simulator.
-class PauseCommand : public ::testing::Test {
+class PauseCommand : public SimProgramFolder {
 protected:
-    void SetUp() override {
-        TSiparisGetirYemekEntegrasyon::ResetTokenCache();
-        TSiparisYemekSepetNewEntegrasyon::ResetTokenCache();
-        fs::remove_all(dir_);
-        std::ostringstream out, err;
-        ASSERT_EQ(RunDeskCommand({"db-init", dir_.string()}, out, err), 0) << err.str();
-        sim_.Start();
-        sim_.WriteSettings(SettingsStore(dir_));
-    }
-    void TearDown() override {
-        sim_.Stop();
-        fs::remove_all(dir_);
-    }
+    PauseCommand() : SimProgramFolder("pausecmd") {}
     int Run(const std::vector<std::string>& args) {
         out_.str("");
         err_.str("");
         return RunDeskCommand(args, out_, err_);
     }
 
-    const fs::path dir_ = fs::temp_directory_path() / ("pausecmd-" + std::to_string(::getpid()));
-    SystemClock clock_;
-    sim::PlatformSimulator sim_{clock_};
     std::ostringstream out_, err_;
 };
 

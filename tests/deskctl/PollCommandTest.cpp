@@ -20,6 +20,7 @@
 #include "os/Fakes.h"
 #include "platforms/TSiparisGetirYemekEntegrasyon.h"
 #include "settings/untGeneral.h"
+#include "tests/deskctl/SimProgramFolder.h"
 #include "tools/DeskCommands.h"
 #include "tools/PollCommand.h"
 #include "tools/sim/PlatformSimulator.h"
@@ -32,26 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-// A program folder made by db-init, its settings pointing at a running simulator.
-class PollOnce : public ::testing::Test {
+class PollOnce : public SimProgramFolder {
 protected:
-    void SetUp() override {
-        TSiparisGetirYemekEntegrasyon::ResetTokenCache();
-        TSiparisYemekSepetNewEntegrasyon::ResetTokenCache();
-        fs::remove_all(dir_);
-        std::ostringstream out, err;
-        ASSERT_EQ(RunDeskCommand({"db-init", dir_.string()}, out, err), 0) << err.str();
-        sim_.Start();
-        sim_.WriteSettings(SettingsStore(dir_));
-    }
-    void TearDown() override {
-        sim_.Stop();
-        fs::remove_all(dir_);
-    }
-
-    const fs::path dir_ = fs::temp_directory_path() / ("pollonce-" + std::to_string(::getpid()));
-    SystemClock clock_;
-    sim::PlatformSimulator sim_{clock_};
+    PollOnce() : SimProgramFolder("pollonce") {}
 };
 
 // deskctl poll-once: the whole pipeline a back-office machine runs, in one command.

@@ -18,19 +18,10 @@
 #include "desk/DayChartView.h"
 #include "desk/TfrmGunSonu.h"
 #include "tests/desk/HandFilledDay.h"
+#include "tests/report/PdfText.h"
 
 namespace od::testing {
 namespace {
-
-std::string PdfText(const fs::path& pdf) {
-    std::string out;
-    if (FILE* p = popen(("pdftotext -layout '" + pdf.string() + "' - 2>&1").c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
 
 class DayReportWindowTest : public GuiFixture {
 protected:
@@ -204,7 +195,7 @@ TEST_F(DayReportWindowTest, PdfKaydetWritesThePageWhereStaffChoose) {
     dialogs_.fileAnswers.push_back(pdf.string());
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(dialogs_.shown.size(), 2u);
-    const std::string text = PdfText(pdf);
+    const std::string text = report::test::PdfText(pdf);
     for (const char* s : {"14.12.2026 Pazartesi", "18.987,00", "Ahmet Demir", "2.124,50", "Saatlere göre"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 

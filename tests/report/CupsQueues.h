@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "os/Platform.h"
+#include "tests/report/PdfText.h"
 
 namespace od::report::test {
 
@@ -62,17 +63,6 @@ private:
     std::unique_ptr<IPrinters> real_ = MakeSystemPrinters();
 };
 
-inline std::string Output(const std::string& command, int* status = nullptr) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        const int rc = pclose(p);
-        if (status) *status = WEXITSTATUS(rc);
-    }
-    return out;
-}
-
 // The jobs CUPS has taken on `queue` ("OrderDesk_Bar-17  root  2048 ..."): which = "all" or
 // "completed" (the back end has written its file).
 inline std::vector<int> QueueJobs(const std::string& queue, const char* which = "all") {
@@ -113,10 +103,6 @@ inline fs::path WaitForPdf(const std::string& queue, int jobId) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return {};
-}
-
-inline std::string PdfText(const fs::path& pdf) {
-    return Output("pdftotext -layout '" + pdf.string() + "' - 2>&1");
 }
 
 }  // namespace od::report::test

@@ -22,6 +22,7 @@
 #include "report/ReportPainter.h"
 #include "settings/untGeneral.h"
 #include "tests/desk/HandFilledDay.h"
+#include "tests/report/PdfText.h"
 #include "ui/FakeDialogs.h"
 
 namespace od::report::test {
@@ -29,16 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using od::testing::HandFilledDay;
-
-std::string Text(const fs::path& pdf) {
-    std::string out;
-    if (FILE* p = popen(("pdftotext -layout '" + pdf.string() + "' - 2>&1").c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
 
 class DayReportPrintTest : public OrderFolderFixture {
 protected:
@@ -214,7 +205,7 @@ TEST_F(DayReportPrintTest, ThePdfHoldsTheTablesAndTheChartOnA4) {
     ASSERT_TRUE(size.has_value());
     EXPECT_NEAR(size->widthMm, 210, 1);
     EXPECT_NEAR(size->heightMm, 297, 1);
-    const std::string text = Text(out);
+    const std::string text = report::test::PdfText(out);
     for (const char* s : {"Gün Sonu Raporu", "14.12.2026 Pazartesi", "Toplam", "19.629,00", "18.987,00",
                           "Müşteri vazgeçti", "(sebep yok)", "Kapıda Pluxee Kart", "3.124,50", "Şükrü Öztürk",
                           "2.124,50", "Saatlere göre siparişler", "Trendyol Yemek"})
@@ -237,7 +228,7 @@ TEST_F(DayReportPrintTest, DeskctlReportWritesThePdf) {
         status = WEXITSTATUS(pclose(p));
     }
     ASSERT_EQ(status, 0) << said;
-    const std::string text = Text(out);
+    const std::string text = report::test::PdfText(out);
     for (const char* s : {"Gün Sonu Raporu", "Platformlar", "Toplam", "Saatlere göre siparişler"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 }
