@@ -7,6 +7,7 @@
 
 #include "desk/OrderHistory.h"
 #include "pos/EmbeddedProcedures.h"
+#include "tests/pos/EmbeddedDecorator.h"
 #include "tests/pos/EmbeddedFixture.h"
 
 namespace od::testing_embedded {
@@ -146,34 +147,14 @@ TEST_F(OrderHistoryTest, RowCarriesWhatTheTableAndTheOrderWindowNeed) {
 
 // Passes every call to the embedded database and keeps the statements a procedure runs,
 // so their plans can be asked for.
-class StatementLog final : public IDbBackend {
+class StatementLog final : public od::testing::ForwardingBackend {
 public:
-    explicit StatementLog(IDbBackend& inner) : inner_(inner) {}
-    void Open() override {}
-    void Close() override {}
-    bool IsOpen() const override { return inner_.IsOpen(); }
-    void SetCommandTimeout(int) override {}
-    void BeginTransaction() override { inner_.BeginTransaction(); }
-    void Commit() override { inner_.Commit(); }
-    void Rollback() override { inner_.Rollback(); }
-    bool InTransaction() const override { return inner_.InTransaction(); }
+    using ForwardingBackend::ForwardingBackend;
     ResultSet Query(const std::string& sql, const std::vector<DbValue>& p) override {
         statements.emplace_back(sql, p);
-        return inner_.Query(sql, p);
-    }
-    std::int64_t Execute(const std::string& sql, const std::vector<DbValue>& p) override {
-        return inner_.Execute(sql, p);
-    }
-    std::vector<ProcParameter> ProcedureParameters(const std::string& n) override {
-        return inner_.ProcedureParameters(n);
-    }
-    ProcResult CallProcedure(const std::string& n, const std::vector<ProcParameter>& p) override {
-        return inner_.CallProcedure(n, p);
+        return ForwardingBackend::Query(sql, p);
     }
     std::vector<std::pair<std::string, std::vector<DbValue>>> statements;
-
-private:
-    IDbBackend& inner_;
 };
 
 // A large order table must not be read whole to answer a call: each search names its index.

@@ -1,6 +1,6 @@
 #pragma once
-// The embedded POS database behind a backend a test can wrap: every call goes to the SQLite
-// file unchanged, and a test's subclass overrides the calls it fails or watches.
+// Backends a test can wrap: every call goes on unchanged, and a test's subclass overrides the
+// calls it fails or watches.
 #include <string>
 #include <vector>
 
@@ -9,30 +9,42 @@
 
 namespace od::testing {
 
-class EmbeddedDecorator : public IDbBackend {
+// Passes every call to `target`, which outlives it.
+class ForwardingBackend : public IDbBackend {
 public:
-    explicit EmbeddedDecorator(std::string path) : inner_(std::move(path), 8, false) {}
-    void Open() override { inner_.Open(); }
-    void Close() override { inner_.Close(); }
-    bool IsOpen() const override { return inner_.IsOpen(); }
-    std::optional<std::string> CheckStillThere() override { return inner_.CheckStillThere(); }
-    void SetCommandTimeout(int s) override { inner_.SetCommandTimeout(s); }
-    void BeginTransaction() override { inner_.BeginTransaction(); }
-    void Commit() override { inner_.Commit(); }
-    void Rollback() override { inner_.Rollback(); }
-    bool InTransaction() const override { return inner_.InTransaction(); }
+    explicit ForwardingBackend(IDbBackend& target) : target_(target) {}
+    void Open() override { target_.Open(); }
+    void Close() override { target_.Close(); }
+    bool IsOpen() const override { return target_.IsOpen(); }
+    std::optional<std::string> CheckStillThere() override { return target_.CheckStillThere(); }
+    void SetCommandTimeout(int s) override { target_.SetCommandTimeout(s); }
+    void BeginTransaction() override { target_.BeginTransaction(); }
+    void Commit() override { target_.Commit(); }
+    void Rollback() override { target_.Rollback(); }
+    bool InTransaction() const override { return target_.InTransaction(); }
     ResultSet Query(const std::string& sql, const std::vector<DbValue>& p) override {
-        return inner_.Query(sql, p);
+        return target_.Query(sql, p);
     }
     std::int64_t Execute(const std::string& sql, const std::vector<DbValue>& p) override {
-        return inner_.Execute(sql, p);
+        return target_.Execute(sql, p);
     }
     std::vector<ProcParameter> ProcedureParameters(const std::string& n) override {
-        return inner_.ProcedureParameters(n);
+        return target_.ProcedureParameters(n);
     }
     ProcResult CallProcedure(const std::string& n, const std::vector<ProcParameter>& p) override {
-        return inner_.CallProcedure(n, p);
+        return target_.CallProcedure(n, p);
     }
+
+private:
+    IDbBackend& target_;
+};
+
+// The embedded POS database's SQLite file behind such a backend.
+class EmbeddedDecorator : public ForwardingBackend {
+public:
+    // The base keeps only a reference to inner_, used once inner_ is built.
+    explicit EmbeddedDecorator(std::string path)
+        : ForwardingBackend(inner_), inner_(std::move(path), 8, false) {}
 
 protected:
     SqliteBackend inner_;
