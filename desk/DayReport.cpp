@@ -64,12 +64,6 @@ Currency MoneyAt(const ResultSet& rs, std::size_t row, const char* column) {
     return v.IsNull() ? Currency() : Currency::FromDouble(v.AsFloat());
 }
 
-std::string Trimmed(std::string s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 DayOrder ReadOrder(const ResultSet& rs, std::size_t i) {
     DayOrder o;
     o.platformType = static_cast<int>(rs.Value(i, "PLATFORMTYPE").AsInt());

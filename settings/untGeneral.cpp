@@ -192,6 +192,12 @@ std::string PadLeft(std::string_view text, char32_t pad, int width) {
     return padding + std::string(text.substr(0, cut));
 }
 
+std::string Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
 std::string ZeroPad(std::string_view text, int width) {
     return PadLeft(text, U'0', width);
 }

@@ -78,5 +78,7 @@ std::string ZeroPad(std::string_view text, int width);
 // Drops white space outside JSON strings; escaped quotes inside strings are honoured.
 std::string CompactJson(std::string_view text);
 std::string RemoveQuotes(std::string_view text);
+// Without the spaces and tabs around it, as typed into a box or kept in a text column.
+std::string Trimmed(std::string_view text);
 
 }  // namespace od

@@ -5,19 +5,13 @@
 
 #include "pos/embedded/ProcedureKit.h"
 #include "pos/embedded/TurkishCollation.h"
+#include "settings/untGeneral.h"
 
 namespace od::embedded {
 
 namespace {
 
 constexpr std::int64_t kHistoryDefaultRows = 200;
-
-std::string Trimmed(std::string text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 // Rows of the search; the order window opens one by ID and ORDERID.
 constexpr const char* kHistorySelect = R"(SELECT M.ID, M.PLATFORMTYPE,
